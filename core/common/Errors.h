@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace plovik {
+
+// Failures that end an operation. what() is the exact text the system shows after its lead-in.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file could not be opened, read or written; keeps the path and the system's message apart.
+class FileError : public Error {
+public:
+    FileError(std::string path, std::string message)
+        : Error(message), m_path(std::move(path)), m_message(std::move(message)) {}
+    const std::string& path() const { return m_path; }
+    const std::string& systemMessage() const { return m_message; }
+
+private:
+    std::string m_path;
+    std::string m_message;
+};
+
+// A stored JSON value (a column of the store, a settings value) that does not decode.
+class DecodeError : public Error {
+public:
+    using Error::Error;
+};
+
+}  // namespace plovik

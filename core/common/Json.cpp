@@ -1,0 +1,285 @@
+#include "core/common/Json.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace plovik {
+
+static_assert(JsonDecoder::kPadding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+int64_t doubleToCount(double d) {
+    // Doubles outside the signed 64-bit range (and NaN) are not counts; 2^63 itself is out of range.
+    if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
+    return static_cast<int64_t>(d);
+}
+
+// Containers may nest this deep, the root counting as depth 1.
+constexpr int kMaxDepth = 1000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Checks a JSON number token and fills the node: Int, BigInt (integral beyond 64 bits) or Double.
+bool readNumber(std::string_view token, JsonNode& node) {
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
+                              token.back() == '\r'))
+        token.remove_suffix(1);
+    size_t i = 0;
+    const size_t n = token.size();
+    if (i < n && token[i] == '-') ++i;
+    if (i >= n) return false;
+    if (token[i] == '0') {
+        ++i;
+    } else if (isDigit(token[i])) {
+        while (i < n && isDigit(token[i])) ++i;
+    } else {
+        return false;
+    }
+    bool integral = true;
+    if (i < n && token[i] == '.') {
+        integral = false;
+        ++i;
+        if (i >= n || !isDigit(token[i])) return false;
+        while (i < n && isDigit(token[i])) ++i;
+    }
+    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+        integral = false;
+        ++i;
+        if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+        if (i >= n || !isDigit(token[i])) return false;
+        while (i < n && isDigit(token[i])) ++i;
+    }
+    if (i != n) return false;
+
+    const char* first = token.data();
+    const char* last = token.data() + n;
+    if (integral) {
+        int64_t value = 0;
+        auto [ptr, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && ptr == last) {
+            node.kind = JsonKind::Int;
+            node.integer = value;
+        } else {
+            node.kind = JsonKind::BigInt;
+            node.text = token;
+        }
+        return true;
+    }
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range) {
+        // As Python reads them: a huge magnitude is an infinity, a tiny one zero.
+        const bool negative = token.front() == '-';
+        const size_t e = token.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < n && token[e + 1] == '-';
+        value = tiny ? (negative ? -0.0 : 0.0)
+                     : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+    } else if (ec != std::errc() || ptr != last) {
+        return false;
+    }
+    node.kind = JsonKind::Double;
+    node.number = value;
+    return true;
+}
+
+}  // namespace
+
+struct JsonDecoder::Impl {
+    simdjson::ondemand::parser parser;
+    std::vector<JsonNode> nodes;
+    std::string copy;
+
+    simdjson::error_code walk(simdjson::ondemand::value value, std::string_view key, int depth);
+    simdjson::error_code walkObject(simdjson::ondemand::object object, size_t index, int depth);
+    simdjson::error_code walkArray(simdjson::ondemand::array array, size_t index, int depth);
+    JsonRef decode(const char* data, size_t length, size_t capacity);
+};
+
+simdjson::error_code JsonDecoder::Impl::walkObject(simdjson::ondemand::object object, size_t index, int depth) {
+    uint32_t members = 0;
+    for (auto field : object) {
+        std::string_view key;
+        if (auto error = field.unescaped_key().get(key)) return error;
+        simdjson::ondemand::value value;
+        if (auto error = field.value().get(value)) return error;
+        if (auto error = walk(value, key, depth + 1)) return error;
+        ++members;
+    }
+    nodes[index].children = members;
+    nodes[index].size = static_cast<uint32_t>(nodes.size() - index);
+    return simdjson::SUCCESS;
+}
+
+simdjson::error_code JsonDecoder::Impl::walkArray(simdjson::ondemand::array array, size_t index, int depth) {
+    uint32_t elements = 0;
+    for (auto element : array) {
+        simdjson::ondemand::value value;
+        if (auto error = element.get(value)) return error;
+        if (auto error = walk(value, {}, depth + 1)) return error;
+        ++elements;
+    }
+    nodes[index].children = elements;
+    nodes[index].size = static_cast<uint32_t>(nodes.size() - index);
+    return simdjson::SUCCESS;
+}
+
+simdjson::error_code JsonDecoder::Impl::walk(simdjson::ondemand::value value, std::string_view key, int depth) {
+    const size_t index = nodes.size();
+    nodes.emplace_back();
+    nodes[index].key = key;
+    simdjson::ondemand::json_type type;
+    if (auto error = value.type().get(type)) return error;
+    // Containers nested deeper than the parser's limit make the text invalid (and keep the walk's stack bounded).
+    if (depth >= kMaxDepth && (type == simdjson::ondemand::json_type::object || type == simdjson::ondemand::json_type::array))
+        return simdjson::DEPTH_ERROR;
+    switch (type) {
+        case simdjson::ondemand::json_type::object: {
+            nodes[index].kind = JsonKind::Object;
+            simdjson::ondemand::object object;
+            if (auto error = value.get_object().get(object)) return error;
+            return walkObject(object, index, depth);
+        }
+        case simdjson::ondemand::json_type::array: {
+            nodes[index].kind = JsonKind::Array;
+            simdjson::ondemand::array array;
+            if (auto error = value.get_array().get(array)) return error;
+            return walkArray(array, index, depth);
+        }
+        case simdjson::ondemand::json_type::string: {
+            std::string_view text;
+            if (auto error = value.get_string().get(text)) return error;
+            nodes[index].kind = JsonKind::String;
+            nodes[index].text = text;
+            return simdjson::SUCCESS;
+        }
+        case simdjson::ondemand::json_type::number: {
+            std::string_view token;
+            token = value.raw_json_token();
+            return readNumber(token, nodes[index]) ? simdjson::SUCCESS : simdjson::NUMBER_ERROR;
+        }
+        case simdjson::ondemand::json_type::boolean: {
+            bool b = false;
+            if (auto error = value.get_bool().get(b)) return error;
+            nodes[index].kind = JsonKind::Bool;
+            nodes[index].boolean = b;
+            return simdjson::SUCCESS;
+        }
+        case simdjson::ondemand::json_type::null: {
+            bool isNull = false;
+            if (auto error = value.is_null().get(isNull)) return error;
+            return isNull ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+        }
+    }
+    return simdjson::INCORRECT_TYPE;
+}
+
+JsonRef JsonDecoder::Impl::decode(const char* data, size_t length, size_t capacity) {
+    nodes.clear();
+    // A byte-order mark is not part of JSON text.
+    if (length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) return {};
+    simdjson::ondemand::document doc;
+    if (parser.iterate(data, length, capacity).get(doc)) return {};
+    simdjson::ondemand::json_type type;
+    if (doc.type().get(type)) return {};
+    nodes.emplace_back();
+    simdjson::error_code error = simdjson::SUCCESS;
+    if (type == simdjson::ondemand::json_type::object) {
+        nodes[0].kind = JsonKind::Object;
+        simdjson::ondemand::object object;
+        error = doc.get_object().get(object);
+        if (!error) error = walkObject(object, 0, 1);
+    } else if (type == simdjson::ondemand::json_type::array) {
+        nodes[0].kind = JsonKind::Array;
+        simdjson::ondemand::array array;
+        error = doc.get_array().get(array);
+        if (!error) error = walkArray(array, 0, 1);
+    } else if (type == simdjson::ondemand::json_type::string) {
+        std::string_view text;
+        error = doc.get_string().get(text);
+        nodes[0].kind = JsonKind::String;
+        nodes[0].text = text;
+    } else if (type == simdjson::ondemand::json_type::number) {
+        std::string_view token;
+        error = doc.raw_json_token().get(token);
+        if (!error && !readNumber(token, nodes[0])) error = simdjson::NUMBER_ERROR;
+    } else if (type == simdjson::ondemand::json_type::boolean) {
+        bool b = false;
+        error = doc.get_bool().get(b);
+        nodes[0].kind = JsonKind::Bool;
+        nodes[0].boolean = b;
+    } else {
+        bool isNull = false;
+        error = doc.is_null().get(isNull);
+        if (!error && !isNull) error = simdjson::N_ATOM_ERROR;
+    }
+    // After the root value the iterator must have consumed every token: anything left is trailing garbage.
+    if (!error && (type == simdjson::ondemand::json_type::object || type == simdjson::ondemand::json_type::array)) {
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) error = simdjson::TRAILING_CONTENT;
+    }
+    if (error) {
+        nodes.clear();
+        return {};
+    }
+    return JsonRef(nodes.data());
+}
+
+JsonDecoder::JsonDecoder() : m_impl(std::make_unique<Impl>()) {}
+JsonDecoder::~JsonDecoder() = default;
+
+JsonRef JsonDecoder::decodePadded(std::string_view text) {
+    return m_impl->decode(text.data(), text.size(), text.size() + kPadding);
+}
+
+JsonRef JsonDecoder::decode(std::string_view text) {
+    m_impl->copy.assign(text);
+    m_impl->copy.resize(text.size() + kPadding, '\0');
+    return m_impl->decode(m_impl->copy.data(), text.size(), m_impl->copy.size());
+}
+
+JsonRef JsonRef::get(std::string_view key) const {
+    if (!isObject()) return {};
+    const JsonNode* found = nullptr;
+    const JsonNode* child = m_node + 1;
+    for (uint32_t i = 0; i < m_node->children; ++i) {
+        if (child->key == key) found = child;
+        child += child->size;
+    }
+    return JsonRef(found);
+}
+
+std::optional<std::string_view> JsonRef::asText() const {
+    if (!isString()) return std::nullopt;
+    return m_node->text;
+}
+
+int64_t JsonRef::asCount() const {
+    if (!m_node) return 0;
+    switch (m_node->kind) {
+        case JsonKind::Int: return m_node->integer;
+        case JsonKind::Bool: return m_node->boolean ? 1 : 0;
+        case JsonKind::Double: return doubleToCount(m_node->number);
+        default: return 0;
+    }
+}
+
+std::optional<std::string_view> JsonRef::text(std::string_view key) const { return get(key).asText(); }
+
+JsonRef JsonRef::object(std::string_view key) const {
+    JsonRef value = get(key);
+    return value.isObject() ? value : JsonRef();
+}
+
+int64_t JsonRef::count(std::string_view key) const { return get(key).asCount(); }
+
+JsonRange JsonRef::children() const {
+    if (!isObject() && !isArray()) return {nullptr, 0};
+    return {m_node + 1, m_node->children};
+}
+
+}  // namespace plovik

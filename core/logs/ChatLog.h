@@ -1,0 +1,182 @@
+#pragma once
+
+#include "core/common/Instant.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plovik {
+
+enum class ResaveCause { first, compaction, modelSwitch, expiry, other };
+inline constexpr std::array<ResaveCause, 5> kAllResaveCauses = {ResaveCause::first, ResaveCause::compaction,
+                                                                 ResaveCause::modelSwitch, ResaveCause::expiry,
+                                                                 ResaveCause::other};
+std::string_view toRaw(ResaveCause cause);
+std::optional<ResaveCause> resaveCauseFromRaw(std::string_view raw);
+
+// One billed answer of the model (one assistant message id).
+struct Reply {
+    std::optional<std::string> id;
+    Instant t;
+    std::optional<std::string> model;
+    int64_t input = 0;
+    int64_t cacheRead = 0;
+    int64_t cacheWrite = 0;    // both lifetimes together
+    int64_t cacheWrite1h = 0;  // the part written with the one-hour lifetime
+    int64_t output = 0;
+    int64_t outputLast = 0;  // output as finally known (raised by later lines of the same id, accurate mode)
+    int64_t context = 0;     // input + cacheRead + cacheWrite
+    std::optional<double> gap;  // minutes since the previous reply of the file
+    bool compaction = false;
+    std::optional<std::string> speed;
+    std::optional<std::string> geo;
+    int64_t webSearches = 0;
+    double ttlMinutes = 60;
+    std::optional<ResaveCause> resave;
+
+    int64_t cacheWrite5m() const;
+    bool operator==(const Reply&) const = default;
+};
+
+struct TypedMessage {
+    std::optional<Instant> t;
+    int64_t chars = 0;
+    bool operator==(const TypedMessage&) const = default;
+};
+
+struct ImageRef {
+    enum class Source { typed, other, tool };
+    std::optional<Instant> t;
+    Source source = Source::typed;
+    std::optional<int64_t> tokens;
+    bool operator==(const ImageRef&) const = default;
+};
+std::string_view toRaw(ImageRef::Source source);
+std::optional<ImageRef::Source> imageSourceFromRaw(std::string_view raw);
+
+// What a chat carried before its first reply.
+struct StartupLoad {
+    enum class Kind {
+        systemPrompt,
+        builtInTools,
+        mcpTools,
+        mcpInstructions,
+        deferredTools,
+        skills,
+        agents,
+        instructionFile,
+        memoryIndex,
+        session
+    };
+    struct Part {
+        Kind kind = Kind::session;
+        std::string name;
+        int64_t chars = 0;
+
+        std::string id() const;  // raw kind + "|" + name
+        int64_t estimatedTokens() const { return chars / 4; }
+        bool operator==(const Part&) const = default;
+    };
+
+    std::vector<Part> parts;
+
+    bool isEmpty() const { return parts.empty(); }
+    int64_t totalChars() const;
+    int64_t estimatedTokens() const { return totalChars() / 4; }
+    bool operator==(const StartupLoad&) const = default;
+};
+inline constexpr std::array<StartupLoad::Kind, 10> kAllStartupKinds = {
+    StartupLoad::Kind::systemPrompt,    StartupLoad::Kind::builtInTools, StartupLoad::Kind::mcpTools,
+    StartupLoad::Kind::mcpInstructions, StartupLoad::Kind::deferredTools, StartupLoad::Kind::skills,
+    StartupLoad::Kind::agents,          StartupLoad::Kind::instructionFile, StartupLoad::Kind::memoryIndex,
+    StartupLoad::Kind::session};
+std::string_view toRaw(StartupLoad::Kind kind);
+std::optional<StartupLoad::Kind> startupKindFromRaw(std::string_view raw);
+
+// One Claude Code cost-state record.
+struct CostRecord {
+    int64_t run = 0;                // the process start, milliseconds since 1970
+    std::optional<int64_t> at;      // microseconds since 1970, when known
+    std::map<std::string, double> usd;
+    std::map<std::string, int64_t> webSearches;
+    bool operator==(const CostRecord&) const = default;
+};
+
+struct CommandStat {
+    int64_t chars = 0;
+    int64_t runs = 0;
+    int64_t trimmed = 0;
+    bool operator==(const CommandStat&) const = default;
+};
+
+struct LimitHit {
+    enum class Kind { fiveHour, weekly, other };
+    Instant t;
+    Kind kind = Kind::other;
+    std::optional<Instant> resetsAt;
+    bool operator==(const LimitHit&) const = default;
+};
+std::string_view toRaw(LimitHit::Kind kind);
+std::optional<LimitHit::Kind> limitKindFromRaw(std::string_view raw);
+
+// Everything read from one chat log file.
+struct ChatLog {
+    std::string file;  // path relative to the folder it was found in
+    std::string id;
+    std::optional<std::string> parent;
+    std::string project;
+    bool isHelper = false;
+    std::vector<Reply> replies;
+    std::vector<TypedMessage> typed;
+    std::vector<ImageRef> images;
+    std::map<std::string, int64_t> composition;
+    std::map<std::string, int64_t> health;
+    std::vector<Instant> compactMarkers;
+    uint64_t bytesRead = 0;
+    std::optional<std::string> firstPrompt;
+    std::vector<std::string> editedFiles;
+    StartupLoad startup;
+    std::vector<CostRecord> costRecords;
+    std::map<std::string, CommandStat> commands;
+    std::vector<LimitHit> limitHits;
+
+    bool operator==(const ChatLog&) const = default;
+};
+
+struct ParseOptions {
+    enum class Mode { reference, accurate };
+    Mode mode = Mode::accurate;
+    bool includeSynthetic = false;
+    bool holdBackUnfinishedLine = true;
+    bool operator==(const ParseOptions&) const = default;
+};
+
+// The names a chat log file gets from its path relative to the folder it was found in.
+struct ChatIdentity {
+    std::string key;
+    std::string id;
+    std::optional<std::string> parent;
+    std::string project;
+    bool isHelper = false;
+
+    explicit ChatIdentity(std::string_view relativePath);
+};
+
+// JSON forms in which the store keeps the carried records (compact text). Decoding throws DecodeError.
+std::string encodeStartupLoad(const StartupLoad& load);
+StartupLoad decodeStartupLoad(std::string_view json);
+std::string encodeCostRecords(const std::vector<CostRecord>& records);
+std::vector<CostRecord> decodeCostRecords(std::string_view json);
+std::string encodeCommands(const std::map<std::string, CommandStat>& commands);
+std::map<std::string, CommandStat> decodeCommands(std::string_view json);
+std::string encodeLimitHits(const std::vector<LimitHit>& hits);
+std::vector<LimitHit> decodeLimitHits(std::string_view json);
+std::string encodeResaveCause(ResaveCause cause);
+ResaveCause decodeResaveCause(std::string_view json);
+
+}  // namespace plovik

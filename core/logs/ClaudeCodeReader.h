@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/logs/ChatLog.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plovik {
+
+// Text order by Unicode scalar values; a proper prefix sorts first.
+bool codePointLess(std::string_view a, std::string_view b);
+
+// Splits a file into lines (LF, CR and CR LF end a line), reading it in chunks. Each line is handed over
+// as a view into the chunk buffer, with at least JsonDecoder::kPadding readable bytes after its end.
+class LineReader {
+public:
+    static constexpr int64_t kDefaultChunkSize = 1048576;
+
+    explicit LineReader(std::filesystem::path path, int64_t chunkSize = kDefaultChunkSize,
+                        bool includeUnterminatedLastLine = true);
+
+    // Calls handler for each line; returns the bytes consumed through the last line terminator.
+    // Throws FileError when the file cannot be opened or read; exceptions of the handler propagate.
+    int64_t forEachLine(const std::function<void(std::string_view line)>& handler) const;
+
+private:
+    std::filesystem::path m_path;
+    int64_t m_chunkSize;
+    bool m_includeUnterminatedLastLine;
+};
+
+class ClaudeCodeReader {
+public:
+    explicit ClaudeCodeReader(ParseOptions options) : m_options(options) {}
+    const ParseOptions& options() const { return m_options; }
+
+    // Appends the relative paths of the .jsonl files under folder (unsorted). Never fails.
+    static void listJSONL(const std::filesystem::path& folder, const std::string& prefix,
+                          std::vector<std::string>& list);
+    // Every chat file under root, sorted with codePointLess.
+    static std::vector<std::string> chatFiles(const std::filesystem::path& root);
+    // One ChatLog per chat file in codePointLess order; throws the first file's FileError.
+    std::vector<ChatLog> readAll(const std::filesystem::path& root) const;
+    // Reads one file; throws FileError when it cannot be opened or read. Safe to call from many threads.
+    ChatLog parseFile(const std::filesystem::path& file, std::string_view relativePath) const;
+    // The one-line first prompt of a typed text block, at most 200 characters.
+    static std::optional<std::string> firstPrompt(std::string_view text);
+
+private:
+    ParseOptions m_options;
+};
+
+}  // namespace plovik

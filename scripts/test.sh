@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the threaded store tests under ThreadSanitizer, the benchmarks built in
+# release mode and each run briefly, and (when built) each fuzzer for a short while.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+export PLOVIK_REQUIRE_PYTHON=1 PLOVIK_REQUIRE_LOCALE=1
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs" -L 'store'
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+bash scripts/run-benchmarks.sh build/release
+
+if [ -f fuzz/run.sh ]; then bash fuzz/run.sh 30; fi
+echo "all tests and benchmark smoke runs finished"
