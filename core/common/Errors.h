@@ -30,4 +30,14 @@ public:
     using Error::Error;
 };
 
+// A database operation failed; keeps SQLite's extended result code. what() is SQLite's message.
+class StoreError : public Error {
+public:
+    StoreError(int code, const std::string& message) : Error(message), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
 }  // namespace plovik
