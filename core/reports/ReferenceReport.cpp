@@ -1,0 +1,169 @@
+#include "core/reports/ReferenceReport.h"
+
+#include "core/common/ParallelRunner.h"
+#include "core/logs/ClaudeCodeReader.h"
+#include "core/reports/ReferenceSections.h"
+#include "core/reports/ReferenceTotals.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <thread>
+#include <variant>
+
+namespace plovik {
+
+namespace {
+
+// The arguments read into values; `error` is the first one that does not read, in the order tz, since,
+// until (and split when asked for).
+struct ParsedArguments {
+    ReferenceWindow window;
+    std::optional<Instant> split;
+    std::optional<ReferenceReport::ReportError> error;
+};
+
+ParsedArguments parseArguments(const ReferenceReport::Arguments& args, bool withSplit) {
+    ParsedArguments parsed;
+    const auto fail = [&](std::string text) {
+        if (!parsed.error) parsed.error = ReferenceReport::ReportError::badArgument(std::move(text));
+    };
+    const auto readTime = [&](const std::optional<std::string>& text, std::optional<Instant>& into) {
+        if (!text) return;
+        into = Instant::parse(*text);
+        if (!into) fail(*text);
+    };
+    if (const auto tz = FixedOffset::parse(args.tz)) {
+        parsed.window.tz = *tz;
+    } else {
+        fail("--tz " + args.tz);
+    }
+    readTime(args.since, parsed.window.since);
+    readTime(args.until, parsed.window.until);
+    if (withSplit) readTime(args.split, parsed.split);
+    return parsed;
+}
+
+JSONValue assemble(const ReferenceReport::Arguments& args, const ReferenceSections& sections) {
+    JSONValue document = JSONValue::object();
+    document.add("folder", JSONValue::string(args.folder));
+    document.add("tz", JSONValue::string(args.tz));
+    document.add("since", JSONValue::string(args.since));
+    document.add("until", JSONValue::string(args.until));
+    document.add("include_synthetic", JSONValue::boolean(args.includeSynthetic));
+    document.add("chat_files", JSONValue::integer(sections.chatCount()));
+    document.add("summary", sections.summary());
+    document.add("gap_groups", sections.gapGroups());
+    document.add("daily", sections.daily());
+    document.add("chats", sections.chatRows());
+    document.add("starting_weight_all_time", sections.startingWeightAllTime());
+    document.add("images", sections.images());
+    document.add("composition", sections.composition());
+    document.add("format_health", sections.formatHealth());
+    if (args.split) document.add("before_after", sections.beforeAfter(*args.split));
+    return document;
+}
+
+// Parses the chat files under root and hands each ChatLog to `take` in reading order. With several threads
+// the files are parsed in parallel, but at most two per thread are in flight or waiting for their turn, and
+// the first failure in reading order is the one thrown, whichever file finished first.
+void readInOrder(const std::filesystem::path& root, const ClaudeCodeReader& reader, int threads,
+                 const std::function<void(const ChatLog&)>& take) {
+    const std::vector<std::string> files = ClaudeCodeReader::chatFiles(root);
+    if (threads <= 1 || files.size() <= 1) {
+        for (const std::string& relative : files) take(reader.parseFile(root / relative, relative));
+        return;
+    }
+    const size_t window = 2 * static_cast<size_t>(threads);
+    using Outcome = std::variant<ChatLog, std::exception_ptr>;
+    std::map<size_t, Outcome> arrived;  // finished out of order, waiting for the files before them
+    ParallelRunner<ChatLog> runner(static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), files.size())));
+    size_t submitted = 0;
+    size_t delivered = 0;
+    while (delivered < files.size()) {
+        for (; submitted < files.size() && submitted - delivered < window; ++submitted) {
+            const std::string& relative = files[submitted];
+            runner.submit([&reader, &root, &relative] { return reader.parseFile(root / relative, relative); });
+        }
+        auto finished = runner.next();
+        arrived.emplace(finished->ticket, std::move(finished->outcome));
+        for (auto next = arrived.find(delivered); next != arrived.end(); next = arrived.find(delivered)) {
+            if (const auto* error = std::get_if<std::exception_ptr>(&next->second)) std::rethrow_exception(*error);
+            take(std::get<ChatLog>(next->second));
+            arrived.erase(next);
+            ++delivered;
+        }
+    }
+}
+
+}  // namespace
+
+ReferenceReport::ReferenceReport(Arguments args, std::vector<ChatLog> chats)
+    : m_args(std::move(args)), m_chats(std::move(chats)) {
+    const ParsedArguments parsed = parseArguments(m_args, false);
+    if (parsed.error) throw *parsed.error;
+    m_tz = parsed.window.tz;
+    m_since = parsed.window.since;
+    m_until = parsed.window.until;
+}
+
+JSONValue ReferenceReport::totals(const std::function<bool(Instant)>& keeping) const {
+    const ReferenceWindow window{m_tz, m_since, m_until};
+    ReferenceTotals totals;
+    for (const ChatLog& chat : m_chats)
+        for (const Reply& reply : chat.replies)
+            if (window.contains(reply.t) && keeping(reply.t)) totals.addReply(reply, !chat.isHelper);
+    for (const ChatLog& chat : m_chats)
+        for (const TypedMessage& typed : chat.typed)
+            if (window.contains(typed.t) && keeping(*typed.t)) totals.addTyped(typed);
+    return totals.block();
+}
+
+namespace {
+
+ReferenceSections sectionsOf(const ReferenceReport& report, std::optional<Instant> split) {
+    ReferenceSections sections({report.tz(), report.since(), report.until()}, split);
+    for (const ChatLog& chat : report.chats()) sections.add(chat);
+    return sections;
+}
+
+}  // namespace
+
+JSONValue ReferenceReport::gapGroups() const { return sectionsOf(*this, std::nullopt).gapGroups(); }
+JSONValue ReferenceReport::daily() const { return sectionsOf(*this, std::nullopt).daily(); }
+JSONValue ReferenceReport::chatRows() const { return sectionsOf(*this, std::nullopt).chatRows(); }
+JSONValue ReferenceReport::startingWeightAllTime() const {
+    return sectionsOf(*this, std::nullopt).startingWeightAllTime();
+}
+JSONValue ReferenceReport::images() const { return sectionsOf(*this, std::nullopt).images(); }
+JSONValue ReferenceReport::composition() const { return sectionsOf(*this, std::nullopt).composition(); }
+
+JSONValue ReferenceReport::formatHealth(const std::vector<std::map<std::string, int64_t>>& healthMaps) {
+    ReferenceSections sections({}, std::nullopt);
+    for (const auto& health : healthMaps) sections.addHealth(health);
+    return sections.formatHealth();
+}
+
+JSONValue ReferenceReport::document() const {
+    const ParsedArguments parsed = parseArguments(m_args, true);
+    if (parsed.error) throw *parsed.error;
+    return assemble(m_args, sectionsOf(*this, parsed.split));
+}
+
+JSONValue ReferenceReport::run(const Arguments& args, int threads) {
+    if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    const ClaudeCodeReader reader(ParseOptions{ParseOptions::Mode::reference, args.includeSynthetic, false});
+
+    // The arguments are read first so the chats can be summed as they arrive, but a bad one is reported
+    // only after every file has been read: an unreadable file is the more useful error.
+    const ParsedArguments parsed = parseArguments(args, true);
+    std::optional<ReferenceSections> sections;
+    if (!parsed.error) sections.emplace(parsed.window, parsed.split);
+    readInOrder(args.folder, reader, threads, [&](const ChatLog& chat) {
+        if (sections) sections->add(chat);
+    });
+    if (parsed.error) throw *parsed.error;
+    return assemble(args, *sections);
+}
+
+}  // namespace plovik

@@ -1,0 +1,335 @@
+#include "core/reports/ReferenceSections.h"
+
+#include "core/common/PythonCompat.h"
+#include "core/common/Saturating.h"
+#include "core/common/Text.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace plovik {
+
+namespace {
+
+constexpr std::string_view kSynthetic = "<synthetic>";
+constexpr std::string_view kToolPrefix = "tool:";
+
+// Gap groups in the order they are written; the first holds the first reply of each chat.
+constexpr std::array<std::string_view, 6> kGapLabels = {"first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"};
+// Lower bounds of the five timed groups (inclusive); the last group ends below kGapCeiling.
+constexpr std::array<double, 5> kGapFrom = {0.0, 5.0, 30.0, 60.0, 120.0};
+constexpr double kGapCeiling = 1e12;
+
+// Index into kGapLabels, or nothing for a gap outside every group (negative, huge or NaN).
+std::optional<size_t> gapGroupOf(const Reply& reply) {
+    if (!reply.gap) return 0;
+    const double gap = *reply.gap;
+    if (!(gap >= 0.0 && gap < kGapCeiling)) return std::nullopt;
+    size_t group = kGapFrom.size();
+    while (gap < kGapFrom[group - 1]) --group;
+    return group;
+}
+
+bool isResaving(const Reply& reply) {
+    return reply.context != 0 && static_cast<double>(reply.cacheWrite) > 0.5 * static_cast<double>(reply.context);
+}
+
+// Replies that carry a model name for the switch count: every reply but the synthetic ones.
+bool isNamed(const Reply& reply) { return !reply.model || *reply.model != kSynthetic; }
+
+JSONValue objectFromCounts(const std::vector<std::pair<std::string, int64_t>>& counts) {
+    JSONValue object = JSONValue::object();
+    for (const auto& [key, count] : counts) object.add(key, JSONValue::integer(count));
+    return object;
+}
+
+}  // namespace
+
+bool ReferenceSections::StandardOrder::operator()(const std::string& a, const std::string& b) const {
+    return Text::compareCanonical(a, b) < 0;
+}
+
+ReferenceSections::ReferenceSections(ReferenceWindow window, std::optional<Instant> split)
+    : m_window(window), m_split(split) {}
+
+void ReferenceSections::add(const ChatLog& chat) {
+    ++m_chatCount;
+    addTotals(chat);
+    addGapGroups(chat);
+    addChatRow(chat);
+    addStartingWeight(chat);
+    addImages(chat);
+    addComposition(chat);
+    addHealth(chat.health);
+}
+
+void ReferenceSections::addHealth(const std::map<std::string, int64_t>& health) {
+    for (const auto& [key, count] : health) m_health[key] = satAdd(m_health[key], count);
+}
+
+void ReferenceSections::addTotals(const ChatLog& chat) {
+    const bool mainChat = !chat.isHelper;
+    for (const Reply& reply : chat.replies) {
+        if (!m_window.contains(reply.t)) continue;
+        m_summary.addReply(reply, mainChat);
+        m_days[reply.t.day(m_window.tz)].addReply(reply, mainChat);
+        if (m_split) (reply.t < *m_split ? m_before : m_after).addReply(reply, mainChat);
+    }
+    for (const TypedMessage& typed : chat.typed) {
+        if (!m_window.contains(typed.t)) continue;
+        m_summary.addTyped(typed);
+        // A day that holds only typed messages is dropped when the days are written.
+        m_days[typed.t->day(m_window.tz)].addTyped(typed);
+        if (m_split) (*typed.t < *m_split ? m_before : m_after).addTyped(typed);
+    }
+}
+
+void ReferenceSections::addGapGroups(const ChatLog& chat) {
+    for (const Reply& reply : chat.replies) {
+        if (!m_window.contains(reply.t)) continue;
+        m_gapTotal = satAdd(m_gapTotal, reply.cacheWrite);
+        const auto index = gapGroupOf(reply);
+        if (!index) continue;
+        GapGroup& group = m_gapGroups[*index];
+        ++group.replies;
+        if (isResaving(reply)) ++group.resaving;
+        group.cacheWrite = satAdd(group.cacheWrite, reply.cacheWrite);
+    }
+}
+
+void ReferenceSections::addChatRow(const ChatLog& chat) {
+    std::vector<const Reply*> kept;
+    for (const Reply& reply : chat.replies)
+        if (m_window.contains(reply.t)) kept.push_back(&reply);
+    if (kept.empty()) return;
+
+    std::vector<int64_t> contexts;
+    contexts.reserve(kept.size());
+    int64_t totalTokens = 0;
+    double units = 0.0;
+    int64_t comebacks = 0;
+    int64_t comebackResave = 0;
+    int64_t compactions = 0;
+    int64_t switches = 0;
+    int64_t switchResave = 0;
+    const Reply* previousNamed = nullptr;
+    std::vector<std::pair<std::string, int64_t>> models;
+    for (const Reply* reply : kept) {
+        contexts.push_back(reply->context);
+        totalTokens = satAdd(totalTokens, satAdd(reply->context, reply->output));
+        units += referenceCostUnits(*reply);
+        if (isComeback(*reply)) {
+            ++comebacks;
+            comebackResave = satAdd(comebackResave, reply->cacheWrite);
+        }
+        if (reply->compaction) ++compactions;
+        if (isNamed(*reply)) {
+            if (previousNamed && previousNamed->model != reply->model) {
+                ++switches;
+                switchResave = satAdd(switchResave, reply->cacheWrite);
+            }
+            previousNamed = reply;
+        }
+        const std::string model = reply->model.value_or("null");
+        auto known = std::find_if(models.begin(), models.end(), [&](const auto& entry) { return entry.first == model; });
+        if (known == models.end()) {
+            models.emplace_back(model, 1);
+        } else {
+            ++known->second;
+        }
+    }
+
+    int64_t typedMessages = 0;
+    for (const TypedMessage& typed : chat.typed)
+        if (m_window.contains(typed.t) && typed.chars > 0) ++typedMessages;
+    int64_t imagesTyped = 0;
+    for (const ImageRef& image : chat.images)
+        if (m_window.contains(image.t) && image.source == ImageRef::Source::typed) ++imagesTyped;
+
+    JSONValue row = JSONValue::object();
+    row.add("chat", JSONValue::string(chat.id));
+    row.add("project", JSONValue::string(chat.project));
+    row.add("helper", JSONValue::boolean(chat.isHelper));
+    row.add("parent", JSONValue::string(chat.parent));
+    row.add("first", JSONValue::string(kept.front()->t.iso8601(m_window.tz)));
+    row.add("last", JSONValue::string(kept.back()->t.iso8601(m_window.tz)));
+    row.add("replies", JSONValue::integer(static_cast<int64_t>(kept.size())));
+    row.add("first_context", JSONValue::integer(kept.front()->context));
+    row.add("median_context", JSONValue::integer(PythonCompat::median(contexts)));
+    row.add("max_context", JSONValue::integer(*std::max_element(contexts.begin(), contexts.end())));
+    row.add("total_tokens", JSONValue::integer(totalTokens));
+    row.add("cost_units", JSONValue::integer(PythonCompat::toInt(units)));
+    row.add("comebacks", JSONValue::integer(comebacks));
+    row.add("comeback_resave", JSONValue::integer(comebackResave));
+    row.add("typed_messages", JSONValue::integer(typedMessages));
+    row.add("images_typed", JSONValue::integer(imagesTyped));
+    row.add("compactions", JSONValue::integer(compactions));
+    row.add("model_switches", JSONValue::integer(switches));
+    row.add("model_switch_resave", JSONValue::integer(switchResave));
+    row.add("models", objectFromCounts(models));
+    m_chatRows.push_back({totalTokens, std::move(row)});
+}
+
+void ReferenceSections::addStartingWeight(const ChatLog& chat) {
+    if (chat.replies.empty()) return;
+    const std::string groupName = chat.isHelper ? "helpers" : "main";
+    auto group = std::find_if(m_startingWeight.begin(), m_startingWeight.end(),
+                              [&](const auto& entry) { return entry.first == groupName; });
+    if (group == m_startingWeight.end()) group = m_startingWeight.insert(m_startingWeight.end(), {groupName, {}});
+    const Reply& first = chat.replies.front();
+    group->second[first.t.monthLabel(m_window.tz)].push_back(first.context);
+}
+
+void ReferenceSections::addImages(const ChatLog& chat) {
+    // Reply and compaction times of the whole chat, sorted so that counting between two times is a search.
+    std::vector<int64_t> replyTimes;
+    std::vector<int64_t> compactionTimes;
+    for (const Reply& reply : chat.replies) {
+        replyTimes.push_back(reply.t.micros);
+        if (reply.compaction) compactionTimes.push_back(reply.t.micros);
+    }
+    std::sort(replyTimes.begin(), replyTimes.end());
+    std::sort(compactionTimes.begin(), compactionTimes.end());
+
+    for (const ImageRef& image : chat.images) {
+        if (!m_window.contains(image.t)) continue;
+        const int64_t at = image.t->micros;
+        // Replies after the image re-read it until the next compaction drops it from the context.
+        const auto from = std::upper_bound(replyTimes.begin(), replyTimes.end(), at);
+        const auto nextCompaction = std::upper_bound(compactionTimes.begin(), compactionTimes.end(), at);
+        const auto to = nextCompaction == compactionTimes.end()
+                            ? replyTimes.end()
+                            : std::lower_bound(from, replyTimes.end(), *nextCompaction);
+        const auto rereads = static_cast<int64_t>(to - from);
+
+        ImageAcc& acc = m_images[chat.id][std::string(toRaw(image.source))];
+        const int64_t tokens = image.tokens.value_or(0);
+        ++acc.count;
+        acc.tokens = satAdd(acc.tokens, tokens);
+        if (!image.tokens) ++acc.unknown;
+        acc.carried = satAdd(acc.carried, satMul(tokens, rereads));
+    }
+}
+
+void ReferenceSections::addComposition(const ChatLog& chat) {
+    if (chat.isHelper || chat.replies.empty()) return;
+    std::vector<std::pair<std::string, int64_t>> shares;
+    std::vector<std::pair<std::string, int64_t>> tools;
+    int64_t total = 0;
+    for (const auto& [key, chars] : chat.composition) {
+        if (key.starts_with(kToolPrefix)) {
+            tools.emplace_back(key.substr(kToolPrefix.size()), chars);
+        } else {
+            shares.emplace_back(key, chars);
+            total = satAdd(total, chars);
+        }
+    }
+    // Largest first; equal values in standard text order of their keys (the prefix "tool:" does not change it).
+    const auto byValue = [](const auto& a, const auto& b) {
+        if (a.second != b.second) return a.second > b.second;
+        return Text::compareCanonical(a.first, b.first) < 0;
+    };
+    std::stable_sort(shares.begin(), shares.end(), byValue);
+    std::stable_sort(tools.begin(), tools.end(), byValue);
+
+    JSONValue sharesPct = JSONValue::object();
+    for (const auto& [key, chars] : shares) sharesPct.add(key, JSONValue::number(PythonCompat::intPercent(chars, total)));
+    JSONValue toolsPct = JSONValue::object();
+    for (const auto& [name, chars] : tools) toolsPct.add(name, JSONValue::number(PythonCompat::intPercent(chars, total)));
+
+    JSONValue entry = JSONValue::object();
+    entry.add("total_chars", JSONValue::integer(total));
+    entry.add("shares_pct", std::move(sharesPct));
+    entry.add("tool_output_by_tool_pct", std::move(toolsPct));
+
+    const auto [slot, added] = m_compositionIndex.try_emplace(chat.id, m_composition.size());
+    if (added) {
+        m_composition.emplace_back(chat.id, std::move(entry));
+    } else {
+        m_composition[slot->second].second = std::move(entry);
+    }
+}
+
+JSONValue ReferenceSections::gapGroups() const {
+    JSONValue groups = JSONValue::object();
+    for (size_t i = 0; i < kGapLabels.size(); ++i) {
+        const GapGroup& group = m_gapGroups[i];
+        JSONValue value = JSONValue::object();
+        value.add("replies", JSONValue::integer(group.replies));
+        value.add("pct_resaved_over_half", JSONValue::number(PythonCompat::intPercent(group.resaving, group.replies)));
+        value.add("cache_write", JSONValue::integer(group.cacheWrite));
+        value.add("pct_of_all_resaving", JSONValue::number(PythonCompat::intPercent(group.cacheWrite, m_gapTotal)));
+        groups.add(std::string(kGapLabels[i]), std::move(value));
+    }
+    return groups;
+}
+
+JSONValue ReferenceSections::daily() const {
+    JSONValue days = JSONValue::object();
+    for (const auto& [day, totals] : m_days)
+        if (totals.replies() > 0) days.add(dayText(day), totals.block());
+    return days;
+}
+
+JSONValue ReferenceSections::chatRows() const {
+    std::vector<const ChatRow*> order;
+    order.reserve(m_chatRows.size());
+    for (const ChatRow& row : m_chatRows) order.push_back(&row);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ChatRow* a, const ChatRow* b) { return a->totalTokens > b->totalTokens; });
+    JSONValue rows = JSONValue::array();
+    for (const ChatRow* row : order) rows.push(row->row);
+    return rows;
+}
+
+JSONValue ReferenceSections::startingWeightAllTime() const {
+    JSONValue groups = JSONValue::object();
+    for (const auto& [name, months] : m_startingWeight) {
+        JSONValue group = JSONValue::object();
+        for (const auto& [month, contexts] : months) {
+            JSONValue value = JSONValue::object();
+            value.add("chats", JSONValue::integer(static_cast<int64_t>(contexts.size())));
+            value.add("median", JSONValue::integer(PythonCompat::median(contexts)));
+            group.add(month, std::move(value));
+        }
+        groups.add(name, std::move(group));
+    }
+    return groups;
+}
+
+JSONValue ReferenceSections::images() const {
+    JSONValue section = JSONValue::object();
+    for (const auto& [chatId, labels] : m_images) {
+        for (const auto& [label, acc] : labels) {
+            JSONValue value = JSONValue::object();
+            value.add("count", JSONValue::integer(acc.count));
+            value.add("tokens", JSONValue::integer(acc.tokens));
+            value.add("unknown_dims", JSONValue::integer(acc.unknown));
+            value.add("carried_rereads", JSONValue::integer(acc.carried));
+            section.add(chatId + ":" + label, std::move(value));
+        }
+    }
+    return section;
+}
+
+JSONValue ReferenceSections::composition() const {
+    JSONValue section = JSONValue::object();
+    for (const auto& [chatId, entry] : m_composition) section.add(chatId, entry);
+    return section;
+}
+
+JSONValue ReferenceSections::formatHealth() const {
+    JSONValue section = JSONValue::object();
+    for (const auto& [key, count] : m_health) section.add(key, JSONValue::integer(count));
+    return section;
+}
+
+JSONValue ReferenceSections::beforeAfter(const std::string& splitText) const {
+    JSONValue value = JSONValue::object();
+    value.add("split", JSONValue::string(splitText));
+    value.add("before", m_before.block());
+    value.add("after", m_after.block());
+    return value;
+}
+
+}  // namespace plovik
