@@ -1,0 +1,97 @@
+#include "core/analysis/StrictJson.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace plovik::StrictJson {
+
+namespace {
+
+// -2^63 and 2^63 as doubles: an integral double d fits a signed 64-bit integer when kLow <= d < kHigh.
+constexpr double kLow = -9223372036854775808.0;
+constexpr double kHigh = 9223372036854775808.0;
+
+std::optional<double> asFinite(JsonRef value) {
+    switch (value.kind()) {
+    case JsonKind::Int:
+        return static_cast<double>(value.node()->integer);
+    case JsonKind::Double:
+        if (std::isfinite(value.node()->number)) return value.node()->number;
+        return std::nullopt;
+    case JsonKind::BigInt: {
+        const std::string_view text = value.node()->text;
+        double d = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int64_t> asInteger(JsonRef value) {
+    if (value.is(JsonKind::Int)) return value.node()->integer;
+    if (value.is(JsonKind::Double)) {
+        const double d = value.node()->number;
+        if (std::isfinite(d) && std::trunc(d) == d && d >= kLow && d < kHigh) return static_cast<int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+bool isNull(JsonRef value) { return !value.exists() || value.is(JsonKind::Null); }
+
+}  // namespace
+
+void fail(std::string_view what, std::string_view problem) {
+    throw DecodeError(fmt::format("The {} could not be read: {}.", what, problem));
+}
+
+JsonRef object(JsonRef value, std::string_view what) {
+    if (!value.isObject()) fail(what, "it is not a JSON object");
+    return value;
+}
+
+JsonRef member(JsonRef object, std::string_view key, std::string_view what) {
+    const JsonRef value = object.get(key);
+    if (!value.exists()) fail(what, fmt::format("\"{}\" is missing", key));
+    return value;
+}
+
+double number(JsonRef object, std::string_view key, std::string_view what) {
+    const auto value = asFinite(member(object, key, what));
+    if (!value) fail(what, fmt::format("\"{}\" is not a finite number", key));
+    return *value;
+}
+
+int64_t integer(JsonRef object, std::string_view key, std::string_view what) {
+    const auto value = asInteger(member(object, key, what));
+    if (!value) fail(what, fmt::format("\"{}\" is not a whole number", key));
+    return *value;
+}
+
+std::string string(JsonRef object, std::string_view key, std::string_view what) {
+    const JsonRef value = member(object, key, what);
+    if (!value.isString()) fail(what, fmt::format("\"{}\" is not a text", key));
+    return std::string(value.node()->text);
+}
+
+std::optional<double> optionalNumber(JsonRef object, std::string_view key, std::string_view what) {
+    if (isNull(object.get(key))) return std::nullopt;
+    return number(object, key, what);
+}
+
+std::optional<int64_t> optionalInteger(JsonRef object, std::string_view key, std::string_view what) {
+    if (isNull(object.get(key))) return std::nullopt;
+    return integer(object, key, what);
+}
+
+JsonRef decode(JsonDecoder& decoder, std::string_view json, std::string_view what) {
+    const JsonRef root = decoder.decode(json);
+    if (!root.exists()) fail(what, "it is not valid JSON");
+    return root;
+}
+
+}  // namespace plovik::StrictJson
