@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ private:
     bool m_includeUnterminatedLastLine;
 };
 
+// The files a chat edited: per relative path the highest version seen and the order of first appearance.
+struct EditEntry {
+    int64_t version = 0;
+    int64_t order = 0;
+    bool operator==(const EditEntry&) const = default;
+};
+using EditMap = std::map<std::string, EditEntry, std::less<>>;
+
 class ClaudeCodeReader {
 public:
     explicit ClaudeCodeReader(ParseOptions options) : m_options(options) {}
@@ -50,6 +59,15 @@ public:
     ChatLog parseFile(const std::filesystem::path& file, std::string_view relativePath) const;
     // The one-line first prompt of a typed text block, at most 200 characters.
     static std::optional<std::string> firstPrompt(std::string_view text);
+    // The same for a text whose tags are already removed.
+    static std::optional<std::string> firstPromptOfUntagged(std::string_view untagged);
+    // The text without the tags Claude Code wraps around what the user did not type (IDE selections,
+    // system reminders, slash-command echoes), each with its content.
+    static std::string removeTags(std::string_view text);
+    // Notes an edit of path at version; absolute paths, home-relative paths and the empty path are ignored.
+    static void recordEdit(std::string_view path, int64_t version, EditMap& edits);
+    // The edited paths, highest version first, then in order of first appearance.
+    static std::vector<std::string> editedFiles(const EditMap& edits);
 
 private:
     ParseOptions m_options;

@@ -1,0 +1,225 @@
+#include "core/common/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace plovik::Text {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The scalar at byte offset i (U+FFFD for an invalid sequence).
+char32_t scalarAt(std::string_view text, size_t i) {
+    int32_t offset = static_cast<int32_t>(i);
+    UChar32 c = 0;
+    U8_NEXT(text.data(), offset, static_cast<int32_t>(text.size()), c);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+// A character break iterator for this thread (break iterators are not thread-safe).
+icu::BreakIterator& characterBreaks() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !it) throw std::logic_error("ICU character break iterator unavailable");
+        return it;
+    }();
+    return *iterator;
+}
+
+// Calls visit(begin, end) for each extended grapheme cluster, in byte offsets, until it returns false.
+template <typename Visit>
+void forEachGrapheme(std::string_view text, Visit visit) {
+    if (text.empty()) return;
+    UErrorCode status = U_ZERO_ERROR;
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
+    icu::BreakIterator& breaks = characterBreaks();
+    breaks.setText(&ut, status);
+    if (U_FAILURE(status)) {
+        utext_close(&ut);
+        throw std::logic_error("ICU break iterator failed");
+    }
+    int32_t begin = breaks.first();
+    for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; begin = end, end = breaks.next()) {
+        if (!visit(static_cast<size_t>(begin), static_cast<size_t>(end))) break;
+    }
+    // Leave the iterator on no text so it holds no reference to ours.
+    UText empty = UTEXT_INITIALIZER;
+    UErrorCode ignored = U_ZERO_ERROR;
+    utext_openUTF8(&empty, "", 0, &ignored);
+    breaks.setText(&empty, ignored);
+    utext_close(&empty);
+    utext_close(&ut);
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::atomic<uint64_t> g_nextRegexSerial{1};
+
+// What a matcher is left on after use, so that it holds no reference to a caller's text.
+const icu::UnicodeString& emptyInput() {
+    static const icu::UnicodeString empty;
+    return empty;
+}
+
+}  // namespace
+
+bool isWhiteSpace(char32_t scalar) { return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE); }
+
+std::string collapseWhitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    auto take = [&](std::string_view piece, bool space) {
+        if (space) {
+            pendingSpace = !out.empty();
+            return;
+        }
+        if (pendingSpace) out.push_back(' ');
+        pendingSpace = false;
+        out.append(piece);
+    };
+    if (isAscii(text)) {
+        for (char c : text) take(std::string_view(&c, 1), isAsciiWhiteSpace(c));
+        return out;
+    }
+    forEachGrapheme(text, [&](size_t begin, size_t end) {
+        take(text.substr(begin, end - begin), isWhiteSpace(scalarAt(text, begin)));
+        return true;
+    });
+    return out;
+}
+
+std::string_view prefixGraphemes(std::string_view text, size_t count) {
+    if (isAscii(text)) {
+        size_t i = 0;
+        for (size_t n = 0; n < count && i < text.size(); ++n) i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        return text.substr(0, i);
+    }
+    size_t taken = 0;
+    size_t endByte = 0;
+    forEachGrapheme(text, [&](size_t, size_t end) {
+        if (taken == count) return false;
+        ++taken;
+        endByte = end;
+        return true;
+    });
+    return text.substr(0, endByte);
+}
+
+std::string_view prefixScalars(std::string_view text, size_t count) {
+    int32_t offset = 0;
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (size_t n = 0; n < count && offset < length; ++n) U8_FWD_1(text.data(), offset, length);
+    return text.substr(0, static_cast<size_t>(offset));
+}
+
+int compareCanonical(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) {
+        const int c = a.compare(b);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) throw std::logic_error("ICU NFC data unavailable");
+    icu::UnicodeString na = nfc->normalize(fromUtf8(a), status);
+    icu::UnicodeString nb = nfc->normalize(fromUtf8(b), status);
+    if (U_FAILURE(status)) throw std::logic_error("ICU normalization failed");
+    return na.compareCodePointOrder(nb);
+}
+
+bool isValidUtf8(std::string_view text) {
+    int32_t offset = 0;
+    const int32_t length = static_cast<int32_t>(text.size());
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return false;
+    while (offset < length) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), offset, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// This thread's matcher for the pattern with the given serial number.
+icu::RegexMatcher& matcherFor(const icu::RegexPattern& pattern, uint64_t serial) {
+    thread_local std::unordered_map<uint64_t, std::unique_ptr<icu::RegexMatcher>> matchers;
+    auto& slot = matchers[serial];
+    if (!slot) {
+        UErrorCode status = U_ZERO_ERROR;
+        slot.reset(pattern.matcher(status));
+        if (U_FAILURE(status) || !slot) throw std::logic_error("ICU regex matcher unavailable");
+    }
+    return *slot;
+}
+
+}  // namespace
+
+Regex::Regex(std::string_view pattern, bool dotMatchesAll) : m_serial(g_nextRegexSerial.fetch_add(1)) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    m_pattern.reset(icu::RegexPattern::compile(fromUtf8(pattern), dotMatchesAll ? UREGEX_DOTALL : 0, parseError, status));
+    if (U_FAILURE(status) || !m_pattern) throw std::logic_error("regular expression does not compile");
+}
+
+Regex::~Regex() = default;
+
+std::string Regex::removeAll(std::string_view text) const {
+    icu::RegexMatcher& matcher = matcherFor(*m_pattern, m_serial);
+    icu::UnicodeString input = fromUtf8(text);
+    matcher.reset(input);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString result = matcher.replaceAll(icu::UnicodeString(), status);
+    matcher.reset(emptyInput());
+    if (U_FAILURE(status)) throw std::logic_error("regular expression replacement failed");
+    return toUtf8(result);
+}
+
+std::optional<std::vector<std::optional<std::string>>> Regex::firstMatch(std::string_view text) const {
+    icu::RegexMatcher& matcher = matcherFor(*m_pattern, m_serial);
+    icu::UnicodeString input = fromUtf8(text);
+    matcher.reset(input);
+    UErrorCode status = U_ZERO_ERROR;
+    std::optional<std::vector<std::optional<std::string>>> groups;
+    if (matcher.find(status) && U_SUCCESS(status)) {
+        groups.emplace();
+        for (int32_t g = 0; g <= matcher.groupCount(); ++g) {
+            if (matcher.start(g, status) < 0) {
+                groups->emplace_back();
+            } else {
+                groups->emplace_back(toUtf8(matcher.group(g, status)));
+            }
+        }
+    }
+    matcher.reset(emptyInput());
+    if (U_FAILURE(status)) throw std::logic_error("regular expression match failed");
+    return groups;
+}
+
+}  // namespace plovik::Text

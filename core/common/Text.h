@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
+
+// Unicode text helpers over ICU for UTF-8 text. Invalid UTF-8 sequences read as U+FFFD.
+namespace plovik::Text {
+
+// The Unicode White_Space property (not Python's isspace set).
+bool isWhiteSpace(char32_t scalar);
+
+// Splits the text at every run of whitespace characters (extended grapheme clusters whose first scalar
+// is White_Space; CR LF is one character), drops empty pieces and joins the pieces with one space.
+std::string collapseWhitespace(std::string_view text);
+
+// The first `count` user-perceived characters (extended grapheme clusters), or the whole text.
+std::string_view prefixGraphemes(std::string_view text, size_t count);
+
+// The first `count` Unicode scalars, or the whole text.
+std::string_view prefixScalars(std::string_view text, size_t count);
+
+// Standard text order: both texts' scalars after canonical composition (NFC), compared one by one.
+// Negative, zero or positive as a sorts before, with or after b. ASCII texts compare bytewise.
+int compareCanonical(std::string_view a, std::string_view b);
+
+// Whether the bytes are valid UTF-8.
+bool isValidUtf8(std::string_view text);
+
+// A compiled ICU regular expression, shared read-only between threads; each thread matches with its
+// own matcher. Positions inside ICU are UTF-16 units; every text in and out here is UTF-8.
+class Regex {
+public:
+    // Throws std::logic_error when the pattern does not compile (a programming error).
+    Regex(std::string_view pattern, bool dotMatchesAll);
+    ~Regex();
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+
+    // Every match replaced by the empty text.
+    std::string removeAll(std::string_view text) const;
+    // The groups of the first match (index 0 is the whole match; a group that did not take part is
+    // absent), or nothing when the text does not match.
+    std::optional<std::vector<std::optional<std::string>>> firstMatch(std::string_view text) const;
+
+private:
+    std::unique_ptr<icu::RegexPattern> m_pattern;
+    uint64_t m_serial;
+};
+
+}  // namespace plovik::Text

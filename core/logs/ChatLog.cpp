@@ -1,0 +1,327 @@
+#include "core/logs/ChatLog.h"
+
+#include "core/common/Errors.h"
+#include "core/common/JSONValue.h"
+#include "core/common/Json.h"
+#include "core/common/Saturating.h"
+#include "core/common/Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace plovik {
+
+namespace {
+
+template <typename E, size_t N>
+std::string_view rawOf(const std::array<std::pair<E, std::string_view>, N>& table, E value) {
+    for (const auto& [e, raw] : table)
+        if (e == value) return raw;
+    return {};
+}
+
+template <typename E, size_t N>
+std::optional<E> fromRawIn(const std::array<std::pair<E, std::string_view>, N>& table, std::string_view raw) {
+    for (const auto& [e, text] : table)
+        if (text == raw) return e;
+    return std::nullopt;
+}
+
+constexpr std::array<std::pair<ResaveCause, std::string_view>, 5> kResaveRaw = {{
+    {ResaveCause::first, "first"},
+    {ResaveCause::compaction, "compaction"},
+    {ResaveCause::modelSwitch, "modelSwitch"},
+    {ResaveCause::expiry, "expiry"},
+    {ResaveCause::other, "other"},
+}};
+
+constexpr std::array<std::pair<ImageRef::Source, std::string_view>, 3> kImageSourceRaw = {{
+    {ImageRef::Source::typed, "typed"},
+    {ImageRef::Source::other, "other"},
+    {ImageRef::Source::tool, "tool"},
+}};
+
+constexpr std::array<std::pair<StartupLoad::Kind, std::string_view>, 10> kStartupKindRaw = {{
+    {StartupLoad::Kind::systemPrompt, "systemPrompt"},
+    {StartupLoad::Kind::builtInTools, "builtInTools"},
+    {StartupLoad::Kind::mcpTools, "mcpTools"},
+    {StartupLoad::Kind::mcpInstructions, "mcpInstructions"},
+    {StartupLoad::Kind::deferredTools, "deferredTools"},
+    {StartupLoad::Kind::skills, "skills"},
+    {StartupLoad::Kind::agents, "agents"},
+    {StartupLoad::Kind::instructionFile, "instructionFile"},
+    {StartupLoad::Kind::memoryIndex, "memoryIndex"},
+    {StartupLoad::Kind::session, "session"},
+}};
+
+constexpr std::array<std::pair<LimitHit::Kind, std::string_view>, 3> kLimitKindRaw = {{
+    {LimitHit::Kind::fiveHour, "five_hour"},
+    {LimitHit::Kind::weekly, "seven_day"},
+    {LimitHit::Kind::other, "other"},
+}};
+
+// ---- decoding stored JSON -------------------------------------------------------------------------
+
+JsonDecoder& storedJsonDecoder() {
+    thread_local JsonDecoder decoder;
+    return decoder;
+}
+
+[[noreturn]] void fail(std::string_view what, std::string_view why) {
+    throw DecodeError(std::string("stored ") + std::string(what) + " does not decode: " + std::string(why));
+}
+
+JsonRef decodeRoot(std::string_view json, std::string_view what) {
+    JsonRef root = storedJsonDecoder().decode(json);
+    if (!root.exists()) fail(what, "not valid JSON");
+    return root;
+}
+
+JsonRef required(JsonRef object, std::string_view key, std::string_view what) {
+    JsonRef value = object.get(key);
+    if (!value.exists()) fail(what, std::string("missing \"") + std::string(key) + "\"");
+    return value;
+}
+
+int64_t requiredInt(JsonRef object, std::string_view key, std::string_view what) {
+    JsonRef value = required(object, key, what);
+    if (!value.is(JsonKind::Int)) fail(what, std::string("\"") + std::string(key) + "\" is not an integer");
+    return value.node()->integer;
+}
+
+std::optional<int64_t> optionalInt(JsonRef object, std::string_view key, std::string_view what) {
+    JsonRef value = object.get(key);
+    if (!value.exists() || value.is(JsonKind::Null)) return std::nullopt;
+    if (!value.is(JsonKind::Int)) fail(what, std::string("\"") + std::string(key) + "\" is not an integer");
+    return value.node()->integer;
+}
+
+std::string requiredText(JsonRef object, std::string_view key, std::string_view what) {
+    JsonRef value = required(object, key, what);
+    if (!value.isString()) fail(what, std::string("\"") + std::string(key) + "\" is not a text");
+    return std::string(value.node()->text);
+}
+
+JsonRef requiredObject(JsonRef object, std::string_view key, std::string_view what) {
+    JsonRef value = required(object, key, what);
+    if (!value.isObject()) fail(what, std::string("\"") + std::string(key) + "\" is not an object");
+    return value;
+}
+
+// A double the strict reader can read back: JSON has no NaN or infinities. A value this large only
+// comes from a damaged log; keeping it finite keeps the rest of the chat loadable.
+double finite(double value) {
+    if (std::isnan(value)) return 0;
+    if (std::isinf(value)) return value > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+    return value;
+}
+
+double numberOf(JsonRef value, std::string_view what) {
+    if (value.is(JsonKind::Int)) return static_cast<double>(value.node()->integer);
+    if (value.is(JsonKind::Double)) return value.node()->number;
+    if (value.is(JsonKind::BigInt)) {
+        const std::string_view text = value.node()->text;
+        double number = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (ec == std::errc()) return number;
+        if (ec == std::errc::result_out_of_range) return finite(text.starts_with('-') ? -HUGE_VAL : HUGE_VAL);
+    }
+    fail(what, "a value is not a number");
+}
+
+}  // namespace
+
+std::string_view toRaw(ResaveCause cause) { return rawOf(kResaveRaw, cause); }
+std::optional<ResaveCause> resaveCauseFromRaw(std::string_view raw) { return fromRawIn(kResaveRaw, raw); }
+std::string_view toRaw(ImageRef::Source source) { return rawOf(kImageSourceRaw, source); }
+std::optional<ImageRef::Source> imageSourceFromRaw(std::string_view raw) { return fromRawIn(kImageSourceRaw, raw); }
+std::string_view toRaw(StartupLoad::Kind kind) { return rawOf(kStartupKindRaw, kind); }
+std::optional<StartupLoad::Kind> startupKindFromRaw(std::string_view raw) { return fromRawIn(kStartupKindRaw, raw); }
+std::string_view toRaw(LimitHit::Kind kind) { return rawOf(kLimitKindRaw, kind); }
+std::optional<LimitHit::Kind> limitKindFromRaw(std::string_view raw) { return fromRawIn(kLimitKindRaw, raw); }
+
+int64_t Reply::cacheWrite5m() const { return satSub(cacheWrite, cacheWrite1h); }
+
+std::string StartupLoad::Part::id() const {
+    std::string out(toRaw(kind));
+    out += '|';
+    out += name;
+    return out;
+}
+
+int64_t StartupLoad::totalChars() const {
+    int64_t total = 0;
+    for (const Part& part : parts) total = satAdd(total, part.chars);
+    return total;
+}
+
+ChatIdentity::ChatIdentity(std::string_view relativePath) {
+    std::vector<std::string_view> components;
+    for (size_t start = 0;;) {
+        const size_t slash = relativePath.find('/', start);
+        components.push_back(relativePath.substr(start, slash == std::string_view::npos ? std::string_view::npos
+                                                                                        : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    for (std::string_view c : components)
+        if (c == "subagents") isHelper = true;
+    const std::string_view name = components.back();
+    const std::string_view stem = name.ends_with(".jsonl") ? name.substr(0, name.size() - 6) : name;
+    id = std::string(Text::prefixScalars(name, isHelper ? 15 : 8));
+    const bool nested = isHelper && components.size() >= 3;
+    const std::string_view session = nested ? components[components.size() - 3] : std::string_view{};
+    if (nested) parent = std::string(Text::prefixScalars(session, 8));
+    // Claude Code names a project folder after the absolute working folder with "/" as "-":
+    // -home-ana-shop on Linux, -Users-ana-shop on macOS.
+    project = "(folder)";
+    for (std::string_view c : components) {
+        if (c.starts_with('-')) {
+            project = std::string(c);
+            break;
+        }
+    }
+    key = nested ? std::string(session) + "/" + std::string(stem) : std::string(stem);
+}
+
+// ---- JSON forms ---------------------------------------------------------------------------------
+
+std::string encodeStartupLoad(const StartupLoad& load) {
+    JSONValue parts = JSONValue::array();
+    for (const StartupLoad::Part& part : load.parts) {
+        parts.push(JSONValue::object({{"kind", JSONValue::string(std::string(toRaw(part.kind)))},
+                                      {"name", JSONValue::string(part.name)},
+                                      {"chars", JSONValue::integer(part.chars)}}));
+    }
+    return JSONValue::object({{"parts", std::move(parts)}}).compact();
+}
+
+StartupLoad decodeStartupLoad(std::string_view json) {
+    constexpr std::string_view what = "start load";
+    JsonRef root = decodeRoot(json, what);
+    if (!root.isObject()) fail(what, "not an object");
+    JsonRef parts = required(root, "parts", what);
+    if (!parts.isArray()) fail(what, "\"parts\" is not an array");
+    StartupLoad load;
+    for (JsonRef element : parts.children()) {
+        if (!element.isObject()) fail(what, "a part is not an object");
+        StartupLoad::Part part;
+        const std::string kind = requiredText(element, "kind", what);
+        const auto parsed = startupKindFromRaw(kind);
+        if (!parsed) fail(what, "unknown kind");
+        part.kind = *parsed;
+        part.name = requiredText(element, "name", what);
+        part.chars = requiredInt(element, "chars", what);
+        load.parts.push_back(std::move(part));
+    }
+    return load;
+}
+
+std::string encodeCostRecords(const std::vector<CostRecord>& records) {
+    JSONValue list = JSONValue::array();
+    for (const CostRecord& record : records) {
+        JSONValue object = JSONValue::object();
+        object.add("run", JSONValue::integer(record.run));
+        if (record.at) object.add("at", JSONValue::integer(*record.at));
+        JSONValue usd = JSONValue::object();
+        for (const auto& [model, dollars] : record.usd) usd.add(model, JSONValue::number(finite(dollars)));
+        object.add("usd", std::move(usd));
+        JSONValue searches = JSONValue::object();
+        for (const auto& [model, count] : record.webSearches) searches.add(model, JSONValue::integer(count));
+        object.add("webSearches", std::move(searches));
+        list.push(std::move(object));
+    }
+    return list.compact();
+}
+
+std::vector<CostRecord> decodeCostRecords(std::string_view json) {
+    constexpr std::string_view what = "cost records";
+    JsonRef root = decodeRoot(json, what);
+    if (!root.isArray()) fail(what, "not an array");
+    std::vector<CostRecord> records;
+    for (JsonRef element : root.children()) {
+        if (!element.isObject()) fail(what, "a record is not an object");
+        CostRecord record;
+        record.run = requiredInt(element, "run", what);
+        record.at = optionalInt(element, "at", what);
+        for (JsonRef member : requiredObject(element, "usd", what).children())
+            record.usd[std::string(member.key())] = numberOf(member, what);
+        for (JsonRef member : requiredObject(element, "webSearches", what).children()) {
+            if (!member.is(JsonKind::Int)) fail(what, "a web search count is not an integer");
+            record.webSearches[std::string(member.key())] = member.node()->integer;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::string encodeCommands(const std::map<std::string, CommandStat>& commands) {
+    JSONValue object = JSONValue::object();
+    for (const auto& [name, stat] : commands) {
+        object.add(name, JSONValue::object({{"chars", JSONValue::integer(stat.chars)},
+                                            {"runs", JSONValue::integer(stat.runs)},
+                                            {"trimmed", JSONValue::integer(stat.trimmed)}}));
+    }
+    return object.compact();
+}
+
+std::map<std::string, CommandStat> decodeCommands(std::string_view json) {
+    constexpr std::string_view what = "command statistics";
+    JsonRef root = decodeRoot(json, what);
+    if (!root.isObject()) fail(what, "not an object");
+    std::map<std::string, CommandStat> commands;
+    for (JsonRef member : root.children()) {
+        if (!member.isObject()) fail(what, "a statistic is not an object");
+        CommandStat stat;
+        stat.chars = requiredInt(member, "chars", what);
+        stat.runs = requiredInt(member, "runs", what);
+        stat.trimmed = requiredInt(member, "trimmed", what);
+        commands[std::string(member.key())] = stat;
+    }
+    return commands;
+}
+
+std::string encodeLimitHits(const std::vector<LimitHit>& hits) {
+    JSONValue list = JSONValue::array();
+    for (const LimitHit& hit : hits) {
+        JSONValue object = JSONValue::object();
+        object.add("t", JSONValue::integer(hit.t.micros));
+        object.add("kind", JSONValue::string(std::string(toRaw(hit.kind))));
+        if (hit.resetsAt) object.add("resetsAt", JSONValue::integer(hit.resetsAt->micros));
+        list.push(std::move(object));
+    }
+    return list.compact();
+}
+
+std::vector<LimitHit> decodeLimitHits(std::string_view json) {
+    constexpr std::string_view what = "plan-limit stops";
+    JsonRef root = decodeRoot(json, what);
+    if (!root.isArray()) fail(what, "not an array");
+    std::vector<LimitHit> hits;
+    for (JsonRef element : root.children()) {
+        if (!element.isObject()) fail(what, "a stop is not an object");
+        LimitHit hit;
+        hit.t = Instant{requiredInt(element, "t", what)};
+        const auto kind = limitKindFromRaw(requiredText(element, "kind", what));
+        if (!kind) fail(what, "unknown kind");
+        hit.kind = *kind;
+        if (auto resets = optionalInt(element, "resetsAt", what)) hit.resetsAt = Instant{*resets};
+        hits.push_back(hit);
+    }
+    return hits;
+}
+
+std::string encodeResaveCause(ResaveCause cause) { return JSONValue::string(std::string(toRaw(cause))).compact(); }
+
+ResaveCause decodeResaveCause(std::string_view json) {
+    constexpr std::string_view what = "re-save cause";
+    JsonRef root = decodeRoot(json, what);
+    if (!root.isString()) fail(what, "not a text");
+    const auto cause = resaveCauseFromRaw(root.node()->text);
+    if (!cause) fail(what, "unknown cause");
+    return *cause;
+}
+
+}  // namespace plovik

@@ -1,0 +1,130 @@
+#include "core/common/Errors.h"
+#include "core/common/Json.h"
+#include "core/logs/ClaudeCodeReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace plovik {
+
+namespace {
+
+std::string systemText(int error) { return std::system_category().message(error); }
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle() {
+        if (m_fd >= 0) ::close(m_fd);  // an error on closing a file only read is of no interest
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Opens a regular file for reading. A FIFO is opened without blocking and then refused, so a stray
+// pipe named like a log never hangs a scan.
+FileHandle openRegularFile(const std::filesystem::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError(path.string(), systemText(errno));
+    FileHandle file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw FileError(path.string(), systemText(errno));
+    if (S_ISDIR(info.st_mode)) throw FileError(path.string(), systemText(EISDIR));
+    if (!S_ISREG(info.st_mode)) throw FileError(path.string(), systemText(ENXIO));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return file;
+}
+
+// Position of the first CR or LF in [from, to), or `to`.
+size_t findLineEnd(const char* data, size_t from, size_t to) {
+    const void* lf = std::memchr(data + from, '\n', to - from);
+    const size_t lfAt = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : to;
+    const void* cr = std::memchr(data + from, '\r', lfAt - from);
+    return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : lfAt;
+}
+
+}  // namespace
+
+LineReader::LineReader(std::filesystem::path path, int64_t chunkSize, bool includeUnterminatedLastLine)
+    : m_path(std::move(path)), m_chunkSize(std::max<int64_t>(1, chunkSize)),
+      m_includeUnterminatedLastLine(includeUnterminatedLastLine) {}
+
+int64_t LineReader::forEachLine(const std::function<void(std::string_view line)>& handler) const {
+    FileHandle file = openRegularFile(m_path);
+    const size_t chunk = static_cast<size_t>(m_chunkSize);
+
+    // buffer[0, end) holds the unfinished line from a previous read followed by new bytes; at least
+    // kPadding bytes past `end` always exist, so every line can be decoded in place.
+    std::vector<char> buffer;
+    size_t end = 0;
+    size_t searchFrom = 0;  // bytes before this in the unfinished line hold no line end
+    bool pendingCR = false;
+    int64_t consumed = 0;
+    int64_t dropped = 0;
+
+    for (;;) {
+        if (buffer.size() < end + chunk + JsonDecoder::kPadding)
+            buffer.resize(std::max(buffer.size() * 2, end + chunk + JsonDecoder::kPadding));
+        ssize_t got;
+        do {
+            got = ::read(file.fd(), buffer.data() + end, chunk);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throw FileError(m_path.string(), systemText(errno));
+        if (got == 0) break;
+        end += static_cast<size_t>(got);
+
+        size_t lineStart = 0;
+        if (pendingCR) {
+            // The CR that ended the previous read ended a line; an LF right after it belongs to it.
+            pendingCR = false;
+            if (buffer[0] == '\n') {
+                lineStart = 1;
+                searchFrom = 1;
+                consumed = dropped + 1;
+            }
+        }
+        for (;;) {
+            const size_t lineEnd = findLineEnd(buffer.data(), searchFrom, end);
+            if (lineEnd == end) break;
+            handler(std::string_view(buffer.data() + lineStart, lineEnd - lineStart));
+            size_t next = lineEnd + 1;
+            if (buffer[lineEnd] == '\r') {
+                if (next < end) {
+                    if (buffer[next] == '\n') ++next;
+                } else {
+                    pendingCR = true;
+                }
+            }
+            lineStart = next;
+            searchFrom = next;
+            consumed = dropped + static_cast<int64_t>(next);
+        }
+        if (lineStart > 0) {
+            std::memmove(buffer.data(), buffer.data() + lineStart, end - lineStart);
+            end -= lineStart;
+            dropped += static_cast<int64_t>(lineStart);
+        }
+        searchFrom = end;
+    }
+    if (end > 0 && m_includeUnterminatedLastLine) handler(std::string_view(buffer.data(), end));
+    return consumed;
+}
+
+}  // namespace plovik
