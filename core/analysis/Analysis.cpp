@@ -1,0 +1,210 @@
+#include "core/analysis/Analysis.h"
+
+#include "core/analysis/StrictJson.h"
+#include "core/common/Errors.h"
+#include "core/common/Saturating.h"
+
+#include <algorithm>
+#include <ctime>
+#include <unordered_set>
+
+namespace plovik {
+
+namespace {
+
+constexpr std::string_view kOrphanedMark = ".orphaned-";
+
+bool resaved(const Reply& reply) {
+    return reply.context > 0 && static_cast<double>(reply.cacheWrite) > static_cast<double>(reply.context) * 0.5;
+}
+
+bool modelChanged(const Reply& previous, const Reply& reply) {
+    if (previous.model.has_value() != reply.model.has_value()) return true;
+    return previous.model && *previous.model != *reply.model;
+}
+
+// Under the accurate rules the same reply can be logged in several files (a resumed chat copies its history);
+// it counts once, in the first chat of the given order. Returns per chat which replies stay.
+std::vector<std::vector<bool>> keptReplies(const std::vector<ChatLog>& chats) {
+    size_t total = 0;
+    for (const ChatLog& chat : chats) total += chat.replies.size();
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(total);
+    std::vector<std::vector<bool>> kept;
+    kept.reserve(chats.size());
+    for (const ChatLog& chat : chats) {
+        std::vector<bool>& keep = kept.emplace_back(chat.replies.size(), true);
+        for (size_t i = 0; i < chat.replies.size(); ++i) {
+            const auto& id = chat.replies[i].id;
+            if (id && !seen.insert(*id).second) keep[i] = false;
+        }
+    }
+    return kept;
+}
+
+void dropReplies(std::vector<Reply>& replies, const std::vector<bool>& keep) {
+    size_t kept = 0;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        if (!keep[i]) continue;
+        if (kept != i) replies[kept] = std::move(replies[i]);
+        ++kept;
+    }
+    replies.erase(replies.begin() + static_cast<ptrdiff_t>(kept), replies.end());
+}
+
+// Whether some marker m lies in (previous, current]; `markers` is sorted.
+bool markerBetween(const std::vector<int64_t>& markers, int64_t previous, int64_t current) {
+    const auto after = std::upper_bound(markers.begin(), markers.end(), previous);
+    return after != markers.end() && *after <= current;
+}
+
+void prepareReplies(ChatLog& chat, Analysis::Rules rules, std::vector<int64_t>& markers) {
+    const bool accurate = rules == Analysis::Rules::accurate;
+    markers.clear();
+    if (accurate)
+        for (const Instant& marker : chat.compactMarkers) markers.push_back(marker.micros);
+    std::sort(markers.begin(), markers.end());
+
+    double ttl = 60.0;
+    for (size_t i = 0; i < chat.replies.size(); ++i) {
+        Reply& reply = chat.replies[i];
+        if (accurate) reply.output = reply.outputLast;
+        reply.context = satAdd(satAdd(reply.input, reply.cacheRead), reply.cacheWrite);
+        reply.ttlMinutes = ttl;
+        const bool resave = resaved(reply);
+        if (i == 0) {
+            reply.gap.reset();
+            reply.compaction = false;
+            reply.resave = resave ? std::optional(ResaveCause::first) : std::nullopt;
+        } else {
+            const Reply& previous = chat.replies[i - 1];
+            const double gap = reply.t.minutesSince(previous.t);
+            reply.gap = gap;
+            reply.compaction = markers.empty()
+                                   ? static_cast<double>(previous.context) * 0.6 > static_cast<double>(reply.context)
+                                   : markerBetween(markers, previous.t.micros, reply.t.micros);
+            if (!resave)
+                reply.resave.reset();
+            else if (reply.compaction)
+                reply.resave = ResaveCause::compaction;
+            else if (modelChanged(previous, reply))
+                reply.resave = ResaveCause::modelSwitch;
+            else if (gap > ttl)
+                reply.resave = ResaveCause::expiry;
+            else
+                reply.resave = ResaveCause::other;
+        }
+        // The lifetime of what this reply wrote governs whether the next one finds the cache still warm.
+        if (accurate) {
+            if (reply.cacheWrite1h > 0)
+                ttl = 60.0;
+            else if (satSub(reply.cacheWrite, reply.cacheWrite1h) > 0)
+                ttl = 5.0;
+        }
+    }
+}
+
+}  // namespace
+
+FixedOffset currentSystemOffset() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return {};
+    const int64_t seconds = local.tm_gmtoff;
+    if (seconds <= -86'400 || seconds >= 86'400) return {};
+    return {seconds};
+}
+
+Analysis::Analysis(std::vector<ChatLog> chats) : Analysis(std::move(chats), Settings{}) {}
+
+Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
+    : m_chats(prepare(std::move(chats), settings.rules)), m_settings(std::move(settings)) {
+    if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices);
+}
+
+std::vector<ChatLog> Analysis::prepare(std::vector<ChatLog> chats, Rules rules) {
+    if (rules == Rules::accurate) {
+        std::erase_if(chats, [](const ChatLog& chat) { return chat.file.find(kOrphanedMark) != std::string::npos; });
+        const auto kept = keptReplies(chats);
+        for (size_t c = 0; c < chats.size(); ++c) dropReplies(chats[c].replies, kept[c]);
+    }
+    std::vector<int64_t> markers;
+    for (ChatLog& chat : chats) prepareReplies(chat, rules, markers);
+    return chats;
+}
+
+std::optional<std::pair<Instant, Instant>> Analysis::span() const {
+    std::optional<std::pair<Instant, Instant>> result;
+    for (const ChatLog& chat : m_chats) {
+        if (chat.replies.empty()) continue;
+        const Instant first = chat.replies.front().t;
+        const Instant last = chat.replies.back().t;
+        if (!result)
+            result.emplace(first, last);
+        else
+            result = std::pair(std::min(result->first, first), std::max(result->second, last));
+    }
+    return result;
+}
+
+double Analysis::costUnits(const Reply& reply) const {
+    double ratio = 5.0;
+    if (m_settings.rules == Rules::accurate) ratio = m_settings.prices.outputRatio(reply.model).value_or(5.0);
+    return costUnitsWith(reply, ratio);
+}
+
+double Analysis::costUnitsWith(const Reply& reply, double outputWeight) {
+    // Grouped exactly as written so that every run gives the same bits.
+    return outputWeight * static_cast<double>(reply.output) +
+           (static_cast<double>(reply.input) +
+            (1.25 * (static_cast<double>(reply.cacheWrite) - static_cast<double>(reply.cacheWrite1h)) +
+             (2 * static_cast<double>(reply.cacheWrite1h) + 0.1 * static_cast<double>(reply.cacheRead))));
+}
+
+bool Analysis::isComeback(const Reply& reply) const {
+    if (m_settings.rules == Rules::accurate) return reply.resave == ResaveCause::expiry;
+    return reply.gap && *reply.gap > 60.0;
+}
+
+std::string_view toRaw(Analysis::Rules rules) {
+    return rules == Analysis::Rules::accurate ? "accurate" : "reference";
+}
+
+std::optional<Analysis::Rules> rulesFromRaw(std::string_view raw) {
+    if (raw == "accurate") return Analysis::Rules::accurate;
+    if (raw == "reference") return Analysis::Rules::reference;
+    return std::nullopt;
+}
+
+std::string encodeRules(Analysis::Rules rules) { return JSONValue::escaped(toRaw(rules)); }
+
+Analysis::Rules decodeRules(std::string_view json) {
+    constexpr std::string_view kWhat = "analysis rules";
+    JsonDecoder decoder;
+    const JsonRef value = StrictJson::decode(decoder, json, kWhat);
+    const auto text = value.asText();
+    if (!text) StrictJson::fail(kWhat, "it is not a text");
+    const auto rules = rulesFromRaw(*text);
+    if (!rules) StrictJson::fail(kWhat, "it is neither \"accurate\" nor \"reference\"");
+    return *rules;
+}
+
+std::string_view toRaw(Analysis::Grouping grouping) {
+    switch (grouping) {
+    case Analysis::Grouping::day:
+        return "day";
+    case Analysis::Grouping::week:
+        return "week";
+    case Analysis::Grouping::month:
+        return "month";
+    }
+    return "day";
+}
+
+std::optional<Analysis::Grouping> groupingFromRaw(std::string_view raw) {
+    for (const auto grouping : kAllGroupings)
+        if (toRaw(grouping) == raw) return grouping;
+    return std::nullopt;
+}
+
+}  // namespace plovik

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/analysis/BackgroundUse.h"
+#include "core/analysis/PeriodSummary.h"
+#include "core/analysis/PriceTable.h"
+#include "core/common/Instant.h"
+#include "core/logs/ChatLog.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace plovik {
+
+// The offset from UTC of the system's time zone now, daylight saving time included.
+FixedOffset currentSystemOffset();
+
+// The prepared chats that every number is computed from, with the settings those numbers depend on.
+// Immutable once built; every query is a pure function of it, safe on any thread.
+class Analysis {
+public:
+    // `accurate` is the system's own reading of the logs; `reference` reproduces a reference audit's simpler one.
+    enum class Rules { accurate, reference };
+
+    struct Settings {
+        int64_t redLine = 150000;   // context size past which a chat is too big
+        int64_t comeback = 100000;  // context size from which a comeback is a big one
+        int64_t minRepliesForChat = 5;
+        PriceTable prices = PriceTable::standard();
+        FixedOffset tz = currentSystemOffset();  // days, weeks and months are taken in this offset
+        Rules rules = Rules::accurate;
+        bool operator==(const Settings&) const = default;
+    };
+
+    enum class Grouping { day, week, month };
+
+    struct Bucket {
+        Instant start;  // local midnight that begins the bucket
+        Instant end;    // local midnight that begins the next one
+        std::string label;
+        PeriodSummary summary;  // what lies in the bucket and inside the requested window
+        bool operator==(const Bucket&) const = default;
+    };
+
+    struct GapGroup {
+        std::string name;
+        int64_t replies = 0;
+        int64_t resavedOverHalf = 0;
+        int64_t cacheWrite = 0;
+        bool operator==(const GapGroup&) const = default;
+    };
+    struct GapGroups {
+        std::array<GapGroup, 6> groups;  // "first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"
+        int64_t totalCacheWrite = 0;     // of every reply in the window
+        bool operator==(const GapGroups&) const = default;
+    };
+
+    using Window = std::pair<std::optional<Instant>, std::optional<Instant>>;
+
+    explicit Analysis(std::vector<ChatLog> chats);  // default settings
+    Analysis(std::vector<ChatLog> chats, Settings settings);
+
+    const std::vector<ChatLog>& chats() const { return m_chats; }
+    const Settings& settings() const { return m_settings; }
+    // Per main chat file; empty under the reference rules.
+    const std::map<std::string, std::vector<BackgroundStep>>& background() const { return m_background; }
+
+    // Which chats and replies remain, and each reply's context, gap, compaction, cache lifetime and re-save cause.
+    static std::vector<ChatLog> prepare(std::vector<ChatLog> chats, Rules rules);
+
+    // Earliest first-reply time and latest last-reply time over the chats.
+    std::optional<std::pair<Instant, Instant>> span() const;
+
+    // Everything with from <= t < to; a missing bound is open.
+    PeriodSummary summary(std::optional<Instant> from, std::optional<Instant> to) const;
+    // Tokens weighted by price relative to input.
+    double costUnits(const Reply& reply) const;
+    bool isComeback(const Reply& reply) const;
+
+    // Oldest first; only buckets under which something was counted.
+    std::vector<Bucket> buckets(Grouping grouping, std::optional<Instant> from, std::optional<Instant> to) const;
+    std::vector<std::pair<std::string, PeriodSummary>> weeklySummaries() const;
+    GapGroups gapGroups(std::optional<Instant> from, std::optional<Instant> to) const;
+
+    // The day number of the first day of the bucket holding t; nothing outside the window.
+    static std::optional<int64_t> bucketKey(Instant t, const Window& window, Grouping grouping, FixedOffset tz);
+
+private:
+    struct Keyed {
+        int64_t key = 0;
+        PeriodSummary summary;
+    };
+    // One summary per key, in no particular order; without a grouping every instant in the window has key 0.
+    std::vector<Keyed> accumulate(const Window& window, std::optional<Grouping> grouping) const;
+    // Cost units with a given weight of output tokens.
+    static double costUnitsWith(const Reply& reply, double outputWeight);
+
+    std::vector<ChatLog> m_chats;
+    Settings m_settings;
+    std::map<std::string, std::vector<BackgroundStep>> m_background;
+};
+
+std::string_view toRaw(Analysis::Rules rules);
+std::optional<Analysis::Rules> rulesFromRaw(std::string_view raw);
+std::string encodeRules(Analysis::Rules rules);
+// Throws DecodeError for anything but one of the two raw values as a JSON string.
+Analysis::Rules decodeRules(std::string_view json);
+
+inline constexpr std::array<Analysis::Grouping, 3> kAllGroupings = {Analysis::Grouping::day,
+                                                                    Analysis::Grouping::week,
+                                                                    Analysis::Grouping::month};
+std::string_view toRaw(Analysis::Grouping grouping);
+std::optional<Analysis::Grouping> groupingFromRaw(std::string_view raw);
+
+}  // namespace plovik

@@ -1,0 +1,154 @@
+#include "core/analysis/BackgroundUse.h"
+
+#include "core/analysis/StrictJson.h"
+#include "core/common/Saturating.h"
+#include "core/logs/CostState.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <unordered_map>
+
+namespace plovik {
+
+namespace {
+
+constexpr std::string_view kWhat = "background use";
+
+// A background reply that the logs show: already counted with the replies, so taken off the records' totals.
+struct Point {
+    int64_t t = 0;
+    double usd = 0;
+    int64_t webSearches = 0;
+};
+
+struct Cumulative {
+    int64_t t = 0;
+    double usd = 0;
+    int64_t webSearches = 0;
+};
+
+void addPoints(const ChatLog& chat, PriceLookup& prices, std::vector<Point>& points) {
+    for (const Reply& reply : chat.replies) {
+        if (!reply.model || !isBackgroundModel(*reply.model)) continue;
+        const auto cost = prices.cost(reply);
+        points.push_back({reply.t.micros, cost ? cost->total() : 0.0, reply.webSearches});
+    }
+}
+
+// The record's running totals for background models, less the visible points it covers, floored at 0.
+Cumulative cumulativeOf(const CostRecord& record, int64_t runStart, bool lastOfRun, std::optional<int64_t> nextStart,
+                        const std::vector<Point>& points) {
+    const int64_t recordTime = record.at.value_or(runStart);
+    double pointsUSD = 0;
+    int64_t pointsWS = 0;
+    for (const Point& p : points) {
+        if (p.t < runStart) continue;
+        if (!lastOfRun && p.t > recordTime) continue;
+        if (lastOfRun && nextStart && p.t >= *nextStart) continue;
+        pointsUSD += p.usd;
+        pointsWS = satAdd(pointsWS, p.webSearches);
+    }
+    double bgUSD = 0;
+    for (const auto& [model, usd] : record.usd)
+        if (isBackgroundModel(model)) bgUSD += usd;
+    int64_t bgWS = 0;
+    for (const auto& [model, searches] : record.webSearches)
+        if (isBackgroundModel(model)) bgWS = satAdd(bgWS, searches);
+
+    Cumulative c;
+    c.t = std::max(recordTime, runStart);
+    c.usd = std::max(bgUSD - pointsUSD, 0.0);
+    c.webSearches = std::max<int64_t>(satSub(bgWS, pointsWS), 0);
+    return c;
+}
+
+// One Claude Code process: records report running totals, turned here into increments.
+void addRunSteps(const std::vector<const CostRecord*>& run, int64_t runStart, std::optional<int64_t> nextStart,
+                 const std::vector<Point>& points, std::vector<BackgroundStep>& steps) {
+    std::vector<Cumulative> values;
+    values.reserve(run.size());
+    for (size_t i = 0; i < run.size(); ++i)
+        values.push_back(cumulativeOf(*run[i], runStart, i + 1 == run.size(), nextStart, points));
+    // A later record never reports less than an earlier one; where one seems to, the earlier is capped.
+    for (size_t i = values.size(); i-- > 1;) {
+        values[i - 1].usd = std::min(values[i - 1].usd, values[i].usd);
+        values[i - 1].webSearches = std::min(values[i - 1].webSearches, values[i].webSearches);
+    }
+    double previousUSD = 0;
+    int64_t previousWS = 0;
+    for (const Cumulative& c : values) {
+        if (c.usd > previousUSD || c.webSearches > previousWS) {
+            steps.push_back({Instant{c.t}, c.usd - previousUSD, satSub(c.webSearches, previousWS)});
+            previousUSD = c.usd;
+            previousWS = c.webSearches;
+        }
+    }
+}
+
+std::vector<BackgroundStep> stepsOf(const ChatLog& chat, const std::vector<Point>& points) {
+    std::vector<const CostRecord*> records;
+    records.reserve(chat.costRecords.size());
+    for (const CostRecord& record : chat.costRecords) records.push_back(&record);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CostRecord* a, const CostRecord* b) { return a->run < b->run; });
+
+    std::vector<BackgroundStep> steps;
+    size_t begin = 0;
+    while (begin < records.size()) {
+        size_t end = begin;
+        while (end < records.size() && records[end]->run == records[begin]->run) ++end;
+        const int64_t runStart = satMul(records[begin]->run, 1000);
+        const std::optional<int64_t> nextStart =
+            end < records.size() ? std::optional<int64_t>(satMul(records[end]->run, 1000)) : std::nullopt;
+        const std::vector<const CostRecord*> run(records.begin() + static_cast<ptrdiff_t>(begin),
+                                                 records.begin() + static_cast<ptrdiff_t>(end));
+        addRunSteps(run, runStart, nextStart, points, steps);
+        begin = end;
+    }
+    return steps;
+}
+
+}  // namespace
+
+std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const std::vector<ChatLog>& chats,
+                                                                 const PriceTable& prices) {
+    std::unordered_map<std::string, std::vector<const ChatLog*>> helpers;
+    for (const ChatLog& chat : chats)
+        if (chat.isHelper && chat.parent) helpers[chat.project + "|" + *chat.parent].push_back(&chat);
+
+    PriceLookup lookup(prices);
+    std::map<std::string, std::vector<BackgroundStep>> result;
+    std::vector<Point> points;
+    for (const ChatLog& chat : chats) {
+        if (chat.isHelper || chat.costRecords.empty()) continue;
+        points.clear();
+        addPoints(chat, lookup, points);
+        if (const auto found = helpers.find(chat.project + "|" + chat.id); found != helpers.end())
+            for (const ChatLog* helper : found->second) addPoints(*helper, lookup, points);
+        auto steps = stepsOf(chat, points);
+        if (!steps.empty()) result[chat.file] = std::move(steps);
+    }
+    return result;
+}
+
+JSONValue toJSONValue(const BackgroundUse& use) {
+    return JSONValue::object({{"usd", JSONValue::number(use.usd)},
+                              {"webSearches", JSONValue::integer(use.webSearches)},
+                              {"chats", JSONValue::integer(use.chats)}});
+}
+
+std::string encodeBackgroundUse(const BackgroundUse& use) { return toJSONValue(use).compact(); }
+
+BackgroundUse decodeBackgroundUse(JsonRef value) {
+    StrictJson::object(value, kWhat);
+    return {StrictJson::number(value, "usd", kWhat), StrictJson::integer(value, "webSearches", kWhat),
+            StrictJson::integer(value, "chats", kWhat)};
+}
+
+BackgroundUse decodeBackgroundUse(std::string_view json) {
+    JsonDecoder decoder;
+    return decodeBackgroundUse(StrictJson::decode(decoder, json, kWhat));
+}
+
+}  // namespace plovik
