@@ -1,0 +1,106 @@
+#include "core/common/Json.h"
+#include "core/logs/ClaudeCodeReader.h"
+#include "core/logs/LogLineHandler.h"
+#include "tests/core/logs/LogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plovik {
+namespace {
+
+using test::options;
+using test::parseBytes;
+using test::TempDir;
+using Counters = std::map<std::string, int64_t>;
+
+const std::string kUser = R"({"type":"user","timestamp":"2025-03-01T12:00:00Z","message":{"content":"hi"}})";
+
+struct BrokenCase {
+    std::string name;
+    std::string bytes;
+    Counters health;
+    uint64_t bytesRead;
+};
+
+TEST(BrokenInput, CountsBadLinesAndNeverFails) {
+    const std::string deep = R"({"type":"user","deep":)" + std::string(1500, '[') + std::string(1500, ']') + "}";
+    const std::vector<BrokenCase> cases = {
+        {"empty file", "", {}, 0},
+        {"only blank lines", "\n\n\r\n  \n", {{"lines", 4}, {"bad_lines", 4}}, 7},
+        {"not JSON", "hello\n" + kUser + "\n", {{"lines", 2}, {"bad_lines", 1}, {"type:user", 1}}, 84},
+        {"a JSON array, a number and a text", "[1,2]\n42\n\"user\"\n", {{"lines", 3}, {"bad_lines", 3}}, 16},
+        {"trailing garbage after an object", R"({"type":"user"} x)" "\n" R"({"type":"user"}{})" "\n",
+         {{"lines", 2}, {"bad_lines", 2}}, 36},
+        {"a malformed value under a key no rule reads", R"({"type":"user","unread":tru})" "\n",
+         {{"lines", 1}, {"bad_lines", 1}}, 29},
+        {"invalid UTF-8 in a text", "{\"type\":\"user\",\"x\":\"\xFF\"}\n", {{"lines", 1}, {"bad_lines", 1}}, 24},
+        {"a byte-order mark", "\xEF\xBB\xBF" + kUser + "\n", {{"lines", 1}, {"bad_lines", 1}}, 81},
+        {"a NUL byte after the object", std::string(R"({"type":"user"})") + '\0' + "\n",
+         {{"lines", 1}, {"bad_lines", 1}}, 17},
+        {"nesting beyond the parser's limit", deep + "\n", {{"lines", 1}, {"bad_lines", 1}}, deep.size() + 1},
+        {"an empty object and a type that is not text", "{}\n{\"type\":5}\n", {{"lines", 2}, {"type:None", 2}}, 14},
+        {"a duplicate key counts with its last value", R"({"type":"user","type":"system"})" "\n",
+         {{"lines", 1}, {"type:system", 1}}, 32},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatLog chat = parseBytes(c.bytes, options(ParseOptions::Mode::accurate, false, false));
+        EXPECT_EQ(chat.health, c.health);
+        EXPECT_EQ(chat.bytesRead, c.bytesRead);
+        EXPECT_TRUE(chat.replies.empty());
+    }
+}
+
+TEST(BrokenInput, TruncatedLastLineIsHeldBackOrCountedBad) {
+    const std::string log = kUser + "\n" + R"({"type":"assistant","message":{"usa)";
+    const ChatLog held = parseBytes(log, options(ParseOptions::Mode::accurate, false, true));
+    EXPECT_EQ(held.health, (Counters{{"lines", 1}, {"type:user", 1}}));
+    EXPECT_EQ(held.bytesRead, kUser.size() + 1);
+    const ChatLog read = parseBytes(log, options(ParseOptions::Mode::accurate, false, false));
+    EXPECT_EQ(read.health, (Counters{{"lines", 2}, {"bad_lines", 1}, {"type:user", 1}}));
+    EXPECT_EQ(read.bytesRead, kUser.size() + 1);
+}
+
+TEST(BrokenInput, NumbersBeyondSixtyFourBitsCountAsZeroButKeepTheirLength) {
+    const ChatLog chat = parseBytes(test::jsonl({
+        R"({"type":"assistant","timestamp":"2025-03-01T12:00:00Z","message":{"id":"m","usage":{"input_tokens":123456789012345678901234567890,"output_tokens":7},)"
+        R"("content":[{"type":"tool_use","id":"c","name":"X","input":{"n":-123456789012345678901234567890}}]}})",
+    }));
+    ASSERT_EQ(chat.replies.size(), 1u);
+    EXPECT_EQ(chat.replies[0].input, 0);
+    EXPECT_EQ(chat.replies[0].output, 7);
+    // json.dumps writes the integer as it stands: {"n": -123456789012345678901234567890}
+    EXPECT_EQ(chat.composition.at("ai_tool_calls"), 38);
+    EXPECT_EQ(chat.health, (Counters{{"lines", 1}, {"type:assistant", 1}}));
+}
+
+TEST(BrokenInput, ChunkBoundariesDoNotChangeWhatIsRead) {
+    // CR LF, lone CR and blank lines, with the lines split at every place by tiny chunks.
+    const std::string log =
+        kUser + "\r\n" +
+        R"({"type":"assistant","timestamp":"2025-03-01T12:00:01Z","message":{"id":"a","content":[{"type":"text","text":"yo"}],"usage":{"output_tokens":2}}})" +
+        "\r\r\n" + R"({"type":"system","subtype":"compact_boundary","timestamp":"2025-03-01T12:00:02Z"})" + "\r" +
+        "not json\n" + kUser;
+    TempDir dir;
+    const auto file = dir.write("-p/s.jsonl", log);
+    for (bool holdBack : {true, false}) {
+        const ParseOptions opts = options(ParseOptions::Mode::accurate, false, holdBack);
+        const ChatLog expected = ClaudeCodeReader(opts).parseFile(file, "-p/s.jsonl");
+        EXPECT_EQ(expected.health.at("lines"), holdBack ? 5 : 6);
+        EXPECT_EQ(expected.health.at("bad_lines"), 2);
+        for (int64_t chunk = 1; chunk <= 8; ++chunk) {
+            JsonDecoder decoder;
+            LogLineHandler handler(opts, "-p/s.jsonl", decoder);
+            const int64_t consumed =
+                LineReader(file, chunk, !holdBack).forEachLine([&](std::string_view line) { handler.handle(line); });
+            EXPECT_EQ(handler.finish(static_cast<uint64_t>(consumed)), expected) << "chunk " << chunk;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace plovik
