@@ -22,6 +22,7 @@ public:
     static JSONValue integer(int64_t i);
     static JSONValue number(double d);
     static JSONValue string(std::string s);
+    static JSONValue string(const char* s) { return string(std::string(s)); }  // literals: no ambiguity with the optional
     static JSONValue array(Array elements = {});
     static JSONValue object(Object members = {});
     // null when the optional is empty
