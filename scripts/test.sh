@@ -14,7 +14,7 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
+cmake --build --preset tsan -j "$jobs" --target test_store
 ctest --preset tsan -j "$jobs" -L 'store'
 
 cmake --preset release >/dev/null
