@@ -1,0 +1,166 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace plovik {
+
+using Blob = std::vector<uint8_t>;
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+}  // namespace detail
+
+// One statement of a connection in use: bound, stepped by the caller, reset when it goes. Statements are
+// prepared once per connection and kept; a statement already in use by an enclosing query is prepared
+// afresh for the inner one.
+class Query {
+public:
+    Query(Query&& other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr)),
+          m_busy(std::exchange(other.m_busy, nullptr)),
+          m_owned(std::move(other.m_owned)) {}
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    Query& operator=(Query&&) = delete;
+    ~Query();
+
+    // Moves to the next row; false when there is none.
+    bool step() { return m_statement->executeStep(); }
+    // Runs the statement to its end; returns the rows it changed.
+    int64_t run();
+
+    // A column of the current row by name or position: int64_t, int, bool, double, std::string, Blob, or an
+    // std::optional of one of them (absent for NULL).
+    template <class T>
+    T get(const char* name) const {
+        return get<T>(m_statement->getColumnIndex(name));
+    }
+    template <class T>
+    T get(int index) const {
+        if constexpr (detail::IsOptional<T>::value) {
+            if (m_statement->isColumnNull(index)) return std::nullopt;
+            return get<typename T::value_type>(index);
+        } else {
+            return read<T>(index);
+        }
+    }
+
+private:
+    friend class Connection;
+    Query(SQLite::Statement* statement, bool* busy, std::unique_ptr<SQLite::Statement> owned);
+
+    template <class T>
+    T read(int index) const;
+
+    void bind(int index, std::nullopt_t) { m_statement->bind(index); }
+    void bind(int index, int64_t value) { m_statement->bind(index, value); }
+    void bind(int index, int value) { m_statement->bind(index, static_cast<int64_t>(value)); }
+    void bind(int index, bool value) { m_statement->bind(index, static_cast<int64_t>(value ? 1 : 0)); }
+    void bind(int index, double value) { m_statement->bind(index, value); }
+    void bind(int index, const std::string& value);
+    void bind(int index, std::string_view value) { bind(index, std::string(value)); }
+    void bind(int index, const char* value) { bind(index, std::string(value)); }
+    void bind(int index, const Blob& value);
+    template <class T>
+    void bind(int index, const std::optional<T>& value) {
+        if (value) {
+            bind(index, *value);
+        } else {
+            m_statement->bind(index);
+        }
+    }
+
+    template <class... Args>
+    void bindAll(const Args&... args) {
+        int index = 0;
+        (bind(++index, args), ...);
+    }
+
+    SQLite::Statement* m_statement;
+    bool* m_busy;
+    std::unique_ptr<SQLite::Statement> m_owned;
+};
+
+template <>
+int64_t Query::read<int64_t>(int index) const;
+template <>
+int Query::read<int>(int index) const;
+template <>
+bool Query::read<bool>(int index) const;
+template <>
+double Query::read<double>(int index) const;
+template <>
+std::string Query::read<std::string>(int index) const;
+template <>
+Blob Query::read<Blob>(int index) const;
+
+// One SQLite connection, used by one thread at a time. Its prepared statements are cached by their text.
+class Connection {
+public:
+    Connection(const std::string& path, int flags, int busyTimeoutMs);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    // Runs SQL text of one or several statements separated by semicolons, without arguments.
+    void exec(const std::string& sql);
+
+    // A prepared statement with the arguments bound to its "?" placeholders in order, before its first row.
+    template <class... Args>
+    Query query(std::string_view sql, const Args&... args) {
+        Query q = prepare(sql);
+        q.bindAll(args...);
+        return q;
+    }
+
+    // Executes one statement with arguments; returns the rows it changed.
+    template <class... Args>
+    int64_t execute(std::string_view sql, const Args&... args) {
+        return query(sql, args...).run();
+    }
+
+    // The first column of the first row, or nothing when there is no row.
+    template <class T, class... Args>
+    std::optional<T> fetchValue(std::string_view sql, const Args&... args) {
+        Query q = query(sql, args...);
+        if (!q.step()) return std::nullopt;
+        return q.template get<T>(0);
+    }
+
+    int64_t lastInsertRowId() const { return m_db.getLastInsertRowid(); }
+    SQLite::Database& handle() { return m_db; }
+
+private:
+    struct Cached {
+        std::unique_ptr<SQLite::Statement> statement;
+        bool busy = false;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+
+    Query prepare(std::string_view sql);
+
+    SQLite::Database m_db;
+    // Declared after m_db: statements are finalized before the connection closes.
+    std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> m_statements;
+};
+
+}  // namespace plovik
