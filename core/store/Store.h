@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/common/Instant.h"
+#include "core/logs/ChatLog.h"
+#include "core/store/Database.h"
+#include "core/store/Migrator.h"
+#include "core/store/ScanReport.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plovik {
+
+// Everything learnt from the chat logs, in one SQLite database: the chat-log folders, one row per chat file
+// ever seen with its parsed numbers and detail rows, and one row per scan run. Wall-clock times are seconds
+// since 1970 (double). Every operation is one read or one write transaction; database failures are thrown
+// as StoreError unchanged. Safe to call from several threads: writes are serialised, reads run beside them.
+class Store {
+public:
+    struct Source {
+        int64_t id = 0;
+        std::string path;
+        std::optional<Blob> bookmark;
+        bool enabled = true;
+        bool main = false;
+        double added = 0;
+        std::optional<double> lastScan;
+        bool operator==(const Source&) const = default;
+    };
+
+    struct Run {
+        int64_t id = 0;
+        double started = 0;
+        std::optional<double> finished;
+        int64_t filesSeen = 0;
+        int64_t filesParsed = 0;
+        int64_t filesUnchanged = 0;
+        int64_t filesGone = 0;
+        int64_t filesFailed = 0;
+        std::optional<std::string> note;
+        bool operator==(const Run&) const = default;
+    };
+
+    struct FileState {
+        int64_t id = 0;
+        std::string relPath;
+        int64_t size = 0;
+        int64_t mtime = 0;  // nanoseconds since 1970
+        int64_t inode = 0;
+        bool present = true;
+        bool operator==(const FileState&) const = default;
+    };
+
+    struct SourceStats {
+        int64_t files = 0;
+        int64_t filesGone = 0;
+        int64_t filesFailed = 0;
+        int64_t mainChats = 0;
+        int64_t helperChats = 0;
+        int64_t replies = 0;
+        std::optional<Instant> firstReply;
+        std::optional<Instant> lastReply;
+        std::map<std::string, int64_t> health;
+        std::vector<FileFailure> failures;  // ordered by path
+
+        // Failures compare by their paths alone.
+        bool operator==(const SourceStats& other) const;
+    };
+
+    // Opens the database file (creating it when missing) and brings its schema up to date. Throws StoreError.
+    static std::shared_ptr<Store> init(const std::filesystem::path& path);
+    // The same on a private in-memory database.
+    static std::shared_ptr<Store> initInMemory();
+    // The schema's eight migrations, in order.
+    static Migrator migrator();
+
+    Database& db() { return *m_db; }
+
+    // Folders and scan runs.
+    std::vector<Source> sources();
+    Source addSource(const std::string& path, const std::optional<Blob>& bookmark, bool main);
+    void setEnabled(bool enabled, int64_t sourceId);
+    void setBookmark(const Blob& bookmark, int64_t sourceId);
+    void removeSource(int64_t sourceId);
+    int64_t beginRun();
+    void finishRun(int64_t runId, const ScanReport& report, const std::vector<int64_t>& sourceIds);
+    std::optional<Run> lastRun();
+
+    // Saving what a scan found.
+    std::map<std::string, FileState> fileStates(int64_t sourceId);
+    void setPresent(const std::vector<int64_t>& fileIds, bool present);
+    void saveParsed(int64_t sourceId, const ChatLog& log, const std::string& chatKey, int64_t size, int64_t mtime,
+                    int64_t inode);
+    void saveFailure(int64_t sourceId, const std::string& relPath, const std::string& error);
+
+    // Loading: one chat per chat key of the enabled folders, ordered by relative path (code-point order),
+    // ties by folder id.
+    std::vector<ChatLog> loadChats();
+    SourceStats sourceStats(int64_t sourceId);
+
+    // Seconds since 1970 now, as the store records wall-clock times.
+    static double now();
+
+private:
+    explicit Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {}
+
+    std::unique_ptr<Database> m_db;
+};
+
+}  // namespace plovik

@@ -1,0 +1,142 @@
+#include "core/store/Store.h"
+#include "tests/core/store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace plovik {
+namespace {
+
+using test::TempDir;
+
+const std::vector<std::string> kAllMigrations = {"v1",           "v2 main source",    "v3 chat names",
+                                                 "v4 startup load", "v5 cost records", "v6 command output",
+                                                 "v7 limit hits", "v8 limit reset text"};
+
+const std::vector<std::string> kFileColumns = {
+    "id",        "sourceId",   "relPath", "chatKey",   "chatId",     "parentId",    "project",
+    "isHelper",  "size",       "mtime",   "inode",     "bytesRead",  "replyCount",  "present",
+    "firstSeen", "lastParsed", "error",   "firstPrompt", "editedFiles", "startup", "costRecords",
+    "commands",  "limitHits"};
+
+std::vector<std::string> columns(Database& db, const std::string& table) {
+    return db.read([&](Connection& c) {
+        std::vector<std::string> names;
+        auto q = c.query("SELECT name FROM pragma_table_info(?)", table);
+        while (q.step()) names.push_back(q.get<std::string>(0));
+        return names;
+    });
+}
+
+// A database file made with the first `n` migrations, holding folders and one file row of mtime 123.
+void makeOldDatabase(const std::filesystem::path& path, size_t n, const Migrator& all = Store::migrator()) {
+    auto db = Database::openFile(path);
+    Migrator first;
+    for (size_t i = 0; i < n; ++i) first.registerMigration(all.migrations()[i].identifier, all.migrations()[i].sql);
+    first.migrate(*db);
+    db->write([](Connection& c) {
+        c.exec("INSERT INTO source (id, path, added) VALUES (2, '/Users/b/.CLAUDE/Projects', 0),"
+               " (3, '/Users/a/.claude/projects', 0), (1, '/Users/c/.claude/projects/', 0),"
+               " (4, '/home/d/.claude/projects/x', 0);"
+               "INSERT INTO file (sourceId, relPath, chatKey, chatId, project, isHelper, size, mtime, inode,"
+               " bytesRead, replyCount, firstSeen) VALUES (3, 'p/a.jsonl', 'a', 'a.jsonl', 'p', 0, 10, 123, 5, 10,"
+               " 0, 0);");
+    });
+}
+
+int64_t storedMtime(Store& store) {
+    return store.db().read([](Connection& c) { return *c.fetchValue<int64_t>("SELECT mtime FROM file"); });
+}
+
+TEST(StoreSchema, ANewDatabaseGetsEveryMigrationOnceWithTheColumnsInOrder) {
+    TempDir dir;
+    auto store = Store::init(dir / "plovik.sqlite");
+    EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
+    EXPECT_EQ(columns(store->db(), "file"), kFileColumns);
+    EXPECT_EQ(columns(store->db(), "source"),
+              (std::vector<std::string>{"id", "path", "bookmark", "enabled", "added", "lastScan", "main"}));
+    EXPECT_EQ(columns(store->db(), "reply").size(), 14u);
+
+    // Opening an up-to-date database again runs nothing: stored modification times stay.
+    store->db().write([](Connection& c) {
+        c.exec("INSERT INTO source (path, added) VALUES ('/f', 0);"
+               "INSERT INTO file (sourceId, relPath, chatKey, chatId, project, isHelper, size, mtime, inode,"
+               " bytesRead, replyCount, firstSeen) VALUES (1, 'a.jsonl', 'a', 'a', 'p', 0, 1, 77, 1, 1, 0, 0);");
+    });
+    store.reset();
+    store = Store::init(dir / "plovik.sqlite");
+    EXPECT_EQ(storedMtime(*store), 77);
+    EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
+}
+
+TEST(StoreSchema, OlderDatabasesAreBroughtUpToDate) {
+    for (size_t n = 1; n <= 7; ++n) {
+        SCOPED_TRACE(n);
+        TempDir dir;
+        makeOldDatabase(dir / "plovik.sqlite", n);
+        auto store = Store::init(dir / "plovik.sqlite");
+        EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
+        EXPECT_EQ(columns(store->db(), "file"), kFileColumns);
+        EXPECT_EQ(storedMtime(*store), -1);  // the next scan parses the file again
+        const auto sources = store->sources();
+        ASSERT_EQ(sources.size(), 4u);
+        if (n == 1) {
+            // The lowest id ending in /.claude/projects, letters in any case; longer paths do not match.
+            for (const auto& source : sources) EXPECT_EQ(source.main, source.id == 2) << source.path;
+        }
+    }
+}
+
+TEST(StoreSchema, AFailingMigrationLeavesTheDatabaseAsItWasUntilTheNextOpening) {
+    TempDir dir;
+    const auto path = dir / "plovik.sqlite";
+    makeOldDatabase(path, 6);
+    Migrator failing;
+    for (size_t i = 0; i < 6; ++i) {
+        failing.registerMigration(Store::migrator().migrations()[i].identifier, Store::migrator().migrations()[i].sql);
+    }
+    failing.registerMigration("v7 limit hits", Store::migrator().migrations()[6].sql + "\nINSERT INTO nowhere VALUES (1);");
+    {
+        auto db = Database::openFile(path);
+        EXPECT_THROW(failing.migrate(*db), StoreError);
+        EXPECT_EQ(Migrator::appliedIdentifiers(*db), std::vector<std::string>(kAllMigrations.begin(), kAllMigrations.begin() + 6));
+        EXPECT_EQ(columns(*db, "file").back(), "commands");
+        EXPECT_EQ(db->read([](Connection& c) { return *c.fetchValue<int64_t>("SELECT mtime FROM file"); }), 123);
+    }
+    auto store = Store::init(path);
+    EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
+    EXPECT_EQ(storedMtime(*store), -1);
+}
+
+TEST(StoreSchema, OpeningFailsWithTheFirstMigrationError) {
+    TempDir dir;
+    const auto path = dir / "plovik.sqlite";
+    Database::openFile(path)->write([](Connection& c) { c.exec("CREATE TABLE run (x INTEGER)"); });
+    EXPECT_THROW(Store::init(path), StoreError);
+    auto db = Database::openFile(path);
+    EXPECT_TRUE(Migrator::appliedIdentifiers(*db).empty());
+    EXPECT_EQ(columns(*db, "source"), std::vector<std::string>{});  // the first migration left nothing behind
+}
+
+TEST(StoreSchema, RemovingAFolderRemovesItsFilesAndTheirDetailRows) {
+    auto store = Store::initInMemory();
+    const auto kept = store->addSource("/kept", std::nullopt, false);
+    const auto gone = store->addSource("/gone", std::nullopt, false);
+    store->saveParsed(kept.id, test::sampleChat("-p/a.jsonl"), "a", 1, 1, 1);
+    store->saveParsed(gone.id, test::sampleChat("-p/b.jsonl"), "b", 1, 1, 1);
+    store->saveParsed(gone.id, test::sampleChat("-p/c.jsonl"), "c", 1, 1, 1);
+    store->removeSource(gone.id);
+    const auto counts = store->db().read([](Connection& c) {
+        std::vector<int64_t> n;
+        for (const char* table : {"file", "reply", "typedMessage", "image", "compactMarker", "composition",
+                                  "formatHealth"}) {
+            n.push_back(*c.fetchValue<int64_t>(std::string("SELECT COUNT(*) FROM ") + table));
+        }
+        return n;
+    });
+    EXPECT_EQ(counts, (std::vector<int64_t>{1, 3, 2, 3, 3, 2, 4}));
+    ASSERT_EQ(store->loadChats().size(), 1u);
+    EXPECT_EQ(store->sourceStats(gone.id), Store::SourceStats{});
+}
+
+}  // namespace
+}  // namespace plovik
