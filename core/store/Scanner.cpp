@@ -1,0 +1,185 @@
+#include "core/store/Scanner.h"
+
+#include "core/common/ParallelRunner.h"
+#include "core/common/Saturating.h"
+#include "core/logs/ClaudeCodeReader.h"
+#include "core/store/ChatFileListing.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+namespace plovik {
+
+namespace {
+
+// A file queued for parsing, with the details taken when it was compared.
+struct Queued {
+    std::string relPath;
+    FileStat stat;
+};
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+// One scan in progress: everything here belongs to the scanning thread.
+class ScanPass {
+public:
+    ScanPass(Store& store, const Scanner::ParseFunction& parse, const ParseOptions& options, int parallel,
+             const Scanner::Progress& progress)
+        : m_store(store), m_parse(parse), m_options(options), m_parallel(std::max(1, parallel)), m_progress(progress) {}
+
+    // Compares one reachable folder with its stored state, then parses and saves its changed files.
+    void scanFolder(const Store::Source& source, const std::filesystem::path& root, const ChatFileListing& listing) {
+        const std::map<std::string, Store::FileState> states = m_store.fileStates(source.id);
+        report.filesSeen += static_cast<int64_t>(listing.files.size());
+        std::vector<Queued> queue;
+        std::vector<int64_t> back;
+        for (const std::string& relPath : listing.files) {
+            const std::optional<FileStat> stat = FileStat::of(root / relPath);
+            if (!stat) {
+                report.failures.push_back({relPath, Scanner::kStatFailure});
+                continue;
+            }
+            const auto it = states.find(relPath);
+            if (it != states.end() && it->second.size == stat->size && it->second.mtime == stat->mtime &&
+                it->second.inode == stat->inode) {
+                ++report.filesUnchanged;
+                if (!it->second.present) back.push_back(it->second.id);
+            } else {
+                queue.push_back({relPath, *stat});
+            }
+        }
+        if (!back.empty()) m_store.setPresent(back, true);
+        markGone(states, listing);
+        m_totals.filesToRead += static_cast<int64_t>(queue.size());
+        for (const Queued& file : queue) m_totals.bytesToRead = satAdd(m_totals.bytesToRead, file.stat.size);
+        notify();
+        parseAndSave(source.id, root, queue);
+    }
+
+    ScanReport report;
+
+private:
+    void markGone(const std::map<std::string, Store::FileState>& states, const ChatFileListing& listing) {
+        const auto listed = [&](const std::string& relPath) {
+            return std::binary_search(listing.files.begin(), listing.files.end(), relPath,
+                                      [](const std::string& a, const std::string& b) { return codePointLess(a, b); });
+        };
+        std::vector<int64_t> gone;
+        for (const auto& [relPath, state] : states) {
+            if (state.present && !listed(relPath) && !listing.isUnreadable(relPath)) gone.push_back(state.id);
+        }
+        if (gone.empty()) return;
+        m_store.setPresent(gone, false);
+        report.filesGone += static_cast<int64_t>(gone.size());
+    }
+
+    // At most `parallel` parses in flight; each handled outcome starts the next. Saves follow the order in
+    // which parses finish. A store error leaves through here: the runner drops what is queued and waits for
+    // the parses in flight, whose outcomes are dropped.
+    void parseAndSave(int64_t sourceId, const std::filesystem::path& root, const std::vector<Queued>& queue) {
+        if (queue.empty()) return;
+        if (!m_runner) m_runner.emplace(m_parallel);
+        std::map<size_t, const Queued*> inFlight;
+        size_t next = 0;
+        const auto startNext = [&] {
+            const Queued& file = queue[next++];
+            const size_t ticket = m_runner->submit(
+                [this, path = root / file.relPath, relPath = file.relPath] { return m_parse(path, relPath, m_options); });
+            inFlight.emplace(ticket, &file);
+        };
+        while (next < queue.size() && inFlight.size() < static_cast<size_t>(m_parallel)) startNext();
+        while (auto finished = m_runner->next()) {
+            const auto it = inFlight.find(finished->ticket);
+            const Queued& file = *it->second;
+            inFlight.erase(it);
+            if (auto* log = std::get_if<ChatLog>(&finished->outcome)) {
+                m_store.saveParsed(sourceId, *log, ChatIdentity(file.relPath).key, file.stat.size, file.stat.mtime,
+                                   file.stat.inode);
+                ++report.filesParsed;
+            } else {
+                const std::string error = describe(std::get<std::exception_ptr>(finished->outcome));
+                m_store.saveFailure(sourceId, file.relPath, error);
+                report.failures.push_back({file.relPath, error});
+            }
+            ++m_totals.filesRead;
+            m_totals.bytesRead = satAdd(m_totals.bytesRead, file.stat.size);
+            notify();
+            if (next < queue.size()) startNext();
+        }
+    }
+
+    void notify() {
+        if (m_progress) m_progress(m_totals);
+    }
+
+    Store& m_store;
+    const Scanner::ParseFunction& m_parse;
+    const ParseOptions& m_options;
+    int m_parallel;
+    const Scanner::Progress& m_progress;
+    ScanProgress m_totals;
+    std::optional<ParallelRunner<ChatLog>> m_runner;  // last: its workers stop before the members they use go
+};
+
+}  // namespace
+
+std::optional<FileStat> FileStat::of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    // Beyond the year 2262 the nanosecond count would overflow; it is clamped instead.
+    const int64_t mtime = satAdd(satMul(static_cast<int64_t>(st.st_mtim.tv_sec), 1'000'000'000),
+                                 static_cast<int64_t>(st.st_mtim.tv_nsec));
+    return FileStat{static_cast<int64_t>(st.st_size), mtime, static_cast<int64_t>(st.st_ino)};
+}
+
+std::optional<double> ScanProgress::fraction() const {
+    if (bytesToRead > 0) {
+        return std::min(1.0, static_cast<double>(bytesRead) / static_cast<double>(bytesToRead));
+    }
+    if (filesToRead > 0) return static_cast<double>(filesRead) / static_cast<double>(filesToRead);
+    return std::nullopt;
+}
+
+Scanner::Scanner(std::shared_ptr<Store> store, ParseOptions options, int parallel)
+    : Scanner(std::move(store), options, parallel,
+              [](const std::filesystem::path& file, const std::string& relPath, const ParseOptions& opts) {
+                  return ClaudeCodeReader(opts).parseFile(file, relPath);
+              }) {}
+
+Scanner::Scanner(std::shared_ptr<Store> store, ParseOptions options, int parallel, ParseFunction parse)
+    : m_store(std::move(store)), m_options(options), m_parallel(parallel), m_parse(std::move(parse)) {}
+
+ScanReport Scanner::scan(const UrlFor& urlFor, const Progress& progress) const {
+    const auto start = std::chrono::steady_clock::now();
+    ScanPass pass(*m_store, m_parse, m_options, m_parallel, progress);
+    const int64_t runId = m_store->beginRun();
+    std::vector<int64_t> scanned;
+    for (const Store::Source& source : m_store->sources()) {
+        if (!source.enabled) continue;
+        const std::optional<std::filesystem::path> root = urlFor(source);
+        std::optional<ChatFileListing> listing;
+        if (root) listing = ChatFileListing::list(*root);
+        if (!listing) {
+            pass.report.unreachableSources.push_back(source.id);
+            continue;
+        }
+        scanned.push_back(source.id);
+        pass.scanFolder(source, *root, *listing);
+    }
+    pass.report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_store->finishRun(runId, pass.report, scanned);
+    return pass.report;
+}
+
+}  // namespace plovik

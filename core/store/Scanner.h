@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/logs/ChatLog.h"
+#include "core/store/ScanReport.h"
+#include "core/store/Store.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace plovik {
+
+// The details of a file by which a change is recognised.
+struct FileStat {
+    int64_t size = 0;
+    int64_t mtime = 0;  // nanoseconds since 1970; clamped to the 64-bit range
+    int64_t inode = 0;
+
+    // The status of the path (symbolic links followed), or nothing when the file system refuses it.
+    static std::optional<FileStat> of(const std::filesystem::path& path);
+    bool operator==(const FileStat&) const = default;
+};
+
+// Brings the store up to date with the chat-log folders on disk: new and changed files are parsed, up to
+// `parallel` at once, and saved one after the other; files that left their folder are marked gone; the whole
+// pass is one scan run. The scanning thread owns the report, the progress and every store call; the
+// workers only parse.
+class Scanner {
+public:
+    // Parses one chat file; throws on a file that cannot be read. Called from several threads at once.
+    using ParseFunction =
+        std::function<ChatLog(const std::filesystem::path& file, const std::string& relPath, const ParseOptions&)>;
+    // The usable path of an enabled folder, or nothing when it cannot be opened.
+    using UrlFor = std::function<std::optional<std::filesystem::path>(const Store::Source&)>;
+    using Progress = std::function<void(const ScanProgress&)>;
+
+    Scanner(std::shared_ptr<Store> store, ParseOptions options, int parallel);
+    // With a parse function in place of the reader's (tests count the files opened this way).
+    Scanner(std::shared_ptr<Store> store, ParseOptions options, int parallel, ParseFunction parse);
+
+    // Scans every enabled folder. Throws the first store error; what was saved before it stays saved and the
+    // run stays unfinished.
+    ScanReport scan(const UrlFor& urlFor, const Progress& progress) const;
+
+    static constexpr const char* kStatFailure = "Couldn't read the file's details";
+
+private:
+    std::shared_ptr<Store> m_store;
+    ParseOptions m_options;
+    int m_parallel;
+    ParseFunction m_parse;
+};
+
+}  // namespace plovik

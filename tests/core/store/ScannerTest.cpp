@@ -1,0 +1,308 @@
+#include "core/logs/ClaudeCodeReader.h"
+#include "core/store/Scanner.h"
+#include "tests/core/store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace plovik {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+namespace fs = std::filesystem;
+
+const ParseOptions kOptions{ParseOptions::Mode::accurate, false, true};
+
+// One assistant line per reply, each with its own id.
+std::string chatText(int replies, const std::string& tag = "") {
+    std::string text;
+    for (int i = 0; i < replies; ++i) {
+        text += R"({"type":"assistant","timestamp":"2026-01-01T10:0)" + std::to_string(i) +
+                R"(:00.000Z","message":{"id":"m)" + std::to_string(i) + tag +
+                R"(","model":"claude-x","usage":{"input_tokens":1,"output_tokens":2}}})" + "\n";
+    }
+    return text;
+}
+
+void setMtime(const fs::path& path, int64_t seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The reader's parse, counting the files it opens; can be told to fail for one name.
+class CountingParse {
+public:
+    Scanner::ParseFunction function() {
+        return [this](const fs::path& file, const std::string& relPath, const ParseOptions& options) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_opened.push_back(relPath);
+                m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
+            }
+            m_changed.notify_all();
+            if (m_waitForCompany) {
+                // Hold the first parses until `parallel` of them run at once (or give up after a while).
+                std::unique_lock lock(m_mutex);
+                m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_maxInFlight >= m_waitForCompany; });
+            }
+            const auto done = [this] {
+                std::lock_guard lock(m_mutex);
+                --m_inFlight;
+            };
+            if (relPath.ends_with(m_failFor) && !m_failFor.empty()) {
+                done();
+                throw FileError(file.string(), "Input/output error");
+            }
+            try {
+                ChatLog log = ClaudeCodeReader(options).parseFile(file, relPath);
+                done();
+                return log;
+            } catch (...) {
+                done();
+                throw;
+            }
+        };
+    }
+    std::vector<std::string> takeOpened() {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> opened = std::move(m_opened);
+        m_opened.clear();
+        std::sort(opened.begin(), opened.end());
+        return opened;
+    }
+    int maxInFlight() {
+        std::lock_guard lock(m_mutex);
+        return m_maxInFlight;
+    }
+    std::string m_failFor;
+    int m_waitForCompany = 0;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_opened;
+    int m_inFlight = 0;
+    int m_maxInFlight = 0;
+};
+
+class ScannerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = Store::init(home / "plovik.sqlite");
+        folder = store->addSource((home / "projects").string(), std::nullopt, true);
+        fs::create_directories(home / "projects");
+    }
+
+    ScanReport scan(int parallel = 4, std::vector<ScanProgress>* progress = nullptr) {
+        Scanner scanner(store, kOptions, parallel, parse.function());
+        return scanner.scan([](const Store::Source& s) -> std::optional<fs::path> { return fs::path(s.path); },
+                            [progress](const ScanProgress& p) {
+                                if (progress) progress->push_back(p);
+                            });
+    }
+    fs::path file(const std::string& relPath) { return home / "projects" / relPath; }
+    int64_t present(const std::string& relPath) {
+        return store->db().read([&](Connection& c) {
+            return c.fetchValue<int64_t>("SELECT present FROM file WHERE relPath = ?", relPath).value_or(-1);
+        });
+    }
+
+    TempDir home;
+    std::shared_ptr<Store> store;
+    Store::Source folder;
+    CountingParse parse;
+};
+
+TEST_F(ScannerTest, OnlyNewAndChangedFilesAreOpened) {
+    writeFile(file("-p/a.jsonl"), chatText(1));
+    writeFile(file("-p/b.jsonl"), chatText(2));
+    writeFile(file("-p/s/subagents/agent-c.jsonl"), chatText(3));
+    auto report = scan();
+    EXPECT_EQ(parse.takeOpened(), (std::vector<std::string>{"-p/a.jsonl", "-p/b.jsonl", "-p/s/subagents/agent-c.jsonl"}));
+    EXPECT_EQ(report.filesSeen, 3);
+    EXPECT_EQ(report.filesParsed, 3);
+    EXPECT_EQ(store->loadChats().size(), 3u);
+
+    report = scan();
+    EXPECT_TRUE(parse.takeOpened().empty());
+    EXPECT_EQ(report.filesUnchanged, 3);
+
+    // A touch without a change of content is a change.
+    const FileStat before = *FileStat::of(file("-p/b.jsonl"));
+    setMtime(file("-p/b.jsonl"), 1'800'000'000, 5);
+    EXPECT_EQ(FileStat::of(file("-p/b.jsonl"))->mtime, 1'800'000'000'000'000'005);
+    // So is a file replaced by another of equal size and modification time (a new inode).
+    const FileStat c = *FileStat::of(file("-p/s/subagents/agent-c.jsonl"));
+    writeFile(home / "replacement", chatText(3, "x"));
+    setMtime(home / "replacement", c.mtime / 1'000'000'000, c.mtime % 1'000'000'000);
+    fs::rename(home / "replacement", file("-p/s/subagents/agent-c.jsonl"));
+    ASSERT_NE(FileStat::of(file("-p/s/subagents/agent-c.jsonl"))->inode, c.inode);
+    report = scan();
+    EXPECT_EQ(parse.takeOpened(), (std::vector<std::string>{"-p/b.jsonl", "-p/s/subagents/agent-c.jsonl"}));
+    EXPECT_EQ(report.filesParsed, 2);
+    EXPECT_EQ(report.filesUnchanged, 1);
+    EXPECT_EQ(store->fileStates(folder.id).at("-p/b.jsonl").size, before.size);
+
+    // A file that leaves is marked gone once and keeps its rows; coming back unchanged, it is present again.
+    fs::rename(file("-p/a.jsonl"), home / "aside.jsonl");
+    report = scan();
+    EXPECT_EQ(report.filesGone, 1);
+    EXPECT_EQ(present("-p/a.jsonl"), 0);
+    EXPECT_EQ(store->loadChats().size(), 3u);
+    EXPECT_EQ(store->lastRun()->filesGone, 1);
+    EXPECT_EQ(scan().filesGone, 0);
+    fs::rename(home / "aside.jsonl", file("-p/a.jsonl"));
+    report = scan();
+    EXPECT_TRUE(parse.takeOpened().empty());
+    EXPECT_EQ(report.filesUnchanged, 3);
+    EXPECT_EQ(present("-p/a.jsonl"), 1);
+
+    const auto run = store->lastRun();
+    EXPECT_TRUE(run->finished);
+    EXPECT_EQ(run->filesSeen, 3);
+    EXPECT_EQ(run->filesUnchanged, 3);
+    EXPECT_TRUE(store->sources()[0].lastScan);
+}
+
+TEST_F(ScannerTest, ProgressComesPerFolderAndPerHandledFile) {
+    for (int i = 0; i < 5; ++i) writeFile(file("-p/f" + std::to_string(i) + ".jsonl"), chatText(i + 1));
+    const auto second = store->addSource((home / "second").string(), std::nullopt, false);
+    writeFile(home / "second" / "only.jsonl", chatText(2));
+    const auto empty = store->addSource((home / "empty").string(), std::nullopt, false);
+    fs::create_directories(home / "empty");
+    const auto disabled = store->addSource((home / "disabled").string(), std::nullopt, false);
+    store->setEnabled(false, disabled.id);
+    writeFile(home / "disabled" / "x.jsonl", chatText(1));
+    const auto missing = store->addSource((home / "missing").string(), std::nullopt, false);
+
+    int64_t firstBytes = 0;
+    for (int i = 0; i < 5; ++i) firstBytes += static_cast<int64_t>(chatText(i + 1).size());
+    const auto secondBytes = static_cast<int64_t>(chatText(2).size());
+
+    parse.m_waitForCompany = 2;
+    std::vector<ScanProgress> progress;
+    const ScanReport report = scan(2, &progress);
+    EXPECT_EQ(parse.maxInFlight(), 2);
+
+    ASSERT_EQ(progress.size(), 1u + 5u + 1u + 1u + 1u);
+    EXPECT_EQ(progress[0], (ScanProgress{5, 0, firstBytes, 0}));
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(progress[i].filesRead, i);
+        EXPECT_EQ(progress[i].filesToRead, 5);
+        EXPECT_GT(progress[i].bytesRead, progress[i - 1].bytesRead);
+    }
+    EXPECT_EQ(progress[5].bytesRead, firstBytes);
+    EXPECT_EQ(progress[6], (ScanProgress{6, 5, firstBytes + secondBytes, firstBytes}));
+    EXPECT_EQ(progress[7], (ScanProgress{6, 6, firstBytes + secondBytes, firstBytes + secondBytes}));
+    EXPECT_EQ(progress[8], progress[7]);  // the empty folder
+
+    EXPECT_EQ(report.unreachableSources, std::vector<int64_t>{missing.id});
+    EXPECT_EQ(report.filesSeen, 6);
+    EXPECT_EQ(store->lastRun()->note, "unreachable: " + std::to_string(missing.id));
+    for (const auto& source : store->sources()) {
+        const bool scanned = source.id == folder.id || source.id == second.id || source.id == empty.id;
+        EXPECT_EQ(source.lastScan.has_value(), scanned) << source.path;
+    }
+    EXPECT_TRUE(store->fileStates(disabled.id).empty());
+}
+
+TEST_F(ScannerTest, NothingToScanStillMakesARun) {
+    store->setEnabled(false, folder.id);
+    std::vector<ScanProgress> progress;
+    const ScanReport report = scan(2, &progress);
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(report.filesSeen + report.filesParsed + report.filesUnchanged + report.filesGone, 0);
+    const auto run = store->lastRun();
+    ASSERT_TRUE(run && run->finished);
+    EXPECT_EQ(run->note, std::nullopt);
+}
+
+TEST(ScanProgress, Fraction) {
+    EXPECT_EQ((ScanProgress{4, 1, 0, 0}).fraction(), 0.25);
+    EXPECT_EQ((ScanProgress{0, 0, 0, 0}).fraction(), std::nullopt);
+    EXPECT_EQ((ScanProgress{2, 1, 100, 50}).fraction(), 0.5);
+    EXPECT_EQ((ScanProgress{2, 2, 100, 150}).fraction(), 1.0);
+}
+
+TEST_F(ScannerTest, AParseFailureIsRecordedAndTheScanGoesOn) {
+    writeFile(file("-p/good.jsonl"), chatText(2));
+    writeFile(file("-p/bad.jsonl"), chatText(3));
+    parse.m_failFor = "bad.jsonl";
+    std::vector<ScanProgress> progress;
+    const ScanReport report = scan(2, &progress);
+    EXPECT_EQ(report.filesParsed, 1);
+    EXPECT_EQ(report.failures, (std::vector<FileFailure>{{"-p/bad.jsonl", "Input/output error"}}));
+    EXPECT_EQ(progress.back().filesRead, 2);
+    EXPECT_EQ(progress.back().bytesRead, progress.back().bytesToRead);
+    EXPECT_EQ(store->sourceStats(folder.id).failures, report.failures);
+    EXPECT_EQ(store->lastRun()->filesFailed, 1);
+    EXPECT_EQ(report.filesSeen, report.filesUnchanged + report.filesParsed + static_cast<int64_t>(report.failures.size()));
+
+    // Stored with size 0, so the next scan tries it again.
+    parse.m_failFor.clear();
+    parse.takeOpened();
+    EXPECT_EQ(scan().filesParsed, 1);
+    EXPECT_EQ(parse.takeOpened(), std::vector<std::string>{"-p/bad.jsonl"});
+}
+
+TEST_F(ScannerTest, AStoreFailureEndsTheScanAndKeepsEarlierSaves) {
+    for (int i = 0; i < 5; ++i) writeFile(file("-p/f" + std::to_string(i) + ".jsonl"), chatText(2));
+    store->db().write([](Connection& c) {
+        c.exec("CREATE TRIGGER boom BEFORE INSERT ON file WHEN (SELECT COUNT(*) FROM file) >= 2"
+               " BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    });
+    try {
+        scan(4);
+        FAIL() << "the scan went past the store failure";
+    } catch (const StoreError& e) {
+        EXPECT_STREQ(e.what(), "boom");
+    }
+    EXPECT_EQ(store->fileStates(folder.id).size(), 2u);
+    EXPECT_EQ(store->loadChats().size(), 2u);
+    const auto run = store->lastRun();
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(run->finished);
+    EXPECT_FALSE(store->sources()[0].lastScan);
+}
+
+TEST_F(ScannerTest, UnreachablePlacesKeepTheirFiles) {
+    writeFile(file("-p/a.jsonl"), chatText(1));
+    writeFile(file("-p/sub/b.jsonl"), chatText(1));
+    scan();
+    // A sub-folder whose listing fails for another reason than absence (here a loop of links) is not emptied.
+    fs::rename(file("-p/sub"), home / "sub-aside");
+    fs::create_symlink("sub", file("-p/sub"));
+    ScanReport report = scan();
+    EXPECT_EQ(report.filesGone, 0);
+    EXPECT_EQ(present("-p/sub/b.jsonl"), 1);
+
+    // The whole folder gone, replaced by a file, or not given: unreachable, nothing marked gone.
+    fs::rename(home / "projects", home / "projects-aside");
+    EXPECT_EQ(scan().unreachableSources, std::vector<int64_t>{folder.id});
+    writeFile(home / "projects", "not a folder");
+    EXPECT_EQ(scan().unreachableSources, std::vector<int64_t>{folder.id});
+    Scanner scanner(store, kOptions, 2, parse.function());
+    report = scanner.scan([](const Store::Source&) { return std::nullopt; }, nullptr);
+    EXPECT_EQ(report.unreachableSources, std::vector<int64_t>{folder.id});
+    EXPECT_EQ(present("-p/a.jsonl"), 1);
+    EXPECT_EQ(present("-p/sub/b.jsonl"), 1);
+    EXPECT_EQ(store->lastRun()->filesSeen, 0);
+
+    // A sub-folder that is simply gone empties it.
+    fs::remove(home / "projects");
+    fs::rename(home / "projects-aside", home / "projects");
+    fs::remove(file("-p/sub"));
+    EXPECT_EQ(scan().filesGone, 1);
+    EXPECT_EQ(present("-p/sub/b.jsonl"), 0);
+}
+
+}  // namespace
+}  // namespace plovik
