@@ -1,0 +1,115 @@
+#include "core/store/ScanSchedule.h"
+
+#include <cmath>
+#include <memory>
+
+namespace plovik {
+
+namespace {
+
+struct ScheduleInfo {
+    ScanSchedule schedule;
+    std::string_view raw;
+    std::string_view title;
+};
+
+constexpr std::array<ScheduleInfo, 3> kSchedules = {{
+    {ScanSchedule::off, "off", "Off"},
+    {ScanSchedule::daily, "daily", "Daily, 07:00"},
+    {ScanSchedule::weekly, "weekly", "Weekly, Friday 07:00"},
+}};
+
+// A scheduled time lies within the next eight local days; the search gives up well after that.
+constexpr int kSearchDays = 16;
+constexpr int kHour = 7;
+
+const ScheduleInfo& info(ScanSchedule schedule) {
+    for (const ScheduleInfo& entry : kSchedules) {
+        if (entry.schedule == schedule) return entry;
+    }
+    return kSchedules.front();
+}
+
+UDate toUDate(WallTime time) {
+    // Whole milliseconds, rounded down: ICU's calendar works in milliseconds.
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch());
+    return static_cast<UDate>(ms.count());
+}
+
+WallTime fromUDate(UDate date) {
+    return WallTime(std::chrono::duration_cast<WallTime::duration>(
+        std::chrono::milliseconds(static_cast<int64_t>(std::llround(date)))));
+}
+
+std::unique_ptr<icu::Calendar> working(const icu::Calendar& calendar) {
+    std::unique_ptr<icu::Calendar> copy(calendar.clone());
+    copy->setLenient(true);
+    copy->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    copy->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    return copy;
+}
+
+}  // namespace
+
+std::string_view toRaw(ScanSchedule schedule) {
+    return info(schedule).raw;
+}
+
+std::optional<ScanSchedule> scanScheduleFromRaw(std::string_view raw) {
+    for (const ScheduleInfo& entry : kSchedules) {
+        if (entry.raw == raw) return entry.schedule;
+    }
+    return std::nullopt;
+}
+
+std::string_view title(ScanSchedule schedule) {
+    return info(schedule).title;
+}
+
+std::optional<WallTime> nextRun(ScanSchedule schedule, WallTime date, const icu::Calendar& calendar) {
+    if (schedule == ScanSchedule::off) return std::nullopt;
+    std::unique_ptr<icu::Calendar> day = working(calendar);
+    for (int offset = 0; offset <= kSearchDays; ++offset) {
+        UErrorCode status = U_ZERO_ERROR;
+        day->setTime(toUDate(date), status);
+        day->add(UCAL_DATE, offset, status);
+        day->set(UCAL_HOUR_OF_DAY, kHour);
+        day->set(UCAL_MINUTE, 0);
+        day->set(UCAL_SECOND, 0);
+        day->set(UCAL_MILLISECOND, 0);
+        const UDate candidate = day->getTime(status);
+        const int weekday = day->get(UCAL_DAY_OF_WEEK, status);
+        if (U_FAILURE(status)) return std::nullopt;
+        if (schedule == ScanSchedule::weekly && weekday != UCAL_FRIDAY) continue;
+        const WallTime time = fromUDate(candidate);
+        if (time > date) return time;
+    }
+    return std::nullopt;
+}
+
+std::optional<WallTime> previousRun(ScanSchedule schedule, WallTime date, const icu::Calendar& calendar) {
+    const std::optional<WallTime> next = nextRun(schedule, date, calendar);
+    if (!next) return std::nullopt;
+    // Back by calendar days, so the local time of day stays 07:00 across a change of daylight-saving time.
+    // A day that the zone skipped entirely can land after the date; then one period further back.
+    const int step = schedule == ScanSchedule::weekly ? -7 : -1;
+    std::unique_ptr<icu::Calendar> day = working(calendar);
+    for (int periods = 1; periods <= 2; ++periods) {
+        UErrorCode status = U_ZERO_ERROR;
+        day->setTime(toUDate(*next), status);
+        day->add(UCAL_DATE, step * periods, status);
+        const UDate previous = day->getTime(status);
+        if (U_FAILURE(status)) return std::nullopt;
+        if (fromUDate(previous) <= date) return fromUDate(previous);
+    }
+    return std::nullopt;
+}
+
+bool isDue(ScanSchedule schedule, WallTime now, std::optional<WallTime> lastScheduledScan,
+           const icu::Calendar& calendar) {
+    const std::optional<WallTime> previous = previousRun(schedule, now, calendar);
+    if (!previous) return false;
+    return !lastScheduledScan || *lastScheduledScan < *previous;
+}
+
+}  // namespace plovik

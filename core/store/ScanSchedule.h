@@ -1,0 +1,34 @@
+#pragma once
+
+#include <unicode/calendar.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace plovik {
+
+// When the chat folders are scanned on their own: never, every day at 07:00 local time, or every Friday at
+// 07:00. The calendar passed in carries the time zone in which 07:00 is meant.
+enum class ScanSchedule { off, daily, weekly };
+
+inline constexpr std::array<ScanSchedule, 3> kAllScanSchedules = {ScanSchedule::off, ScanSchedule::daily,
+                                                                  ScanSchedule::weekly};
+
+using WallTime = std::chrono::system_clock::time_point;
+
+std::string_view toRaw(ScanSchedule schedule);
+std::optional<ScanSchedule> scanScheduleFromRaw(std::string_view raw);
+std::string_view title(ScanSchedule schedule);
+
+// The next scheduled time strictly after the date; nothing for off. A wanted time that a clock change skips
+// becomes the next existing time; one that occurs twice is its first occurrence.
+std::optional<WallTime> nextRun(ScanSchedule schedule, WallTime date, const icu::Calendar& calendar);
+// The latest scheduled time at or before the date; nothing for off.
+std::optional<WallTime> previousRun(ScanSchedule schedule, WallTime date, const icu::Calendar& calendar);
+// Whether a scheduled scan is due: there is no last scheduled scan, or it is earlier than the previous run.
+bool isDue(ScanSchedule schedule, WallTime now, std::optional<WallTime> lastScheduledScan,
+           const icu::Calendar& calendar);
+
+}  // namespace plovik
