@@ -129,14 +129,24 @@ ReferenceSections sectionsOf(const ReferenceReport& report, std::optional<Instan
 
 }  // namespace
 
-JSONValue ReferenceReport::gapGroups() const { return sectionsOf(*this, std::nullopt).gapGroups(); }
-JSONValue ReferenceReport::daily() const { return sectionsOf(*this, std::nullopt).daily(); }
-JSONValue ReferenceReport::chatRows() const { return sectionsOf(*this, std::nullopt).chatRows(); }
+JSONValue ReferenceReport::gapGroups() const {
+    return sectionsOf(*this, std::nullopt).gapGroups();
+}
+JSONValue ReferenceReport::daily() const {
+    return sectionsOf(*this, std::nullopt).daily();
+}
+JSONValue ReferenceReport::chatRows() const {
+    return sectionsOf(*this, std::nullopt).chatRows();
+}
 JSONValue ReferenceReport::startingWeightAllTime() const {
     return sectionsOf(*this, std::nullopt).startingWeightAllTime();
 }
-JSONValue ReferenceReport::images() const { return sectionsOf(*this, std::nullopt).images(); }
-JSONValue ReferenceReport::composition() const { return sectionsOf(*this, std::nullopt).composition(); }
+JSONValue ReferenceReport::images() const {
+    return sectionsOf(*this, std::nullopt).images();
+}
+JSONValue ReferenceReport::composition() const {
+    return sectionsOf(*this, std::nullopt).composition();
+}
 
 JSONValue ReferenceReport::formatHealth(const std::vector<std::map<std::string, int64_t>>& healthMaps) {
     ReferenceSections sections({}, std::nullopt);

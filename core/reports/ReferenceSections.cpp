@@ -35,7 +35,9 @@ bool isResaving(const Reply& reply) {
 }
 
 // Replies that carry a model name for the switch count: every reply but the synthetic ones.
-bool isNamed(const Reply& reply) { return !reply.model || *reply.model != kSynthetic; }
+bool isNamed(const Reply& reply) {
+    return !reply.model || *reply.model != kSynthetic;
+}
 
 JSONValue objectFromCounts(const std::vector<std::pair<std::string, int64_t>>& counts) {
     JSONValue object = JSONValue::object();
@@ -131,7 +133,8 @@ void ReferenceSections::addChatRow(const ChatLog& chat) {
             previousNamed = reply;
         }
         const std::string model = reply->model.value_or("null");
-        auto known = std::find_if(models.begin(), models.end(), [&](const auto& entry) { return entry.first == model; });
+        auto known =
+            std::find_if(models.begin(), models.end(), [&](const auto& entry) { return entry.first == model; });
         if (known == models.end()) {
             models.emplace_back(model, 1);
         } else {
@@ -233,9 +236,11 @@ void ReferenceSections::addComposition(const ChatLog& chat) {
     std::stable_sort(tools.begin(), tools.end(), byValue);
 
     JSONValue sharesPct = JSONValue::object();
-    for (const auto& [key, chars] : shares) sharesPct.add(key, JSONValue::number(PythonCompat::intPercent(chars, total)));
+    for (const auto& [key, chars] : shares)
+        sharesPct.add(key, JSONValue::number(PythonCompat::intPercent(chars, total)));
     JSONValue toolsPct = JSONValue::object();
-    for (const auto& [name, chars] : tools) toolsPct.add(name, JSONValue::number(PythonCompat::intPercent(chars, total)));
+    for (const auto& [name, chars] : tools)
+        toolsPct.add(name, JSONValue::number(PythonCompat::intPercent(chars, total)));
 
     JSONValue entry = JSONValue::object();
     entry.add("total_chars", JSONValue::integer(total));

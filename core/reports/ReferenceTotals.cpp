@@ -12,7 +12,9 @@ namespace {
 constexpr int64_t kOver150k = 150000;
 constexpr int64_t kOver300k = 300000;
 
-JSONValue percentOrNull(int64_t part, int64_t whole) { return JSONValue::number(PythonCompat::intPercent(part, whole)); }
+JSONValue percentOrNull(int64_t part, int64_t whole) {
+    return JSONValue::number(PythonCompat::intPercent(part, whole));
+}
 
 }  // namespace
 
@@ -65,14 +67,14 @@ JSONValue ReferenceTotals::block() const {
     shares.add("cache_write", percentOrNull(m_cacheWrite, total));
     shares.add("input", percentOrNull(m_input, total));
     shares.add("output", percentOrNull(m_output, total));
-    shares.add("typed", JSONValue::number(PythonCompat::doublePercent(static_cast<double>(m_typedChars) * 0.25, total)));
+    shares.add("typed",
+               JSONValue::number(PythonCompat::doublePercent(static_cast<double>(m_typedChars) * 0.25, total)));
 
     std::optional<int64_t> perTyped;
     std::optional<double> repliesPerTyped;
     if (m_typedMessages > 0) {
         perTyped = PythonCompat::toInt(m_units / static_cast<double>(m_typedMessages));
-        repliesPerTyped =
-            PythonCompat::round1(static_cast<double>(m_replies) / static_cast<double>(m_typedMessages));
+        repliesPerTyped = PythonCompat::round1(static_cast<double>(m_replies) / static_cast<double>(m_typedMessages));
     }
     std::optional<int64_t> perReply;
     if (m_replies > 0) perReply = PythonCompat::toInt(m_units / static_cast<double>(m_replies));

@@ -56,6 +56,8 @@ private:
 };
 
 // A reply that comes back after more than an hour.
-inline bool isComeback(const Reply& reply) { return reply.gap && *reply.gap > 60.0; }
+inline bool isComeback(const Reply& reply) {
+    return reply.gap && *reply.gap > 60.0;
+}
 
 }  // namespace plovik

@@ -7,6 +7,7 @@
 #include "core/common/Errors.h"
 #include "core/reports/ReferenceReport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,16 +74,16 @@ Outcome parse(const std::vector<std::string_view>& args, CommandLine& line) {
             line.includeSynthetic = true;
             continue;
         }
-        std::optional<std::string>* target = nullptr;
-        if (arg == "--tz") target = &line.tz;
-        else if (arg == "--since") target = &line.since;
-        else if (arg == "--until") target = &line.until;
-        else if (arg == "--split") target = &line.split;
-        else if (arg == "--threads") target = &line.threads;
-        else return Outcome::usage;
+        const std::pair<std::string_view, std::optional<std::string>*> valued[] = {
+            {"--tz", &line.tz},       {"--since", &line.since},     {"--until", &line.until},
+            {"--split", &line.split}, {"--threads", &line.threads},
+        };
+        const auto option =
+            std::find_if(std::begin(valued), std::end(valued), [&](const auto& o) { return o.first == arg; });
+        if (option == std::end(valued)) return Outcome::usage;
         // The value is the next argument whatever it looks like: "--tz -05:00" is an offset, not an option.
         if (i + 1 >= args.size()) return Outcome::usage;
-        *target = std::string(args[++i]);
+        *option->second = std::string(args[++i]);
     }
     return line.folder ? Outcome::run : Outcome::usage;
 }
