@@ -1,0 +1,83 @@
+#include "core/common/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plovik {
+namespace {
+
+TEST(Text, CollapsesRunsOfUnicodeWhiteSpace) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n ", ""},
+        {"  a  b\tc\r\nd  ", "a b c d"},
+        {"a\xC2\x85" "b\xE3\x80\x80" "c\xE2\x80\xA8" "d", "a b c d"},  // NEL, IDEOGRAPHIC SPACE, LINE SEPARATOR
+        {"a\xE2\x80\x8B" "b\x1C" "c", "a\xE2\x80\x8B" "b\x1C" "c"},     // ZERO WIDTH SPACE, U+001C: not White_Space
+        // A space with a combining mark is one character whose first scalar is a space: a separator.
+        {"a \xCC\x81" "b", "a b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::collapseWhitespace(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+TEST(Text, PrefixesCountGraphemesOrScalars) {
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // one character
+    EXPECT_EQ(Text::prefixGraphemes(family + "xy", 2), family + "x");
+    EXPECT_EQ(Text::prefixScalars(family + "xy", 2), "\xF0\x9F\x91\xA8\xE2\x80\x8D");
+    EXPECT_EQ(Text::prefixGraphemes("e\xCC\x81z", 1), "e\xCC\x81");
+    EXPECT_EQ(Text::prefixGraphemes("a\r\nb", 2), "a\r\n");
+    EXPECT_EQ(Text::prefixGraphemes("abc", 10), "abc");
+    EXPECT_EQ(Text::prefixGraphemes("", 3), "");
+    EXPECT_EQ(Text::prefixGraphemes("abc", 0), "");
+    EXPECT_EQ(Text::prefixScalars("ab\xC3\xA9", 3), "ab\xC3\xA9");
+}
+
+TEST(Text, ComparesCanonicallyEquivalentTextsAsEqual) {
+    EXPECT_EQ(Text::compareCanonical("e\xCC\x81", "\xC3\xA9"), 0);
+    EXPECT_LT(Text::compareCanonical("Z", "a"), 0);
+    EXPECT_GT(Text::compareCanonical("\xC3\xA9", "f"), 0);
+    EXPECT_LT(Text::compareCanonical("ab", "abc"), 0);
+    EXPECT_EQ(Text::compareCanonical("", ""), 0);
+    // Scalar order, not UTF-16 order: U+FF61 before U+10000.
+    EXPECT_LT(Text::compareCanonical("\xEF\xBD\xA1", "\xF0\x90\x80\x80"), 0);
+}
+
+TEST(Text, ValidatesUtf8) {
+    EXPECT_TRUE(Text::isValidUtf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(Text::isValidUtf8("\xFF"));
+    EXPECT_FALSE(Text::isValidUtf8("\xC3"));
+    EXPECT_FALSE(Text::isValidUtf8("\xED\xA0\x80"));  // a surrogate
+}
+
+TEST(Text, RegexMatchesAndRemovesAcrossThreads) {
+    const Text::Regex tags("<(a|b)>.*?</\\1>", true);
+    EXPECT_EQ(tags.removeAll("x<a>1\n2</a>y<b>3</a></b>z\xC3\xA9"), "xyz\xC3\xA9");
+    const Text::Regex groups("(\\d+)(?::(\\d+))? (am|pm)", false);
+    EXPECT_EQ(groups.firstMatch("at 3 pm"),
+              (std::vector<std::optional<std::string>>{"3 pm", "3", std::nullopt, "pm"}));
+    EXPECT_EQ(groups.firstMatch("\xC3\xA9 10:30 am"),
+              (std::vector<std::optional<std::string>>{"10:30 am", "10", "30", "am"}));
+    EXPECT_EQ(groups.firstMatch("none"), std::nullopt);
+
+    std::vector<int> failures(4, 0);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < 4; ++i) {
+            threads.emplace_back([&, i] {
+                for (int n = 0; n < 500; ++n) {
+                    const std::string text = "k" + std::to_string(n) + "<a>" + std::to_string(i) + "</a>";
+                    if (tags.removeAll(text) != "k" + std::to_string(n)) ++failures[i];
+                }
+            });
+        }
+    }
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace plovik
