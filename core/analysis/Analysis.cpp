@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <unordered_set>
 
 namespace plovik {
 
@@ -23,20 +22,57 @@ bool modelChanged(const Reply& previous, const Reply& reply) {
     return previous.model && *previous.model != *reply.model;
 }
 
+// A set of texts owned elsewhere, open addressing without an allocation per insert: the reply ids of a whole
+// analysis (a million and more) go through it once per build. A slot holds 32 bits of the hash and the index
+// of the text, so the table stays small and the texts are only compared when those bits agree.
+class IdSet {
+public:
+    explicit IdSet(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        m_slots.resize(capacity);
+        m_mask = capacity - 1;
+        m_texts.reserve(expected);
+    }
+
+    // False when the text was already in the set.
+    bool insert(std::string_view text) {
+        const size_t hash = std::hash<std::string_view>{}(text);
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (slot.index == 0) {
+                m_texts.push_back(text);
+                slot = {tag, static_cast<uint32_t>(m_texts.size())};
+                return true;
+            }
+            if (slot.tag == tag && m_texts[slot.index - 1] == text) return false;
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t index = 0;  // 1 + position in m_texts; 0: empty
+    };
+    std::vector<Slot> m_slots;
+    std::vector<std::string_view> m_texts;
+    size_t m_mask = 0;
+};
+
 // Under the accurate rules the same reply can be logged in several files (a resumed chat copies its history);
 // it counts once, in the first chat of the given order. Returns per chat which replies stay.
 std::vector<std::vector<bool>> keptReplies(const std::vector<ChatLog>& chats) {
     size_t total = 0;
     for (const ChatLog& chat : chats) total += chat.replies.size();
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(total);
+    IdSet seen(total);
     std::vector<std::vector<bool>> kept;
     kept.reserve(chats.size());
     for (const ChatLog& chat : chats) {
         std::vector<bool>& keep = kept.emplace_back(chat.replies.size(), true);
         for (size_t i = 0; i < chat.replies.size(); ++i) {
             const auto& id = chat.replies[i].id;
-            if (id && !seen.insert(*id).second) keep[i] = false;
+            if (id && !seen.insert(*id)) keep[i] = false;
         }
     }
     return kept;
@@ -120,6 +156,21 @@ Analysis::Analysis(std::vector<ChatLog> chats) : Analysis(std::move(chats), Sett
 Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
     : m_chats(prepare(std::move(chats), settings.rules)), m_settings(std::move(settings)) {
     if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices);
+    PriceLookup lookup(m_settings.prices);
+    m_chatOffsets.reserve(m_chats.size());
+    for (const ChatLog& chat : m_chats) {
+        m_chatOffsets.push_back(m_priceEntries.size());
+        for (const Reply& reply : chat.replies) {
+            const PriceTable::Entry* entry = lookup.entry(reply.model);
+            m_priceEntries.push_back(entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data())
+                                           : kUnpriced);
+        }
+    }
+}
+
+const PriceTable::Entry* Analysis::priceEntry(size_t chat, size_t reply) const {
+    const uint32_t index = m_priceEntries[m_chatOffsets[chat] + reply];
+    return index == kUnpriced ? nullptr : &m_settings.prices.entries[index];
 }
 
 std::vector<ChatLog> Analysis::prepare(std::vector<ChatLog> chats, Rules rules) {

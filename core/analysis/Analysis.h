@@ -100,9 +100,16 @@ private:
     // Cost units with a given weight of output tokens.
     static double costUnitsWith(const Reply& reply, double outputWeight);
 
+    // The index in the price table of the entry that prices a reply, kUnpriced when none does; found once per
+    // build so that summaries never look at the model names again.
+    static constexpr uint32_t kUnpriced = UINT32_MAX;
+    const PriceTable::Entry* priceEntry(size_t chat, size_t reply) const;
+
     std::vector<ChatLog> m_chats;
     Settings m_settings;
     std::map<std::string, std::vector<BackgroundStep>> m_background;
+    std::vector<uint32_t> m_priceEntries;  // every reply of every chat, in order
+    std::vector<size_t> m_chatOffsets;     // where each chat's replies begin in m_priceEntries
 };
 
 std::string_view toRaw(Analysis::Rules rules);

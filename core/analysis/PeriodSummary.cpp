@@ -93,7 +93,6 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
     const Settings& settings = m_settings;
     const bool accurate = settings.rules == Rules::accurate;
     Accumulator acc(window, grouping, settings.tz);
-    PriceLookup lookup(settings.prices);
 
     for (size_t c = 0; c < m_chats.size(); ++c) {
         const ChatLog& chat = m_chats[c];
@@ -110,14 +109,15 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
         }
 
         int64_t maxContext = std::numeric_limits<int64_t>::min();
-        for (const Reply& reply : chat.replies) {
+        for (size_t r = 0; r < chat.replies.size(); ++r) {
+            const Reply& reply = chat.replies[r];
             maxContext = std::max(maxContext, reply.context);
             const size_t s = acc.slotOf(reply.t);
             if (s == kNone) continue;
             Slot& slot = acc[s];
             PeriodSummary& sum = slot.summary;
 
-            const PriceTable::Entry* entry = lookup.entry(reply.model);
+            const PriceTable::Entry* entry = priceEntry(c, r);
             std::optional<CostBreakdown> price;
             if (entry) price = settings.prices.costWith(*entry, reply);
             double outputWeight = 5.0;
