@@ -16,6 +16,8 @@ endif()
 
 if(PLOVIK_FUZZ)
     # The library is instrumented for coverage and sanitizers; the fuzz executables add libFuzzer's main.
-    target_compile_options(plovik_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # Every sanitizer report must stop the run, or libFuzzer would not see it as a crash.
+    target_compile_options(plovik_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=all)
     target_link_options(plovik_options INTERFACE -fsanitize=address,undefined)
 endif()

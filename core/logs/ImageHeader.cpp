@@ -32,11 +32,31 @@ struct Base64Check {
     size_t decodedSize = 0;
 };
 
+// Length of the leading run of whole 64-byte blocks that hold alphabet characters only. Image data
+// is megabytes of just that; the fixed-size inner loop lets the compiler check a block at once.
+size_t alphabetBlocks(std::string_view text) {
+    constexpr size_t kBlock = 64;
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    size_t i = 0;
+    for (; i + kBlock <= text.size(); i += kBlock) {
+        uint8_t outside = 0;
+        for (size_t k = 0; k < kBlock; ++k) {
+            const uint8_t c = p[i + k];
+            const bool letter = static_cast<uint8_t>((c | 0x20) - 'a') < 26;
+            const bool digit = static_cast<uint8_t>(c - '0') < 10;
+            outside |= static_cast<uint8_t>(!(letter | digit | (c == '+') | (c == '/')));
+        }
+        if (outside) break;
+    }
+    return i;
+}
+
 Base64Check check(std::string_view text) {
     Base64Check result;
-    size_t kept = 0;
+    const size_t fast = alphabetBlocks(text);
+    size_t kept = fast;
     size_t pads = 0;
-    for (const char ch : text) {
+    for (const char ch : text.substr(fast)) {
         const int8_t v = kTable[static_cast<uint8_t>(ch)];
         if (v >= 0) {
             if (pads > 0) return result;
