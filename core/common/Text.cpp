@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -26,10 +27,19 @@ bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The scalar at byte offset i (U+FFFD for an invalid sequence).
 char32_t scalarAt(std::string_view text, size_t i) {
-    int32_t offset = static_cast<int32_t>(i);
+    int64_t offset = static_cast<int64_t>(i);
     UChar32 c = 0;
-    U8_NEXT(text.data(), offset, static_cast<int32_t>(text.size()), c);
+    U8_NEXT(text.data(), offset, static_cast<int64_t>(text.size()), c);
     return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+// ICU counts string positions in 32 bits: a longer text is cut to its first 2 GiB (at a scalar boundary).
+std::string_view forIcu(std::string_view text) {
+    constexpr size_t kMax = static_cast<size_t>(INT32_MAX);
+    if (text.size() <= kMax) return text;
+    size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
 }
 
 // A character break iterator for this thread (break iterators are not thread-safe).
@@ -45,7 +55,8 @@ icu::BreakIterator& characterBreaks() {
 
 // Calls visit(begin, end) for each extended grapheme cluster, in byte offsets, until it returns false.
 template <typename Visit>
-void forEachGrapheme(std::string_view text, Visit visit) {
+void forEachGrapheme(std::string_view whole, Visit visit) {
+    const std::string_view text = forIcu(whole);
     if (text.empty()) return;
     UErrorCode status = U_ZERO_ERROR;
     UText ut = UTEXT_INITIALIZER;
@@ -76,7 +87,8 @@ std::string toUtf8(const icu::UnicodeString& text) {
 }
 
 icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const std::string_view cut = forIcu(text);
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(cut.data(), static_cast<int32_t>(cut.size())));
 }
 
 std::atomic<uint64_t> g_nextRegexSerial{1};
@@ -133,8 +145,8 @@ std::string_view prefixGraphemes(std::string_view text, size_t count) {
 }
 
 std::string_view prefixScalars(std::string_view text, size_t count) {
-    int32_t offset = 0;
-    const int32_t length = static_cast<int32_t>(text.size());
+    int64_t offset = 0;
+    const int64_t length = static_cast<int64_t>(text.size());
     for (size_t n = 0; n < count && offset < length; ++n) U8_FWD_1(text.data(), offset, length);
     return text.substr(0, static_cast<size_t>(offset));
 }
@@ -154,9 +166,8 @@ int compareCanonical(std::string_view a, std::string_view b) {
 }
 
 bool isValidUtf8(std::string_view text) {
-    int32_t offset = 0;
-    const int32_t length = static_cast<int32_t>(text.size());
-    if (text.size() > static_cast<size_t>(INT32_MAX)) return false;
+    int64_t offset = 0;
+    const int64_t length = static_cast<int64_t>(text.size());
     while (offset < length) {
         UChar32 c = 0;
         U8_NEXT(text.data(), offset, length, c);
@@ -167,10 +178,25 @@ bool isValidUtf8(std::string_view text) {
 
 namespace {
 
-// This thread's matcher for the pattern with the given serial number.
+// This thread's matchers, by the serial number of their pattern (serial numbers are never reused).
+using MatcherMap = std::unordered_map<uint64_t, std::unique_ptr<icu::RegexMatcher>>;
+// Null before this thread's first match and after its matchers are gone: a pattern destroyed at exit
+// (a function-local static outlives the thread's objects) must not reach them then.
+thread_local MatcherMap* t_matchers = nullptr;
+
+struct MatcherMapOwner {
+    MatcherMap map;
+    MatcherMapOwner() { t_matchers = &map; }
+    ~MatcherMapOwner() { t_matchers = nullptr; }
+};
+
+MatcherMap& threadMatchers() {
+    thread_local MatcherMapOwner owner;
+    return owner.map;
+}
+
 icu::RegexMatcher& matcherFor(const icu::RegexPattern& pattern, uint64_t serial) {
-    thread_local std::unordered_map<uint64_t, std::unique_ptr<icu::RegexMatcher>> matchers;
-    auto& slot = matchers[serial];
+    auto& slot = threadMatchers()[serial];
     if (!slot) {
         UErrorCode status = U_ZERO_ERROR;
         slot.reset(pattern.matcher(status));
@@ -188,7 +214,10 @@ Regex::Regex(std::string_view pattern, bool dotMatchesAll) : m_serial(g_nextRege
     if (U_FAILURE(status) || !m_pattern) throw std::logic_error("regular expression does not compile");
 }
 
-Regex::~Regex() = default;
+// Matchers other threads made for this pattern stay until those threads end; they never touch it again.
+Regex::~Regex() {
+    if (t_matchers) t_matchers->erase(m_serial);
+}
 
 std::string Regex::removeAll(std::string_view text) const {
     icu::RegexMatcher& matcher = matcherFor(*m_pattern, m_serial);

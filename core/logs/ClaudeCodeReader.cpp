@@ -70,10 +70,10 @@ bool codePointLess(std::string_view a, std::string_view b) {
     size_t i = 0;
     const size_t common = std::min(a.size(), b.size());
     while (i < common && a[i] == b[i] && static_cast<unsigned char>(a[i]) < 0x80) ++i;
-    int32_t ia = static_cast<int32_t>(i);
-    int32_t ib = static_cast<int32_t>(i);
-    const int32_t na = static_cast<int32_t>(a.size());
-    const int32_t nb = static_cast<int32_t>(b.size());
+    int64_t ia = static_cast<int64_t>(i);
+    int64_t ib = static_cast<int64_t>(i);
+    const int64_t na = static_cast<int64_t>(a.size());
+    const int64_t nb = static_cast<int64_t>(b.size());
     while (ia < na && ib < nb) {
         UChar32 ca = 0;
         UChar32 cb = 0;

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <numeric>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ ChatLog read(const std::string& root, const std::string& relative, ParseOptions 
 }
 
 TEST(RealData, EveryLogReadsWithHealthyCounters) {
-    // (file, lines, bad lines, bytes): lines split at LF, CR and CR LF, bad lines those json.loads refuses
-    // or that are no object.
+    // (file, lines, bad lines, bytes through the last line end): lines split at LF, CR and CR LF, bad
+    // lines those json.loads refuses or that are no object.
     const struct {
         std::string file;
         int64_t lines;
@@ -47,7 +48,7 @@ TEST(RealData, EveryLogReadsWithHealthyCounters) {
     } expected[] = {
         {"ccusage/fixtures/claude/projects/project-alpha/session-alpha/chat.jsonl", 3, 0, 982},
         {"ccusage/fixtures/claude/projects/project-beta/session-beta/chat.jsonl", 2, 0, 639},
-        {"ccusage/test-transcript.jsonl", 4, 0, 350},  // no final line end: bytesRead stops before it
+        {"ccusage/test-transcript.jsonl", 4, 0, 204},  // 350 bytes; the last line has no line end
         {"claude-code-viewer/sample-project/1af7fc5e-8455-4414-9ccd-011d40f70b2a.jsonl", 29, 0, 26595},
         {"claude-code-viewer/sample-project/5c0375b4-57a5-4f26-b12d-d022ee4e51b7.jsonl", 53, 0, 125342},
         {"claude-code-viewer/sample-project/agent-test-hash-123.jsonl", 2, 0, 1002},
@@ -88,9 +89,7 @@ TEST(RealData, EveryLogReadsWithHealthyCounters) {
         for (const auto& [key, count] : chat.health)
             if (key.starts_with("type:")) typed += count;
         EXPECT_EQ(lines, bad + typed);
-        const uint64_t unterminated = chat.file == "ccusage/test-transcript.jsonl" ? 1 : 0;
-        EXPECT_LE(chat.bytesRead + unterminated, expected[i].bytes);
-        if (!unterminated) EXPECT_EQ(chat.bytesRead, expected[i].bytes);
+        EXPECT_EQ(chat.bytesRead, expected[i].bytes);
         for (size_t r = 1; r < chat.replies.size(); ++r) EXPECT_LE(chat.replies[r - 1].t, chat.replies[r].t);
         // Only the recent logs carry the origin that marks a typed prompt.
         if (!chat.file.starts_with("recent/")) {
@@ -260,6 +259,31 @@ TEST(RealData, EditedFilesOfRecentLogs) {
         std::string joined;
         for (const std::string& path : chat.editedFiles) joined += (joined.empty() ? "" : "\n") + path;
         EXPECT_EQ(fnv1a(joined), c.hash) << c.file;
+    }
+}
+
+TEST(RealData, FilesReadOnSeveralThreadsAtOnceGiveTheSameChats) {
+    const ClaudeCodeReader reader(options());
+    const std::filesystem::path root = realData("spotter");
+    const std::vector<std::string> files = ClaudeCodeReader::chatFiles(root);
+    std::vector<ChatLog> alone;
+    for (const std::string& file : files) alone.push_back(reader.parseFile(root / file, file));
+
+    std::vector<std::vector<ChatLog>> together(4);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t t = 0; t < together.size(); ++t) {
+            threads.emplace_back([&, t] {
+                // Each thread starts at another file so that different files are read at the same time.
+                for (size_t i = 0; i < files.size(); ++i) {
+                    const std::string& file = files[(i + t) % files.size()];
+                    together[t].push_back(reader.parseFile(root / file, file));
+                }
+            });
+        }
+    }
+    for (size_t t = 0; t < together.size(); ++t) {
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(together[t][i], alone[(i + t) % files.size()]);
     }
 }
 
