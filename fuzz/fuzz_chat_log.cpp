@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a chat log file under every reading mode (as ClaudeCodeReader::parseFile does), checks the invariants a parsed
-// chat keeps, and checks that the line splitter gives the same lines whatever its chunk size.
+// Reads arbitrary bytes as a chat log file under every reading mode (as ClaudeCodeReader::parseFile does), checks the
+// invariants a parsed chat keeps, and checks that the line splitter gives the same lines whatever its chunk size.
 #include "core/common/Saturating.h"
 #include "core/logs/ChatLog.h"
 #include "core/logs/ClaudeCodeReader.h"

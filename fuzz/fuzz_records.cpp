@@ -31,7 +31,8 @@ std::optional<ImageHeader::ImageSize> plainSizeFromBase64(std::string_view data)
     const size_t firstPad = kept.find('=');
     if (kept.size() % 4 != 0) return std::nullopt;
     if (firstPad != std::string::npos) {
-        if (kept.size() - firstPad > 2 || kept.find_first_not_of('=', firstPad) != std::string::npos) return std::nullopt;
+        if (kept.size() - firstPad > 2 || kept.find_first_not_of('=', firstPad) != std::string::npos)
+            return std::nullopt;
     }
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < kept.size(); i += 4) {

@@ -13,7 +13,9 @@ namespace plovik {
 
 namespace {
 
-bool isNumberOrBool(JsonRef value) { return value.isNumber() || value.is(JsonKind::Bool); }
+bool isNumberOrBool(JsonRef value) {
+    return value.isNumber() || value.is(JsonKind::Bool);
+}
 
 // Dollars as a double. Booleans count as 1 and 0, as they do for the run's start time. A value without
 // a finite double (beyond the double range) counts as missing: an infinity could not be stored as JSON.
@@ -40,7 +42,9 @@ double dollars(JsonRef value) {
     return std::isfinite(d) ? d : 0;
 }
 
-bool containsHaiku(std::string_view lowered) { return lowered.find("haiku") != std::string_view::npos; }
+bool containsHaiku(std::string_view lowered) {
+    return lowered.find("haiku") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -77,7 +81,8 @@ bool isBackgroundModel(std::string_view model) {
         return containsHaiku(lowered);
     }
     // Full Unicode lower-casing: the Kelvin sign, for one, lower-cases to an ASCII "k".
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(model.data(), static_cast<int32_t>(model.size())));
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(model.data(), static_cast<int32_t>(model.size())));
     text.toLower(icu::Locale::getRoot());
     std::string lowered;
     text.toUTF8String(lowered);

@@ -33,14 +33,18 @@ FormatHealth::FormatHealth(const std::map<std::string, int64_t>& counters)
         return a.count != b.count ? a.count > b.count : a.type < b.type;
     });
     for (auto& entry : types) {
-        const bool known = std::find(kKnownTypes.begin(), kKnownTypes.end(), entry.type) != kKnownTypes.end();
+        const bool known = std::find(knownTypes.begin(), knownTypes.end(), entry.type) != knownTypes.end();
         (known ? used : other).push_back(std::move(entry));
     }
 }
 
-int64_t FormatHealth::usedLines() const { return sum(used); }
+int64_t FormatHealth::usedLines() const {
+    return sum(used);
+}
 
-int64_t FormatHealth::otherLines() const { return sum(other); }
+int64_t FormatHealth::otherLines() const {
+    return sum(other);
+}
 
 std::optional<double> FormatHealth::badShare() const {
     if (lines <= 0) return std::nullopt;

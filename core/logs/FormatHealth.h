@@ -19,8 +19,8 @@ struct FormatHealth {
         bool operator==(const TypeCount&) const = default;
     };
 
-    static constexpr std::array<std::string_view, 6> kKnownTypes = {"assistant", "user", "attachment",
-                                                                     "system", "api-request-shape", "cost-state"};
+    static constexpr std::array<std::string_view, 6> knownTypes = {
+        "assistant", "user", "attachment", "system", "api-request-shape", "cost-state"};
 
     int64_t lines = 0;
     int64_t badLines = 0;

@@ -166,7 +166,9 @@ std::optional<ImageSize> sizeFromBase64(std::string_view data) {
     return sizeFromBytes(bytes);
 }
 
-std::optional<ImageSize> sizeFromBytes(std::span<const uint8_t> bytes) { return readSize(bytes); }
+std::optional<ImageSize> sizeFromBytes(std::span<const uint8_t> bytes) {
+    return readSize(bytes);
+}
 
 std::optional<int64_t> estimatedTokens(std::optional<ImageSize> size) {
     if (!size) return std::nullopt;

@@ -26,7 +26,8 @@ bool isAscii(std::string_view text) {
 icu::BreakIterator* clusterIterator() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         return U_SUCCESS(status) ? std::move(it) : nullptr;
     }();
     return iterator.get();
@@ -120,27 +121,15 @@ bool isIn(const std::array<std::string_view, N>& set, std::string_view word) {
     return std::find(set.begin(), set.end(), word) != set.end();
 }
 
-constexpr std::array<std::string_view, 28> kSkippedWords = {
-    "cd",    "export", "source", ".",     "[",    "[[",   "set",   "unset", "pushd", "popd",
-    "nvm",   "alias",  "local",  "trap",  "true", "false", "test", "shopt", "ulimit", "umask",
-    "for",   "fi",     "done",   "esac",  "case", "}",    ")",     "function"};
-constexpr std::array<std::string_view, 16> kSilentCommands = {"sleep", "mkdir", "rm",    "cp",     "mv",     "touch",
-                                                              "echo",  "printf", "wait", "disown", "chmod",  "ln",
-                                                              "kill",  "pkill", "killall", "open"};
-constexpr std::array<std::string_view, 18> kWrappers = {"sudo", "time", "env", "command", "exec", "nohup",
-                                                        "nice", "caffeinate", "(", "{", "!", "then",
-                                                        "do",   "else", "if", "elif", "while", "until"};
-constexpr std::array<std::string_view, 20> kToolsWithSubcommands = {
-    "git", "swift", "npm", "npx", "yarn", "pnpm", "bun", "cargo", "go", "docker",
-    "gh",  "xcrun", "brew", "kubectl", "pip", "pip3", "uv", "poetry", "dotnet", "flutter"};
-constexpr std::array<std::string_view, 18> kOutputFilters = {"tail", "head", "grep", "egrep", "rg", "wc",
-                                                             "sed", "awk", "cut", "sort", "uniq", "jq",
-                                                             "xcpretty", "xcbeautify", "less", "more", "tr",
-                                                             "column"};
-constexpr std::array<std::string_view, 12> kQuietFlags = {"-q",     "--quiet",   "-quiet",      "--silent",
-                                                          "--oneline", "--short", "--stat",     "--name-only",
-                                                          "--name-status", "-l", "--files-with-matches", "--count"};
-constexpr std::array<std::string_view, 4> kScriptRunners = {"npm", "yarn", "pnpm", "bun"};
+// An array given fewer texts than its size would hold empty words that match the empty word "".
+template <size_t N>
+constexpr bool allFilled(const std::array<std::string_view, N>& set) {
+    return std::none_of(set.begin(), set.end(), [](std::string_view word) { return word.empty(); });
+}
+static_assert(allFilled(ShellCommand::skippedWords) && allFilled(ShellCommand::silentCommands) &&
+              allFilled(ShellCommand::wrappers) && allFilled(ShellCommand::toolsWithSubcommands) &&
+              allFilled(ShellCommand::outputFilters) && allFilled(ShellCommand::quietFlags) &&
+              allFilled(ShellCommand::scriptRunners));
 
 struct Heredoc {
     std::string delimiter;
@@ -340,11 +329,12 @@ bool isTrimmed(const Candidate& chosen) {
     for (size_t s = 1; s < stages.size(); ++s) {
         const std::vector<std::string> words = ShellCommand::commandWords(stages[s]);
         if (words.empty()) continue;
-        if (auto program = ShellCommand::programName(words.front()); program && isIn(kOutputFilters, *program))
+        if (auto program = ShellCommand::programName(words.front());
+            program && isIn(ShellCommand::outputFilters, *program))
             return true;
     }
     for (const std::string& word : chosen.words) {
-        if (isIn(kQuietFlags, word)) return true;
+        if (isIn(ShellCommand::quietFlags, word)) return true;
         if (word == ">" || word == ">>" || word == "&>" || word == "1>") return true;
         if ((startsWith(word, ">") || startsWith(word, "&>")) && word != ">&2") return true;
     }
@@ -355,13 +345,15 @@ bool isTrimmed(const Candidate& chosen) {
 
 namespace ShellCommand {
 
-Commands tokenize(std::string_view commandLine) { return Tokenizer(commandLine).run(); }
+Commands tokenize(std::string_view commandLine) {
+    return Tokenizer(commandLine).run();
+}
 
 std::vector<std::string> commandWords(const std::vector<std::string>& words) {
     size_t k = 0;
     for (; k < words.size(); ++k) {
         const std::string& word = words[k];
-        if (isIn(kWrappers, word) || isAssignment(word) || (k > 0 && startsWith(word, "-"))) continue;
+        if (isIn(ShellCommand::wrappers, word) || isAssignment(word) || (k > 0 && startsWith(word, "-"))) continue;
         break;
     }
     return {words.begin() + static_cast<std::ptrdiff_t>(k), words.end()};
@@ -404,7 +396,8 @@ std::optional<std::string> subcommand(const std::vector<std::string>& words, std
     }
     if (k >= words.size() || !isSubcommandWord(words[k])) return std::nullopt;
     const std::string& candidate = words[k];
-    if (isIn(kScriptRunners, tool) && candidate == "run" && k + 1 < words.size() && isSubcommandWord(words[k + 1]))
+    if (isIn(ShellCommand::scriptRunners, tool) && candidate == "run" && k + 1 < words.size() &&
+        isSubcommandWord(words[k + 1]))
         return "run " + words[k + 1];
     return candidate;
 }
@@ -423,15 +416,15 @@ std::optional<CommandName> commandName(std::string_view commandLine) {
     if (candidates.empty()) return std::nullopt;
 
     auto chosen = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) {
-        return !isIn(kSkippedWords, c.program) && !isIn(kSilentCommands, c.program);
+        return !isIn(ShellCommand::skippedWords, c.program) && !isIn(ShellCommand::silentCommands, c.program);
     });
     if (chosen == candidates.end())
         chosen = std::find_if(candidates.begin(), candidates.end(),
-                              [](const Candidate& c) { return !isIn(kSkippedWords, c.program); });
+                              [](const Candidate& c) { return !isIn(ShellCommand::skippedWords, c.program); });
     if (chosen == candidates.end()) chosen = candidates.begin();
 
     CommandName result{chosen->program, isTrimmed(*chosen)};
-    if (isIn(kToolsWithSubcommands, chosen->program)) {
+    if (isIn(ShellCommand::toolsWithSubcommands, chosen->program)) {
         const std::vector<std::string> rest(chosen->words.begin() + 1, chosen->words.end());
         if (auto sub = ShellCommand::subcommand(rest, chosen->program)) result.name += " " + *sub;
     }

@@ -23,7 +23,8 @@ TEST(CostState, ReadsRunDollarsAndSearchesPerModel) {
                       "claude-opus-4-1":{"costUSD":1.5}}})",
                               1700000000999000);
     ASSERT_TRUE(record);
-    EXPECT_EQ(*record, (CostRecord{1700000000123, 1700000000999000,
+    EXPECT_EQ(*record, (CostRecord{1700000000123,
+                                   1700000000999000,
                                    {{"claude-haiku-4-5", 0.0123}, {"claude-opus-4-1", 1.5}},
                                    {{"claude-haiku-4-5", 2}, {"claude-opus-4-1", 0}}}));
     EXPECT_EQ(parse(R"({"startTime":5,"modelUsage":{}})"), (CostRecord{5, std::nullopt, {}, {}}));
@@ -50,8 +51,8 @@ TEST(CostState, ReadsNumbersByTheLogConventions) {
         int64_t run;
     };
     // Fractions are cut towards zero; Booleans count as 1 and 0; beyond 64 bits a start time counts as 0.
-    for (const Case& c : {Case{"12.9", 12}, Case{"-12.9", -12}, Case{"true", 1}, Case{"false", 0},
-                          Case{"1e30", 0}, Case{"99999999999999999999", 0}, Case{"9223372036854775807", INT64_MAX}}) {
+    for (const Case& c : {Case{"12.9", 12}, Case{"-12.9", -12}, Case{"true", 1}, Case{"false", 0}, Case{"1e30", 0},
+                          Case{"99999999999999999999", 0}, Case{"9223372036854775807", INT64_MAX}}) {
         const auto record = parse(std::string(R"({"startTime":)") + c.startTime + R"(,"modelUsage":{}})");
         ASSERT_TRUE(record) << c.startTime;
         EXPECT_EQ(record->run, c.run) << c.startTime;
@@ -65,8 +66,8 @@ TEST(CostState, ReadsNumbersByTheLogConventions) {
         "flag":{"costUSD":true,"webSearchRequests":true},
         "twice":{"costUSD":1},"twice":{"costUSD":2}}})");
     ASSERT_TRUE(record);
-    const std::map<std::string, double> usd = {{"big", 1.2345678901234568e29}, {"flag", 1}, {"fraction", 2},
-                                               {"huge", 0}, {"text", 0}, {"twice", 2}};
+    const std::map<std::string, double> usd = {
+        {"big", 1.2345678901234568e29}, {"flag", 1}, {"fraction", 2}, {"huge", 0}, {"text", 0}, {"twice", 2}};
     const std::map<std::string, int64_t> searches = {{"big", 0},  {"flag", 1}, {"fraction", 2},
                                                      {"huge", 0}, {"text", 0}, {"twice", 0}};
     EXPECT_EQ(record->usd, usd);
@@ -78,11 +79,11 @@ TEST(CostState, TellsBackgroundModelsByFullLowerCasing) {
         const char* model;
         bool background;
     };
-    for (const Case& c : {Case{"claude-haiku-4-5", true}, Case{"CLAUDE-HAIKU-4-5", true},
-                          Case{"claude-3-5-Haiku-20241022", true}, Case{"haiku", true},
-                          Case{"claude-sonnet-5", false}, Case{"", false}, Case{"hai-ku", false},
-                          Case{"HAI\u212AU", true},        // the Kelvin sign lower-cases to "k"
-                          Case{"HA\u0130KU", false},       // dotted capital I becomes "i" and a combining dot
-                          Case{"\u00C9-haiku", true}})
+    for (const Case& c :
+         {Case{"claude-haiku-4-5", true}, Case{"CLAUDE-HAIKU-4-5", true}, Case{"claude-3-5-Haiku-20241022", true},
+          Case{"haiku", true}, Case{"claude-sonnet-5", false}, Case{"", false}, Case{"hai-ku", false},
+          Case{"HAI\u212AU", true},   // the Kelvin sign lower-cases to "k"
+          Case{"HA\u0130KU", false},  // dotted capital I becomes "i" and a combining dot
+          Case{"\u00C9-haiku", true}})
         EXPECT_EQ(isBackgroundModel(c.model), c.background) << c.model;
 }

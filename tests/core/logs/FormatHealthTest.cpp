@@ -25,8 +25,8 @@ TEST(FormatHealth, SplitsKnownAndOtherTypesByCount) {
     EXPECT_EQ(health.lines, 40);
     EXPECT_EQ(health.badLines, 4);
     EXPECT_EQ(health.used, (Types{{"assistant", 10}, {"user", 10}, {"cost-state", 1}}));
-    EXPECT_EQ(health.other, (Types{{"Assistant", 5}, {"file-history-snapshot", 3}, {"progress", 3}, {"summary", 3},
-                                   {"", 1}}));
+    EXPECT_EQ(health.other,
+              (Types{{"Assistant", 5}, {"file-history-snapshot", 3}, {"progress", 3}, {"summary", 3}, {"", 1}}));
     EXPECT_EQ(health.usedLines(), 21);
     EXPECT_EQ(health.otherLines(), 15);
     EXPECT_DOUBLE_EQ(health.badShare().value(), 0.1);

@@ -31,7 +31,9 @@ std::string base64(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-std::optional<ImageSize> fromBytes(const std::vector<uint8_t>& bytes) { return ImageHeader::sizeFromBytes(bytes); }
+std::optional<ImageSize> fromBytes(const std::vector<uint8_t>& bytes) {
+    return ImageHeader::sizeFromBytes(bytes);
+}
 
 }  // namespace
 
@@ -74,18 +76,18 @@ TEST(ImageHeader, DecodesBase64ByItsRules) {
         {png, size},
         {std::string(kJpeg640x480), ImageSize{640, 480}},
         {png.substr(0, 20) + "\n" + png.substr(20, 10) + "\r\n" + png.substr(30) + "\n", size},  // line breaks skipped
-        {png + "AB", size},                          // the last bytes short of a group of four are cut
-        {png + "x\xC3\xA9", size},                   // the cut takes a whole non-ASCII character with it
-        {png + "\xE2\x82\xAC\xE2\x82\xAC", size},    // ... or half of one; the bytes left are skipped
-        {png + "AAAA\xC3\xA9\xC3\xA9", size},        // non-ASCII characters inside are skipped
+        {png + "AB", size},                        // the last bytes short of a group of four are cut
+        {png + "x\xC3\xA9", size},                 // the cut takes a whole non-ASCII character with it
+        {png + "\xE2\x82\xAC\xE2\x82\xAC", size},  // ... or half of one; the bytes left are skipped
+        {png + "AAAA\xC3\xA9\xC3\xA9", size},      // non-ASCII characters inside are skipped
         {png + "AAA=", size},
         {png + "AA==", size},
-        {png + "xxx\xC3\xA9", std::nullopt},         // skipping leaves three characters: no whole group
-        {png + "A===", std::nullopt},                // three "="
-        {png + "AA=A", std::nullopt},                // alphabet after "="
-        {"AA==" + png, std::nullopt},                // "=" long before the end of the text
+        {png + "xxx\xC3\xA9", std::nullopt},  // skipping leaves three characters: no whole group
+        {png + "A===", std::nullopt},         // three "="
+        {png + "AA=A", std::nullopt},         // alphabet after "="
+        {"AA==" + png, std::nullopt},         // "=" long before the end of the text
         {png.substr(0, 40) + "=AAA", std::nullopt},
-        {"iVBO", std::nullopt},                      // decodes, but far too short for a header
+        {"iVBO", std::nullopt},  // decodes, but far too short for a header
         {"iVB", std::nullopt},
         {"", std::nullopt},
     };
@@ -118,10 +120,9 @@ TEST(ImageHeader, EstimatesTokensWithTheSizeCaps) {
     };
     // Expected values worked out with python3 (same formula, double precision).
     const Case cases[] = {
-        {200, 100, 26},          {1000, 1000, 1333},     {1072, 1072, 1532},
-        {1073, 1073, 1533},      {3000, 2000, 1533},     {2000, 3000, 1533},
-        {1568, 733, 1532},       {1569, 733, 1531},      {0, 0, 0},
-        {4294967295, 1, 0},      {65535, 65535, 1533},   {4294967295, 4294967295, 1533},
+        {200, 100, 26},     {1000, 1000, 1333}, {1072, 1072, 1532},   {1073, 1073, 1533},
+        {3000, 2000, 1533}, {2000, 3000, 1533}, {1568, 733, 1532},    {1569, 733, 1531},
+        {0, 0, 0},          {4294967295, 1, 0}, {65535, 65535, 1533}, {4294967295, 4294967295, 1533},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ImageHeader::estimatedTokens(ImageSize{c.width, c.height}), c.tokens) << c.width << "x" << c.height;

@@ -97,7 +97,9 @@ TEST(ShellCommand, FindsTheRealCommandAndItsParts) {
     EXPECT_EQ(ShellCommand::programName("g++"), "g++");
     EXPECT_EQ(ShellCommand::programName("[["), "[[");
     EXPECT_EQ(ShellCommand::programName("caf\xC3\xA9"), "caf\xC3\xA9");
-    for (const char* word : {"/", "", "$HOME", "/x/$y", "a$b", "x=1", "a:b", "e\xCC\x81\xCC\x81" "\xE2\x82\xAC"})
+    for (const char* word : {"/", "", "$HOME", "/x/$y", "a$b", "x=1", "a:b",
+                             "e\xCC\x81\xCC\x81"
+                             "\xE2\x82\xAC"})
         EXPECT_EQ(ShellCommand::programName(word), std::nullopt) << word;
 
     EXPECT_TRUE(ShellCommand::isSubcommandWord("run:dev.x_y-z9"));
