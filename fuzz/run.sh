@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS seconds on a copy of its seeds.
+# Builds the libFuzzer targets with clang and runs each for SECONDS seconds on a copy of its seeds
+# (corpus/<what>/), with the dictionary <what>.dict when there is one.
 # Fails when a target crashes, leaks, hits a sanitizer report or a broken invariant.
 #   bash fuzz/run.sh 30
 set -euo pipefail
@@ -25,9 +26,12 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
     if [[ -d "$root/fuzz/corpus/$what" ]]; then
         cp -r "$root/fuzz/corpus/$what/." "$corpus/"
     fi
+    options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1)
+    if [[ -f "$root/fuzz/$what.dict" ]]; then
+        options+=(-dict="$root/fuzz/$what.dict")
+    fi
     echo "== $name: $seconds s"
-    if ! (cd "$work" && "$fuzzer" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-            -print_final_stats=1 >"$work/$name.log" 2>&1); then
+    if ! (cd "$work" && "$fuzzer" "$corpus" "${options[@]}" >"$work/$name.log" 2>&1); then
         status=1
         echo "!! $name failed:"
         tail -n 60 "$work/$name.log"
