@@ -6,6 +6,7 @@
 #include "core/reports/ReferenceTotals.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <thread>
@@ -64,9 +65,15 @@ JSONValue assemble(const ReferenceReport::Arguments& args, const ReferenceSectio
     return document;
 }
 
-// Parses the chat files under root and hands each ChatLog to `take` in reading order. With several threads
-// the files are parsed in parallel, but at most two per thread are in flight or waiting for their turn, and
-// the first failure in reading order is the one thrown, whichever file finished first.
+// Parses the chat files under root and hands each ChatLog to `take` in reading order; the first failure in
+// reading order is the one thrown, whichever file finished first.
+//
+// With several threads the files are parsed in parallel. Results that finish early wait for the files
+// before them, so the window of files submitted and not yet handed over is bounded: it may always hold two
+// files per thread, and more only while their bytes stay within threads x the largest file. A large file at
+// the head of the window then no longer idles the other threads (sizes are heavy-tailed: a few big chats
+// among many small ones), while what waits is bounded by bytes; a parsed chat takes a small fraction of its
+// file's size.
 void readInOrder(const std::filesystem::path& root, const ClaudeCodeReader& reader, int threads,
                  const std::function<void(const ChatLog&)>& take) {
     const std::vector<std::string> files = ClaudeCodeReader::chatFiles(root);
@@ -74,14 +81,28 @@ void readInOrder(const std::filesystem::path& root, const ClaudeCodeReader& read
         for (const std::string& relative : files) take(reader.parseFile(root / relative, relative));
         return;
     }
-    const size_t window = 2 * static_cast<size_t>(threads);
+    std::vector<uintmax_t> sizes;
+    sizes.reserve(files.size());
+    for (const std::string& relative : files) {
+        std::error_code error;  // a file that cannot be measured fails when it is parsed
+        const uintmax_t size = std::filesystem::file_size(root / relative, error);
+        sizes.push_back(error ? 0 : size);
+    }
+    const auto count = static_cast<uintmax_t>(threads);
+    const size_t minimumWindow = 2 * static_cast<size_t>(threads);
+    const uintmax_t byteBudget = count * *std::max_element(sizes.begin(), sizes.end());
+
     using Outcome = std::variant<ChatLog, std::exception_ptr>;
     std::map<size_t, Outcome> arrived;  // finished out of order, waiting for the files before them
     ParallelRunner<ChatLog> runner(static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), files.size())));
     size_t submitted = 0;
     size_t delivered = 0;
+    uintmax_t windowBytes = 0;
     while (delivered < files.size()) {
-        for (; submitted < files.size() && submitted - delivered < window; ++submitted) {
+        for (; submitted < files.size(); ++submitted) {
+            const bool fits = submitted - delivered < minimumWindow || windowBytes + sizes[submitted] <= byteBudget;
+            if (!fits) break;
+            windowBytes += sizes[submitted];
             const std::string& relative = files[submitted];
             runner.submit([&reader, &root, &relative] { return reader.parseFile(root / relative, relative); });
         }
@@ -91,6 +112,7 @@ void readInOrder(const std::filesystem::path& root, const ClaudeCodeReader& read
             if (const auto* error = std::get_if<std::exception_ptr>(&next->second)) std::rethrow_exception(*error);
             take(std::get<ChatLog>(next->second));
             arrived.erase(next);
+            windowBytes -= sizes[delivered];
             ++delivered;
         }
     }
