@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unicode/utf8.h>
 #include <utility>
 
@@ -56,10 +57,29 @@ void listFolder(const std::filesystem::path& folder, const std::string& prefix, 
     }
 }
 
-const Text::Regex& tagRegex() {
-    static const Text::Regex regex(
-        "<(ide_[a-z_]+|system-reminder|command-[a-z-]+|local-command-[a-z]+)>.*?</\\1>", true);
-    return regex;
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+
+// Length of the tag name at text[from...] when one of the wrapped names stands there and is followed by
+// ">"; 0 otherwise. The names are ide_[a-z_]+, system-reminder, command-[a-z-]+ and local-command-[a-z]+;
+// each begins differently and each run ends before ">", so at most one name fits a place.
+size_t tagNameLength(std::string_view text, size_t from) {
+    const std::string_view rest = text.substr(std::min(from, text.size()));
+    auto runEnd = [&](size_t start, auto allowed) {
+        size_t end = start;
+        while (end < rest.size() && allowed(rest[end])) ++end;
+        return end > start ? end : 0;
+    };
+    size_t length = 0;
+    if (rest.starts_with("ide_")) {
+        length = runEnd(4, [](char c) { return isLower(c) || c == '_'; });
+    } else if (rest.starts_with("system-reminder")) {
+        length = 15;
+    } else if (rest.starts_with("command-")) {
+        length = runEnd(8, [](char c) { return isLower(c) || c == '-'; });
+    } else if (rest.starts_with("local-command-")) {
+        length = runEnd(14, isLower);
+    }
+    return (length > 0 && length < rest.size() && rest[length] == '>') ? length : 0;
 }
 
 }  // namespace
@@ -115,7 +135,47 @@ ChatLog ClaudeCodeReader::parseFile(const std::filesystem::path& file, std::stri
     return handler.finish(static_cast<uint64_t>(consumed));
 }
 
-std::string ClaudeCodeReader::removeTags(std::string_view text) { return tagRegex().removeAll(text); }
+// Removes what the regular expression <(ide_[a-z_]+|system-reminder|command-[a-z-]+|local-command-[a-z]+)>.*?</\1>
+// (dot matching line ends too) matches, scanning as a regular-expression engine would: at each "<" from the
+// left, an opening tag reaches to the first closing tag of the same name after it; without one, the scan
+// moves on by one character. A backtracking engine takes quadratic time on a text of many opening tags that
+// are never closed (seconds for 100 KB); finding the closing tags first keeps this linear.
+std::string ClaudeCodeReader::removeTags(std::string_view text) {
+    size_t open = text.find('<');
+    if (open == std::string_view::npos) return std::string(text);
+
+    // Closing tags by name, in text order; each name's cursor only moves forward.
+    struct Closings {
+        std::vector<size_t> at;
+        size_t next = 0;
+    };
+    std::unordered_map<std::string_view, Closings> closings;
+    for (size_t c = text.find("</", open); c != std::string_view::npos; c = text.find("</", c + 1)) {
+        if (const size_t length = tagNameLength(text, c + 2)) closings[text.substr(c + 2, length)].at.push_back(c);
+    }
+    std::string out;
+    size_t kept = 0;  // text before this is copied or removed
+    while (open != std::string_view::npos) {
+        const size_t length = closings.empty() ? 0 : tagNameLength(text, open + 1);
+        if (length > 0) {
+            const auto found = closings.find(text.substr(open + 1, length));
+            if (found != closings.end()) {
+                Closings& close = found->second;
+                const size_t contentStart = open + length + 2;
+                while (close.next < close.at.size() && close.at[close.next] < contentStart) ++close.next;
+                if (close.next < close.at.size()) {
+                    out.append(text.substr(kept, open - kept));
+                    kept = close.at[close.next] + length + 3;
+                    open = text.find('<', kept);
+                    continue;
+                }
+            }
+        }
+        open = text.find('<', open + 1);
+    }
+    out.append(text.substr(kept));
+    return out;
+}
 
 std::optional<std::string> ClaudeCodeReader::firstPrompt(std::string_view text) {
     if (text.find('<') == std::string_view::npos) return firstPromptOfUntagged(text);

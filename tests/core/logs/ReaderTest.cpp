@@ -1,4 +1,5 @@
 #include "core/common/Errors.h"
+#include "core/common/Text.h"
 #include "core/logs/ClaudeCodeReader.h"
 #include "tests/core/logs/LogTestSupport.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,6 @@ std::string assistant(std::string_view id, std::string_view timestamp, std::stri
             std::string(usage) + "}}}";
     return line;
 }
-
-Instant at(std::string_view timestamp) { return *Instant::parse(timestamp); }
 
 TEST(ClaudeCodeReader, RepeatedMessageIdsMakeOneReplyWhoseOutputGrowsOnlyInAccurateMode) {
     const std::string log = jsonl({
@@ -331,6 +331,40 @@ TEST(ClaudeCodeReader, FirstPromptIsOneLineOfTheTextWithoutTags) {
     for (const auto& c : cases) {
         EXPECT_EQ(ClaudeCodeReader::firstPrompt(c.text), c.prompt) << testing::PrintToString(c.text);
     }
+}
+
+TEST(ClaudeCodeReader, RemovingTagsMatchesTheRegularExpression) {
+    // The same pattern run by ICU is the reference for the linear scan.
+    const Text::Regex pattern("<(ide_[a-z_]+|system-reminder|command-[a-z-]+|local-command-[a-z]+)>.*?</\\1>", true);
+    const std::vector<std::string> pieces = {
+        "<ide_a>", "</ide_a>", "<ide_a_b>", "</ide_a_b>", "<ide_>", "</ide_>", "<system-reminder>",
+        "</system-reminder>", "<system-reminderx>", "<command-x-y>", "</command-x-y>", "<command-x>", "</command-x>",
+        "<command-->", "</command-->", "<local-command-out>", "</local-command-out>", "<local-command-o-t>",
+        "</local-command-o-t>", "<b>", "</b>", "<", "</", ">", "x", "\n", "\r\n", "\xC3\xA9", "\xF0\x9F\x98\x80",
+        "ide_a>", "<IDE_A>", "<<ide_a>>",
+    };
+    std::mt19937 random(20250301);
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(0, 24);
+    int changed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int n = count(random); n > 0; --n) text += pieces[pick(random)];
+        const std::string removed = pattern.removeAll(text);
+        ASSERT_EQ(ClaudeCodeReader::removeTags(text), removed) << testing::PrintToString(text);
+        changed += removed != text;
+    }
+    EXPECT_GT(changed, 1000);  // the pieces make many matches, not only misses
+}
+
+TEST(ClaudeCodeReader, RemovingTagsStaysLinearOnUnclosedTags) {
+    // A backtracking engine needs minutes for this; every opening tag is left as it stands.
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += i % 2 ? "<command-x>y" : "<ide_a>x";
+    text += "</ide_a>";
+    EXPECT_EQ(ClaudeCodeReader::removeTags(text), "");
+    text.resize(text.size() - 8);
+    EXPECT_EQ(ClaudeCodeReader::removeTags(text), text);
 }
 
 }  // namespace
