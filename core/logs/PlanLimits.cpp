@@ -398,12 +398,16 @@ std::optional<LimitSample> parseSample(std::string_view line) {
 }
 
 std::vector<LimitSample> readSamples(const std::filesystem::path& file) {
+    return readSamples(file, LineReader::kDefaultChunkSize);
+}
+
+std::vector<LimitSample> readSamples(const std::filesystem::path& file, int64_t chunkSize) {
     std::vector<LimitSample> samples;
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return samples;
     JsonDecoder decoder;
     try {
-        LineReader(file).forEachLine([&](std::string_view line) {
+        LineReader(file, chunkSize).forEachLine([&](std::string_view line) {
             if (std::optional<LimitSample> sample = sampleFromJson(decoder.decodePadded(line)))
                 samples.push_back(std::move(*sample));
         });

@@ -63,6 +63,8 @@ LimitHitSummary hitSummary(const std::vector<LimitHit>& hits, std::optional<Inst
 // The readings of a limits.jsonl file sorted by t (file order for equal t); unusable lines are skipped.
 // A missing file gives an empty list; a read error ends the reading with what was gathered. Never throws.
 std::vector<LimitSample> readSamples(const std::filesystem::path& file);
+// The same, reading chunkSize bytes at a time (1 MiB above); the result does not depend on it.
+std::vector<LimitSample> readSamples(const std::filesystem::path& file, int64_t chunkSize);
 // One line of the readings file, or nothing.
 std::optional<LimitSample> parseSample(std::string_view line);
 // One decoded line of the readings file, or nothing.

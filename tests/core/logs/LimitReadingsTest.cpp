@@ -96,6 +96,11 @@ TEST_F(LimitReadingsFile, SkipsBadLinesAndSortsByTimeKeepingFileOrderForTies) {
                                                reading(20, 2, std::nullopt), reading(30, 3, std::nullopt),
                                                reading(40, 4, std::nullopt)};
     EXPECT_EQ(PlanLimits::readSamples(path), expected);
+    // Line ends split across reads (a CR at the end of one, its LF at the start of the next) change nothing.
+    for (int64_t chunk = 1; chunk <= 8; ++chunk) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(PlanLimits::readSamples(path, chunk), expected);
+    }
 }
 
 TEST_F(LimitReadingsFile, NothingToReadGivesAnEmptyList) {
