@@ -39,11 +39,45 @@ bool isNamed(const Reply& reply) {
     return !reply.model || *reply.model != kSynthetic;
 }
 
-JSONValue objectFromCounts(const std::vector<std::pair<std::string, int64_t>>& counts) {
-    JSONValue object = JSONValue::object();
-    for (const auto& [key, count] : counts) object.add(key, JSONValue::integer(count));
-    return object;
-}
+// The figures of one chat's row, summed over its replies in the window, in order.
+struct KeptReplies {
+    std::vector<int64_t> contexts;
+    int64_t totalTokens = 0;
+    double units = 0.0;
+    int64_t comebacks = 0;
+    int64_t comebackResave = 0;
+    int64_t compactions = 0;
+    int64_t switches = 0;
+    int64_t switchResave = 0;
+    std::vector<std::pair<std::string, int64_t>> models;  // in order of first appearance; no model is "null"
+    const Reply* previousNamed = nullptr;
+
+    void add(const Reply& reply) {
+        contexts.push_back(reply.context);
+        totalTokens = satAdd(totalTokens, satAdd(reply.context, reply.output));
+        units += referenceCostUnits(reply);
+        if (isComeback(reply)) {
+            ++comebacks;
+            comebackResave = satAdd(comebackResave, reply.cacheWrite);
+        }
+        if (reply.compaction) ++compactions;
+        // Two replies without a model have the same model; one without and one with a model do not.
+        if (isNamed(reply)) {
+            if (previousNamed && previousNamed->model != reply.model) {
+                ++switches;
+                switchResave = satAdd(switchResave, reply.cacheWrite);
+            }
+            previousNamed = &reply;
+        }
+        const std::string model = reply.model.value_or("null");
+        const auto known = std::find_if(models.begin(), models.end(), [&](const auto& m) { return m.first == model; });
+        if (known == models.end()) {
+            models.emplace_back(model, 1);
+        } else {
+            ++known->second;
+        }
+    }
+};
 
 }  // namespace
 
@@ -104,43 +138,8 @@ void ReferenceSections::addChatRow(const ChatLog& chat) {
     for (const Reply& reply : chat.replies)
         if (m_window.contains(reply.t)) kept.push_back(&reply);
     if (kept.empty()) return;
-
-    std::vector<int64_t> contexts;
-    contexts.reserve(kept.size());
-    int64_t totalTokens = 0;
-    double units = 0.0;
-    int64_t comebacks = 0;
-    int64_t comebackResave = 0;
-    int64_t compactions = 0;
-    int64_t switches = 0;
-    int64_t switchResave = 0;
-    const Reply* previousNamed = nullptr;
-    std::vector<std::pair<std::string, int64_t>> models;
-    for (const Reply* reply : kept) {
-        contexts.push_back(reply->context);
-        totalTokens = satAdd(totalTokens, satAdd(reply->context, reply->output));
-        units += referenceCostUnits(*reply);
-        if (isComeback(*reply)) {
-            ++comebacks;
-            comebackResave = satAdd(comebackResave, reply->cacheWrite);
-        }
-        if (reply->compaction) ++compactions;
-        if (isNamed(*reply)) {
-            if (previousNamed && previousNamed->model != reply->model) {
-                ++switches;
-                switchResave = satAdd(switchResave, reply->cacheWrite);
-            }
-            previousNamed = reply;
-        }
-        const std::string model = reply->model.value_or("null");
-        auto known =
-            std::find_if(models.begin(), models.end(), [&](const auto& entry) { return entry.first == model; });
-        if (known == models.end()) {
-            models.emplace_back(model, 1);
-        } else {
-            ++known->second;
-        }
-    }
+    KeptReplies figures;
+    for (const Reply* reply : kept) figures.add(*reply);
 
     int64_t typedMessages = 0;
     for (const TypedMessage& typed : chat.typed)
@@ -158,19 +157,21 @@ void ReferenceSections::addChatRow(const ChatLog& chat) {
     row.add("last", JSONValue::string(kept.back()->t.iso8601(m_window.tz)));
     row.add("replies", JSONValue::integer(static_cast<int64_t>(kept.size())));
     row.add("first_context", JSONValue::integer(kept.front()->context));
-    row.add("median_context", JSONValue::integer(PythonCompat::median(contexts)));
-    row.add("max_context", JSONValue::integer(*std::max_element(contexts.begin(), contexts.end())));
-    row.add("total_tokens", JSONValue::integer(totalTokens));
-    row.add("cost_units", JSONValue::integer(PythonCompat::toInt(units)));
-    row.add("comebacks", JSONValue::integer(comebacks));
-    row.add("comeback_resave", JSONValue::integer(comebackResave));
+    row.add("median_context", JSONValue::integer(PythonCompat::median(figures.contexts)));
+    row.add("max_context", JSONValue::integer(*std::max_element(figures.contexts.begin(), figures.contexts.end())));
+    row.add("total_tokens", JSONValue::integer(figures.totalTokens));
+    row.add("cost_units", JSONValue::integer(PythonCompat::toInt(figures.units)));
+    row.add("comebacks", JSONValue::integer(figures.comebacks));
+    row.add("comeback_resave", JSONValue::integer(figures.comebackResave));
     row.add("typed_messages", JSONValue::integer(typedMessages));
     row.add("images_typed", JSONValue::integer(imagesTyped));
-    row.add("compactions", JSONValue::integer(compactions));
-    row.add("model_switches", JSONValue::integer(switches));
-    row.add("model_switch_resave", JSONValue::integer(switchResave));
-    row.add("models", objectFromCounts(models));
-    m_chatRows.push_back({totalTokens, std::move(row)});
+    row.add("compactions", JSONValue::integer(figures.compactions));
+    row.add("model_switches", JSONValue::integer(figures.switches));
+    row.add("model_switch_resave", JSONValue::integer(figures.switchResave));
+    JSONValue models = JSONValue::object();
+    for (const auto& [model, count] : figures.models) models.add(model, JSONValue::integer(count));
+    row.add("models", std::move(models));
+    m_chatRows.push_back({figures.totalTokens, std::move(row)});
 }
 
 void ReferenceSections::addStartingWeight(const ChatLog& chat) {
