@@ -29,7 +29,7 @@ class IdSet {
 public:
     explicit IdSet(size_t expected) {
         size_t capacity = 16;
-        while (capacity < expected * 2) capacity *= 2;
+        while (capacity < expected + expected / 3) capacity *= 2;  // at most three quarters full
         m_slots.resize(capacity);
         m_mask = capacity - 1;
         m_texts.reserve(expected);
@@ -157,19 +157,23 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
     : m_chats(prepare(std::move(chats), settings.rules)), m_settings(std::move(settings)) {
     if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices);
     PriceLookup lookup(m_settings.prices);
-    m_chatOffsets.reserve(m_chats.size());
+    m_facts.reserve(m_chats.size());
     for (const ChatLog& chat : m_chats) {
-        m_chatOffsets.push_back(m_priceEntries.size());
-        for (const Reply& reply : chat.replies) {
+        ChatFacts& facts = m_facts.emplace_back();
+        facts.firstEntry = m_priceEntries.size();
+        for (size_t r = 0; r < chat.replies.size(); ++r) {
+            const Reply& reply = chat.replies[r];
             const PriceTable::Entry* entry = lookup.entry(reply.model);
             m_priceEntries.push_back(entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data())
                                            : kUnpriced);
+            facts.maxContext = std::max(facts.maxContext, reply.context);
+            if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
         }
     }
 }
 
 const PriceTable::Entry* Analysis::priceEntry(size_t chat, size_t reply) const {
-    const uint32_t index = m_priceEntries[m_chatOffsets[chat] + reply];
+    const uint32_t index = m_priceEntries[m_facts[chat].firstEntry + reply];
     return index == kUnpriced ? nullptr : &m_settings.prices.entries[index];
 }
 

@@ -109,7 +109,14 @@ private:
     Settings m_settings;
     std::map<std::string, std::vector<BackgroundStep>> m_background;
     std::vector<uint32_t> m_priceEntries;  // every reply of every chat, in order
-    std::vector<size_t> m_chatOffsets;     // where each chat's replies begin in m_priceEntries
+
+    // What the summaries need of a chat as a whole, found once per build.
+    struct ChatFacts {
+        size_t firstEntry = 0;  // where the chat's replies begin in m_priceEntries
+        int64_t maxContext = INT64_MIN;
+        bool sorted = true;  // replies in time order, so a window's replies can be found by bisection
+    };
+    std::vector<ChatFacts> m_facts;
 };
 
 std::string_view toRaw(Analysis::Rules rules);

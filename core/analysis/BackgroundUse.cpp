@@ -28,9 +28,25 @@ struct Cumulative {
     int64_t webSearches = 0;
 };
 
-void addPoints(const ChatLog& chat, PriceLookup& prices, std::vector<Point>& points) {
+// Whether a model is a background model, remembered per distinct name (a chat mostly keeps one model).
+class BackgroundModels {
+public:
+    bool contains(const std::string& model) {
+        if (m_last < m_seen.size() && m_seen[m_last].first == model) return m_seen[m_last].second;
+        for (m_last = 0; m_last < m_seen.size(); ++m_last)
+            if (m_seen[m_last].first == model) return m_seen[m_last].second;
+        m_seen.emplace_back(model, isBackgroundModel(model));
+        return m_seen.back().second;
+    }
+
+private:
+    std::vector<std::pair<std::string, bool>> m_seen;
+    size_t m_last = 0;
+};
+
+void addPoints(const ChatLog& chat, PriceLookup& prices, BackgroundModels& background, std::vector<Point>& points) {
     for (const Reply& reply : chat.replies) {
-        if (!reply.model || !isBackgroundModel(*reply.model)) continue;
+        if (!reply.model || !background.contains(*reply.model)) continue;
         const auto cost = prices.cost(reply);
         points.push_back({reply.t.micros, cost ? cost->total() : 0.0, reply.webSearches});
     }
@@ -118,14 +134,15 @@ std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const std::vect
         if (chat.isHelper && chat.parent) helpers[chat.project + "|" + *chat.parent].push_back(&chat);
 
     PriceLookup lookup(prices);
+    BackgroundModels background;
     std::map<std::string, std::vector<BackgroundStep>> result;
     std::vector<Point> points;
     for (const ChatLog& chat : chats) {
         if (chat.isHelper || chat.costRecords.empty()) continue;
         points.clear();
-        addPoints(chat, lookup, points);
+        addPoints(chat, lookup, background, points);
         if (const auto found = helpers.find(chat.project + "|" + chat.id); found != helpers.end())
-            for (const ChatLog* helper : found->second) addPoints(*helper, lookup, points);
+            for (const ChatLog* helper : found->second) addPoints(*helper, lookup, background, points);
         auto steps = stepsOf(chat, points);
         if (!steps.empty()) result[chat.file] = std::move(steps);
     }

@@ -108,10 +108,23 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
                 acc[s].summary.typedChars = satAdd(acc[s].summary.typedChars, typed.chars);
         }
 
-        int64_t maxContext = std::numeric_limits<int64_t>::min();
-        for (size_t r = 0; r < chat.replies.size(); ++r) {
+        // Replies outside the window add nothing; in a chat in time order they are skipped without a look.
+        const ChatFacts& facts = m_facts[c];
+        size_t begin = 0;
+        size_t end = chat.replies.size();
+        if (facts.sorted) {
+            const auto first = chat.replies.begin();
+            auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };
+            if (window.first)
+                begin = static_cast<size_t>(
+                    std::partition_point(first, chat.replies.end(), before(*window.first)) - first);
+            if (window.second)
+                end = static_cast<size_t>(std::partition_point(first + static_cast<ptrdiff_t>(begin),
+                                                               chat.replies.end(), before(*window.second)) -
+                                          first);
+        }
+        for (size_t r = begin; r < end; ++r) {
             const Reply& reply = chat.replies[r];
-            maxContext = std::max(maxContext, reply.context);
             const size_t s = acc.slotOf(reply.t);
             if (s == kNone) continue;
             Slot& slot = acc[s];
@@ -175,7 +188,7 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
             static_cast<int64_t>(chat.replies.size()) >= settings.minRepliesForChat) {
             if (const size_t s = acc.slotOf(chat.replies.back().t); s != kNone) {
                 acc[s].summary.habits.chatsEnded += 1;
-                if (maxContext <= settings.redLine) acc[s].summary.habits.chatsKeptUnder += 1;
+                if (facts.maxContext <= settings.redLine) acc[s].summary.habits.chatsKeptUnder += 1;
             }
         }
     }

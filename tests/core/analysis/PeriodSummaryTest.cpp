@@ -42,6 +42,15 @@ TEST(PeriodSummary, WindowIsHalfOpen) {
     EXPECT_EQ(summaryOf(chats, Rules::accurate, minute(30), kOpen), PeriodSummary{});
 }
 
+TEST(PeriodSummary, RepliesOutOfTimeOrderStillCountByTheirTime) {
+    // Chats built by hand need not keep the readers' time order; a window still finds each reply by its time.
+    const std::vector<ChatLog> chats = {mainChat("a", {R(minute(20)).input(1), R(minute(0)).input(2),
+                                                       R(minute(10)).input(4), R(minute(30)).input(8)})};
+    EXPECT_EQ(summaryOf(chats, Rules::accurate, minute(5), minute(25)).tokens.input, 5);
+    EXPECT_EQ(summaryOf(chats, Rules::accurate, minute(5), kOpen).tokens.input, 13);
+    EXPECT_EQ(summaryOf(chats, Rules::accurate, kOpen, minute(15)).tokens.input, 6);
+}
+
 TEST(PeriodSummary, TypedMessagesNeedATimeAndOnlyCountWhenNotEmpty) {
     ChatLog chat = mainChat("a", {R(minute(100)).input(1)});
     chat.typed = {{minute(1), 12}, {minute(2), 0}, {std::nullopt, 50}, {minute(3), 5}};
