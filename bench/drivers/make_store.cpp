@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
             const int64_t replies = store->sourceStats(source.id).replies;
             stored += replies;
             fmt::print("batch {}: {} files, {:.0f} MiB, {} replies, {} failures; {} replies in all ({:.0f} s)\n", seed,
-                       summary.files, static_cast<double>(summary.bytes) / 1048576.0, replies,
-                       report.failures.size(), stored, secondsSince(started));
+                       summary.files, static_cast<double>(summary.bytes) / 1048576.0, replies, report.failures.size(),
+                       stored, secondsSince(started));
             std::fflush(stdout);
         }
         std::error_code ignored;

@@ -231,7 +231,9 @@ std::optional<Analysis::Rules> rulesFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-std::string encodeRules(Analysis::Rules rules) { return JSONValue::escaped(toRaw(rules)); }
+std::string encodeRules(Analysis::Rules rules) {
+    return JSONValue::escaped(toRaw(rules));
+}
 
 Analysis::Rules decodeRules(std::string_view json) {
     constexpr std::string_view kWhat = "analysis rules";
@@ -246,12 +248,12 @@ Analysis::Rules decodeRules(std::string_view json) {
 
 std::string_view toRaw(Analysis::Grouping grouping) {
     switch (grouping) {
-    case Analysis::Grouping::day:
-        return "day";
-    case Analysis::Grouping::week:
-        return "week";
-    case Analysis::Grouping::month:
-        return "month";
+        case Analysis::Grouping::day:
+            return "day";
+        case Analysis::Grouping::week:
+            return "week";
+        case Analysis::Grouping::month:
+            return "month";
     }
     return "day";
 }

@@ -125,8 +125,7 @@ std::string encodeRules(Analysis::Rules rules);
 // Throws DecodeError for anything but one of the two raw values as a JSON string.
 Analysis::Rules decodeRules(std::string_view json);
 
-inline constexpr std::array<Analysis::Grouping, 3> kAllGroupings = {Analysis::Grouping::day,
-                                                                    Analysis::Grouping::week,
+inline constexpr std::array<Analysis::Grouping, 3> kAllGroupings = {Analysis::Grouping::day, Analysis::Grouping::week,
                                                                     Analysis::Grouping::month};
 std::string_view toRaw(Analysis::Grouping grouping);
 std::optional<Analysis::Grouping> groupingFromRaw(std::string_view raw);

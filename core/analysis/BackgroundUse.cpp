@@ -155,7 +155,9 @@ JSONValue toJSONValue(const BackgroundUse& use) {
                               {"chats", JSONValue::integer(use.chats)}});
 }
 
-std::string encodeBackgroundUse(const BackgroundUse& use) { return toJSONValue(use).compact(); }
+std::string encodeBackgroundUse(const BackgroundUse& use) {
+    return toJSONValue(use).compact();
+}
 
 BackgroundUse decodeBackgroundUse(JsonRef value) {
     StrictJson::object(value, kWhat);

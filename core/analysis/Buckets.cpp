@@ -39,14 +39,14 @@ std::optional<size_t> gapGroupIndex(double gap) {
 
 int64_t nextBucketDay(int64_t key, Analysis::Grouping grouping) {
     switch (grouping) {
-    case Analysis::Grouping::day:
-        return key + 1;
-    case Analysis::Grouping::week:
-        return key + 7;
-    case Analysis::Grouping::month: {
-        const CivilDate date = civilFromDays(key);
-        return date.month == 12 ? daysFromCivil(date.year + 1, 1, 1) : daysFromCivil(date.year, date.month + 1, 1);
-    }
+        case Analysis::Grouping::day:
+            return key + 1;
+        case Analysis::Grouping::week:
+            return key + 7;
+        case Analysis::Grouping::month: {
+            const CivilDate date = civilFromDays(key);
+            return date.month == 12 ? daysFromCivil(date.year + 1, 1, 1) : daysFromCivil(date.year, date.month + 1, 1);
+        }
     }
     return key + 1;
 }
@@ -59,12 +59,12 @@ std::optional<int64_t> Analysis::bucketKey(Instant t, const Window& window, Grou
     if (!inWindow(t, window.first, window.second)) return std::nullopt;
     const int64_t day = t.day(tz);
     switch (grouping) {
-    case Grouping::day:
-        return day;
-    case Grouping::week:
-        return weekStart(day);
-    case Grouping::month:
-        return monthStart(day);
+        case Grouping::day:
+            return day;
+        case Grouping::week:
+            return weekStart(day);
+        case Grouping::month:
+            return monthStart(day);
     }
     return day;
 }
@@ -104,8 +104,7 @@ Analysis::GapGroups Analysis::gapGroups(std::optional<Instant> from, std::option
             if (!index) continue;
             GapGroup& group = result.groups[*index];
             group.replies += 1;
-            if (reply.context != 0 &&
-                static_cast<double>(reply.cacheWrite) > static_cast<double>(reply.context) * 0.5)
+            if (reply.context != 0 && static_cast<double>(reply.cacheWrite) > static_cast<double>(reply.context) * 0.5)
                 group.resavedOverHalf += 1;
             group.cacheWrite = satAdd(group.cacheWrite, reply.cacheWrite);
         }

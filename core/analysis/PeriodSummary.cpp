@@ -63,7 +63,9 @@ private:
 
 }  // namespace
 
-int64_t PeriodSummary::Tokens::cacheWrite() const { return satAdd(cacheWrite1h, cacheWrite5m); }
+int64_t PeriodSummary::Tokens::cacheWrite() const {
+    return satAdd(cacheWrite1h, cacheWrite5m);
+}
 
 int64_t PeriodSummary::Tokens::total() const {
     return satAdd(satAdd(satAdd(satAdd(cacheRead, cacheWrite1h), cacheWrite5m), input), output);
@@ -116,8 +118,8 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
             const auto first = chat.replies.begin();
             auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };
             if (window.first)
-                begin = static_cast<size_t>(
-                    std::partition_point(first, chat.replies.end(), before(*window.first)) - first);
+                begin =
+                    static_cast<size_t>(std::partition_point(first, chat.replies.end(), before(*window.first)) - first);
             if (window.second)
                 end = static_cast<size_t>(std::partition_point(first + static_cast<ptrdiff_t>(begin),
                                                                chat.replies.end(), before(*window.second)) -
@@ -174,8 +176,7 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
                     if (s == kNone) continue;
                     Slot& slot = acc[s];
                     slot.summary.background.usd += step.usd;
-                    slot.summary.background.webSearches =
-                        satAdd(slot.summary.background.webSearches, step.webSearches);
+                    slot.summary.background.webSearches = satAdd(slot.summary.background.webSearches, step.webSearches);
                     if (slot.backgroundChat != c) {
                         slot.backgroundChat = c;
                         slot.summary.background.chats += 1;
@@ -184,8 +185,7 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
             }
         }
 
-        if (main && !chat.replies.empty() &&
-            static_cast<int64_t>(chat.replies.size()) >= settings.minRepliesForChat) {
+        if (main && !chat.replies.empty() && static_cast<int64_t>(chat.replies.size()) >= settings.minRepliesForChat) {
             if (const size_t s = acc.slotOf(chat.replies.back().t); s != kNone) {
                 acc[s].summary.habits.chatsEnded += 1;
                 if (facts.maxContext <= settings.redLine) acc[s].summary.habits.chatsKeptUnder += 1;

@@ -108,7 +108,9 @@ CostBreakdown& CostBreakdown::operator+=(const CostBreakdown& other) {
     return *this;
 }
 
-PriceTable PriceTable::standard() { return standardTable(); }
+PriceTable PriceTable::standard() {
+    return standardTable();
+}
 
 const PriceTable::Entry* PriceTable::entry(std::optional<std::string_view> model) const {
     if (!model) return nullptr;
@@ -141,8 +143,8 @@ std::optional<CostBreakdown> PriceTable::costForCounts(std::optional<std::string
                                                        std::optional<int64_t> context, bool fast, bool us) const {
     const Entry* found = entry(model);
     if (!found) return std::nullopt;
-    return priceCounts(*this, *found, input, output, cacheRead, cacheWrite5m, cacheWrite1h, webSearches, context,
-                       fast, us);
+    return priceCounts(*this, *found, input, output, cacheRead, cacheWrite5m, cacheWrite1h, webSearches, context, fast,
+                       us);
 }
 
 std::optional<double> PriceTable::outputRatio(std::optional<std::string_view> model) const {
@@ -190,7 +192,9 @@ JSONValue toJSONValue(const PriceTable& table) {
                               {"source", JSONValue::string(table.source)}});
 }
 
-std::string encodePriceTable(const PriceTable& table) { return toJSONValue(table).compact(); }
+std::string encodePriceTable(const PriceTable& table) {
+    return toJSONValue(table).compact();
+}
 
 PriceTable decodePriceTable(JsonRef value) {
     StrictJson::object(value, kTableWhat);
@@ -211,7 +215,9 @@ PriceTable decodePriceTable(std::string_view json) {
     return decodePriceTable(StrictJson::decode(decoder, json, kTableWhat));
 }
 
-std::string encodeCostBreakdown(const CostBreakdown& cost) { return toJSONValue(cost).compact(); }
+std::string encodeCostBreakdown(const CostBreakdown& cost) {
+    return toJSONValue(cost).compact();
+}
 
 CostBreakdown decodeCostBreakdown(JsonRef value) {
     StrictJson::object(value, kCostWhat);

@@ -41,7 +41,7 @@ struct PriceTable {
         std::string modelPrefix;  // a model matches when its name begins with these characters
         std::string name;
         Rate rate;
-        std::optional<int64_t> tierAbove;      // context size above which the higher tier applies
+        std::optional<int64_t> tierAbove;       // context size above which the higher tier applies
         std::optional<double> aboveMultiplier;  // factor on all five rates in the higher tier
         bool operator==(const Entry&) const = default;
     };

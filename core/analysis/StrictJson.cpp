@@ -15,20 +15,20 @@ constexpr double kHigh = 9223372036854775808.0;
 
 std::optional<double> asFinite(JsonRef value) {
     switch (value.kind()) {
-    case JsonKind::Int:
-        return static_cast<double>(value.node()->integer);
-    case JsonKind::Double:
-        if (std::isfinite(value.node()->number)) return value.node()->number;
-        return std::nullopt;
-    case JsonKind::BigInt: {
-        const std::string_view text = value.node()->text;
-        double d = 0;
-        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-        if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
-        return d;
-    }
-    default:
-        return std::nullopt;
+        case JsonKind::Int:
+            return static_cast<double>(value.node()->integer);
+        case JsonKind::Double:
+            if (std::isfinite(value.node()->number)) return value.node()->number;
+            return std::nullopt;
+        case JsonKind::BigInt: {
+            const std::string_view text = value.node()->text;
+            double d = 0;
+            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+            if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
+            return d;
+        }
+        default:
+            return std::nullopt;
     }
 }
 
@@ -41,7 +41,9 @@ std::optional<int64_t> asInteger(JsonRef value) {
     return std::nullopt;
 }
 
-bool isNull(JsonRef value) { return !value.exists() || value.is(JsonKind::Null); }
+bool isNull(JsonRef value) {
+    return !value.exists() || value.is(JsonKind::Null);
+}
 
 }  // namespace
 

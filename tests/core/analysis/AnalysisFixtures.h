@@ -17,7 +17,9 @@ inline constexpr const char* kSonnet = "claude-sonnet-5";
 inline constexpr const char* kHaiku = "claude-haiku-4-5";
 
 // "2026-03-02T10:00:00Z" as an instant.
-inline Instant at(std::string_view iso) { return *Instant::parse(iso); }
+inline Instant at(std::string_view iso) {
+    return *Instant::parse(iso);
+}
 inline Instant plusMinutes(Instant t, double minutes) {
     return Instant{t.micros + static_cast<int64_t>(minutes * 60'000'000.0)};
 }
@@ -30,19 +32,41 @@ struct R {
         reply.t = t;
         reply.model = std::move(model);
     }
-    R& id(std::string v) { reply.id = std::move(v); return *this; }
-    R& input(int64_t v) { reply.input = v; return *this; }
-    R& read(int64_t v) { reply.cacheRead = v; return *this; }
+    R& id(std::string v) {
+        reply.id = std::move(v);
+        return *this;
+    }
+    R& input(int64_t v) {
+        reply.input = v;
+        return *this;
+    }
+    R& read(int64_t v) {
+        reply.cacheRead = v;
+        return *this;
+    }
     // All cache writes, of which `oneHour` with the one-hour lifetime.
-    R& write(int64_t v, int64_t oneHour = 0) { reply.cacheWrite = v; reply.cacheWrite1h = oneHour; return *this; }
+    R& write(int64_t v, int64_t oneHour = 0) {
+        reply.cacheWrite = v;
+        reply.cacheWrite1h = oneHour;
+        return *this;
+    }
     R& output(int64_t v, std::optional<int64_t> last = std::nullopt) {
         reply.output = v;
         reply.outputLast = last.value_or(v);
         return *this;
     }
-    R& searches(int64_t v) { reply.webSearches = v; return *this; }
-    R& speed(std::string v) { reply.speed = std::move(v); return *this; }
-    R& geo(std::string v) { reply.geo = std::move(v); return *this; }
+    R& searches(int64_t v) {
+        reply.webSearches = v;
+        return *this;
+    }
+    R& speed(std::string v) {
+        reply.speed = std::move(v);
+        return *this;
+    }
+    R& geo(std::string v) {
+        reply.geo = std::move(v);
+        return *this;
+    }
     operator Reply() const {
         Reply r = reply;
         r.context = r.input + r.cacheRead + r.cacheWrite;

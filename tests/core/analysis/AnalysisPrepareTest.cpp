@@ -28,8 +28,8 @@ std::vector<Reply> prepared(std::vector<Reply> replies, Rules rules, std::vector
 TEST(AnalysisPrepare, WorkedChatTellsExpiryFromOtherByTheCacheLifetime) {
     // Reply 1 writes 40 000 of 50 000 with a five-minute write; reply 2 comes 7 minutes later writing 45 000 of
     // 52 000: the five-minute cache has expired.
-    const auto fiveMinute = prepared({R(kT0).input(10000).write(40000), R(plusMinutes(kT0, 7)).input(7000).write(45000)},
-                                     Rules::accurate);
+    const auto fiveMinute =
+        prepared({R(kT0).input(10000).write(40000), R(plusMinutes(kT0, 7)).input(7000).write(45000)}, Rules::accurate);
     ASSERT_EQ(fiveMinute.size(), 2u);
     EXPECT_EQ(fiveMinute[0].resave, ResaveCause::first);
     EXPECT_EQ(fiveMinute[0].ttlMinutes, 60.0);
@@ -75,8 +75,8 @@ TEST(AnalysisPrepare, ReplyWithoutCacheWriteKeepsTheLifetime) {
     EXPECT_EQ(replies[3].ttlMinutes, 5.0);
     EXPECT_FALSE(replies[2].resave);
     EXPECT_EQ(replies[3].resave, ResaveCause::expiry);
-    for (const Reply& reply : prepared({R(kT0).write(1000, 1000), R(plusMinutes(kT0, 1)).write(1000)},
-                                       Rules::reference))
+    for (const Reply& reply :
+         prepared({R(kT0).write(1000, 1000), R(plusMinutes(kT0, 1)).write(1000)}, Rules::reference))
         EXPECT_EQ(reply.ttlMinutes, 60.0);
 }
 
@@ -157,8 +157,8 @@ TEST(AnalysisPrepare, AccurateRulesDropOrphanedChatsAndRepeatedReplies) {
     EXPECT_EQ(accurate[1].file, "-home-me-app/cccccccc.jsonl");
     ASSERT_EQ(accurate[1].replies.size(), 1u);  // m2 was kept by the earlier chat; m9 only by a dropped one
     EXPECT_EQ(accurate[1].replies[0].id, "m9");
-    EXPECT_FALSE(accurate[1].replies[0].gap);    // the first kept reply
-    EXPECT_TRUE(accurate[2].replies.empty());    // a chat left without replies stays
+    EXPECT_FALSE(accurate[1].replies[0].gap);            // the first kept reply
+    EXPECT_TRUE(accurate[2].replies.empty());            // a chat left without replies stays
     EXPECT_DOUBLE_EQ(*accurate[0].replies[2].gap, 2.0);  // since the previous kept reply
 
     const auto reference = Analysis::prepare(chats, Rules::reference);
@@ -215,8 +215,8 @@ TEST(Analysis, FiguresAreBitIdenticalAcrossRunsAndThreads) {
     auto fingerprint = [&chats] {
         const Analysis analysis(chats, testing::settingsWith(Rules::accurate));
         const PeriodSummary all = analysis.summary(std::nullopt, std::nullopt);
-        const double values[] = {all.costUnits, all.usd.reRead, all.usd.reSave, all.usd.input,
-                                 all.usd.output, all.usd.total()};
+        const double values[] = {all.costUnits, all.usd.reRead, all.usd.reSave,
+                                 all.usd.input, all.usd.output, all.usd.total()};
         std::string bits(sizeof values, '\0');
         std::memcpy(bits.data(), values, sizeof values);
         return bits;

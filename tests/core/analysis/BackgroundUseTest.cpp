@@ -16,7 +16,9 @@ using testing::R;
 constexpr int64_t kRun = 1'772'445'600'000;  // 2026-03-02T10:00:00Z in milliseconds
 const Instant kRunStart{kRun * 1000};
 
-Instant afterStart(double minutes) { return testing::plusMinutes(kRunStart, minutes); }
+Instant afterStart(double minutes) {
+    return testing::plusMinutes(kRunStart, minutes);
+}
 
 CostRecord record(int64_t run, std::optional<Instant> recordAt, double haikuUSD, int64_t haikuSearches = 0,
                   double opusUSD = 1.0) {
@@ -38,9 +40,9 @@ std::map<std::string, std::vector<BackgroundStep>> useOf(const std::vector<ChatL
 }
 
 TEST(BackgroundUse, VisibleBackgroundRepliesAreTakenOffTheRecordedTotal) {
-    ChatLog chat = chatAt("-home-me-app/abcdef12-0000.jsonl",
-                          {haikuReply(afterStart(1), 100000), R(afterStart(2)).input(5000),
-                           haikuReply(afterStart(3), 100000, 2)});
+    ChatLog chat =
+        chatAt("-home-me-app/abcdef12-0000.jsonl",
+               {haikuReply(afterStart(1), 100000), R(afterStart(2)).input(5000), haikuReply(afterStart(3), 100000, 2)});
     chat.costRecords = {record(kRun, afterStart(10), 0.50, 5)};
     const auto use = useOf({chat});
     ASSERT_EQ(use.size(), 1u);
@@ -101,8 +103,8 @@ TEST(BackgroundUse, HelperRepliesCountOnlyForTheirOwnMainChat) {
     main.costRecords = {record(kRun, afterStart(10), 0.50)};
     ChatLog helper = chatAt("-home-me-app/abcdef12-3456/subagents/agent-1.jsonl", {haikuReply(afterStart(2), 100000)});
     ChatLog stray = chatAt("-home-me-app/99999999-0000/subagents/agent-2.jsonl", {haikuReply(afterStart(3), 100000)});
-    ChatLog otherProject = chatAt("-home-me-other/abcdef12-3456/subagents/agent-3.jsonl",
-                                  {haikuReply(afterStart(4), 100000)});
+    ChatLog otherProject =
+        chatAt("-home-me-other/abcdef12-3456/subagents/agent-3.jsonl", {haikuReply(afterStart(4), 100000)});
     // A helper's own records are never read, and a chat without records gets no entry.
     helper.costRecords = {record(kRun, afterStart(10), 9.0)};
     ChatLog quiet = chatAt("-home-me-app/11111111.jsonl", {haikuReply(afterStart(1), 100000)});

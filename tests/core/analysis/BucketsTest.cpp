@@ -61,10 +61,9 @@ TEST(Buckets, SundayLateInUtcIsMondayAtPlusTwo) {
 }
 
 TEST(Buckets, DaysWeeksAndMonthsAcrossMonthAndYearEnds) {
-    const std::vector<Instant> times = {at("1970-01-01T05:00:00Z"), at("2025-01-31T21:30:00Z"),
-                                        at("2025-01-31T23:30:00Z"), at("2025-02-28T23:59:00Z"),
-                                        at("2025-03-15T12:00:00Z"), at("2025-12-31T21:59:59Z"),
-                                        at("2025-12-31T22:00:00Z")};
+    const std::vector<Instant> times = {
+        at("1970-01-01T05:00:00Z"), at("2025-01-31T21:30:00Z"), at("2025-01-31T23:30:00Z"), at("2025-02-28T23:59:00Z"),
+        at("2025-03-15T12:00:00Z"), at("2025-12-31T21:59:59Z"), at("2025-12-31T22:00:00Z")};
     const Analysis plus2 = repliesAt(times, kPlus2);
     expectBuckets(plus2.buckets(Grouping::month, kOpen, kOpen),
                   {{"1970-01", "1969-12-31T22:00:00Z", "1970-01-31T22:00:00Z", 1},
@@ -88,7 +87,8 @@ TEST(Buckets, DaysWeeksAndMonthsAcrossMonthAndYearEnds) {
 TEST(Buckets, WindowCutsTheSummaryButNotTheBucket) {
     // Monday 2026-03-02 to Thursday 2026-03-05; the window starts on Wednesday.
     ChatLog chat = chatAt("-home-me-app/a.jsonl");
-    for (const char* day : {"02", "03", "04", "05", "05"}) chat.replies.push_back(R(at(std::string("2026-03-") + day + "T12:00:00Z")));
+    for (const char* day : {"02", "03", "04", "05", "05"})
+        chat.replies.push_back(R(at(std::string("2026-03-") + day + "T12:00:00Z")));
     chat.typed = {{at("2026-03-09T08:00:00Z"), 4}};  // the next Monday: a bucket without replies
     const Analysis analysis = analysisOf({chat}, kUTC);
     const auto weeks = analysis.buckets(Grouping::week, at("2026-03-04T00:00:00Z"), kOpen);
@@ -148,8 +148,8 @@ TEST(GapGroups, SortsRepliesByTheBreakBeforeThem) {
     const struct {
         double gapMinutes;
         const char* group;
-    } cases[] = {{0, "<5m"},     {4.99, "<5m"},  {5, "5-30m"},  {29.99, "5-30m"}, {30, "30-60m"},
-                 {60, "1-2h"},   {119.99, "1-2h"}, {120, ">2h"}, {10000, ">2h"}};
+    } cases[] = {{0, "<5m"},   {4.99, "<5m"},    {5, "5-30m"}, {29.99, "5-30m"}, {30, "30-60m"},
+                 {60, "1-2h"}, {119.99, "1-2h"}, {120, ">2h"}, {10000, ">2h"}};
     for (const auto& c : cases) {
         const Analysis analysis = repliesAt({t0, plusMinutes(t0, c.gapMinutes)}, kUTC);
         const auto result = analysis.gapGroups(kOpen, kOpen);

@@ -17,7 +17,9 @@ using Rules = Analysis::Rules;
 const Instant kT0 = at("2026-03-02T10:00:00Z");
 constexpr auto kOpen = std::nullopt;
 
-Instant minute(double m) { return plusMinutes(kT0, m); }
+Instant minute(double m) {
+    return plusMinutes(kT0, m);
+}
 
 ChatLog mainChat(std::string name, std::vector<Reply> replies) {
     return chatAt("-home-me-app/" + name + ".jsonl", std::move(replies));
@@ -33,8 +35,8 @@ PeriodSummary summaryOf(std::vector<ChatLog> chats, Rules rules = Rules::accurat
 }
 
 TEST(PeriodSummary, WindowIsHalfOpen) {
-    const std::vector<ChatLog> chats = {mainChat("a", {R(minute(0)).input(1), R(minute(10)).input(2),
-                                                       R(minute(20)).input(4)})};
+    const std::vector<ChatLog> chats = {
+        mainChat("a", {R(minute(0)).input(1), R(minute(10)).input(2), R(minute(20)).input(4)})};
     EXPECT_EQ(summaryOf(chats, Rules::accurate, minute(10), minute(20)).tokens.input, 2);
     EXPECT_EQ(summaryOf(chats, Rules::accurate, minute(10), kOpen).tokens.input, 6);
     EXPECT_EQ(summaryOf(chats, Rules::accurate, kOpen, minute(10)).tokens.input, 1);
@@ -44,8 +46,8 @@ TEST(PeriodSummary, WindowIsHalfOpen) {
 
 TEST(PeriodSummary, RepliesOutOfTimeOrderStillCountByTheirTime) {
     // Chats built by hand need not keep the readers' time order; a window still finds each reply by its time.
-    const std::vector<ChatLog> chats = {mainChat("a", {R(minute(20)).input(1), R(minute(0)).input(2),
-                                                       R(minute(10)).input(4), R(minute(30)).input(8)})};
+    const std::vector<ChatLog> chats = {
+        mainChat("a", {R(minute(20)).input(1), R(minute(0)).input(2), R(minute(10)).input(4), R(minute(30)).input(8)})};
     EXPECT_EQ(summaryOf(chats, Rules::accurate, minute(5), minute(25)).tokens.input, 5);
     EXPECT_EQ(summaryOf(chats, Rules::accurate, minute(5), kOpen).tokens.input, 13);
     EXPECT_EQ(summaryOf(chats, Rules::accurate, kOpen, minute(15)).tokens.input, 6);
@@ -73,7 +75,8 @@ TEST(PeriodSummary, SumsTokensDollarsAndResavesOfEveryReply) {
     const std::vector<ChatLog> chats = {
         mainChat("a", {R(minute(0)).input(1000).write(3000, 1000).output(200),
                        R(minute(2)).input(10).read(4000).output(20, 50).searches(1)}),
-        helperChat("agent-1", {R(minute(1)).input(100).write(900).output(5), R(minute(9), "gpt-5").input(700).write(900)}),
+        helperChat("agent-1",
+                   {R(minute(1)).input(100).write(900).output(5), R(minute(9), "gpt-5").input(700).write(900)}),
     };
     const PeriodSummary s = summaryOf(chats);
     EXPECT_EQ(s.replies, 4);
@@ -113,17 +116,17 @@ TEST(PeriodSummary, CostUnitsWeighOutputByThePriceRatioUnderAccurateRules) {
     const Analysis accurate({mainChat("a", {reply})}, settings);
     EXPECT_EQ(accurate.summary(kOpen, kOpen).costUnits, 2460.0 - 2 * 200);
     // Without a price the weight is 5, and the reply only counts as unpriced.
-    const PeriodSummary unpriced = summaryOf({mainChat("a", {R(kT0, "gpt-5").input(1000).output(200).read(100)
-                                                                 .write(300, 100)})});
+    const PeriodSummary unpriced =
+        summaryOf({mainChat("a", {R(kT0, "gpt-5").input(1000).output(200).read(100).write(300, 100)})});
     EXPECT_EQ(unpriced.costUnits, 2460.0);
     EXPECT_EQ(unpriced.usd, CostBreakdown{});
     EXPECT_EQ(unpriced.unpricedReplies, 1);
 }
 
 TEST(PeriodSummary, HelperRepliesStayOutOfSizesAndHabits) {
-    const std::vector<ChatLog> chats = {helperChat("agent-1", {R(minute(0)).read(400000), R(minute(1)).read(400001),
-                                                               R(minute(200)).write(400000), R(minute(201)),
-                                                               R(minute(202))})};
+    const std::vector<ChatLog> chats = {
+        helperChat("agent-1", {R(minute(0)).read(400000), R(minute(1)).read(400001), R(minute(200)).write(400000),
+                               R(minute(201)), R(minute(202))})};
     for (const Rules rules : {Rules::accurate, Rules::reference}) {
         const PeriodSummary s = summaryOf(chats, rules);
         EXPECT_EQ(s.replies, 5);
@@ -150,8 +153,8 @@ TEST(PeriodSummary, RedLineAndSizeThresholdsAreStrict) {
 
 TEST(PeriodSummary, MedianOfMainContextsTruncatesTheMiddlePair) {
     EXPECT_EQ(summaryOf({mainChat("a", {R(minute(0)).read(100), R(minute(1)).read(201)})}).medianContextMain, 150);
-    EXPECT_EQ(summaryOf({mainChat("a", {R(minute(0)).read(900)}), mainChat("b", {R(minute(0)).read(100),
-                                                                                 R(minute(1)).read(200)})})
+    EXPECT_EQ(summaryOf({mainChat("a", {R(minute(0)).read(900)}),
+                         mainChat("b", {R(minute(0)).read(100), R(minute(1)).read(200)})})
                   .medianContextMain,
               200);
 }
@@ -192,9 +195,9 @@ TEST(PeriodSummary, ComebacksFollowTheRules) {
     EXPECT_EQ(a.resaves.at(ResaveCause::expiry), a.comebacks);
 
     // Reference: any reply after more than 60 minutes, re-saving or not.
-    const std::vector<ChatLog> referenceChats = {
-        mainChat("a", {R(minute(0)).read(10), R(minute(60)).read(10), R(minute(120.5)).read(120000),
-                       R(minute(181)).read(99999)})};
+    const std::vector<ChatLog> referenceChats = {mainChat(
+        "a",
+        {R(minute(0)).read(10), R(minute(60)).read(10), R(minute(120.5)).read(120000), R(minute(181)).read(99999)})};
     const PeriodSummary r = summaryOf(referenceChats, Rules::reference);
     EXPECT_EQ(r.comebacks.count, 2);
     EXPECT_EQ(r.comebacks.tokens, 0);
