@@ -54,11 +54,9 @@ std::shared_ptr<plovik::Store> openStore() {
     return store;
 }
 
-// The standard prices, and Opus 4.6 (which the corpus uses) at its list prices, so that every reply is priced.
+// The standard prices: the corpus only uses models they price.
 Analysis::Settings benchSettings() {
     Analysis::Settings settings;
-    settings.prices.entries.push_back(
-        {"claude-opus-4-6", "Opus 4.6", {5, 25, 0.5, 6.25, 10}, std::nullopt, std::nullopt});
     settings.tz = plovik::FixedOffset{7200};
     settings.rules = Analysis::Rules::accurate;
     return settings;
