@@ -69,11 +69,11 @@ JSONValue assemble(const ReferenceReport::Arguments& args, const ReferenceSectio
 // reading order is the one thrown, whichever file finished first.
 //
 // With several threads the files are parsed in parallel. Results that finish early wait for the files
-// before them, so the window of files submitted and not yet handed over is bounded: it may always hold two
-// files per thread, and more only while their bytes stay within threads x the largest file. A large file at
-// the head of the window then no longer idles the other threads (sizes are heavy-tailed: a few big chats
-// among many small ones), while what waits is bounded by bytes; a parsed chat takes a small fraction of its
-// file's size.
+// before them, so the window of files submitted and not yet handed over is bounded. Two files per thread may
+// always be in it. Beyond that, files join while the window's bytes stay within two of the largest file per
+// thread (never more than the worst case of two files per thread) and its count within 64 per thread (for
+// many tiny files). Sizes are heavy-tailed, a few big chats among many small ones: a count alone would let one
+// big file at the head of the window idle every other thread.
 void readInOrder(const std::filesystem::path& root, const ClaudeCodeReader& reader, int threads,
                  const std::function<void(const ChatLog&)>& take) {
     const std::vector<std::string> files = ClaudeCodeReader::chatFiles(root);
@@ -88,19 +88,22 @@ void readInOrder(const std::filesystem::path& root, const ClaudeCodeReader& read
         const uintmax_t size = std::filesystem::file_size(root / relative, error);
         sizes.push_back(error ? 0 : size);
     }
-    const auto count = static_cast<uintmax_t>(threads);
-    const size_t minimumWindow = 2 * static_cast<size_t>(threads);
-    const uintmax_t byteBudget = count * *std::max_element(sizes.begin(), sizes.end());
+    const auto perThread = static_cast<size_t>(threads);
+    const size_t minimumWindow = 2 * perThread;
+    const size_t maximumWindow = 64 * perThread;
+    const uintmax_t byteBudget = 2 * perThread * *std::max_element(sizes.begin(), sizes.end());
 
     using Outcome = std::variant<ChatLog, std::exception_ptr>;
     std::map<size_t, Outcome> arrived;  // finished out of order, waiting for the files before them
-    ParallelRunner<ChatLog> runner(static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), files.size())));
+    ParallelRunner<ChatLog> runner(static_cast<int>(std::min(perThread, files.size())));
     size_t submitted = 0;
     size_t delivered = 0;
     uintmax_t windowBytes = 0;
     while (delivered < files.size()) {
         for (; submitted < files.size(); ++submitted) {
-            const bool fits = submitted - delivered < minimumWindow || windowBytes + sizes[submitted] <= byteBudget;
+            const size_t waiting = submitted - delivered;
+            const bool fits =
+                waiting < minimumWindow || (waiting < maximumWindow && windowBytes + sizes[submitted] <= byteBudget);
             if (!fits) break;
             windowBytes += sizes[submitted];
             const std::string& relative = files[submitted];
