@@ -176,7 +176,8 @@ std::optional<std::array<std::optional<icu::UnicodeString>, 7>> matchResetText(c
             if (matcher->start(i, status) >= 0 && U_SUCCESS(status)) groups[i] = matcher->group(i, status);
         }
     }
-    matcher->reset(icu::UnicodeString());  // the matcher must not keep pointing at this call's text
+    static const icu::UnicodeString kNoText;
+    matcher->reset(kNoText);  // the matcher must not keep pointing at this call's text
     if (!found || U_FAILURE(status)) return std::nullopt;
     return groups;
 }
