@@ -40,6 +40,14 @@ public:
     Query& operator=(Query&&) = delete;
     ~Query();
 
+    // Binds the arguments to the placeholders from position `first` (1-based) on, for statements that take
+    // several rows of values at once.
+    template <class... Args>
+    void bindFrom(int first, const Args&... args) {
+        int index = first - 1;
+        (bind(++index, args), ...);
+    }
+
     // Moves to the next row; false when there is none.
     bool step() { return m_statement->executeStep(); }
     // Runs the statement to its end; returns the rows it changed.

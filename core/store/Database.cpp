@@ -2,11 +2,23 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
 namespace plovik {
 
 namespace {
 
+// SQLite's allocation statistics take a process-wide mutex on every allocation; nothing here reads them. The
+// setting only takes before SQLite's first use in the process and is otherwise refused, which is harmless.
+void configureSqliteOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 std::unique_ptr<Connection> openConnection(const std::string& path, int flags, int busyTimeoutMs) {
+    configureSqliteOnce();
     auto connection = std::make_unique<Connection>(path, flags, busyTimeoutMs);
     // Cascading deletes of folders and files rely on this on every connection.
     connection->exec("PRAGMA foreign_keys = ON");
@@ -14,6 +26,66 @@ std::unique_ptr<Connection> openConnection(const std::string& path, int flags, i
 }
 
 }  // namespace
+
+// Copies the write-ahead log back into the database file on a thread of its own, with a connection of its own,
+// so that the writer's commits neither copy pages nor wait for the file system's flushes. It replaces SQLite's
+// automatic checkpoint on the writer. A passive checkpoint never blocks the writer; when the log still grows
+// past a hard limit (the copying cannot keep up), the writer checkpoints itself.
+class Database::Checkpointer {
+public:
+    static constexpr int kBackgroundPages = 1000;  // SQLite's own automatic threshold
+    static constexpr int kInlinePages = 16000;
+
+    explicit Checkpointer(const std::string& path)
+        : m_connection(openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, 0)),
+          m_thread() {
+        // A connection that has not read the database yet does not know that it is in WAL mode and would not
+        // checkpoint.
+        m_connection->exec("SELECT COUNT(*) FROM sqlite_master");
+        m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+
+    // The writer's commit hook, called on the writer's thread: pages is the size of the log after the commit.
+    // A checkpoint is asked for each time the log has grown by the threshold since the last request.
+    static int afterCommit(void* self, sqlite3* writer, const char* /*schema*/, int pages) {
+        auto* checkpointer = static_cast<Checkpointer*>(self);
+        if (pages < checkpointer->m_requestedAt) checkpointer->m_requestedAt = 0;  // the log started over
+        if (pages >= kInlinePages) {
+            sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (pages >= checkpointer->m_requestedAt + kBackgroundPages) {
+            checkpointer->m_requestedAt = pages;
+            checkpointer->request();
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void request() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_requested = true;
+        }
+        m_wake.notify_one();
+    }
+
+    void run(std::stop_token stop) {
+        std::unique_lock lock(m_mutex);
+        while (m_wake.wait(lock, stop, [this] { return m_requested; })) {
+            m_requested = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(m_connection->handle().getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+            lock.lock();
+        }
+    }
+
+    std::unique_ptr<Connection> m_connection;
+    int m_requestedAt = 0;  // the log's size at the last request; the writer's thread only
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    bool m_requested = false;
+    std::jthread m_thread;  // last: stopped and joined before the connection closes
+};
 
 StoreError Database::toStoreError(const SQLite::Exception& e) {
     return StoreError(e.getExtendedErrorCode(), e.what());
@@ -29,7 +101,10 @@ std::unique_ptr<Database> Database::openFile(const std::filesystem::path& path) 
             throw StoreError(SQLITE_ERROR, "cannot switch the database to write-ahead logging");
         }
         writer->exec("PRAGMA synchronous = NORMAL");
-        return std::unique_ptr<Database>(new Database(path, std::move(writer), true));
+        std::unique_ptr<Database> db(new Database(path, std::move(writer), true));
+        db->m_checkpointer = std::make_unique<Checkpointer>(path.string());
+        sqlite3_wal_hook(db->m_writer->handle().getHandle(), &Checkpointer::afterCommit, db->m_checkpointer.get());
+        return db;
     } catch (const SQLite::Exception& e) {
         throw toStoreError(e);
     }
@@ -48,7 +123,9 @@ Database::Database(std::filesystem::path path, std::unique_ptr<Connection> write
     : m_path(std::move(path)), m_pooled(pooled), m_writer(std::move(writer)) {}
 
 Database::~Database() {
-    // Readers first: the writer's close checkpoints the log once no reader holds it.
+    // The writer last: closing the last connection copies the whole log back and removes it.
+    if (m_checkpointer) sqlite3_wal_hook(m_writer->handle().getHandle(), nullptr, nullptr);
+    m_checkpointer.reset();
     m_idleReaders.clear();
     m_writer.reset();
 }

@@ -74,6 +74,8 @@ private:
         ~Lease();
     };
 
+    class Checkpointer;
+
     Database(std::filesystem::path path, std::unique_ptr<Connection> writer, bool pooled);
 
     Lease leaseReader();
@@ -111,6 +113,7 @@ private:
     bool m_pooled;
     std::unique_ptr<Connection> m_writer;
     std::mutex m_writerMutex;
+    std::unique_ptr<Checkpointer> m_checkpointer;
 
     std::mutex m_readersMutex;
     std::condition_variable m_readerFree;

@@ -1,5 +1,7 @@
 #include "core/store/Store.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace plovik {
@@ -57,36 +59,79 @@ std::optional<int64_t> micros(const std::optional<Instant>& t) {
     return t->micros;
 }
 
+// Detail rows go in statements of up to this many rows: one statement per row costs more in SQLite's
+// statement start-up than in the insertion itself.
+constexpr size_t kBatchRows = 32;
+
+// "INSERT INTO table VALUES (?, ...), ..." for 1 to kBatchRows rows, made once.
+class BatchInsert {
+public:
+    BatchInsert(const char* table, int columns) : m_columns(columns) {
+        std::string row = "(?";
+        for (int i = 1; i < columns; ++i) row += ", ?";
+        row += ")";
+        std::string text = std::string("INSERT INTO ") + table + " VALUES " + row;
+        for (size_t rows = 1; rows <= kBatchRows; ++rows) {
+            m_texts[rows] = text;
+            text += ", " + row;
+        }
+    }
+
+    // Inserts `count` rows; bindRow(query, first, i) binds row i from placeholder `first` on. Every statement
+    // text is prepared once per connection.
+    template <class BindRow>
+    void insert(Connection& c, size_t count, BindRow bindRow) const {
+        for (size_t start = 0; start < count; start += kBatchRows) {
+            const size_t rows = std::min(kBatchRows, count - start);
+            Query query = c.query(m_texts[rows]);
+            for (size_t r = 0; r < rows; ++r) bindRow(query, static_cast<int>(r) * m_columns + 1, start + r);
+            query.run();
+        }
+    }
+
+private:
+    int m_columns;
+    std::array<std::string, kBatchRows + 1> m_texts;
+};
+
 void insertDetails(Connection& c, int64_t fileId, const ChatLog& log) {
     for (const char* sql : {"DELETE FROM reply WHERE fileId = ?", "DELETE FROM typedMessage WHERE fileId = ?",
                             "DELETE FROM image WHERE fileId = ?", "DELETE FROM compactMarker WHERE fileId = ?",
                             "DELETE FROM composition WHERE fileId = ?", "DELETE FROM formatHealth WHERE fileId = ?"}) {
         c.execute(sql, fileId);
     }
-    int64_t ord = 0;
-    for (const Reply& r : log.replies) {
-        c.execute("INSERT INTO reply VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", fileId, ord++, r.id,
-                  r.t.micros, r.model, r.input, r.cacheRead, r.cacheWrite, r.cacheWrite1h, r.output, r.outputLast,
-                  r.speed, r.geo, r.webSearches);
-    }
-    ord = 0;
-    for (const TypedMessage& m : log.typed) {
-        c.execute("INSERT INTO typedMessage VALUES (?, ?, ?, ?)", fileId, ord++, micros(m.t), m.chars);
-    }
-    ord = 0;
-    for (const ImageRef& image : log.images) {
-        c.execute("INSERT INTO image VALUES (?, ?, ?, ?, ?)", fileId, ord++, micros(image.t), toRaw(image.source),
-                  image.tokens);
-    }
-    for (const Instant& marker : log.compactMarkers) {
-        c.execute("INSERT INTO compactMarker VALUES (?, ?)", fileId, marker.micros);
-    }
-    for (const auto& [key, value] : log.composition) {
-        c.execute("INSERT INTO composition VALUES (?, ?, ?)", fileId, key, value);
-    }
-    for (const auto& [key, value] : log.health) {
-        c.execute("INSERT INTO formatHealth VALUES (?, ?, ?)", fileId, key, value);
-    }
+    static const BatchInsert replies("reply", 14);
+    replies.insert(c, log.replies.size(), [&](Query& q, int first, size_t i) {
+        const Reply& r = log.replies[i];
+        q.bindFrom(first, fileId, static_cast<int64_t>(i), r.id, r.t.micros, r.model, r.input, r.cacheRead,
+                   r.cacheWrite, r.cacheWrite1h, r.output, r.outputLast, r.speed, r.geo, r.webSearches);
+    });
+    static const BatchInsert typed("typedMessage", 4);
+    typed.insert(c, log.typed.size(), [&](Query& q, int first, size_t i) {
+        q.bindFrom(first, fileId, static_cast<int64_t>(i), micros(log.typed[i].t), log.typed[i].chars);
+    });
+    static const BatchInsert images("image", 5);
+    images.insert(c, log.images.size(), [&](Query& q, int first, size_t i) {
+        const ImageRef& image = log.images[i];
+        q.bindFrom(first, fileId, static_cast<int64_t>(i), micros(image.t), toRaw(image.source), image.tokens);
+    });
+    static const BatchInsert markers("compactMarker", 2);
+    markers.insert(c, log.compactMarkers.size(), [&](Query& q, int first, size_t i) {
+        q.bindFrom(first, fileId, log.compactMarkers[i].micros);
+    });
+    // The maps are walked in step with the row numbers the batches ask for.
+    static const BatchInsert composition("composition", 3);
+    auto entry = log.composition.begin();
+    composition.insert(c, log.composition.size(), [&](Query& q, int first, size_t) {
+        q.bindFrom(first, fileId, entry->first, entry->second);
+        ++entry;
+    });
+    static const BatchInsert health("formatHealth", 3);
+    entry = log.health.begin();
+    health.insert(c, log.health.size(), [&](Query& q, int first, size_t) {
+        q.bindFrom(first, fileId, entry->first, entry->second);
+        ++entry;
+    });
 }
 
 }  // namespace

@@ -106,6 +106,20 @@ TEST_F(DatabaseOnFile, ManyThreadsReadWhileOneWrites) {
     EXPECT_EQ(db->read([](Connection& c) { return count(c, "t"); }), 200);
 }
 
+TEST_F(DatabaseOnFile, TheLogIsCopiedBackWhileTheDatabaseIsOpen) {
+    // 3000 commits of a page each: the log passes the checkpoint threshold several times over.
+    db->write([](Connection& c) { c.exec("CREATE TABLE pages (x BLOB)"); });
+    const Blob page(4000, 7);
+    for (int i = 0; i < 3000; ++i) db->write([&](Connection& c) { c.execute("INSERT INTO pages VALUES (?)", page); });
+    const auto file = dir / "db.sqlite";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::filesystem::file_size(file) < 3000u * 4000u && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(std::filesystem::file_size(file), 3000u * 4000u * 9 / 10);
+    EXPECT_LT(std::filesystem::file_size(dir / "db.sqlite-wal"), 16000u * 4096u);
+}
+
 TEST(Database, OpeningFailsWithTheDatabaseError) {
     TempDir dir;
     test::writeFile(dir / "notes.sqlite", std::string(4096, 'x'));
