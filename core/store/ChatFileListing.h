@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/FileStat.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,18 +12,27 @@ namespace plovik {
 
 // The chat files under a folder, found by the same rules as the reader's listing (names beginning with "."
 // skipped, names that are not UTF-8 skipped, symbolic links followed, a folder already on the current path
-// not entered again, regular files ending in ".jsonl"), together with the places that could not be read.
-// A sub-folder that cannot be listed for any reason other than "no such file" or "not a folder" is
-// unreadable rather than empty, so that the files stored under it are not taken for gone.
+// not entered again, regular files ending in ".jsonl"), each with its details taken as it is listed, together
+// with the places that could not be read. A sub-folder that cannot be listed for any reason other than "no
+// such file" or "not a folder" is unreadable rather than empty, so that the files stored under it are not
+// taken for gone.
 struct ChatFileListing {
-    std::vector<std::string> files;       // relative paths, sorted with codePointLess
+    struct File {
+        std::string relPath;
+        std::optional<FileStat> stat;  // nothing when the file's details could not be read
+    };
+
+    std::vector<File> files;              // sorted by relative path with codePointLess
     std::vector<std::string> unreadable;  // relative paths of entries or sub-folders that could not be read
 
+    // Whether a relative path is among the files.
+    bool contains(const std::string& relPath) const;
     // Whether a relative path is an unreadable entry or lies under one.
     bool isUnreadable(std::string_view relPath) const;
 
-    // Lists the folder; nothing when the folder itself cannot be listed.
-    static std::optional<ChatFileListing> list(const std::filesystem::path& folder);
+    // Lists the folder; nothing when the folder itself cannot be listed. The folder's sub-folders are listed
+    // by up to `parallel` threads at once (the listing is mostly waiting for status calls).
+    static std::optional<ChatFileListing> list(const std::filesystem::path& folder, int parallel = 1);
 };
 
 }  // namespace plovik

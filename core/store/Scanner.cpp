@@ -5,8 +5,6 @@
 #include "core/logs/ClaudeCodeReader.h"
 #include "core/store/ChatFileListing.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -44,8 +42,9 @@ public:
         report.filesSeen += static_cast<int64_t>(listing.files.size());
         std::vector<Queued> queue;
         std::vector<int64_t> back;
-        for (const std::string& relPath : listing.files) {
-            const std::optional<FileStat> stat = FileStat::of(root / relPath);
+        for (const ChatFileListing::File& file : listing.files) {
+            const std::string& relPath = file.relPath;
+            const std::optional<FileStat>& stat = file.stat;
             if (!stat) {
                 report.failures.push_back({relPath, Scanner::kStatFailure});
                 continue;
@@ -71,13 +70,9 @@ public:
 
 private:
     void markGone(const std::map<std::string, Store::FileState>& states, const ChatFileListing& listing) {
-        const auto listed = [&](const std::string& relPath) {
-            return std::binary_search(listing.files.begin(), listing.files.end(), relPath,
-                                      [](const std::string& a, const std::string& b) { return codePointLess(a, b); });
-        };
         std::vector<int64_t> gone;
         for (const auto& [relPath, state] : states) {
-            if (state.present && !listed(relPath) && !listing.isUnreadable(relPath)) gone.push_back(state.id);
+            if (state.present && !listing.contains(relPath) && !listing.isUnreadable(relPath)) gone.push_back(state.id);
         }
         if (gone.empty()) return;
         m_store.setPresent(gone, false);
@@ -134,15 +129,6 @@ private:
 
 }  // namespace
 
-std::optional<FileStat> FileStat::of(const std::filesystem::path& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::nullopt;
-    // Beyond the year 2262 the nanosecond count would overflow; it is clamped instead.
-    const int64_t mtime = satAdd(satMul(static_cast<int64_t>(st.st_mtim.tv_sec), 1'000'000'000),
-                                 static_cast<int64_t>(st.st_mtim.tv_nsec));
-    return FileStat{static_cast<int64_t>(st.st_size), mtime, static_cast<int64_t>(st.st_ino)};
-}
-
 std::optional<double> ScanProgress::fraction() const {
     if (bytesToRead > 0) {
         return std::min(1.0, static_cast<double>(bytesRead) / static_cast<double>(bytesToRead));
@@ -169,7 +155,7 @@ ScanReport Scanner::scan(const UrlFor& urlFor, const Progress& progress) const {
         if (!source.enabled) continue;
         const std::optional<std::filesystem::path> root = urlFor(source);
         std::optional<ChatFileListing> listing;
-        if (root) listing = ChatFileListing::list(*root);
+        if (root) listing = ChatFileListing::list(*root, m_parallel);
         if (!listing) {
             pass.report.unreachableSources.push_back(source.id);
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logs/ChatLog.h"
+#include "core/store/FileStat.h"
 #include "core/store/ScanReport.h"
 #include "core/store/Store.h"
 
@@ -12,17 +13,6 @@
 #include <string>
 
 namespace plovik {
-
-// The details of a file by which a change is recognised.
-struct FileStat {
-    int64_t size = 0;
-    int64_t mtime = 0;  // nanoseconds since 1970; clamped to the 64-bit range
-    int64_t inode = 0;
-
-    // The status of the path (symbolic links followed), or nothing when the file system refuses it.
-    static std::optional<FileStat> of(const std::filesystem::path& path);
-    bool operator==(const FileStat&) const = default;
-};
 
 // Brings the store up to date with the chat-log folders on disk: new and changed files are parsed, up to
 // `parallel` at once, and saved one after the other; files that left their folder are marked gone; the whole
