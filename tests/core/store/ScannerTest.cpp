@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -223,6 +224,18 @@ TEST_F(ScannerTest, NothingToScanStillMakesARun) {
     const auto run = store->lastRun();
     ASSERT_TRUE(run && run->finished);
     EXPECT_EQ(run->note, std::nullopt);
+}
+
+TEST(FileStat, AModificationTimeBeyondTheNanosecondRangeIsClamped) {
+    TempDir dir;
+    writeFile(dir / "late.jsonl", "{}\n");
+    setMtime(dir / "late.jsonl", 10'000'000'000, 0);  // the year 2286
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "late.jsonl").c_str(), &st), 0);
+    if (st.st_mtim.tv_sec != 10'000'000'000) GTEST_SKIP() << "the file system cannot store that time";
+    EXPECT_EQ(FileStat::of(dir / "late.jsonl")->mtime, std::numeric_limits<int64_t>::max());
+    setMtime(dir / "late.jsonl", -1, 500'000'000);  // half a second before 1970
+    EXPECT_EQ(FileStat::of(dir / "late.jsonl")->mtime, -500'000'000);
 }
 
 TEST(ScanProgress, Fraction) {
