@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -52,13 +53,37 @@ FileHandle openRegularFile(const std::filesystem::path& path) {
     return file;
 }
 
-// Position of the first CR or LF in [from, to), or `to`.
-size_t findLineEnd(const char* data, size_t from, size_t to) {
-    const void* lf = std::memchr(data + from, '\n', to - from);
-    const size_t lfAt = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : to;
-    const void* cr = std::memchr(data + from, '\r', lfAt - from);
-    return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : lfAt;
-}
+// A read buffer kept per thread across files: allocating and zero-filling a fresh megabyte for every file
+// costs more than reading a small log. Its bytes are never read before they are written.
+class ReadBuffer {
+public:
+    char* data() { return m_data.get(); }
+    size_t capacity() const { return m_capacity; }
+
+    // Grows to at least `size` bytes, keeping the first `keep` bytes.
+    void reserve(size_t size, size_t keep) {
+        if (size <= m_capacity) return;
+        const size_t capacity = std::max(size, m_capacity * 2);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (keep > 0) std::memcpy(grown.get(), m_data.get(), keep);
+        m_data = std::move(grown);
+        m_capacity = capacity;
+    }
+
+    // After a file with very long lines, give the memory back rather than keep it for the thread's life.
+    void trim(size_t limit) {
+        if (m_capacity > limit) {
+            m_data.reset();
+            m_capacity = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity = 0;
+};
+
+constexpr size_t kKeptBufferLimit = size_t{8} << 20;
 
 }  // namespace
 
@@ -72,7 +97,11 @@ int64_t LineReader::forEachLine(const std::function<void(std::string_view line)>
 
     // buffer[0, end) holds the unfinished line from a previous read followed by new bytes; at least
     // kPadding bytes past `end` always exist, so every line can be decoded in place.
-    std::vector<char> buffer;
+    thread_local ReadBuffer buffer;
+    struct TrimOnExit {
+        ReadBuffer& buffer;
+        ~TrimOnExit() { buffer.trim(kKeptBufferLimit); }
+    } trimOnExit{buffer};
     size_t end = 0;
     size_t searchFrom = 0;  // bytes before this in the unfinished line hold no line end
     bool pendingCR = false;
@@ -80,11 +109,11 @@ int64_t LineReader::forEachLine(const std::function<void(std::string_view line)>
     int64_t dropped = 0;
 
     for (;;) {
-        if (buffer.size() < end + chunk + JsonDecoder::kPadding)
-            buffer.resize(std::max(buffer.size() * 2, end + chunk + JsonDecoder::kPadding));
+        buffer.reserve(end + chunk + JsonDecoder::kPadding, end);
+        char* data = buffer.data();
         ssize_t got;
         do {
-            got = ::read(file.fd(), buffer.data() + end, chunk);
+            got = ::read(file.fd(), data + end, chunk);
         } while (got < 0 && errno == EINTR);
         if (got < 0) throw FileError(m_path.string(), systemText(errno));
         if (got == 0) break;
@@ -94,20 +123,30 @@ int64_t LineReader::forEachLine(const std::function<void(std::string_view line)>
         if (pendingCR) {
             // The CR that ended the previous read ended a line; an LF right after it belongs to it.
             pendingCR = false;
-            if (buffer[0] == '\n') {
+            if (data[0] == '\n') {
                 lineStart = 1;
                 searchFrom = 1;
                 consumed = dropped + 1;
             }
         }
+        // The next LF is remembered between lines, so a file that ends its lines with CR alone is still
+        // scanned once, not once per line.
+        size_t nextLF = searchFrom;
+        bool lfKnown = false;
         for (;;) {
-            const size_t lineEnd = findLineEnd(buffer.data(), searchFrom, end);
+            if (!lfKnown || nextLF < searchFrom) {
+                const void* lf = std::memchr(data + searchFrom, '\n', end - searchFrom);
+                nextLF = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : end;
+                lfKnown = true;
+            }
+            const void* cr = std::memchr(data + searchFrom, '\r', nextLF - searchFrom);
+            const size_t lineEnd = cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : nextLF;
             if (lineEnd == end) break;
-            handler(std::string_view(buffer.data() + lineStart, lineEnd - lineStart));
+            handler(std::string_view(data + lineStart, lineEnd - lineStart));
             size_t next = lineEnd + 1;
-            if (buffer[lineEnd] == '\r') {
+            if (data[lineEnd] == '\r') {
                 if (next < end) {
-                    if (buffer[next] == '\n') ++next;
+                    if (data[next] == '\n') ++next;
                 } else {
                     pendingCR = true;
                 }
@@ -117,13 +156,14 @@ int64_t LineReader::forEachLine(const std::function<void(std::string_view line)>
             consumed = dropped + static_cast<int64_t>(next);
         }
         if (lineStart > 0) {
-            std::memmove(buffer.data(), buffer.data() + lineStart, end - lineStart);
+            std::memmove(data, data + lineStart, end - lineStart);
             end -= lineStart;
             dropped += static_cast<int64_t>(lineStart);
         }
         searchFrom = end;
     }
-    if (end > 0 && m_includeUnterminatedLastLine) handler(std::string_view(buffer.data(), end));
+    const char* data = buffer.data();
+    if (end > 0 && m_includeUnterminatedLastLine) handler(std::string_view(data, end));
     return consumed;
 }
 
