@@ -7,10 +7,6 @@ bash scripts/setup.sh >&2
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >&2
 projects="$HOME/.claude/projects"
-if [ ! -x build/release/tools/plovik-audit ]; then
-    echo "Nothing runnable is built yet: the plovik-audit command comes with a later change." >&2
-    exit 1
-fi
 if [ ! -d "$projects" ]; then
     echo "There is no Claude Code projects folder at $projects: nothing to audit." >&2
     exit 1
