@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >&2
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" >&2
+cmake --build --preset release -j "$(nproc)" --target plovik-audit >&2
 projects="$HOME/.claude/projects"
 if [ ! -d "$projects" ]; then
     echo "There is no Claude Code projects folder at $projects: nothing to audit." >&2
