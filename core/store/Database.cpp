@@ -1,5 +1,7 @@
 #include "core/store/Database.h"
 
+#include "core/store/WalWriteCoalescer.h"
+
 #include <sqlite3.h>
 
 #include <mutex>
@@ -14,7 +16,10 @@ namespace {
 // setting only takes before SQLite's first use in the process and is otherwise refused, which is harmless.
 void configureSqliteOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        installWalWriteCoalescer();
+    });
 }
 
 std::unique_ptr<Connection> openConnection(const std::string& path, int flags, int busyTimeoutMs) {
