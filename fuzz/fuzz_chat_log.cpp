@@ -1,9 +1,8 @@
-// Reads arbitrary bytes as a chat log file under every reading mode (as ClaudeCodeReader::parseFile does), checks the
+// Reads arbitrary bytes as a chat log file with ClaudeCodeReader::parseFile under every reading mode, checks the
 // invariants a parsed chat keeps, and checks that the line splitter gives the same lines whatever its chunk size.
 #include "core/common/Saturating.h"
 #include "core/logs/ChatLog.h"
 #include "core/logs/ClaudeCodeReader.h"
-#include "core/logs/LogLineHandler.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <fcntl.h>
@@ -102,14 +101,8 @@ std::vector<std::string> linesOf(int64_t chunkSize, bool includeUnterminated, in
     return lines;
 }
 
-// What ClaudeCodeReader::parseFile does, with the line reader's chunk sized to the input: parseFile's
-// 1 MiB buffer, zero-filled on every call, would make each run cost tens of milliseconds under ASan.
-ChatLog parse(const ParseOptions& options, std::string_view relativePath, int64_t chunkSize) {
-    thread_local JsonDecoder decoder;
-    LogLineHandler handler(options, relativePath, decoder);
-    const int64_t consumed = LineReader(inputPath(), chunkSize, !options.holdBackUnfinishedLine)
-                                 .forEachLine([&handler](std::string_view line) { handler.handle(line); });
-    return handler.finish(static_cast<uint64_t>(consumed));
+ChatLog parse(const ParseOptions& options, std::string_view relativePath) {
+    return ClaudeCodeReader(options).parseFile(inputPath(), relativePath);
 }
 
 }  // namespace
@@ -127,13 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     std::optional<uint64_t> bytesRead;
     for (const ParseOptions& o : options) {
-        const ChatLog chat = parse(o, "-home-u-app/3f2a9c1e-0b1d-4c2e.jsonl", wholeChunk);
+        const ChatLog chat = parse(o, "-home-u-app/3f2a9c1e-0b1d-4c2e.jsonl");
         checkChat(chat, size);
         // Holding back the unfinished last line never changes the bytes counted as read.
         if (bytesRead) PLOVIK_FUZZ_CHECK(chat.bytesRead == *bytesRead);
         bytesRead = chat.bytesRead;
     }
-    checkChat(parse(ParseOptions{}, "-home-u-app/3f2a9c1e-0b1d/subagents/agent-a1b2c3d4.jsonl", wholeChunk), size);
+    checkChat(parse(ParseOptions{}, "-home-u-app/3f2a9c1e-0b1d/subagents/agent-a1b2c3d4.jsonl"), size);
 
     // Lines split at chunk boundaries (a CR ending one chunk, an LF starting the next) come out the same.
     const int64_t chunkSize = size > 0 ? 1 + data[0] % 16 : 1;
