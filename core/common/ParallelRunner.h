@@ -66,6 +66,16 @@ public:
         return m_pending;
     }
 
+    // The next finished task if one is ready, without waiting.
+    std::optional<Finished> tryNext() {
+        std::lock_guard lock(m_mutex);
+        if (m_finished.empty()) return std::nullopt;
+        Finished finished = std::move(m_finished.front());
+        m_finished.pop_front();
+        --m_pending;
+        return finished;
+    }
+
     // Waits for the next task to finish and hands it over; nothing when no task is pending.
     std::optional<Finished> next() {
         std::unique_lock lock(m_mutex);

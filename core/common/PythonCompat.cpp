@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -225,8 +224,11 @@ int64_t len(std::string_view text) {
     int64_t continuation = 0;
     for (; end - p >= 8; p += 8) {
         const uint64_t word = load8(p);
-        // Continuation bytes are 10xxxxxx: high bit set and the bit below it clear.
-        continuation += std::popcount(word & ~(word << 1) & kHighBits);
+        // Continuation bytes are 10xxxxxx: high bit set and the bit below it clear. The flags, one per byte,
+        // are summed by a multiply rather than a population count, which the baseline x86-64 target lacks
+        // (it would become a library call).
+        const uint64_t flags = (word & ~(word << 1) & kHighBits) >> 7;
+        continuation += static_cast<int64_t>((flags * 0x0101010101010101ULL) >> 56);
     }
     for (; p < end; ++p) continuation += isContinuation(static_cast<unsigned char>(*p));
     return static_cast<int64_t>(text.size()) - continuation;

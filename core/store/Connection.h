@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,14 @@ public:
     void bindFrom(int first, const Args&... args) {
         int index = first - 1;
         (bind(++index, args), ...);
+    }
+
+    // As bindFrom, but texts are bound in place rather than copied: they must stay unchanged until the
+    // statement has run.
+    template <class... Args>
+    void bindInPlaceFrom(int first, const Args&... args) {
+        int index = first - 1;
+        (bindInPlace(++index, args), ...);
     }
 
     // Moves to the next row; false when there is none.
@@ -94,6 +103,22 @@ private:
         }
     }
 
+    template <class T>
+    void bindInPlace(int index, const T& value) {
+        bind(index, value);
+    }
+    void bindInPlace(int index, const std::string& value) {
+        if (value.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return bind(index, value);
+        m_statement->bindNoCopy(index, value);
+    }
+    void bindInPlace(int index, const std::optional<std::string>& value) {
+        if (value) {
+            bindInPlace(index, *value);
+        } else {
+            m_statement->bind(index);
+        }
+    }
+
     template <class... Args>
     void bindAll(const Args&... args) {
         int index = 0;
@@ -137,6 +162,11 @@ public:
         return q;
     }
 
+    // As query() without arguments, for a text that never changes, found by `key` (the text's own address, say)
+    // rather than by hashing and comparing the text: for long statements run very often. The same key must
+    // always come with the same text.
+    Query queryFixed(const void* key, std::string_view sql);
+
     // Executes one statement with arguments; returns the rows it changed.
     template <class... Args>
     int64_t execute(std::string_view sql, const Args&... args) {
@@ -165,10 +195,12 @@ private:
     };
 
     Query prepare(std::string_view sql);
+    static Query use(Cached& cached, SQLite::Database& db, std::string_view sql);
 
     SQLite::Database m_db;
     // Declared after m_db: statements are finalized before the connection closes.
     std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> m_statements;
+    std::unordered_map<const void*, Cached> m_fixedStatements;
 };
 
 }  // namespace plovik

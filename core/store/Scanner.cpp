@@ -79,9 +79,11 @@ private:
         report.filesGone += static_cast<int64_t>(gone.size());
     }
 
-    // At most `parallel` parses in flight; each handled outcome starts the next. Saves follow the order in
-    // which parses finish. A store error leaves through here: the runner drops what is queued and waits for
-    // the parses in flight, whose outcomes are dropped.
+    // Up to `parallel` parses run at once, one per worker. Whatever has finished by the time this thread is free
+    // is saved in one store call, in the order the parses finished: when parsing outpaces saving, many files
+    // share one commit. New files are handed out before the saves, so the workers keep going while this thread
+    // writes. A store error leaves through here: the runner drops what is queued and waits for the parses in
+    // flight, whose outcomes are dropped.
     void parseAndSave(int64_t sourceId, const std::filesystem::path& root, const std::vector<Queued>& queue) {
         if (queue.empty()) return;
         if (!m_runner) m_runner.emplace(m_parallel);
@@ -89,28 +91,55 @@ private:
         size_t next = 0;
         const auto startNext = [&] {
             const Queued& file = queue[next++];
-            const size_t ticket = m_runner->submit(
-                [this, path = root / file.relPath, relPath = file.relPath] { return m_parse(path, relPath, m_options); });
+            const size_t ticket = m_runner->submit([this, path = root / file.relPath, relPath = file.relPath] {
+                return Store::prepare(m_parse(path, relPath, m_options));
+            });
             inFlight.emplace(ticket, &file);
         };
-        while (next < queue.size() && inFlight.size() < static_cast<size_t>(m_parallel)) startNext();
-        while (auto finished = m_runner->next()) {
-            const auto it = inFlight.find(finished->ticket);
-            const Queued& file = *it->second;
-            inFlight.erase(it);
-            if (auto* log = std::get_if<ChatLog>(&finished->outcome)) {
-                m_store.saveParsed(sourceId, *log, ChatIdentity(file.relPath).key, file.stat.size, file.stat.mtime,
-                                   file.stat.inode);
-                ++report.filesParsed;
-            } else {
-                const std::string error = describe(std::get<std::exception_ptr>(finished->outcome));
-                m_store.saveFailure(sourceId, file.relPath, error);
-                report.failures.push_back({file.relPath, error});
+        // Two files per worker are handed out, so a worker that finishes takes its next file at once instead
+        // of sleeping until this thread, busy saving, hands it one.
+        const size_t ahead = 2 * static_cast<size_t>(m_parallel);
+        while (next < queue.size() && inFlight.size() < ahead) startNext();
+        std::vector<ParallelRunner<Store::PreparedChat>::Finished> finished;
+        std::vector<const Queued*> files;
+        std::vector<Store::FileSave> saves;
+        while (auto first = m_runner->next()) {
+            finished.clear();
+            finished.push_back(std::move(*first));
+            while (auto more = m_runner->tryNext()) finished.push_back(std::move(*more));
+            files.clear();
+            saves.clear();
+            for (const auto& outcome : finished) {
+                const auto it = inFlight.find(outcome.ticket);
+                const Queued& file = *it->second;
+                inFlight.erase(it);
+                files.push_back(&file);
+                Store::FileSave save{.relPath = file.relPath,
+                                     .chat = nullptr,
+                                     .error = {},
+                                     .size = file.stat.size,
+                                     .mtime = file.stat.mtime,
+                                     .inode = file.stat.inode};
+                if (const auto* chat = std::get_if<Store::PreparedChat>(&outcome.outcome)) {
+                    save.chat = chat;
+                } else {
+                    save.error = describe(std::get<std::exception_ptr>(outcome.outcome));
+                }
+                saves.push_back(std::move(save));
             }
-            ++m_totals.filesRead;
-            m_totals.bytesRead = satAdd(m_totals.bytesRead, file.stat.size);
-            notify();
-            if (next < queue.size()) startNext();
+            while (next < queue.size() && inFlight.size() < ahead) startNext();
+            const Store::SaveOutcome saved = m_store.saveFiles(sourceId, saves);
+            for (size_t i = 0; i < saved.saved; ++i) {
+                if (saves[i].chat) {
+                    ++report.filesParsed;
+                } else {
+                    report.failures.push_back({files[i]->relPath, saves[i].error});
+                }
+                ++m_totals.filesRead;
+                m_totals.bytesRead = satAdd(m_totals.bytesRead, files[i]->stat.size);
+                notify();
+            }
+            if (saved.error) std::rethrow_exception(saved.error);
         }
     }
 
@@ -124,7 +153,8 @@ private:
     int m_parallel;
     const Scanner::Progress& m_progress;
     ScanProgress m_totals;
-    std::optional<ParallelRunner<ChatLog>> m_runner;  // last: its workers stop before the members they use go
+    // Last: its workers stop before the members they use go.
+    std::optional<ParallelRunner<Store::PreparedChat>> m_runner;
 };
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include "core/store/ScanReport.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,36 @@ public:
     void saveParsed(int64_t sourceId, const ChatLog& log, const std::string& chatKey, int64_t size, int64_t mtime,
                     int64_t inode);
     void saveFailure(int64_t sourceId, const std::string& relPath, const std::string& error);
+
+    // A parsed chat with the texts of its stored columns already made, so that the costly part of a save can
+    // run on any thread before the write.
+    struct PreparedChat {
+        ChatLog log;
+        std::optional<std::string> editedFiles;
+        std::optional<std::string> startup;
+        std::optional<std::string> costRecords;
+        std::optional<std::string> commands;
+        std::optional<std::string> limitHits;
+    };
+    static PreparedChat prepare(ChatLog log);
+
+    // One file's outcome for saveFiles: its parsed chat, or the error that stopped its reading.
+    struct FileSave {
+        std::string relPath;
+        const PreparedChat* chat = nullptr;  // nothing: a failure, saved as saveFailure saves it
+        std::string error;
+        int64_t size = 0;
+        int64_t mtime = 0;
+        int64_t inode = 0;
+    };
+    struct SaveOutcome {
+        size_t saved = 0;          // the first files that were saved
+        std::exception_ptr error;  // why the next one was not (its store error)
+    };
+    // Saves files in order, each as saveParsed or saveFailure would, in one write transaction: one commit
+    // for many files. A file that fails is undone alone, the ones before it stay saved, those after it are
+    // not tried; the error comes back rather than being thrown.
+    SaveOutcome saveFiles(int64_t sourceId, std::span<const FileSave> files);
 
     // Loading: one chat per chat key of the enabled folders, ordered by relative path (code-point order),
     // ties by folder id.

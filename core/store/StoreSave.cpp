@@ -1,7 +1,10 @@
 #include "core/store/Store.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <limits>
 
 namespace plovik {
@@ -20,39 +23,14 @@ constexpr const char* kUpsertParsed =
     "    mtime = excluded.mtime, inode = excluded.inode, bytesRead = excluded.bytesRead,\n"
     "    replyCount = excluded.replyCount, present = 1, lastParsed = excluded.lastParsed, error = NULL,\n"
     "    firstPrompt = excluded.firstPrompt, editedFiles = excluded.editedFiles, startup = excluded.startup,\n"
-    "    costRecords = excluded.costRecords, commands = excluded.commands, limitHits = excluded.limitHits";
+    "    costRecords = excluded.costRecords, commands = excluded.commands, limitHits = excluded.limitHits\n"
+    "RETURNING id";
 
 constexpr const char* kUpsertFailure =
     "INSERT INTO file (sourceId, relPath, chatKey, chatId, parentId, project, isHelper, size, mtime, inode,\n"
     "                  bytesRead, replyCount, present, firstSeen, error)\n"
     "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 1, ?, ?)\n"
     "ON CONFLICT (sourceId, relPath) DO UPDATE SET present = 1, error = excluded.error, size = 0";
-
-// The JSON and joined-text columns of a parsed chat, made before any statement runs.
-struct FileTexts {
-    std::optional<std::string> editedFiles;
-    std::optional<std::string> startup;
-    std::optional<std::string> costRecords;
-    std::optional<std::string> commands;
-    std::optional<std::string> limitHits;
-};
-
-FileTexts fileTexts(const ChatLog& log) {
-    FileTexts texts;
-    if (!log.editedFiles.empty()) {
-        std::string joined = log.editedFiles.front();
-        for (size_t i = 1; i < log.editedFiles.size(); ++i) {
-            joined += '\n';
-            joined += log.editedFiles[i];
-        }
-        texts.editedFiles = std::move(joined);
-    }
-    if (!log.startup.isEmpty()) texts.startup = encodeStartupLoad(log.startup);
-    if (!log.costRecords.empty()) texts.costRecords = encodeCostRecords(log.costRecords);
-    if (!log.commands.empty()) texts.commands = encodeCommands(log.commands);
-    if (!log.limitHits.empty()) texts.limitHits = encodeLimitHits(log.limitHits);
-    return texts;
-}
 
 std::optional<int64_t> micros(const std::optional<Instant>& t) {
     if (!t) return std::nullopt;
@@ -83,7 +61,7 @@ public:
     void insert(Connection& c, size_t count, BindRow bindRow) const {
         for (size_t start = 0; start < count; start += kBatchRows) {
             const size_t rows = std::min(kBatchRows, count - start);
-            Query query = c.query(m_texts[rows]);
+            Query query = c.queryFixed(&m_texts[rows], m_texts[rows]);
             for (size_t r = 0; r < rows; ++r) bindRow(query, static_cast<int>(r) * m_columns + 1, start + r);
             query.run();
         }
@@ -94,42 +72,46 @@ private:
     std::array<std::string, kBatchRows + 1> m_texts;
 };
 
-void insertDetails(Connection& c, int64_t fileId, const ChatLog& log) {
-    for (const char* sql : {"DELETE FROM reply WHERE fileId = ?", "DELETE FROM typedMessage WHERE fileId = ?",
-                            "DELETE FROM image WHERE fileId = ?", "DELETE FROM compactMarker WHERE fileId = ?",
-                            "DELETE FROM composition WHERE fileId = ?", "DELETE FROM formatHealth WHERE fileId = ?"}) {
-        c.execute(sql, fileId);
+// A file saved before may still have detail rows; a new one cannot.
+void insertDetails(Connection& c, int64_t fileId, const ChatLog& log, bool savedBefore) {
+    if (savedBefore) {
+        for (const char* sql :
+             {"DELETE FROM reply WHERE fileId = ?", "DELETE FROM typedMessage WHERE fileId = ?",
+              "DELETE FROM image WHERE fileId = ?", "DELETE FROM compactMarker WHERE fileId = ?",
+              "DELETE FROM composition WHERE fileId = ?", "DELETE FROM formatHealth WHERE fileId = ?"}) {
+            c.execute(sql, fileId);
+        }
     }
     static const BatchInsert replies("reply", 14);
     replies.insert(c, log.replies.size(), [&](Query& q, int first, size_t i) {
         const Reply& r = log.replies[i];
-        q.bindFrom(first, fileId, static_cast<int64_t>(i), r.id, r.t.micros, r.model, r.input, r.cacheRead,
-                   r.cacheWrite, r.cacheWrite1h, r.output, r.outputLast, r.speed, r.geo, r.webSearches);
+        q.bindInPlaceFrom(first, fileId, static_cast<int64_t>(i), r.id, r.t.micros, r.model, r.input, r.cacheRead,
+                          r.cacheWrite, r.cacheWrite1h, r.output, r.outputLast, r.speed, r.geo, r.webSearches);
     });
     static const BatchInsert typed("typedMessage", 4);
     typed.insert(c, log.typed.size(), [&](Query& q, int first, size_t i) {
-        q.bindFrom(first, fileId, static_cast<int64_t>(i), micros(log.typed[i].t), log.typed[i].chars);
+        q.bindInPlaceFrom(first, fileId, static_cast<int64_t>(i), micros(log.typed[i].t), log.typed[i].chars);
     });
     static const BatchInsert images("image", 5);
     images.insert(c, log.images.size(), [&](Query& q, int first, size_t i) {
         const ImageRef& image = log.images[i];
-        q.bindFrom(first, fileId, static_cast<int64_t>(i), micros(image.t), toRaw(image.source), image.tokens);
+        q.bindInPlaceFrom(first, fileId, static_cast<int64_t>(i), micros(image.t), toRaw(image.source), image.tokens);
     });
     static const BatchInsert markers("compactMarker", 2);
     markers.insert(c, log.compactMarkers.size(), [&](Query& q, int first, size_t i) {
-        q.bindFrom(first, fileId, log.compactMarkers[i].micros);
+        q.bindInPlaceFrom(first, fileId, log.compactMarkers[i].micros);
     });
     // The maps are walked in step with the row numbers the batches ask for.
     static const BatchInsert composition("composition", 3);
     auto entry = log.composition.begin();
     composition.insert(c, log.composition.size(), [&](Query& q, int first, size_t) {
-        q.bindFrom(first, fileId, entry->first, entry->second);
+        q.bindInPlaceFrom(first, fileId, entry->first, entry->second);
         ++entry;
     });
     static const BatchInsert health("formatHealth", 3);
     entry = log.health.begin();
     health.insert(c, log.health.size(), [&](Query& q, int first, size_t) {
-        q.bindFrom(first, fileId, entry->first, entry->second);
+        q.bindInPlaceFrom(first, fileId, entry->first, entry->second);
         ++entry;
     });
 }
@@ -163,30 +145,109 @@ void Store::setPresent(const std::vector<int64_t>& fileIds, bool present) {
     });
 }
 
-void Store::saveParsed(int64_t sourceId, const ChatLog& log, const std::string& chatKey, int64_t size,
-                       int64_t mtime, int64_t inode) {
-    const double time = now();
-    const FileTexts texts = fileTexts(log);
+namespace {
+
+void upsertParsed(Connection& c, int64_t sourceId, const Store::PreparedChat& chat, const std::string& chatKey,
+                  int64_t size, int64_t mtime, int64_t inode, double time) {
+    const ChatLog& log = chat.log;
+    const bool savedBefore =
+        c.fetchValue<int64_t>("SELECT id FROM file WHERE sourceId = ? AND relPath = ?", sourceId, log.file).has_value();
     const auto bytesRead = static_cast<int64_t>(
         std::min<uint64_t>(log.bytesRead, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
-    m_db->write([&](Connection& c) {
-        c.execute(kUpsertParsed, sourceId, log.file, chatKey, log.id, log.parent, log.project, log.isHelper, size,
-                  mtime, inode, bytesRead, static_cast<int64_t>(log.replies.size()), time, time, log.firstPrompt,
-                  texts.editedFiles, texts.startup, texts.costRecords, texts.commands, texts.limitHits);
-        const auto fileId = c.fetchValue<int64_t>("SELECT id FROM file WHERE sourceId = ? AND relPath = ?", sourceId,
-                                                  log.file);
-        if (!fileId) throw StoreError(0, "the saved file row is missing");
-        insertDetails(c, *fileId, log);
-    });
+    const auto fileId = c.fetchValue<int64_t>(
+        kUpsertParsed, sourceId, log.file, chatKey, log.id, log.parent, log.project, log.isHelper, size, mtime, inode,
+        bytesRead, static_cast<int64_t>(log.replies.size()), time, time, log.firstPrompt, chat.editedFiles,
+        chat.startup, chat.costRecords, chat.commands, chat.limitHits);
+    if (!fileId) throw StoreError(0, "the saved file row is missing");
+    insertDetails(c, *fileId, log, savedBefore);
+}
+
+void upsertFailure(Connection& c, int64_t sourceId, const std::string& relPath, const std::string& error, double time) {
+    const ChatIdentity identity(relPath);
+    c.execute(kUpsertFailure, sourceId, relPath, identity.key, identity.id, identity.parent, identity.project,
+              identity.isHelper, time, error);
+}
+
+void saveOne(Connection& c, int64_t sourceId, const Store::FileSave& file, double time) {
+    if (file.chat) {
+        upsertParsed(c, sourceId, *file.chat, ChatIdentity(file.relPath).key, file.size, file.mtime, file.inode, time);
+    } else {
+        upsertFailure(c, sourceId, file.relPath, file.error, time);
+    }
+}
+
+std::exception_ptr asStoreError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLite::Exception& e) {
+        return std::make_exception_ptr(Database::toStoreError(e));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+}  // namespace
+
+Store::PreparedChat Store::prepare(ChatLog log) {
+    PreparedChat chat;
+    if (!log.editedFiles.empty()) {
+        std::string joined = log.editedFiles.front();
+        for (size_t i = 1; i < log.editedFiles.size(); ++i) {
+            joined += '\n';
+            joined += log.editedFiles[i];
+        }
+        chat.editedFiles = std::move(joined);
+    }
+    if (!log.startup.isEmpty()) chat.startup = encodeStartupLoad(log.startup);
+    if (!log.costRecords.empty()) chat.costRecords = encodeCostRecords(log.costRecords);
+    if (!log.commands.empty()) chat.commands = encodeCommands(log.commands);
+    if (!log.limitHits.empty()) chat.limitHits = encodeLimitHits(log.limitHits);
+    chat.log = std::move(log);
+    return chat;
+}
+
+void Store::saveParsed(int64_t sourceId, const ChatLog& log, const std::string& chatKey, int64_t size, int64_t mtime,
+                       int64_t inode) {
+    const double time = now();
+    const PreparedChat chat = prepare(log);
+    m_db->write([&](Connection& c) { upsertParsed(c, sourceId, chat, chatKey, size, mtime, inode, time); });
 }
 
 void Store::saveFailure(int64_t sourceId, const std::string& relPath, const std::string& error) {
     const double time = now();
-    const ChatIdentity identity(relPath);
-    m_db->write([&](Connection& c) {
-        c.execute(kUpsertFailure, sourceId, relPath, identity.key, identity.id, identity.parent, identity.project,
-                  identity.isHelper, time, error);
-    });
+    m_db->write([&](Connection& c) { upsertFailure(c, sourceId, relPath, error, time); });
+}
+
+// Each file sits behind a savepoint, so a failing one is undone alone and the ones before it commit. When
+// SQLite has dropped the whole transaction itself (a full disk, an I/O error), nothing of the batch is kept.
+Store::SaveOutcome Store::saveFiles(int64_t sourceId, std::span<const FileSave> files) {
+    SaveOutcome outcome;
+    if (files.empty()) return outcome;
+    const double time = now();
+    try {
+        m_db->write([&](Connection& c) {
+            outcome.saved = 0;
+            outcome.error = nullptr;
+            for (const FileSave& file : files) {
+                c.execute("SAVEPOINT saveFile");
+                try {
+                    saveOne(c, sourceId, file, time);
+                } catch (...) {
+                    outcome.error = asStoreError(std::current_exception());
+                    if (sqlite3_get_autocommit(c.handle().getHandle()) != 0) std::rethrow_exception(outcome.error);
+                    c.execute("ROLLBACK TO saveFile");
+                    c.execute("RELEASE saveFile");
+                    return;
+                }
+                c.execute("RELEASE saveFile");
+                ++outcome.saved;
+            }
+        });
+    } catch (...) {
+        outcome.saved = 0;
+        outcome.error = std::current_exception();
+    }
+    return outcome;
 }
 
 }  // namespace plovik

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <limits>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -127,7 +127,8 @@ TEST_F(ScannerTest, OnlyNewAndChangedFilesAreOpened) {
     writeFile(file("-p/b.jsonl"), chatText(2));
     writeFile(file("-p/s/subagents/agent-c.jsonl"), chatText(3));
     auto report = scan();
-    EXPECT_EQ(parse.takeOpened(), (std::vector<std::string>{"-p/a.jsonl", "-p/b.jsonl", "-p/s/subagents/agent-c.jsonl"}));
+    EXPECT_EQ(parse.takeOpened(),
+              (std::vector<std::string>{"-p/a.jsonl", "-p/b.jsonl", "-p/s/subagents/agent-c.jsonl"}));
     EXPECT_EQ(report.filesSeen, 3);
     EXPECT_EQ(report.filesParsed, 3);
     EXPECT_EQ(store->loadChats().size(), 3u);
@@ -257,7 +258,8 @@ TEST_F(ScannerTest, AParseFailureIsRecordedAndTheScanGoesOn) {
     EXPECT_EQ(progress.back().bytesRead, progress.back().bytesToRead);
     EXPECT_EQ(store->sourceStats(folder.id).failures, report.failures);
     EXPECT_EQ(store->lastRun()->filesFailed, 1);
-    EXPECT_EQ(report.filesSeen, report.filesUnchanged + report.filesParsed + static_cast<int64_t>(report.failures.size()));
+    EXPECT_EQ(report.filesSeen,
+              report.filesUnchanged + report.filesParsed + static_cast<int64_t>(report.failures.size()));
 
     // Stored with size 0, so the next scan tries it again.
     parse.m_failFor.clear();
@@ -269,15 +271,19 @@ TEST_F(ScannerTest, AParseFailureIsRecordedAndTheScanGoesOn) {
 TEST_F(ScannerTest, AStoreFailureEndsTheScanAndKeepsEarlierSaves) {
     for (int i = 0; i < 5; ++i) writeFile(file("-p/f" + std::to_string(i) + ".jsonl"), chatText(2));
     store->db().write([](Connection& c) {
-        c.exec("CREATE TRIGGER boom BEFORE INSERT ON file WHEN (SELECT COUNT(*) FROM file) >= 2"
-               " BEGIN SELECT RAISE(ABORT, 'boom'); END");
+        c.exec(
+            "CREATE TRIGGER boom BEFORE INSERT ON file WHEN (SELECT COUNT(*) FROM file) >= 2"
+            " BEGIN SELECT RAISE(ABORT, 'boom'); END");
     });
+    std::vector<ScanProgress> progress;
     try {
-        scan(4);
+        scan(4, &progress);
         FAIL() << "the scan went past the store failure";
     } catch (const StoreError& e) {
         EXPECT_STREQ(e.what(), "boom");
     }
+    // The two saved files were reported, the failed one was not.
+    EXPECT_EQ(progress.back().filesRead, 2);
     EXPECT_EQ(store->fileStates(folder.id).size(), 2u);
     EXPECT_EQ(store->loadChats().size(), 2u);
     const auto run = store->lastRun();

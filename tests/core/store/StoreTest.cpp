@@ -145,13 +145,77 @@ TEST_F(StoreTest, AFailedSaveChangesNothing) {
     store->db().write([](Connection& c) { c.exec("DROP TRIGGER boom"); });
     store->saveParsed(folder.id, sampleChat("-p/b.jsonl"), "b", 1, 1, 1);
     store->db().write([](Connection& c) {
-        c.exec("CREATE TRIGGER boom2 BEFORE UPDATE OF present ON file WHEN NEW.relPath = '-p/b.jsonl'"
-               " BEGIN SELECT RAISE(ABORT, 'boom'); END");
+        c.exec(
+            "CREATE TRIGGER boom2 BEFORE UPDATE OF present ON file WHEN NEW.relPath = '-p/b.jsonl'"
+            " BEGIN SELECT RAISE(ABORT, 'boom'); END");
     });
     const auto a = *value<int64_t>("SELECT id FROM file WHERE relPath = '-p/a.jsonl'");
     const auto b = *value<int64_t>("SELECT id FROM file WHERE relPath = '-p/b.jsonl'");
     EXPECT_THROW(store->setPresent({a, b}, false), StoreError);
     EXPECT_EQ(value<int64_t>("SELECT COUNT(*) FROM file WHERE present = 1"), 2);
+}
+
+// A batch shares one commit, yet a failing file is undone alone: the ones before it stay, the ones after it are
+// not tried. A trigger that rolls back the whole transaction (as SQLite does itself on a full disk) keeps none.
+TEST_F(StoreTest, ABatchOfSavesKeepsWhatCameBeforeAFailure) {
+    const auto folder = store->addSource("/f", std::nullopt, false);
+    const std::vector<Store::PreparedChat> chats = {Store::prepare(sampleChat("-p/a.jsonl")),
+                                                    Store::prepare(sampleChat("-p/b.jsonl", 2)),
+                                                    Store::prepare(sampleChat("-p/c.jsonl", 4))};
+    const auto batch = [&](std::initializer_list<const char*> names) {
+        std::vector<Store::FileSave> saves;
+        for (const char* name : names) {
+            const std::string relPath = std::string("-p/") + name + ".jsonl";
+            Store::FileSave save{.relPath = relPath, .chat = nullptr, .error = {}, .size = 1, .mtime = 1, .inode = 1};
+            for (const auto& chat : chats) {
+                if (chat.log.file == relPath) save.chat = &chat;
+            }
+            if (!save.chat) save.error = "Input/output error";
+            saves.push_back(save);
+        }
+        return store->saveFiles(folder.id, saves);
+    };
+    store->db().write([](Connection& c) {
+        c.exec(
+            "CREATE TRIGGER boom BEFORE INSERT ON reply WHEN NEW.fileId = (SELECT id FROM file WHERE relPath = "
+            "'-p/b.jsonl') AND NEW.ord = 1 BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    });
+    Store::SaveOutcome outcome = batch({"a", "x", "b", "c"});
+    EXPECT_EQ(outcome.saved, 2u);
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const StoreError& e) {
+        EXPECT_STREQ(e.what(), "boom");
+    }
+    EXPECT_EQ(store->loadChats(), std::vector<ChatLog>{asLoaded(chats[0].log)});
+    EXPECT_EQ(value<std::string>("SELECT group_concat(relPath, ' ') FROM (SELECT relPath FROM file ORDER BY relPath)"),
+              "-p/a.jsonl -p/x.jsonl");
+    EXPECT_EQ(rows("reply"), 3);
+
+    store->db().write([](Connection& c) {
+        c.exec("DROP TRIGGER boom");
+        c.exec(
+            "CREATE TRIGGER boom BEFORE INSERT ON file WHEN NEW.relPath = '-p/c.jsonl'"
+            " BEGIN SELECT RAISE(ROLLBACK, 'all gone'); END");
+    });
+    outcome = batch({"b", "c"});
+    EXPECT_EQ(outcome.saved, 0u);
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const StoreError& e) {
+        EXPECT_STREQ(e.what(), "all gone");
+    }
+    EXPECT_EQ(rows("file"), 2);
+    EXPECT_EQ(rows("reply"), 3);
+
+    store->db().write([](Connection& c) { c.exec("DROP TRIGGER boom"); });
+    outcome = batch({"b", "c", "a"});
+    EXPECT_EQ(outcome.saved, 3u);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(store->loadChats().size(), 3u);
+    EXPECT_EQ(rows("reply"), 3 + 2 + 4);
 }
 
 TEST_F(StoreTest, ParseFailuresKeepEarlierContent) {
@@ -229,10 +293,11 @@ TEST_F(StoreTest, UnreadableStoredValuesLeaveTheirFieldEmpty) {
     ChatLog chat = sampleChat("-p/a.jsonl");
     store->saveParsed(folder.id, chat, "a", 1, 1, 1);
     store->db().write([](Connection& c) {
-        c.exec("UPDATE file SET startup = '{\"parts\":[{\"kind\":\"plugins\",\"name\":\"\",\"chars\":3}]}',"
-               " costRecords = 'not json', commands = '[]', limitHits = '[{\"t\":1,\"kind\":\"five-hour\"}]',"
-               " editedFiles = 'a.txt\n\nb.md\n';"
-               "UPDATE image SET source = 'camera' WHERE ord = 0;");
+        c.exec(
+            "UPDATE file SET startup = '{\"parts\":[{\"kind\":\"plugins\",\"name\":\"\",\"chars\":3}]}',"
+            " costRecords = 'not json', commands = '[]', limitHits = '[{\"t\":1,\"kind\":\"five-hour\"}]',"
+            " editedFiles = 'a.txt\n\nb.md\n';"
+            "UPDATE image SET source = 'camera' WHERE ord = 0;");
     });
     const auto loaded = store->loadChats();
     ASSERT_EQ(loaded.size(), 1u);
