@@ -63,6 +63,14 @@ int main(int argc, char** argv) {
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
+        // The scan ran on this thread, which does every store write: when its time is close to the elapsed
+        // time, the writes, not the parsing, set the pace.
+        rusage thread{};
+        getrusage(RUSAGE_THREAD, &thread);
+        const auto cpuSeconds = [](const rusage& u) {
+            return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
         const double megabytes = static_cast<double>(last.bytesRead) / 1e6;
         fmt::print("folder           {}\n", folder.string());
         fmt::print("parallel         {}\n", parallel);
@@ -74,6 +82,7 @@ int main(int argc, char** argv) {
         for (const auto& failure : report.failures) fmt::print("  {}: {}\n", failure.path, failure.error);
         fmt::print("unreachable      {}\n", report.unreachableSources.size());
         fmt::print("seconds          {:.3f}\n", seconds);
+        fmt::print("cpu seconds      {:.3f} (scanning thread {:.3f})\n", cpuSeconds(usage), cpuSeconds(thread));
         fmt::print("bytes read       {} ({:.1f} MB, {:.1f} MB/s)\n", last.bytesRead, megabytes,
                    seconds > 0 ? megabytes / seconds : 0.0);
         fmt::print("peak memory      {:.1f} MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

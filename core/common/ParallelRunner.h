@@ -1,5 +1,6 @@
 #pragma once
 
+#include <pthread.h>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -94,6 +95,8 @@ private:
     };
 
     void work(std::stop_token stop) {
+        // Named so that profilers and debuggers tell the workers from the thread that owns them.
+        pthread_setname_np(pthread_self(), "plovik-worker");
         for (;;) {
             Queued job;
             {

@@ -89,21 +89,29 @@ private:
         if (!m_runner) m_runner.emplace(m_parallel);
         std::map<size_t, const Queued*> inFlight;
         size_t next = 0;
+        using Finished = ParallelRunner<Store::PreparedChat>::Finished;
+        // The chats of the last batch, once saved, are freed by the worker that takes the next file: freeing
+        // them here would hold up the saves.
+        std::vector<Finished> spent;
         const auto startNext = [&] {
             const Queued& file = queue[next++];
-            const size_t ticket = m_runner->submit([this, path = root / file.relPath, relPath = file.relPath] {
-                return Store::prepare(m_parse(path, relPath, m_options));
-            });
+            const size_t ticket = m_runner->submit(
+                [this, path = root / file.relPath, relPath = file.relPath, spent = std::move(spent)]() mutable {
+                    spent.clear();
+                    return Store::prepare(m_parse(path, relPath, m_options));
+                });
+            spent.clear();
             inFlight.emplace(ticket, &file);
         };
         // Two files per worker are handed out, so a worker that finishes takes its next file at once instead
         // of sleeping until this thread, busy saving, hands it one.
         const size_t ahead = 2 * static_cast<size_t>(m_parallel);
         while (next < queue.size() && inFlight.size() < ahead) startNext();
-        std::vector<ParallelRunner<Store::PreparedChat>::Finished> finished;
+        std::vector<Finished> finished;
         std::vector<const Queued*> files;
         std::vector<Store::FileSave> saves;
         while (auto first = m_runner->next()) {
+            spent = std::move(finished);
             finished.clear();
             finished.push_back(std::move(*first));
             while (auto more = m_runner->tryNext()) finished.push_back(std::move(*more));
