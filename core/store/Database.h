@@ -21,7 +21,7 @@ namespace plovik {
 class Database {
 public:
     static constexpr int kMaxReaders = 5;
-    static constexpr int kWriterBusyTimeoutMs = 5000;   // another process holding the write lock
+    static constexpr int kWriterBusyTimeoutMs = 5000;  // another process holding the write lock
     static constexpr int kReaderBusyTimeoutMs = 10000;
 
     // Opens (creating when missing) the database file in write-ahead-log mode. Throws StoreError.
@@ -85,17 +85,17 @@ private:
     static auto inTransaction(Connection& connection, const char* begin, Body&& body)
         -> std::invoke_result_t<Body, Connection&> {
         try {
-            connection.exec(begin);
+            connection.execute(begin);
         } catch (const SQLite::Exception& e) {
             throw toStoreError(e);
         }
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<Body, Connection&>>) {
                 std::forward<Body>(body)(connection);
-                connection.exec("COMMIT");
+                connection.execute("COMMIT");
             } else {
                 auto result = std::forward<Body>(body)(connection);
-                connection.exec("COMMIT");
+                connection.execute("COMMIT");
                 return result;
             }
         } catch (const SQLite::Exception& e) {

@@ -103,9 +103,9 @@ private:
             spent.clear();
             inFlight.emplace(ticket, &file);
         };
-        // Two files per worker are handed out, so a worker that finishes takes its next file at once instead
-        // of sleeping until this thread, busy saving, hands it one.
-        const size_t ahead = 2 * static_cast<size_t>(m_parallel);
+        // Four files per worker are handed out: a worker that finishes takes its next file at once instead of
+        // sleeping until this thread, busy saving, hands it one, and more finished files share each commit.
+        const size_t ahead = 4 * static_cast<size_t>(m_parallel);
         while (next < queue.size() && inFlight.size() < ahead) startNext();
         std::vector<Finished> finished;
         std::vector<const Queued*> files;
