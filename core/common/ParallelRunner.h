@@ -1,6 +1,7 @@
 #pragma once
 
 #include <pthread.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>

@@ -106,6 +106,9 @@ std::unique_ptr<Database> Database::openFile(const std::filesystem::path& path) 
             throw StoreError(SQLITE_ERROR, "cannot switch the database to write-ahead logging");
         }
         writer->exec("PRAGMA synchronous = NORMAL");
+        // Savepoints keep their undo pages in a sub-journal, a temporary file past 64 KiB: the scanner's batched
+        // saves (a savepoint per file) would write it at every step. Kept in memory, it costs a copy per page.
+        writer->exec("PRAGMA temp_store = MEMORY");
         std::unique_ptr<Database> db(new Database(path, std::move(writer), true));
         db->m_checkpointer = std::make_unique<Checkpointer>(path.string());
         sqlite3_wal_hook(db->m_writer->handle().getHandle(), &Checkpointer::afterCommit, db->m_checkpointer.get());
