@@ -175,6 +175,16 @@ TEST_F(StoreTest, ABatchOfSavesKeepsWhatCameBeforeAFailure) {
         }
         return store->saveFiles(folder.id, saves);
     };
+    // The store error a batch came back with, or "" when it is not one.
+    const auto errorText = [](const std::exception_ptr& error) -> std::string {
+        try {
+            std::rethrow_exception(error);
+        } catch (const StoreError& e) {
+            return e.what();
+        } catch (...) {
+            return "";
+        }
+    };
     store->db().write([](Connection& c) {
         c.exec(
             "CREATE TRIGGER boom BEFORE INSERT ON reply WHEN NEW.fileId = (SELECT id FROM file WHERE relPath = "
@@ -183,11 +193,7 @@ TEST_F(StoreTest, ABatchOfSavesKeepsWhatCameBeforeAFailure) {
     Store::SaveOutcome outcome = batch({"a", "x", "b", "c"});
     EXPECT_EQ(outcome.saved, 2u);
     ASSERT_TRUE(outcome.error);
-    try {
-        std::rethrow_exception(outcome.error);
-    } catch (const StoreError& e) {
-        EXPECT_STREQ(e.what(), "boom");
-    }
+    EXPECT_EQ(errorText(outcome.error), "boom");
     EXPECT_EQ(store->loadChats(), std::vector<ChatLog>{asLoaded(chats[0].log)});
     EXPECT_EQ(value<std::string>("SELECT group_concat(relPath, ' ') FROM (SELECT relPath FROM file ORDER BY relPath)"),
               "-p/a.jsonl -p/x.jsonl");
@@ -202,11 +208,7 @@ TEST_F(StoreTest, ABatchOfSavesKeepsWhatCameBeforeAFailure) {
     outcome = batch({"b", "c"});
     EXPECT_EQ(outcome.saved, 0u);
     ASSERT_TRUE(outcome.error);
-    try {
-        std::rethrow_exception(outcome.error);
-    } catch (const StoreError& e) {
-        EXPECT_STREQ(e.what(), "all gone");
-    }
+    EXPECT_EQ(errorText(outcome.error), "all gone");
     EXPECT_EQ(rows("file"), 2);
     EXPECT_EQ(rows("reply"), 3);
 
