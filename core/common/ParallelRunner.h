@@ -30,21 +30,16 @@ public:
     explicit ParallelRunner(int workers) {
         const int n = workers < 1 ? 1 : workers;
         m_workers.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) m_workers.emplace_back([this](std::stop_token stop) { work(stop); });
+        try {
+            for (int i = 0; i < n; ++i) m_workers.emplace_back([this](std::stop_token stop) { work(stop); });
+        } catch (...) {
+            // No thread could be made: the ones started must be woken before they are joined.
+            shutDown();
+            throw;
+        }
     }
 
-    ~ParallelRunner() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closing = true;
-            m_queue.clear();
-        }
-        m_wake.notify_all();
-        for (auto& worker : m_workers) worker.request_stop();
-        m_wake.notify_all();
-        // jthreads join here; queued tasks that never started are dropped.
-        m_workers.clear();
-    }
+    ~ParallelRunner() { shutDown(); }
 
     ParallelRunner(const ParallelRunner&) = delete;
     ParallelRunner& operator=(const ParallelRunner&) = delete;
@@ -90,6 +85,17 @@ public:
     }
 
 private:
+    // Queued tasks that never started are dropped; the workers finish their tasks and are joined.
+    void shutDown() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_queue.clear();
+        }
+        m_wake.notify_all();
+        m_workers.clear();
+    }
+
     struct Queued {
         size_t ticket;
         std::function<Result()> task;

@@ -14,17 +14,20 @@ namespace {
 
 // SQLite's allocation statistics take a process-wide mutex on every allocation; nothing here reads them. The
 // setting only takes before SQLite's first use in the process and is otherwise refused, which is harmless.
-void configureSqliteOnce() {
+// Returns the VFS the store's connections open their files through.
+const char* configureSqliteOnce() {
     static std::once_flag once;
+    static const char* vfs = nullptr;
     std::call_once(once, [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        installWalWriteCoalescer();
+        vfs = installWalWriteCoalescer();
     });
+    return vfs;
 }
 
 std::unique_ptr<Connection> openConnection(const std::string& path, int flags, int busyTimeoutMs) {
-    configureSqliteOnce();
-    auto connection = std::make_unique<Connection>(path, flags, busyTimeoutMs);
+    const char* vfs = configureSqliteOnce();
+    auto connection = std::make_unique<Connection>(path, flags, busyTimeoutMs, vfs);
     // Cascading deletes of folders and files rely on this on every connection.
     connection->exec("PRAGMA foreign_keys = ON");
     return connection;
@@ -42,8 +45,7 @@ public:
     static constexpr int kInlinePages = 16000;
 
     explicit Checkpointer(const std::string& path)
-        : m_connection(openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, 0)),
-          m_thread() {
+        : m_connection(openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, 0)), m_thread() {
         // A connection that has not read the database yet does not know that it is in WAL mode and would not
         // checkpoint.
         m_connection->exec("SELECT COUNT(*) FROM sqlite_master");
@@ -120,7 +122,8 @@ std::unique_ptr<Database> Database::openFile(const std::filesystem::path& path) 
 
 std::unique_ptr<Database> Database::openInMemory() {
     try {
-        auto writer = openConnection(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 0);
+        auto writer =
+            openConnection(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 0);
         return std::unique_ptr<Database>(new Database({}, std::move(writer), false));
     } catch (const SQLite::Exception& e) {
         throw toStoreError(e);
@@ -159,8 +162,8 @@ Database::Lease Database::leaseReader() {
         ++m_openReaders;
         lock.unlock();
         try {
-            lease.reader = openConnection(m_path.string(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX,
-                                          kReaderBusyTimeoutMs);
+            lease.reader =
+                openConnection(m_path.string(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, kReaderBusyTimeoutMs);
         } catch (const SQLite::Exception& e) {
             lock.lock();
             --m_openReaders;

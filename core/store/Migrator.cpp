@@ -21,6 +21,12 @@ std::vector<std::string> recorded(Connection& connection) {
 void applyOne(Connection& connection, const Migrator::Migration& migration) {
     connection.exec("BEGIN IMMEDIATE");
     try {
+        // Another process opening the same database may have applied it while this one waited for the lock.
+        if (connection.fetchValue<int64_t>("SELECT 1 FROM schemaMigration WHERE identifier = ?",
+                                           migration.identifier)) {
+            connection.exec("COMMIT");
+            return;
+        }
         connection.exec(migration.sql);
         if (connection.query("PRAGMA foreign_key_check").step()) {
             throw StoreError(SQLITE_CONSTRAINT_FOREIGNKEY, "FOREIGN KEY constraint failed");

@@ -37,10 +37,13 @@ struct ShimFile {
     ShimFile* database = nullptr;  // a log's database, while open
     std::string* held = nullptr;   // a log's writes not yet passed on
     sqlite3_int64 heldAt = 0;      // the file offset of held's first byte
+    sqlite3_int64 written = 0;     // a log's end as written or held since its header was last written
     bool commitPending = false;    // the last write was a commit frame's header
 };
 
-ShimFile* shim(sqlite3_file* file) { return reinterpret_cast<ShimFile*>(file); }
+ShimFile* shim(sqlite3_file* file) {
+    return reinterpret_cast<ShimFile*>(file);
+}
 
 int flush(ShimFile* f) {
     if (!f || !f->held || f->held->empty()) return SQLITE_OK;
@@ -54,7 +57,9 @@ int flush(ShimFile* f) {
     return rc;
 }
 
-int flushLog(ShimFile* f) { return flush(f->isWal ? f : f->wal); }
+int flushLog(ShimFile* f) {
+    return flush(f->isWal ? f : f->wal);
+}
 
 int xClose(sqlite3_file* file) {
     ShimFile* f = shim(file);
@@ -82,12 +87,20 @@ int xRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
 int xWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     ShimFile* f = shim(file);
     if (!f->isWal) return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    // A log starts over with its header at offset 0.
+    if (offset == 0) f->written = 0;
+    if (offset < f->written) {
+        // A frame written before is written again: a page changed once more after it went to the log, or the
+        // frame headers whose checksums SQLite rewrites at commit (the last one being the commit frame's). It
+        // goes to the file now, after what is held (which it may overwrite), so that its error fails the commit.
+        if (int rc = flush(f); rc != SQLITE_OK) return rc;
+        f->commitPending = false;
+        return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    }
     std::string& held = *f->held;
     if (!held.empty() && offset != f->heldAt + static_cast<sqlite3_int64>(held.size())) {
         if (int rc = flush(f); rc != SQLITE_OK) return rc;
     }
-    if (held.empty()) f->heldAt = offset;
-    held.append(static_cast<const char*>(data), static_cast<size_t>(amount));
     // A frame header whose "database size after commit" is not zero starts the commit frame; once its page
     // follows, the transaction's frames go to the file, so an error still fails this commit.
     const bool commitPage = f->commitPending;
@@ -96,6 +109,15 @@ int xWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offse
         const auto* bytes = static_cast<const unsigned char*>(data);
         f->commitPending = (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
     }
+    f->written = std::max(f->written, offset + amount);
+    if (held.empty()) f->heldAt = offset;
+    try {
+        held.append(static_cast<const char*>(data), static_cast<size_t>(amount));
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the write goes to the file as it is, after what is held.
+        if (int rc = flush(f); rc != SQLITE_OK) return rc;
+        return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    }
     if (commitPage || held.size() >= kMaxHeld) return flush(f);
     return SQLITE_OK;
 }
@@ -103,6 +125,7 @@ int xWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offse
 int xTruncate(sqlite3_file* file, sqlite3_int64 size) {
     ShimFile* f = shim(file);
     if (int rc = flushLog(f); rc != SQLITE_OK) return rc;
+    if (f->isWal) f->written = std::min(f->written, size);
     return f->real->pMethods->xTruncate(f->real, size);
 }
 
@@ -118,7 +141,9 @@ int xFileSize(sqlite3_file* file, sqlite3_int64* size) {
     return f->real->pMethods->xFileSize(f->real, size);
 }
 
-int xLock(sqlite3_file* file, int level) { return shim(file)->real->pMethods->xLock(shim(file)->real, level); }
+int xLock(sqlite3_file* file, int level) {
+    return shim(file)->real->pMethods->xLock(shim(file)->real, level);
+}
 
 int xUnlock(sqlite3_file* file, int level) {
     ShimFile* f = shim(file);
@@ -136,7 +161,9 @@ int xFileControl(sqlite3_file* file, int op, void* arg) {
     return f->real->pMethods->xFileControl(f->real, op, arg);
 }
 
-int xSectorSize(sqlite3_file* file) { return shim(file)->real->pMethods->xSectorSize(shim(file)->real); }
+int xSectorSize(sqlite3_file* file) {
+    return shim(file)->real->pMethods->xSectorSize(shim(file)->real);
+}
 
 int xDeviceCharacteristics(sqlite3_file* file) {
     return shim(file)->real->pMethods->xDeviceCharacteristics(shim(file)->real);
@@ -153,8 +180,8 @@ int xShmLock(sqlite3_file* file, int offset, int n, int flags) {
 }
 
 // SQLite calls this before it publishes a new log index header: every frame must be in the file by then.
-// There is no way to report an error here; the commit frame's own write has flushed already, so anything
-// still held is a frame that no header names yet.
+// There is no way to report an error here. Nothing of a commit should still be held: its commit frame flushed
+// what came before it, and frames written again go to the file at once; this flush is a safety net.
 void xShmBarrier(sqlite3_file* file) {
     ShimFile* f = shim(file);
     flushLog(f);
@@ -186,11 +213,22 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
     f->base.pMethods = &g_methods;
     if (name && (flags & SQLITE_OPEN_MAIN_DB)) {
         f->databaseName = name;
-        std::lock_guard lock(g_registryMutex);
-        g_databases[name] = f;
+        try {
+            std::lock_guard lock(g_registryMutex);
+            g_databases[name] = f;
+        } catch (const std::bad_alloc&) {
+            f->real->pMethods->xClose(f->real);
+            f->base.pMethods = nullptr;
+            return SQLITE_NOMEM;
+        }
     } else if (name && (flags & SQLITE_OPEN_WAL)) {
         f->isWal = true;
-        f->held = new std::string();
+        f->held = new (std::nothrow) std::string();
+        if (!f->held) {
+            f->real->pMethods->xClose(f->real);
+            f->base.pMethods = nullptr;
+            return SQLITE_NOMEM;
+        }
         std::lock_guard lock(g_registryMutex);
         auto it = g_databases.find(sqlite3_filename_database(name));
         if (it != g_databases.end()) {
@@ -203,7 +241,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
 
 }  // namespace
 
-void installWalWriteCoalescer() {
+const char* installWalWriteCoalescer() {
     static std::once_flag once;
     std::call_once(once, [] {
         g_base = sqlite3_vfs_find(nullptr);
@@ -234,8 +272,10 @@ void installWalWriteCoalescer() {
         g_vfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_base->szOsFile;
         g_vfs.xOpen = xOpen;
         g_vfs.pNext = nullptr;
-        sqlite3_vfs_register(&g_vfs, 1);
+        // Not the process's default: only the store's own connections, which name it, go through it.
+        if (sqlite3_vfs_register(&g_vfs, 0) != SQLITE_OK) g_base = nullptr;
     });
+    return g_base ? g_vfs.zName : nullptr;
 }
 
 }  // namespace plovik

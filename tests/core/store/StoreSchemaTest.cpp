@@ -3,20 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace plovik {
 namespace {
 
 using test::TempDir;
 
-const std::vector<std::string> kAllMigrations = {"v1",           "v2 main source",    "v3 chat names",
-                                                 "v4 startup load", "v5 cost records", "v6 command output",
-                                                 "v7 limit hits", "v8 limit reset text"};
+const std::vector<std::string> kAllMigrations = {"v1",
+                                                 "v2 main source",
+                                                 "v3 chat names",
+                                                 "v4 startup load",
+                                                 "v5 cost records",
+                                                 "v6 command output",
+                                                 "v7 limit hits",
+                                                 "v8 limit reset text"};
 
 const std::vector<std::string> kFileColumns = {
-    "id",        "sourceId",   "relPath", "chatKey",   "chatId",     "parentId",    "project",
-    "isHelper",  "size",       "mtime",   "inode",     "bytesRead",  "replyCount",  "present",
-    "firstSeen", "lastParsed", "error",   "firstPrompt", "editedFiles", "startup", "costRecords",
-    "commands",  "limitHits"};
+    "id",    "sourceId",    "relPath",     "chatKey",   "chatId",      "parentId", "project",   "isHelper",
+    "size",  "mtime",       "inode",       "bytesRead", "replyCount",  "present",  "firstSeen", "lastParsed",
+    "error", "firstPrompt", "editedFiles", "startup",   "costRecords", "commands", "limitHits"};
 
 std::vector<std::string> columns(Database& db, const std::string& table) {
     return db.read([&](Connection& c) {
@@ -34,12 +42,13 @@ void makeOldDatabase(const std::filesystem::path& path, size_t n, const Migrator
     for (size_t i = 0; i < n; ++i) first.registerMigration(all.migrations()[i].identifier, all.migrations()[i].sql);
     first.migrate(*db);
     db->write([](Connection& c) {
-        c.exec("INSERT INTO source (id, path, added) VALUES (2, '/Users/b/.CLAUDE/Projects', 0),"
-               " (3, '/Users/a/.claude/projects', 0), (1, '/Users/c/.claude/projects/', 0),"
-               " (4, '/home/d/.claude/projects/x', 0);"
-               "INSERT INTO file (sourceId, relPath, chatKey, chatId, project, isHelper, size, mtime, inode,"
-               " bytesRead, replyCount, firstSeen) VALUES (3, 'p/a.jsonl', 'a', 'a.jsonl', 'p', 0, 10, 123, 5, 10,"
-               " 0, 0);");
+        c.exec(
+            "INSERT INTO source (id, path, added) VALUES (2, '/Users/b/.CLAUDE/Projects', 0),"
+            " (3, '/Users/a/.claude/projects', 0), (1, '/Users/c/.claude/projects/', 0),"
+            " (4, '/home/d/.claude/projects/x', 0);"
+            "INSERT INTO file (sourceId, relPath, chatKey, chatId, project, isHelper, size, mtime, inode,"
+            " bytesRead, replyCount, firstSeen) VALUES (3, 'p/a.jsonl', 'a', 'a.jsonl', 'p', 0, 10, 123, 5, 10,"
+            " 0, 0);");
     });
 }
 
@@ -58,14 +67,38 @@ TEST(StoreSchema, ANewDatabaseGetsEveryMigrationOnceWithTheColumnsInOrder) {
 
     // Opening an up-to-date database again runs nothing: stored modification times stay.
     store->db().write([](Connection& c) {
-        c.exec("INSERT INTO source (path, added) VALUES ('/f', 0);"
-               "INSERT INTO file (sourceId, relPath, chatKey, chatId, project, isHelper, size, mtime, inode,"
-               " bytesRead, replyCount, firstSeen) VALUES (1, 'a.jsonl', 'a', 'a', 'p', 0, 1, 77, 1, 1, 0, 0);");
+        c.exec(
+            "INSERT INTO source (path, added) VALUES ('/f', 0);"
+            "INSERT INTO file (sourceId, relPath, chatKey, chatId, project, isHelper, size, mtime, inode,"
+            " bytesRead, replyCount, firstSeen) VALUES (1, 'a.jsonl', 'a', 'a', 'p', 0, 1, 77, 1, 1, 0, 0);");
     });
     store.reset();
     store = Store::init(dir / "plovik.sqlite");
     EXPECT_EQ(storedMtime(*store), 77);
     EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
+}
+
+// Several openings of one new file at once (the application and a command, say): each applies what the
+// others have not, and none fails on a migration another one applied while it waited for the lock.
+TEST(StoreSchema, OpeningsAtOnceShareTheMigrations) {
+    for (int round = 0; round < 5; ++round) {
+        TempDir dir;
+        std::atomic<int> failures{0};
+        {
+            std::vector<std::jthread> openers;
+            for (int i = 0; i < 4; ++i) {
+                openers.emplace_back([&] {
+                    try {
+                        Store::init(dir / "plovik.sqlite");
+                    } catch (const StoreError&) {
+                        ++failures;
+                    }
+                });
+            }
+        }
+        EXPECT_EQ(failures.load(), 0) << "round " << round;
+        EXPECT_EQ(Migrator::appliedIdentifiers(Store::init(dir / "plovik.sqlite")->db()).size(), 8u);
+    }
 }
 
 TEST(StoreSchema, OlderDatabasesAreBroughtUpToDate) {
@@ -94,11 +127,13 @@ TEST(StoreSchema, AFailingMigrationLeavesTheDatabaseAsItWasUntilTheNextOpening) 
     for (size_t i = 0; i < 6; ++i) {
         failing.registerMigration(Store::migrator().migrations()[i].identifier, Store::migrator().migrations()[i].sql);
     }
-    failing.registerMigration("v7 limit hits", Store::migrator().migrations()[6].sql + "\nINSERT INTO nowhere VALUES (1);");
+    failing.registerMigration("v7 limit hits",
+                              Store::migrator().migrations()[6].sql + "\nINSERT INTO nowhere VALUES (1);");
     {
         auto db = Database::openFile(path);
         EXPECT_THROW(failing.migrate(*db), StoreError);
-        EXPECT_EQ(Migrator::appliedIdentifiers(*db), std::vector<std::string>(kAllMigrations.begin(), kAllMigrations.begin() + 6));
+        EXPECT_EQ(Migrator::appliedIdentifiers(*db),
+                  std::vector<std::string>(kAllMigrations.begin(), kAllMigrations.begin() + 6));
         EXPECT_EQ(columns(*db, "file").back(), "commands");
         EXPECT_EQ(db->read([](Connection& c) { return *c.fetchValue<int64_t>("SELECT mtime FROM file"); }), 123);
     }
@@ -127,8 +162,8 @@ TEST(StoreSchema, RemovingAFolderRemovesItsFilesAndTheirDetailRows) {
     store->removeSource(gone.id);
     const auto counts = store->db().read([](Connection& c) {
         std::vector<int64_t> n;
-        for (const char* table : {"file", "reply", "typedMessage", "image", "compactMarker", "composition",
-                                  "formatHealth"}) {
+        for (const char* table :
+             {"file", "reply", "typedMessage", "image", "compactMarker", "composition", "formatHealth"}) {
             n.push_back(*c.fetchValue<int64_t>(std::string("SELECT COUNT(*) FROM ") + table));
         }
         return n;
