@@ -28,20 +28,22 @@ struct Cumulative {
     int64_t webSearches = 0;
 };
 
-// Whether a model is a background model, remembered per distinct name (a chat mostly keeps one model).
+// Whether a model is a background model, remembered per distinct name; the names come from the logs, so
+// there may be any number of them.
 class BackgroundModels {
 public:
     bool contains(const std::string& model) {
-        if (m_last < m_seen.size() && m_seen[m_last].first == model) return m_seen[m_last].second;
-        for (m_last = 0; m_last < m_seen.size(); ++m_last)
-            if (m_seen[m_last].first == model) return m_seen[m_last].second;
-        m_seen.emplace_back(model, isBackgroundModel(model));
-        return m_seen.back().second;
+        // A chat mostly keeps one model.
+        if (m_last && m_last->first == model) return m_last->second;
+        auto found = m_seen.find(model);
+        if (found == m_seen.end()) found = m_seen.emplace(model, isBackgroundModel(model)).first;
+        m_last = &*found;  // nodes of an unordered_map stay put as it grows
+        return m_last->second;
     }
 
 private:
-    std::vector<std::pair<std::string, bool>> m_seen;
-    size_t m_last = 0;
+    std::unordered_map<std::string, bool> m_seen;
+    const std::pair<const std::string, bool>* m_last = nullptr;
 };
 
 void addPoints(const ChatLog& chat, PriceLookup& prices, BackgroundModels& background, std::vector<Point>& points) {

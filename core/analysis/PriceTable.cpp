@@ -155,16 +155,12 @@ std::optional<double> PriceTable::outputRatio(std::optional<std::string_view> mo
 
 const PriceTable::Entry* PriceLookup::entry(const std::optional<std::string>& model) {
     if (!model) return nullptr;
-    if (m_last < m_seen.size() && m_seen[m_last].first == *model) return m_seen[m_last].second;
-    for (size_t i = 0; i < m_seen.size(); ++i) {
-        if (m_seen[i].first == *model) {
-            m_last = i;
-            return m_seen[i].second;
-        }
-    }
-    m_seen.emplace_back(*model, m_table->entry(*model));
-    m_last = m_seen.size() - 1;
-    return m_seen.back().second;
+    if (m_lastModel && *m_lastModel == *model) return m_lastEntry;
+    auto found = m_seen.find(*model);
+    if (found == m_seen.end()) found = m_seen.emplace(*model, m_table->entry(*model)).first;
+    m_lastModel = *model;
+    m_lastEntry = found->second;
+    return m_lastEntry;
 }
 
 std::optional<CostBreakdown> PriceLookup::cost(const Reply& reply) {

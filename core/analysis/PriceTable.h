@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plovik {
@@ -73,7 +74,8 @@ struct PriceTable {
 };
 
 // Remembers the entry of each distinct model name, so that pricing many replies does not search the table
-// for every one. Keeps a pointer to the table, which must outlive it.
+// for every one; a log can hold any number of names, so they are found by hash. Keeps a pointer to the table,
+// which must outlive it.
 class PriceLookup {
 public:
     explicit PriceLookup(const PriceTable& table) : m_table(&table) {}
@@ -84,8 +86,11 @@ public:
 
 private:
     const PriceTable* m_table;
-    std::vector<std::pair<std::string, const PriceTable::Entry*>> m_seen;
-    size_t m_last = 0;  // index into m_seen of the last hit
+    std::unordered_map<std::string, const PriceTable::Entry*> m_seen;
+    // The last name asked for and its entry: replies mostly repeat the previous one's model. A copy of the
+    // name rather than a pointer into m_seen, so that copying a lookup stays safe.
+    std::optional<std::string> m_lastModel;
+    const PriceTable::Entry* m_lastEntry = nullptr;
 };
 
 // JSON forms (the stored "priceTable" value). Decoding throws DecodeError for text that is not JSON, a missing

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 namespace plovik {
 
@@ -50,6 +51,10 @@ struct KeptReplies {
     int64_t switches = 0;
     int64_t switchResave = 0;
     std::vector<std::pair<std::string, int64_t>> models;  // in order of first appearance; no model is "null"
+    // Where each name sits in `models`, keyed by views of the replies' own names, which outlive this. A chat
+    // can hold any number of names, and a search of `models` per reply would be quadratic.
+    std::unordered_map<std::string_view, size_t> modelIndex;
+    size_t lastModel = 0;  // index into `models` of the previous reply's name: replies mostly repeat it
     const Reply* previousNamed = nullptr;
 
     void add(const Reply& reply) {
@@ -69,13 +74,13 @@ struct KeptReplies {
             }
             previousNamed = &reply;
         }
-        const std::string model = reply.model.value_or("null");
-        const auto known = std::find_if(models.begin(), models.end(), [&](const auto& m) { return m.first == model; });
-        if (known == models.end()) {
-            models.emplace_back(model, 1);
-        } else {
-            ++known->second;
+        const std::string_view model = reply.model ? std::string_view(*reply.model) : std::string_view("null");
+        if (lastModel >= models.size() || models[lastModel].first != model) {
+            const auto [slot, added] = modelIndex.try_emplace(model, models.size());
+            if (added) models.emplace_back(model, 0);
+            lastModel = slot->second;
         }
+        ++models[lastModel].second;
     }
 };
 
