@@ -90,19 +90,24 @@ TEST_F(DatabaseOnFile, ManyThreadsReadWhileOneWrites) {
     std::atomic<int64_t> reads{0};
     for (int i = 0; i < 8; ++i) {
         readers.emplace_back([&] {
+            // Each reader sees whole commits, so the count it sees never goes back.
+            int64_t last = 0;
             while (!stop) {
                 const int64_t n = db->read([](Connection& c) { return count(c, "t"); });
-                EXPECT_GE(n, 0);
+                EXPECT_GE(n, last);
+                EXPECT_LE(n, 200);
+                last = n;
                 ++reads;
             }
         });
     }
+    // The writes must overlap the reads: on a loaded machine they could all be done before a reader starts.
+    while (reads.load() < 8) std::this_thread::yield();
     for (int i = 0; i < 200; ++i) {
         db->write([i](Connection& c) { c.execute("INSERT INTO t (b) VALUES (?)", "v" + std::to_string(i)); });
     }
     stop = true;
     for (auto& t : readers) t.join();
-    EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(db->read([](Connection& c) { return count(c, "t"); }), 200);
 }
 
