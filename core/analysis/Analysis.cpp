@@ -105,7 +105,7 @@ void prepareReplies(ChatLog& chat, Analysis::Rules rules, std::vector<int64_t>& 
     for (size_t i = 0; i < chat.replies.size(); ++i) {
         Reply& reply = chat.replies[i];
         if (accurate) reply.output = reply.outputLast;
-        reply.context = satAdd(satAdd(reply.input, reply.cacheRead), reply.cacheWrite);
+        reply.context = satSum({reply.input, reply.cacheRead, reply.cacheWrite});
         reply.ttlMinutes = ttl;
         const bool resave = resaved(reply);
         if (i == 0) {

@@ -68,7 +68,7 @@ int64_t PeriodSummary::Tokens::cacheWrite() const {
 }
 
 int64_t PeriodSummary::Tokens::total() const {
-    return satAdd(satAdd(satAdd(satAdd(cacheRead, cacheWrite1h), cacheWrite5m), input), output);
+    return satSum({cacheRead, cacheWrite1h, cacheWrite5m, input, output});
 }
 
 std::optional<double> PeriodSummary::usdPerTypedMessage() const {

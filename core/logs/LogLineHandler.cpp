@@ -331,7 +331,7 @@ ChatLog LogLineHandler::finish(uint64_t bytesRead) {
     std::stable_sort(replies.begin(), replies.end(), [](const Reply& a, const Reply& b) { return a.t < b.t; });
     for (size_t i = 0; i < replies.size(); ++i) {
         Reply& r = replies[i];
-        r.context = satAdd(satAdd(r.input, r.cacheRead), r.cacheWrite);
+        r.context = satSum({r.input, r.cacheRead, r.cacheWrite});
         if (i == 0) continue;
         const Reply& p = replies[i - 1];
         r.gap = static_cast<double>(satSub(r.t.micros, p.t.micros)) / 1000000.0 / 60.0;

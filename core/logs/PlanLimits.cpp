@@ -22,7 +22,7 @@
 
 namespace plovik {
 
-int64_t LimitHitSummary::total() const { return satAdd(satAdd(fiveHour, weekly), other); }
+int64_t LimitHitSummary::total() const { return satSum({fiveHour, weekly, other}); }
 
 }  // namespace plovik
 

@@ -50,7 +50,7 @@ void ReferenceTotals::addTyped(const TypedMessage& typed) {
 }
 
 JSONValue ReferenceTotals::block() const {
-    const int64_t total = satAdd(satAdd(satAdd(m_cacheRead, m_cacheWrite), m_input), m_output);
+    const int64_t total = satSum({m_cacheRead, m_cacheWrite, m_input, m_output});
 
     JSONValue tokens = JSONValue::object();
     tokens.add("total", JSONValue::integer(total));

@@ -78,8 +78,8 @@ Blob Query::read<Blob>(int index) const {
     return data == nullptr ? Blob{} : Blob(data, data + size);
 }
 
-Connection::Connection(const std::string& path, int flags, int busyTimeoutMs, const char* vfs)
-    : m_db(path.c_str(), flags, busyTimeoutMs, vfs) {}
+Connection::Connection(const std::string& path, int flags, int busyTimeoutMs)
+    : m_db(path.c_str(), flags, busyTimeoutMs) {}
 
 Connection::~Connection() = default;
 

@@ -146,8 +146,7 @@ Blob Query::read<Blob>(int index) const;
 // One SQLite connection, used by one thread at a time. Its prepared statements are cached by their text.
 class Connection {
 public:
-    // vfs: the name of the SQLite VFS to open the file through, or nothing for the default.
-    Connection(const std::string& path, int flags, int busyTimeoutMs, const char* vfs = nullptr);
+    Connection(const std::string& path, int flags, int busyTimeoutMs);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();

@@ -1,7 +1,5 @@
 #include "core/store/Database.h"
 
-#include "core/store/WalWriteCoalescer.h"
-
 #include <sqlite3.h>
 
 #include <mutex>
@@ -14,20 +12,14 @@ namespace {
 
 // SQLite's allocation statistics take a process-wide mutex on every allocation; nothing here reads them. The
 // setting only takes before SQLite's first use in the process and is otherwise refused, which is harmless.
-// Returns the VFS the store's connections open their files through.
-const char* configureSqliteOnce() {
+void configureSqliteOnce() {
     static std::once_flag once;
-    static const char* vfs = nullptr;
-    std::call_once(once, [] {
-        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        vfs = installWalWriteCoalescer();
-    });
-    return vfs;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
 std::unique_ptr<Connection> openConnection(const std::string& path, int flags, int busyTimeoutMs) {
-    const char* vfs = configureSqliteOnce();
-    auto connection = std::make_unique<Connection>(path, flags, busyTimeoutMs, vfs);
+    configureSqliteOnce();
+    auto connection = std::make_unique<Connection>(path, flags, busyTimeoutMs);
     // Cascading deletes of folders and files rely on this on every connection.
     connection->exec("PRAGMA foreign_keys = ON");
     return connection;

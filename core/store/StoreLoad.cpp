@@ -82,7 +82,7 @@ void readDetails(Connection& c, int64_t fileId, ChatLog& log) {
         r.speed = replies.get<std::optional<std::string>>("speed");
         r.geo = replies.get<std::optional<std::string>>("geo");
         r.webSearches = replies.get<int64_t>("webSearches");
-        r.context = satAdd(satAdd(r.input, r.cacheRead), r.cacheWrite);
+        r.context = satSum({r.input, r.cacheRead, r.cacheWrite});
         log.replies.push_back(std::move(r));
     }
     auto typed = c.query("SELECT t, chars FROM typedMessage WHERE fileId = ? ORDER BY ord", fileId);

@@ -161,8 +161,12 @@ TEST(ClaudeCodeReader, CountsNearTheLimitsSaturate) {
                   R"("input_tokens":9223372036854775807,"cache_read_input_tokens":9223372036854775807,"output_tokens":-9223372036854775808)"),
         assistant("b", "2025-03-01T12:00:01Z", R"("input_tokens":-9223372036854775808,"cache_read_input_tokens":-5)"),
         assistant("b", "2025-03-01T12:00:01Z", R"("output_tokens":9223372036854775807)"),
+        // Only the whole sum saturates: MAX + 1 - 10 fits.
+        assistant("c", "2025-03-01T12:00:02Z",
+                  R"("input_tokens":9223372036854775807,"cache_read_input_tokens":1,"cache_creation_input_tokens":-10)"),
     }));
-    ASSERT_EQ(chat.replies.size(), 2u);
+    ASSERT_EQ(chat.replies.size(), 3u);
+    EXPECT_EQ(chat.replies[2].context, std::numeric_limits<int64_t>::max() - 9);
     EXPECT_EQ(chat.replies[0].context, std::numeric_limits<int64_t>::max());
     EXPECT_EQ(chat.replies[1].context, std::numeric_limits<int64_t>::min());
     EXPECT_EQ(chat.replies[1].outputLast, std::numeric_limits<int64_t>::max());
