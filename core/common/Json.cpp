@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,10 +21,30 @@ int64_t doubleToCount(double d) {
     return static_cast<int64_t>(d);
 }
 
-// Containers may nest this deep, the root counting as depth 1.
+// Containers may nest fewer than this many levels, the root counting as depth 1.
 constexpr int kMaxDepth = 1000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The power of ten of a valid, non-zero number token's first significant digit ("123e-5" gives -3, "0.05" gives
+// -2), saturated far beyond any double's range. Its sign tells a huge number from a tiny one whatever the
+// sign of the written exponent ("1000...0e-10" with 500 zeros is huge).
+int64_t decimalExponent(std::string_view token) {
+    const size_t e = token.find_first_of("eE");
+    const std::string_view mantissa = token.substr(0, e);
+    const size_t point = mantissa.find('.');
+    const size_t integerEnd = point == std::string_view::npos ? mantissa.size() : point;
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return 0;
+    const int64_t power = first < integerEnd ? static_cast<int64_t>(integerEnd - first) - 1 : -static_cast<int64_t>(first - integerEnd);
+    if (e == std::string_view::npos) return power;
+    int64_t exponent = 0;
+    size_t i = e + 1;
+    const bool minus = i < token.size() && token[i] == '-';
+    if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
+    for (; i < token.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (token[i] - '0'), int64_t{1} << 40);
+    return power + (minus ? -exponent : exponent);
+}
 
 // Checks a JSON number token and fills the node: Int, BigInt (integral beyond 64 bits) or Double.
 bool readNumber(std::string_view token, JsonNode& node) {
@@ -76,9 +97,7 @@ bool readNumber(std::string_view token, JsonNode& node) {
     if (ec == std::errc::result_out_of_range) {
         // As Python reads them: a huge magnitude is an infinity, a tiny one zero.
         const bool negative = token.front() == '-';
-        const size_t e = token.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && e + 1 < n && token[e + 1] == '-';
-        value = tiny ? (negative ? -0.0 : 0.0)
+        value = decimalExponent(token.substr(0, n)) < 0 ? (negative ? -0.0 : 0.0)
                      : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
     } else if (ec != std::errc() || ptr != last) {
         return false;
@@ -218,9 +237,16 @@ JsonRef JsonDecoder::Impl::decode(const char* data, size_t length, size_t capaci
         error = doc.is_null().get(isNull);
         if (!error && !isNull) error = simdjson::N_ATOM_ERROR;
     }
-    // After the root value the iterator must have consumed every token: anything left is trailing garbage.
-    if (!error && (type == simdjson::ondemand::json_type::object || type == simdjson::ondemand::json_type::array)) {
-        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) error = simdjson::TRAILING_CONTENT;
+    // After the root value nothing but white space may follow ("{} x" and "1 2" are not one value). Reading a
+    // number's token does not move the iterator past it, so after a number the rest of the text is looked at.
+    if (!error && type == simdjson::ondemand::json_type::number) {
+        std::string_view token;
+        error = doc.raw_json_token().get(token);
+        const char* end = data + length;
+        for (const char* p = token.data() + token.size(); !error && p < end; ++p)
+            if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') error = simdjson::TRAILING_CONTENT;
+    } else if (!error && doc.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+        error = simdjson::TRAILING_CONTENT;
     }
     if (error) {
         nodes.clear();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 
 namespace plovik {
 namespace {
@@ -37,6 +39,8 @@ TEST(JsonDecoder, RejectsAnythingButOneValidValue) {
     const char* bad[] = {
         "",         "{",         "{} x",          "{}{}",           R"({"a": NaN})", R"({"a": Infinity})",
         "{\"a\":01}", "\xEF\xBB\xBF{}", "{\"a\":\"\xFF\"}", R"({"a": tru})", R"({"a": 1.})",  R"({"a": [1,]})",
+        // Trailing bytes after a scalar root, and an escape of half a surrogate pair (no Unicode scalar).
+        "1 2", "\"a\" x", "true x", R"({"a": "\ud800"})",
     };
     JsonDecoder decoder;
     for (const char* text : bad) EXPECT_FALSE(decoder.decode(text).exists()) << text;
@@ -45,6 +49,26 @@ TEST(JsonDecoder, RejectsAnythingButOneValidValue) {
     EXPECT_FALSE(decoder.decode(deep).exists());
     EXPECT_TRUE(decoder.decode(" {} ").isObject());
     EXPECT_TRUE(decoder.decode("[1]").isArray());
+    EXPECT_TRUE(decoder.decode(" 2 ").isNumber());
+}
+
+// Beyond the double range, the magnitude decides between infinity and zero, not the written exponent's sign.
+TEST(JsonDecoder, LiteralsBeyondTheDoubleRangeReadAsPythonReadsThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<std::string, double> cases[] = {
+        {"1e999", inf},
+        {"-1e999", -inf},
+        {"1e-999", 0.0},
+        {"1" + std::string(500, '0') + "e-10", inf},
+        {"0." + std::string(500, '0') + "1e100", 0.0},
+        {"0.000e999", 0.0},
+    };
+    JsonDecoder decoder;
+    for (const auto& [text, expected] : cases) {
+        const JsonRef root = decoder.decode(text);
+        ASSERT_TRUE(root.isNumber()) << text;
+        EXPECT_EQ(root.node()->number, expected) << text;
+    }
 }
 
 }  // namespace
