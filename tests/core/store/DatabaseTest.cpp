@@ -84,6 +84,22 @@ TEST_F(DatabaseOnFile, TheWriterWaitsForALockHeldElsewhere) {
     EXPECT_EQ(db->read([](Connection& c) { return count(c, "t"); }), 2);
 }
 
+// A write that reads first must hold the write lock from its start: were it taken only at the first change,
+// a commit by another connection after the read would make that change fail as busy at once, without waiting.
+TEST_F(DatabaseOnFile, AWriteThatReadsFirstIsNotOvertakenByAnotherConnection) {
+    SQLite::Database other((dir / "db.sqlite").string(), SQLite::OPEN_READWRITE);
+    other.exec("PRAGMA busy_timeout = 5000");
+    std::thread otherWrite;
+    EXPECT_NO_THROW(db->write([&](Connection& c) {
+        EXPECT_EQ(count(c, "t"), 0);
+        otherWrite = std::thread([&other] { other.exec("INSERT INTO t (b) VALUES ('other')"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        c.execute("INSERT INTO t (b) VALUES ('mine')");
+    }));
+    if (otherWrite.joinable()) otherWrite.join();
+    EXPECT_EQ(db->read([](Connection& c) { return count(c, "t"); }), 2);
+}
+
 TEST_F(DatabaseOnFile, ManyThreadsReadWhileOneWrites) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
