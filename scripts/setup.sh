@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
     libsimdjson-dev libsqlitecpp-dev libsqlite3-dev libicu-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    locales python3 jq time
+    locales tzdata python3 jq time
 )
 
 missing=()

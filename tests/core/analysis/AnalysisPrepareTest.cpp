@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <thread>
 
 namespace plovik {
@@ -197,6 +200,25 @@ TEST(Analysis, SettingsDefaultsAndRulesTexts) {
     EXPECT_THROW(decodeRules("accurate"), DecodeError);
     for (const auto grouping : kAllGroupings) EXPECT_EQ(groupingFromRaw(toRaw(grouping)), grouping);
     EXPECT_FALSE(groupingFromRaw("year"));
+}
+
+// The default offset is the system's at the moment: set through TZ here, a zone without daylight saving.
+TEST(Analysis, DefaultOffsetIsTheSystemsCurrentOne) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    ::setenv("TZ", "Asia/Kolkata", 1);
+    ::tzset();
+    EXPECT_EQ(currentSystemOffset().seconds, 19'800);
+    EXPECT_EQ(Analysis::Settings{}.tz.seconds, 19'800);
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(currentSystemOffset().seconds, 0);
+    if (saved) {
+        ::setenv("TZ", before.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 // Every figure is a sum in a fixed order: the same analysis gives the same bits on every run and thread.
