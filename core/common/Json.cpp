@@ -36,7 +36,8 @@ int64_t decimalExponent(std::string_view token) {
     const size_t integerEnd = point == std::string_view::npos ? mantissa.size() : point;
     const size_t first = mantissa.find_first_of("123456789");
     if (first == std::string_view::npos) return 0;
-    const int64_t power = first < integerEnd ? static_cast<int64_t>(integerEnd - first) - 1 : -static_cast<int64_t>(first - integerEnd);
+    const int64_t power =
+        first < integerEnd ? static_cast<int64_t>(integerEnd - first) - 1 : -static_cast<int64_t>(first - integerEnd);
     if (e == std::string_view::npos) return power;
     int64_t exponent = 0;
     size_t i = e + 1;
@@ -97,8 +98,8 @@ bool readNumber(std::string_view token, JsonNode& node) {
     if (ec == std::errc::result_out_of_range) {
         // As Python reads them: a huge magnitude is an infinity, a tiny one zero.
         const bool negative = token.front() == '-';
-        value = decimalExponent(token.substr(0, n)) < 0 ? (negative ? -0.0 : 0.0)
-                     : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+        const double infinity = std::numeric_limits<double>::infinity();
+        value = decimalExponent(token.substr(0, n)) < 0 ? (negative ? -0.0 : 0.0) : (negative ? -infinity : infinity);
     } else if (ec != std::errc() || ptr != last) {
         return false;
     }
