@@ -209,6 +209,23 @@ TEST(PlanLimits, ResetTextMatchingEndsOnMessagesBuiltToBacktrack) {
               at("2025-09-26T15:00:00Z"));  // the matcher is usable afterwards
 }
 
+TEST(PlanLimits, ResetTextIsFoundAfterALongStretchOfOrdinaryText) {
+    // Ordinary prose keeps starting the pattern ("resets" with a number, a day name, a time, parentheses)
+    // without completing it; the matching work limit must still leave room to reach the real reset time
+    // at the end of a message, from a few KB up to a long reply of some 100 KB.
+    const std::string paragraph =
+        "I looked at why the session counter resets 3 times during a run (it should reset once). "
+        "The scheduler resets Mon, Jan 5 at the start of the sprint, and the cache resets 12 hours later "
+        "(by default). At 9 am (local time) the job resets 2 counters: the retry count and the backoff. ";
+    for (int paragraphs : {10, 400}) {
+        std::string text;
+        for (int i = 0; i < paragraphs; ++i) text += paragraph;
+        text += "You've hit your limit · resets 3pm (Europe/Berlin)";
+        SCOPED_TRACE(text.size());
+        EXPECT_EQ(PlanLimits::parseResetText(text, at("2025-09-26T10:00:00Z")), at("2025-09-26T13:00:00Z"));
+    }
+}
+
 // ---- merging and counting stops ---------------------------------------------------------------------
 
 LimitHit hit(int64_t minutes, Kind kind, std::optional<int64_t> resetMinutes = std::nullopt) {

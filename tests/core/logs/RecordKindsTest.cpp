@@ -48,6 +48,41 @@ TEST(RecordKinds, AssistantBlocksCountOnlyInAListOfObjects) {
     }
 }
 
+TEST(RecordKinds, AssistantLinesThatMakeNoReplyStillGiveStopsAndCountTheirBlocks) {
+    // A reply, then a stop line that makes no reply of its own. Neither the stop check nor the block
+    // counters may depend on the line making a reply; the stop only needs the line's own readable time,
+    // never the time of an earlier line.
+    const std::string reply = R"({"type":"assistant","timestamp":"2025-03-01T12:00:00Z","message":{"id":"m1",)"
+                              R"("content":[{"type":"text","text":"ok"}],"usage":{"output_tokens":1}}})";
+    const auto stop = [](std::string_view id, std::string_view timestamp) {
+        return R"({"type":"assistant",)" + std::string(timestamp) + R"("error":"rate_limit","message":{"id":")" +
+               std::string(id) +
+               R"(","content":[{"type":"text","text":"5-hour limit reached"}],)"
+               R"("usage":{"output_tokens":0}}})";
+    };
+    const struct {
+        std::string name;
+        std::string stopLine;
+        std::vector<LimitHit> limitHits;
+    } cases[] = {
+        {"repeats the reply's message id",
+         stop("m1", R"("timestamp":"2025-03-01T12:00:05Z",)"),
+         {{*Instant::parse("2025-03-01T12:00:05Z"), LimitHit::Kind::fiveHour, std::nullopt}}},
+        {"a date without a time of day", stop("m2", R"("timestamp":"2025-03-01",)"), {}},
+        {"a time that is no text", stop("m2", R"("timestamp":1740830405,)"), {}},
+        {"no time", stop("m2", ""), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (ParseOptions::Mode mode : {ParseOptions::Mode::reference, ParseOptions::Mode::accurate}) {
+            const ChatLog chat = parseBytes(jsonl({reply, c.stopLine}), test::options(mode));
+            EXPECT_EQ(chat.replies.size(), 1u);
+            EXPECT_EQ(chat.limitHits, c.limitHits);
+            EXPECT_EQ(chat.composition, (Counters{{"ai_text", 22}}));  // "ok" + "5-hour limit reached"
+        }
+    }
+}
+
 TEST(RecordKinds, ToolResultsCountUnderTheirToolName) {
     const ChatLog chat = parseBytes(jsonl({
         assistantWith(R"([{"type":"tool_use","id":"c1","input":{}},{"type":"tool_use","id":"c2","name":"Read","input":{}}])"),
