@@ -21,3 +21,10 @@ if(PLOVIK_FUZZ)
         -fno-sanitize-recover=all)
     target_link_options(plovik_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# ThreadSanitizer builds: every program carries the suppressions for ICU's uninstrumented internals.
+function(plovik_add_tsan_suppressions target)
+    if("thread" IN_LIST PLOVIK_SANITIZE)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TsanSuppressions.cpp)
+    endif()
+endfunction()
