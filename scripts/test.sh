@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the store, reading and report tests (those that run threads) under
-# ThreadSanitizer, the benchmarks built in release mode and each run briefly, and (when built) each fuzzer
-# for a short while.
+# UndefinedBehaviorSanitizer and again under ThreadSanitizer, the benchmarks built in release mode and each
+# run briefly, and (when built) each fuzzer for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,8 +14,8 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target test_store test_logs test_reports
-ctest --preset tsan -j "$jobs" -L 'store|logs|reports'
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
