@@ -25,6 +25,7 @@ int64_t doubleToCount(double d) {
 constexpr int kMaxDepth = 1000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The power of ten of a valid, non-zero number token's first significant digit ("123e-5" gives -3, "0.05" gives
 // -2), saturated far beyond any double's range. Its sign tells a huge number from a tiny one whatever the
@@ -49,9 +50,7 @@ int64_t decimalExponent(std::string_view token) {
 
 // Checks a JSON number token and fills the node: Int, BigInt (integral beyond 64 bits) or Double.
 bool readNumber(std::string_view token, JsonNode& node) {
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
-                              token.back() == '\r'))
-        token.remove_suffix(1);
+    while (!token.empty() && isJsonSpace(token.back())) token.remove_suffix(1);
     size_t i = 0;
     const size_t n = token.size();
     if (i < n && token[i] == '-') ++i;
@@ -225,9 +224,13 @@ JsonRef JsonDecoder::Impl::decode(const char* data, size_t length, size_t capaci
         nodes[0].kind = JsonKind::String;
         nodes[0].text = text;
     } else if (type == simdjson::ondemand::json_type::number) {
+        // Reading a number's token does not move the iterator past it, so the rest of the text is looked at
+        // here: nothing but white space may follow ("1 2" is not one value).
         std::string_view token;
         error = doc.raw_json_token().get(token);
         if (!error && !readNumber(token, nodes[0])) error = simdjson::NUMBER_ERROR;
+        if (!error && !std::all_of(token.data() + token.size(), data + length, isJsonSpace))
+            error = simdjson::TRAILING_CONTENT;
     } else if (type == simdjson::ondemand::json_type::boolean) {
         bool b = false;
         error = doc.get_bool().get(b);
@@ -238,15 +241,9 @@ JsonRef JsonDecoder::Impl::decode(const char* data, size_t length, size_t capaci
         error = doc.is_null().get(isNull);
         if (!error && !isNull) error = simdjson::N_ATOM_ERROR;
     }
-    // After the root value nothing but white space may follow ("{} x" and "1 2" are not one value). Reading a
-    // number's token does not move the iterator past it, so after a number the rest of the text is looked at.
-    if (!error && type == simdjson::ondemand::json_type::number) {
-        std::string_view token;
-        error = doc.raw_json_token().get(token);
-        const char* end = data + length;
-        for (const char* p = token.data() + token.size(); !error && p < end; ++p)
-            if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') error = simdjson::TRAILING_CONTENT;
-    } else if (!error && doc.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+    // After any other root value the iterator must have consumed every token: anything left is trailing garbage.
+    if (!error && type != simdjson::ondemand::json_type::number &&
+        doc.current_location().error() != simdjson::OUT_OF_BOUNDS) {
         error = simdjson::TRAILING_CONTENT;
     }
     if (error) {

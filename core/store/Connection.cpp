@@ -93,18 +93,18 @@ Query Connection::prepare(std::string_view sql) {
         auto statement = std::make_unique<SQLite::Statement>(m_db, std::string(sql));
         it = m_statements.emplace(std::string(sql), Cached{std::move(statement), false}).first;
     }
-    return use(it->second, m_db, sql);
+    return use(it->second, sql);
 }
 
 Query Connection::queryFixed(const void* key, std::string_view sql) {
     Cached& cached = m_fixedStatements[key];
     if (!cached.statement) cached.statement = std::make_unique<SQLite::Statement>(m_db, std::string(sql));
-    return use(cached, m_db, sql);
+    return use(cached, sql);
 }
 
-Query Connection::use(Cached& cached, SQLite::Database& db, std::string_view sql) {
+Query Connection::use(Cached& cached, std::string_view sql) {
     if (cached.busy) {
-        auto owned = std::make_unique<SQLite::Statement>(db, std::string(sql));
+        auto owned = std::make_unique<SQLite::Statement>(m_db, std::string(sql));
         SQLite::Statement* raw = owned.get();
         return Query(raw, nullptr, std::move(owned));
     }

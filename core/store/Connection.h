@@ -195,7 +195,7 @@ private:
     };
 
     Query prepare(std::string_view sql);
-    static Query use(Cached& cached, SQLite::Database& db, std::string_view sql);
+    Query use(Cached& cached, std::string_view sql);
 
     SQLite::Database m_db;
     // Declared after m_db: statements are finalized before the connection closes.
