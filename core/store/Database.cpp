@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -25,6 +26,21 @@ std::unique_ptr<Connection> openConnection(const std::string& path, int flags, i
     return connection;
 }
 
+// Runs step again while SQLite answers busy without having waited (it does so where waiting could deadlock, and
+// for the switch of a journal mode), until the timeout has passed; then the busy error stands.
+template <class Step>
+auto retryWhileBusy(int timeoutMs, Step&& step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+        try {
+            return step();
+        } catch (const SQLite::Exception& e) {
+            if ((e.getErrorCode() & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 }  // namespace
 
 // Copies the write-ahead log back into the database file on a thread of its own, with a connection of its own,
@@ -37,10 +53,11 @@ public:
     static constexpr int kInlinePages = 16000;
 
     explicit Checkpointer(const std::string& path)
-        : m_connection(openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, 0)), m_thread() {
+        : m_connection(openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, kWriterBusyTimeoutMs)),
+          m_thread() {
         // A connection that has not read the database yet does not know that it is in WAL mode and would not
-        // checkpoint.
-        m_connection->exec("SELECT COUNT(*) FROM sqlite_master");
+        // checkpoint. The read waits, like every connection's, while another opening holds the file.
+        retryWhileBusy(kWriterBusyTimeoutMs, [&] { m_connection->exec("SELECT COUNT(*) FROM sqlite_master"); });
         m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
     }
 
@@ -94,8 +111,10 @@ std::unique_ptr<Database> Database::openFile(const std::filesystem::path& path) 
     try {
         auto writer = openConnection(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                                      kWriterBusyTimeoutMs);
-        // The journal mode is the database's; the pragma answers with the mode in force afterwards.
-        const auto mode = writer->fetchValue<std::string>("PRAGMA journal_mode = WAL");
+        // The journal mode is the database's; the pragma answers with the mode in force afterwards. Switching needs
+        // the file to itself and answers busy at once while another connection opens or migrates it.
+        const auto mode = retryWhileBusy(kWriterBusyTimeoutMs,
+                                         [&] { return writer->fetchValue<std::string>("PRAGMA journal_mode = WAL"); });
         if (!mode || *mode != "wal") {
             throw StoreError(SQLITE_ERROR, "cannot switch the database to write-ahead logging");
         }

@@ -47,7 +47,16 @@ void Migrator::registerMigration(std::string identifier, std::string sql) {
 
 void Migrator::migrate(Database& db) const {
     db.writeWithoutTransaction([this](Connection& connection) {
-        connection.exec(kCreateBookkeeping);
+        // In a transaction that takes the write lock first: on its own the statement would read the schema,
+        // then need the lock, and fail as busy without waiting when another opening wrote in between.
+        connection.exec("BEGIN IMMEDIATE");
+        try {
+            connection.exec(kCreateBookkeeping);
+            connection.exec("COMMIT");
+        } catch (...) {
+            connection.handle().tryExec("ROLLBACK");
+            throw;
+        }
         const std::vector<std::string> applied = recorded(connection);
         // SQLite ignores this pragma inside a transaction, so it is switched around each migration's.
         const bool enforced = connection.fetchValue<bool>("PRAGMA foreign_keys").value_or(false);

@@ -1,9 +1,14 @@
 #include "core/store/Store.h"
 #include "tests/core/store/StoreTestSupport.h"
+#include "tests/support/StoreTestAccess.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <latch>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,20 +58,20 @@ void makeOldDatabase(const std::filesystem::path& path, size_t n, const Migrator
 }
 
 int64_t storedMtime(Store& store) {
-    return store.db().read([](Connection& c) { return *c.fetchValue<int64_t>("SELECT mtime FROM file"); });
+    return StoreTestAccess::db(store).read([](Connection& c) { return *c.fetchValue<int64_t>("SELECT mtime FROM file"); });
 }
 
 TEST(StoreSchema, ANewDatabaseGetsEveryMigrationOnceWithTheColumnsInOrder) {
     TempDir dir;
     auto store = Store::init(dir / "plovik.sqlite");
-    EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
-    EXPECT_EQ(columns(store->db(), "file"), kFileColumns);
-    EXPECT_EQ(columns(store->db(), "source"),
+    EXPECT_EQ(Migrator::appliedIdentifiers(StoreTestAccess::db(*store)), kAllMigrations);
+    EXPECT_EQ(columns(StoreTestAccess::db(*store), "file"), kFileColumns);
+    EXPECT_EQ(columns(StoreTestAccess::db(*store), "source"),
               (std::vector<std::string>{"id", "path", "bookmark", "enabled", "added", "lastScan", "main"}));
-    EXPECT_EQ(columns(store->db(), "reply").size(), 14u);
+    EXPECT_EQ(columns(StoreTestAccess::db(*store), "reply").size(), 14u);
 
     // Opening an up-to-date database again runs nothing: stored modification times stay.
-    store->db().write([](Connection& c) {
+    StoreTestAccess::db(*store).write([](Connection& c) {
         c.exec(
             "INSERT INTO source (path, added) VALUES ('/f', 0);"
             "INSERT INTO file (sourceId, relPath, chatKey, chatId, project, isHelper, size, mtime, inode,"
@@ -75,29 +80,71 @@ TEST(StoreSchema, ANewDatabaseGetsEveryMigrationOnceWithTheColumnsInOrder) {
     store.reset();
     store = Store::init(dir / "plovik.sqlite");
     EXPECT_EQ(storedMtime(*store), 77);
-    EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
+    EXPECT_EQ(Migrator::appliedIdentifiers(StoreTestAccess::db(*store)), kAllMigrations);
 }
 
-// Several openings of one new file at once (the application and a command, say): each applies what the
-// others have not, and none fails on a migration another one applied while it waited for the lock.
+// Opens the database file, giving the error text of a failure (empty when it opened).
+std::string openingError(const std::filesystem::path& path) {
+    try {
+        Store::init(path);
+        return {};
+    } catch (const StoreError& e) {
+        return e.what();
+    }
+}
+
+// Several openings of one new file at once (the application started twice, a second window): each applies what
+// the others have not, and none fails on a lock another one holds while it creates, switches or migrates the file.
 TEST(StoreSchema, OpeningsAtOnceShareTheMigrations) {
-    for (int round = 0; round < 5; ++round) {
+    constexpr int kOpeners = 8;
+    for (int round = 0; round < 20; ++round) {
         TempDir dir;
-        std::atomic<int> failures{0};
+        std::latch start(kOpeners);
+        std::vector<std::string> errors(kOpeners);
         {
             std::vector<std::jthread> openers;
-            for (int i = 0; i < 4; ++i) {
-                openers.emplace_back([&] {
-                    try {
-                        Store::init(dir / "plovik.sqlite");
-                    } catch (const StoreError&) {
-                        ++failures;
-                    }
+            for (int i = 0; i < kOpeners; ++i) {
+                openers.emplace_back([&, i] {
+                    start.arrive_and_wait();
+                    errors[i] = openingError(dir / "plovik.sqlite");
                 });
             }
         }
-        EXPECT_EQ(failures.load(), 0) << "round " << round;
-        EXPECT_EQ(Migrator::appliedIdentifiers(Store::init(dir / "plovik.sqlite")->db()).size(), 8u);
+        for (const std::string& error : errors) EXPECT_EQ(error, "") << "round " << round;
+        EXPECT_EQ(Migrator::appliedIdentifiers(StoreTestAccess::db(*Store::init(dir / "plovik.sqlite"))), kAllMigrations);
+    }
+}
+
+// The same across processes: two programs creating one new database at once. Each round forks while this
+// process runs no other thread, and both sides start opening once both are ready.
+TEST(StoreSchema, TwoProcessesCreateOneDatabaseAtOnce) {
+    for (int round = 0; round < 50; ++round) {
+        TempDir dir;
+        const auto path = dir / "plovik.sqlite";
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
+            const std::string error = openingError(path);
+            if (!error.empty()) (void)!write(STDERR_FILENO, error.data(), error.size());
+            _exit(error.empty() ? 0 : 1);
+        }
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(write(go[1], &byte, 1), 1);
+        const std::string error = openingError(path);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+        EXPECT_EQ(error, "") << "round " << round;
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+        EXPECT_EQ(Migrator::appliedIdentifiers(StoreTestAccess::db(*Store::init(path))), kAllMigrations);
     }
 }
 
@@ -107,8 +154,8 @@ TEST(StoreSchema, OlderDatabasesAreBroughtUpToDate) {
         TempDir dir;
         makeOldDatabase(dir / "plovik.sqlite", n);
         auto store = Store::init(dir / "plovik.sqlite");
-        EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
-        EXPECT_EQ(columns(store->db(), "file"), kFileColumns);
+        EXPECT_EQ(Migrator::appliedIdentifiers(StoreTestAccess::db(*store)), kAllMigrations);
+        EXPECT_EQ(columns(StoreTestAccess::db(*store), "file"), kFileColumns);
         EXPECT_EQ(storedMtime(*store), -1);  // the next scan parses the file again
         const auto sources = store->sources();
         ASSERT_EQ(sources.size(), 4u);
@@ -138,7 +185,7 @@ TEST(StoreSchema, AFailingMigrationLeavesTheDatabaseAsItWasUntilTheNextOpening) 
         EXPECT_EQ(db->read([](Connection& c) { return *c.fetchValue<int64_t>("SELECT mtime FROM file"); }), 123);
     }
     auto store = Store::init(path);
-    EXPECT_EQ(Migrator::appliedIdentifiers(store->db()), kAllMigrations);
+    EXPECT_EQ(Migrator::appliedIdentifiers(StoreTestAccess::db(*store)), kAllMigrations);
     EXPECT_EQ(storedMtime(*store), -1);
 }
 
@@ -160,7 +207,7 @@ TEST(StoreSchema, RemovingAFolderRemovesItsFilesAndTheirDetailRows) {
     store->saveParsed(gone.id, test::sampleChat("-p/b.jsonl"), "b", 1, 1, 1);
     store->saveParsed(gone.id, test::sampleChat("-p/c.jsonl"), "c", 1, 1, 1);
     store->removeSource(gone.id);
-    const auto counts = store->db().read([](Connection& c) {
+    const auto counts = StoreTestAccess::db(*store).read([](Connection& c) {
         std::vector<int64_t> n;
         for (const char* table :
              {"file", "reply", "typedMessage", "image", "compactMarker", "composition", "formatHealth"}) {
