@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace plovik {
@@ -95,6 +97,21 @@ std::optional<FixedOffset> FixedOffset::parse(std::string_view text) {
     const Wide seconds = Wide(*hours) * 3600 + Wide(*minutes) * 60;
     if (seconds <= -86'400 || seconds >= 86'400) return std::nullopt;
     return FixedOffset{sign * static_cast<int64_t>(seconds)};
+}
+
+Instant Instant::now() {
+    using namespace std::chrono;
+    return Instant{duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()};
+}
+
+Instant Instant::fromSeconds(double seconds) {
+    if (std::isnan(seconds)) return Instant{};
+    // 2^63 is exactly representable; anything at or beyond it (either way) is clamped.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double micros = std::round(seconds * 1e6);
+    if (micros >= kLimit) return Instant{std::numeric_limits<int64_t>::max()};
+    if (micros < -kLimit) return Instant{std::numeric_limits<int64_t>::min()};
+    return Instant{static_cast<int64_t>(micros)};
 }
 
 std::optional<Instant> Instant::parse(std::string_view text) {

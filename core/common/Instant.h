@@ -25,6 +25,12 @@ struct Instant {
 
     // The timestamp of a chat log line; fields are read at fixed byte positions and not range-checked.
     static std::optional<Instant> parse(std::string_view text);
+    // The current wall-clock time.
+    static Instant now();
+    // Seconds since 1970 as a double, the form in which the store and ICU's calendars keep wall-clock times;
+    // fromSeconds rounds to the nearest microsecond and clamps to the representable range (NaN gives 0).
+    static Instant fromSeconds(double seconds);
+    double seconds() const { return static_cast<double>(micros) / 1e6; }
 
     double minutesSince(Instant earlier) const;
     int64_t day(FixedOffset offset) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Blob.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -15,8 +17,6 @@
 #include <vector>
 
 namespace plovik {
-
-using Blob = std::vector<uint8_t>;
 
 namespace detail {
 

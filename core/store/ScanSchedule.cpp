@@ -30,15 +30,14 @@ const ScheduleInfo& info(ScanSchedule schedule) {
     return kSchedules.front();
 }
 
-UDate toUDate(WallTime time) {
+UDate toUDate(Instant time) {
     // Whole milliseconds, rounded down: ICU's calendar works in milliseconds.
-    const auto ms = std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch());
-    return static_cast<UDate>(ms.count());
+    const int64_t ms = time.micros / 1000 - (time.micros % 1000 < 0 ? 1 : 0);
+    return static_cast<UDate>(ms);
 }
 
-WallTime fromUDate(UDate date) {
-    return WallTime(std::chrono::duration_cast<WallTime::duration>(
-        std::chrono::milliseconds(static_cast<int64_t>(std::llround(date)))));
+Instant fromUDate(UDate date) {
+    return Instant{static_cast<int64_t>(std::llround(date)) * 1000};
 }
 
 std::unique_ptr<icu::Calendar> working(const icu::Calendar& calendar) {
@@ -66,7 +65,7 @@ std::string_view title(ScanSchedule schedule) {
     return info(schedule).title;
 }
 
-std::optional<WallTime> nextRun(ScanSchedule schedule, WallTime date, const icu::Calendar& calendar) {
+std::optional<Instant> nextRun(ScanSchedule schedule, Instant date, const icu::Calendar& calendar) {
     if (schedule == ScanSchedule::off) return std::nullopt;
     std::unique_ptr<icu::Calendar> day = working(calendar);
     for (int offset = 0; offset <= kSearchDays; ++offset) {
@@ -81,14 +80,14 @@ std::optional<WallTime> nextRun(ScanSchedule schedule, WallTime date, const icu:
         const int weekday = day->get(UCAL_DAY_OF_WEEK, status);
         if (U_FAILURE(status)) return std::nullopt;
         if (schedule == ScanSchedule::weekly && weekday != UCAL_FRIDAY) continue;
-        const WallTime time = fromUDate(candidate);
+        const Instant time = fromUDate(candidate);
         if (time > date) return time;
     }
     return std::nullopt;
 }
 
-std::optional<WallTime> previousRun(ScanSchedule schedule, WallTime date, const icu::Calendar& calendar) {
-    const std::optional<WallTime> next = nextRun(schedule, date, calendar);
+std::optional<Instant> previousRun(ScanSchedule schedule, Instant date, const icu::Calendar& calendar) {
+    const std::optional<Instant> next = nextRun(schedule, date, calendar);
     if (!next) return std::nullopt;
     // Back by calendar days, so the local time of day stays 07:00 across a change of daylight-saving time.
     // A day that the zone skipped entirely can land after the date; then one period further back.
@@ -105,9 +104,9 @@ std::optional<WallTime> previousRun(ScanSchedule schedule, WallTime date, const 
     return std::nullopt;
 }
 
-bool isDue(ScanSchedule schedule, WallTime now, std::optional<WallTime> lastScheduledScan,
+bool isDue(ScanSchedule schedule, Instant now, std::optional<Instant> lastScheduledScan,
            const icu::Calendar& calendar) {
-    const std::optional<WallTime> previous = previousRun(schedule, now, calendar);
+    const std::optional<Instant> previous = previousRun(schedule, now, calendar);
     if (!previous) return false;
     return !lastScheduledScan || *lastScheduledScan < *previous;
 }

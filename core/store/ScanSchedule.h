@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/common/Instant.h"
+
 #include <unicode/calendar.h>
 
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -16,19 +17,17 @@ enum class ScanSchedule { off, daily, weekly };
 inline constexpr std::array<ScanSchedule, 3> kAllScanSchedules = {ScanSchedule::off, ScanSchedule::daily,
                                                                   ScanSchedule::weekly};
 
-using WallTime = std::chrono::system_clock::time_point;
-
 std::string_view toRaw(ScanSchedule schedule);
 std::optional<ScanSchedule> scanScheduleFromRaw(std::string_view raw);
 std::string_view title(ScanSchedule schedule);
 
 // The next scheduled time strictly after the date; nothing for off. A wanted time that a clock change skips
 // becomes the next existing time; one that occurs twice is its first occurrence.
-std::optional<WallTime> nextRun(ScanSchedule schedule, WallTime date, const icu::Calendar& calendar);
+std::optional<Instant> nextRun(ScanSchedule schedule, Instant date, const icu::Calendar& calendar);
 // The latest scheduled time at or before the date; nothing for off.
-std::optional<WallTime> previousRun(ScanSchedule schedule, WallTime date, const icu::Calendar& calendar);
+std::optional<Instant> previousRun(ScanSchedule schedule, Instant date, const icu::Calendar& calendar);
 // Whether a scheduled scan is due: there is no last scheduled scan, or it is earlier than the previous run.
-bool isDue(ScanSchedule schedule, WallTime now, std::optional<WallTime> lastScheduledScan,
+bool isDue(ScanSchedule schedule, Instant now, std::optional<Instant> lastScheduledScan,
            const icu::Calendar& calendar);
 
 }  // namespace plovik

@@ -1,7 +1,9 @@
 #include "core/store/Store.h"
 
+#include "core/store/Database.h"
+#include "core/store/Migrator.h"
+
 #include <algorithm>
-#include <chrono>
 
 namespace plovik {
 
@@ -101,12 +103,13 @@ CREATE TABLE run (
 );
 )sql";
 
-std::shared_ptr<Store> migrated(std::shared_ptr<Store> store) {
-    Store::migrator().migrate(store->db());
-    return store;
+}  // namespace
+
+Store::Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {
+    migrator().migrate(*m_db);
 }
 
-}  // namespace
+Store::~Store() = default;
 
 // Migrations that add a column set every stored modification time to -1, which no file has, so the next scan
 // parses every file again and fills the new column.
@@ -135,15 +138,11 @@ Migrator Store::migrator() {
 }
 
 std::shared_ptr<Store> Store::init(const std::filesystem::path& path) {
-    return migrated(std::shared_ptr<Store>(new Store(Database::openFile(path))));
+    return std::shared_ptr<Store>(new Store(Database::openFile(path)));
 }
 
 std::shared_ptr<Store> Store::initInMemory() {
-    return migrated(std::shared_ptr<Store>(new Store(Database::openInMemory())));
-}
-
-double Store::now() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::shared_ptr<Store>(new Store(Database::openInMemory()));
 }
 
 bool Store::SourceStats::operator==(const SourceStats& other) const {

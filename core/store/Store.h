@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/common/Blob.h"
 #include "core/common/Instant.h"
 #include "core/logs/ChatLog.h"
-#include "core/store/Database.h"
-#include "core/store/Migrator.h"
 #include "core/store/ScanReport.h"
 
 #include <cstdint>
@@ -18,10 +17,13 @@
 
 namespace plovik {
 
+class Database;
+class Migrator;
+
 // Everything learnt from the chat logs, in one SQLite database: the chat-log folders, one row per chat file
-// ever seen with its parsed numbers and detail rows, and one row per scan run. Wall-clock times are seconds
-// since 1970 (double). Every operation is one read or one write transaction; database failures are thrown
-// as StoreError unchanged. Safe to call from several threads: writes are serialised, reads run beside them.
+// ever seen with its parsed numbers and detail rows, and one row per scan run. Every operation is one read or
+// one write transaction; database failures are thrown as StoreError unchanged. Safe to call from several
+// threads: writes are serialised, reads run beside them. The database itself stays behind this interface.
 class Store {
 public:
     struct Source {
@@ -30,15 +32,15 @@ public:
         std::optional<Blob> bookmark;
         bool enabled = true;
         bool main = false;
-        double added = 0;
-        std::optional<double> lastScan;
+        Instant added;
+        std::optional<Instant> lastScan;
         bool operator==(const Source&) const = default;
     };
 
     struct Run {
         int64_t id = 0;
-        double started = 0;
-        std::optional<double> finished;
+        Instant started;
+        std::optional<Instant> finished;
         int64_t filesSeen = 0;
         int64_t filesParsed = 0;
         int64_t filesUnchanged = 0;
@@ -81,7 +83,9 @@ public:
     // The schema's eight migrations, in order.
     static Migrator migrator();
 
-    Database& db() { return *m_db; }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    ~Store();
 
     // Folders and scan runs.
     std::vector<Source> sources();
@@ -135,11 +139,11 @@ public:
     std::vector<ChatLog> loadChats();
     SourceStats sourceStats(int64_t sourceId);
 
-    // Seconds since 1970 now, as the store records wall-clock times.
-    static double now();
-
 private:
-    explicit Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {}
+    // Tests reach the database through a seam of their own (tests/support/StoreTestAccess.h).
+    friend class StoreTestAccess;
+
+    explicit Store(std::unique_ptr<Database> db);
 
     std::unique_ptr<Database> m_db;
 };

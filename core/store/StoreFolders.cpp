@@ -1,3 +1,4 @@
+#include "core/store/Database.h"
 #include "core/store/Store.h"
 
 #include <fmt/format.h>
@@ -5,6 +6,12 @@
 namespace plovik {
 
 namespace {
+
+// Wall-clock columns hold seconds since 1970 (REAL).
+std::optional<Instant> wallClock(const std::optional<double>& seconds) {
+    if (!seconds) return std::nullopt;
+    return Instant::fromSeconds(*seconds);
+}
 
 std::vector<Store::Source> fetchSources(Connection& connection) {
     std::vector<Store::Source> sources;
@@ -16,8 +23,8 @@ std::vector<Store::Source> fetchSources(Connection& connection) {
             .bookmark = query.get<std::optional<Blob>>("bookmark"),
             .enabled = query.get<bool>("enabled"),
             .main = query.get<bool>("main"),
-            .added = query.get<double>("added"),
-            .lastScan = query.get<std::optional<double>>("lastScan"),
+            .added = Instant::fromSeconds(query.get<double>("added")),
+            .lastScan = wallClock(query.get<std::optional<double>>("lastScan")),
         });
     }
     return sources;
@@ -26,8 +33,8 @@ std::vector<Store::Source> fetchSources(Connection& connection) {
 Store::Run runFromRow(const Query& row) {
     return {
         .id = row.get<int64_t>("id"),
-        .started = row.get<double>("started"),
-        .finished = row.get<std::optional<double>>("finished"),
+        .started = Instant::fromSeconds(row.get<double>("started")),
+        .finished = wallClock(row.get<std::optional<double>>("finished")),
         .filesSeen = row.get<int64_t>("filesSeen"),
         .filesParsed = row.get<int64_t>("filesParsed"),
         .filesUnchanged = row.get<int64_t>("filesUnchanged"),
@@ -48,7 +55,7 @@ Store::Source Store::addSource(const std::string& path, const std::optional<Blob
         const auto id = c.fetchValue<int64_t>("SELECT id FROM source WHERE path = ?", path);
         if (!id) {
             c.execute("INSERT INTO source (path, bookmark, enabled, added) VALUES (?, ?, 1, ?)", path, bookmark,
-                      now());
+                      Instant::now().seconds());
         } else if (bookmark) {
             c.execute("UPDATE source SET bookmark = ? WHERE id = ?", *bookmark, *id);
         }
@@ -78,13 +85,13 @@ void Store::removeSource(int64_t sourceId) {
 
 int64_t Store::beginRun() {
     return m_db->write([](Connection& c) {
-        c.execute("INSERT INTO run (started) VALUES (?)", now());
+        c.execute("INSERT INTO run (started) VALUES (?)", Instant::now().seconds());
         return c.lastInsertRowId();
     });
 }
 
 void Store::finishRun(int64_t runId, const ScanReport& report, const std::vector<int64_t>& sourceIds) {
-    const double finished = now();
+    const double finished = Instant::now().seconds();
     std::optional<std::string> note;
     if (!report.unreachableSources.empty()) {
         note = fmt::format("unreachable: {}", fmt::join(report.unreachableSources, ","));

@@ -1,5 +1,6 @@
 #include "core/common/Saturating.h"
 #include "core/logs/ClaudeCodeReader.h"
+#include "core/store/Database.h"
 #include "core/store/Store.h"
 
 #include <algorithm>

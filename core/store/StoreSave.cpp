@@ -1,3 +1,4 @@
+#include "core/store/Database.h"
 #include "core/store/Store.h"
 
 #include <sqlite3.h>
@@ -208,13 +209,13 @@ Store::PreparedChat Store::prepare(ChatLog log) {
 
 void Store::saveParsed(int64_t sourceId, const ChatLog& log, const std::string& chatKey, int64_t size, int64_t mtime,
                        int64_t inode) {
-    const double time = now();
+    const double time = Instant::now().seconds();
     const PreparedChat chat = prepare(log);
     m_db->write([&](Connection& c) { upsertParsed(c, sourceId, chat, chatKey, size, mtime, inode, time); });
 }
 
 void Store::saveFailure(int64_t sourceId, const std::string& relPath, const std::string& error) {
-    const double time = now();
+    const double time = Instant::now().seconds();
     m_db->write([&](Connection& c) { upsertFailure(c, sourceId, relPath, error, time); });
 }
 
@@ -223,7 +224,7 @@ void Store::saveFailure(int64_t sourceId, const std::string& relPath, const std:
 Store::SaveOutcome Store::saveFiles(int64_t sourceId, std::span<const FileSave> files) {
     SaveOutcome outcome;
     if (files.empty()) return outcome;
-    const double time = now();
+    const double time = Instant::now().seconds();
     try {
         m_db->write([&](Connection& c) {
             outcome.saved = 0;

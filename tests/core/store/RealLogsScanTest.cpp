@@ -1,6 +1,7 @@
 #include "core/logs/ClaudeCodeReader.h"
 #include "core/store/Scanner.h"
 #include "tests/core/store/StoreTestSupport.h"
+#include "tests/support/StoreTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using test::TempDir;
 namespace fs = std::filesystem;
 
 const fs::path kRealData = PLOVIK_REALDATA;
-const ParseOptions kOptions{ParseOptions::Mode::accurate, false, true};
+const ParseOptions kOptions = ParseOptions::scanner();
 
 ScanReport scanInto(const std::shared_ptr<Store>& store, int parallel) {
     Scanner scanner(store, kOptions, parallel);
@@ -31,9 +32,9 @@ TEST(RealLogsScan, OneAndEightParsesAtOnceStoreTheSame) {
     EXPECT_GT(a.filesParsed, 20);
     EXPECT_TRUE(a.failures.empty());
     EXPECT_EQ(a.filesParsed, b.filesParsed);
-    const auto dumpOne = test::canonicalDump(one->db());
+    const auto dumpOne = test::canonicalDump(StoreTestAccess::db(*one));
     EXPECT_GT(dumpOne.size(), 1000u);
-    EXPECT_EQ(dumpOne, test::canonicalDump(eight->db()));
+    EXPECT_EQ(dumpOne, test::canonicalDump(StoreTestAccess::db(*eight)));
 }
 
 TEST(RealLogsScan, LoadedChatsEqualWhatTheReaderGivesForTheWinningFile) {

@@ -4,13 +4,10 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
-#include <chrono>
 #include <memory>
 
 namespace plovik {
 namespace {
-
-using namespace std::chrono;
 
 std::unique_ptr<icu::Calendar> calendarIn(const char* zone) {
     UErrorCode status = U_ZERO_ERROR;
@@ -20,8 +17,12 @@ std::unique_ptr<icu::Calendar> calendarIn(const char* zone) {
 }
 
 // A UTC time; the cases below give the local time beside it.
-WallTime utc(int y, unsigned m, unsigned d, int h, int mi = 0, int s = 0) {
-    return sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{mi} + seconds{s};
+Instant utc(int y, int m, int d, int h, int mi = 0, int s = 0) {
+    return Instant{((daysFromCivil(y, m, d) * 24 + h) * 3600 + mi * 60 + s) * 1'000'000};
+}
+
+Instant plusMicros(Instant time, int64_t micros) {
+    return Instant{time.micros + micros};
 }
 
 TEST(ScanSchedule, RawValuesAndTitles) {
@@ -38,7 +39,7 @@ TEST(ScanSchedule, NextAndPreviousRuns) {
         const char* name;
         const char* zone;
         ScanSchedule schedule;
-        WallTime now, next, previous;
+        Instant now, next, previous;
     };
     const Case cases[] = {
         // Berlin in January is UTC+1.
@@ -47,9 +48,9 @@ TEST(ScanSchedule, NextAndPreviousRuns) {
         {"Monday exactly 07:00:00", "Europe/Berlin", ScanSchedule::daily, utc(2024, 1, 15, 6), utc(2024, 1, 16, 6),
          utc(2024, 1, 15, 6)},
         {"half a millisecond after 07:00", "Europe/Berlin", ScanSchedule::daily,
-         utc(2024, 1, 15, 6) + microseconds(500), utc(2024, 1, 16, 6), utc(2024, 1, 15, 6)},
+         plusMicros(utc(2024, 1, 15, 6), 500), utc(2024, 1, 16, 6), utc(2024, 1, 15, 6)},
         {"half a millisecond before 07:00", "Europe/Berlin", ScanSchedule::daily,
-         utc(2024, 1, 15, 6) - microseconds(500), utc(2024, 1, 15, 6), utc(2024, 1, 14, 6)},
+         plusMicros(utc(2024, 1, 15, 6), -500), utc(2024, 1, 15, 6), utc(2024, 1, 14, 6)},
         {"Friday 07:00:01", "Europe/Berlin", ScanSchedule::weekly, utc(2024, 1, 19, 6, 0, 1), utc(2024, 1, 26, 6),
          utc(2024, 1, 19, 6)},
         {"Friday exactly 07:00", "Europe/Berlin", ScanSchedule::weekly, utc(2024, 1, 19, 6), utc(2024, 1, 26, 6),
@@ -80,7 +81,7 @@ TEST(ScanSchedule, NextAndPreviousRuns) {
 
 TEST(ScanSchedule, DueWhenTheLastScheduledScanIsBeforeThePreviousRun) {
     const auto calendar = calendarIn("Europe/Berlin");
-    const WallTime now = utc(2024, 1, 15, 6, 30);  // 07:30 local
+    const Instant now = utc(2024, 1, 15, 6, 30);  // 07:30 local
     EXPECT_TRUE(isDue(ScanSchedule::daily, now, utc(2024, 1, 14, 7), *calendar));  // yesterday 08:00
     EXPECT_FALSE(isDue(ScanSchedule::daily, now, utc(2024, 1, 15, 6, 10), *calendar));  // today 07:10
     EXPECT_FALSE(isDue(ScanSchedule::daily, now, utc(2024, 1, 15, 6), *calendar));  // exactly the previous run

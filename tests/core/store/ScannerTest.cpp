@@ -1,6 +1,7 @@
 #include "core/logs/ClaudeCodeReader.h"
 #include "core/store/Scanner.h"
 #include "tests/core/store/StoreTestSupport.h"
+#include "tests/support/StoreTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using test::TempDir;
 using test::writeFile;
 namespace fs = std::filesystem;
 
-const ParseOptions kOptions{ParseOptions::Mode::accurate, false, true};
+const ParseOptions kOptions = ParseOptions::scanner();
 
 // One assistant line per reply, each with its own id.
 std::string chatText(int replies, const std::string& tag = "") {
@@ -111,7 +112,7 @@ protected:
     }
     fs::path file(const std::string& relPath) { return home / "projects" / relPath; }
     int64_t present(const std::string& relPath) {
-        return store->db().read([&](Connection& c) {
+        return StoreTestAccess::db(*store).read([&](Connection& c) {
             return c.fetchValue<int64_t>("SELECT present FROM file WHERE relPath = ?", relPath).value_or(-1);
         });
     }
@@ -270,7 +271,7 @@ TEST_F(ScannerTest, AParseFailureIsRecordedAndTheScanGoesOn) {
 
 TEST_F(ScannerTest, AStoreFailureEndsTheScanAndKeepsEarlierSaves) {
     for (int i = 0; i < 5; ++i) writeFile(file("-p/f" + std::to_string(i) + ".jsonl"), chatText(2));
-    store->db().write([](Connection& c) {
+    StoreTestAccess::db(*store).write([](Connection& c) {
         c.exec(
             "CREATE TRIGGER boom BEFORE INSERT ON file WHEN (SELECT COUNT(*) FROM file) >= 2"
             " BEGIN SELECT RAISE(ABORT, 'boom'); END");

@@ -1,5 +1,6 @@
 #include "core/store/Store.h"
 #include "tests/core/store/StoreTestSupport.h"
+#include "tests/support/StoreTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ protected:
 
     template <class T>
     std::optional<T> value(const std::string& sql) {
-        return store->db().read([&](Connection& c) { return c.fetchValue<T>(sql); });
+        return StoreTestAccess::db(*store).read([&](Connection& c) { return c.fetchValue<T>(sql); });
     }
     int64_t rows(const std::string& table) { return *value<int64_t>("SELECT COUNT(*) FROM " + table); }
 };
@@ -129,7 +130,7 @@ TEST_F(StoreTest, AFailedSaveChangesNothing) {
     const auto folder = store->addSource("/f", std::nullopt, false);
     const ChatLog chat = sampleChat("-p/a.jsonl");
     store->saveParsed(folder.id, chat, "a", 1, 1, 1);
-    store->db().write([](Connection& c) {
+    StoreTestAccess::db(*store).write([](Connection& c) {
         c.exec("CREATE TRIGGER boom BEFORE INSERT ON formatHealth BEGIN SELECT RAISE(ABORT, 'boom'); END");
     });
     try {
@@ -142,9 +143,9 @@ TEST_F(StoreTest, AFailedSaveChangesNothing) {
     EXPECT_EQ(value<int64_t>("SELECT size FROM file"), 1);
 
     // A list of ids is marked in one transaction: a failure on the second leaves the first as it was.
-    store->db().write([](Connection& c) { c.exec("DROP TRIGGER boom"); });
+    StoreTestAccess::db(*store).write([](Connection& c) { c.exec("DROP TRIGGER boom"); });
     store->saveParsed(folder.id, sampleChat("-p/b.jsonl"), "b", 1, 1, 1);
-    store->db().write([](Connection& c) {
+    StoreTestAccess::db(*store).write([](Connection& c) {
         c.exec(
             "CREATE TRIGGER boom2 BEFORE UPDATE OF present ON file WHEN NEW.relPath = '-p/b.jsonl'"
             " BEGIN SELECT RAISE(ABORT, 'boom'); END");
@@ -185,7 +186,7 @@ TEST_F(StoreTest, ABatchOfSavesKeepsWhatCameBeforeAFailure) {
             return "";
         }
     };
-    store->db().write([](Connection& c) {
+    StoreTestAccess::db(*store).write([](Connection& c) {
         c.exec(
             "CREATE TRIGGER boom BEFORE INSERT ON reply WHEN NEW.fileId = (SELECT id FROM file WHERE relPath = "
             "'-p/b.jsonl') AND NEW.ord = 1 BEGIN SELECT RAISE(ABORT, 'boom'); END");
@@ -199,7 +200,7 @@ TEST_F(StoreTest, ABatchOfSavesKeepsWhatCameBeforeAFailure) {
               "-p/a.jsonl -p/x.jsonl");
     EXPECT_EQ(rows("reply"), 3);
 
-    store->db().write([](Connection& c) {
+    StoreTestAccess::db(*store).write([](Connection& c) {
         c.exec("DROP TRIGGER boom");
         c.exec(
             "CREATE TRIGGER boom BEFORE INSERT ON file WHEN NEW.relPath = '-p/c.jsonl'"
@@ -212,7 +213,7 @@ TEST_F(StoreTest, ABatchOfSavesKeepsWhatCameBeforeAFailure) {
     EXPECT_EQ(rows("file"), 2);
     EXPECT_EQ(rows("reply"), 3);
 
-    store->db().write([](Connection& c) { c.exec("DROP TRIGGER boom"); });
+    StoreTestAccess::db(*store).write([](Connection& c) { c.exec("DROP TRIGGER boom"); });
     outcome = batch({"b", "c", "a"});
     EXPECT_EQ(outcome.saved, 3u);
     EXPECT_FALSE(outcome.error);
@@ -294,7 +295,7 @@ TEST_F(StoreTest, UnreadableStoredValuesLeaveTheirFieldEmpty) {
     const auto folder = store->addSource("/f", std::nullopt, false);
     ChatLog chat = sampleChat("-p/a.jsonl");
     store->saveParsed(folder.id, chat, "a", 1, 1, 1);
-    store->db().write([](Connection& c) {
+    StoreTestAccess::db(*store).write([](Connection& c) {
         c.exec(
             "UPDATE file SET startup = '{\"parts\":[{\"kind\":\"plugins\",\"name\":\"\",\"chars\":3}]}',"
             " costRecords = 'not json', commands = '[]', limitHits = '[{\"t\":1,\"kind\":\"five-hour\"}]',"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logs/ChatLog.h"
+#include "core/store/Database.h"
 #include "core/store/Store.h"
 
 #include <gtest/gtest.h>
