@@ -36,7 +36,7 @@ constexpr int64_t kDayMicros = 86'400'000'000;
 std::shared_ptr<plovik::Store> scanned(const fs::path& folder) {
     auto store = plovik::Store::initInMemory();
     store->addSource(folder.string(), std::nullopt, true);
-    plovik::Scanner scanner(store, plovik::ParseOptions{plovik::ParseOptions::Mode::accurate, false, true}, 4);
+    plovik::Scanner scanner(store, plovik::ParseOptions::scanner(), 4);
     scanner.scan([](const plovik::Store::Source& s) { return fs::path(s.path); }, nullptr);
     return store;
 }

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         for (const auto& source : store->sources())
             if (source.enabled) store->setEnabled(false, source.id);
         const fs::path folder = workFolder(work);
-        Scanner scanner(store, ParseOptions{ParseOptions::Mode::accurate, false, true}, static_cast<int>(parallel));
+        Scanner scanner(store, ParseOptions::scanner(), static_cast<int>(parallel));
 
         int64_t stored = 0;
         std::vector<int64_t> sources;

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         }
         if (!source.enabled) store->setEnabled(true, source.id);
 
-        Scanner scanner(store, ParseOptions{ParseOptions::Mode::accurate, false, true}, parallel);
+        Scanner scanner(store, ParseOptions::scanner(), parallel);
         ScanProgress last;
         const auto started = std::chrono::steady_clock::now();
         const ScanReport report = scanner.scan([](const Store::Source& s) { return std::filesystem::path(s.path); },

@@ -154,6 +154,10 @@ struct ParseOptions {
     bool includeSynthetic = false;
     bool holdBackUnfinishedLine = true;
     bool operator==(const ParseOptions&) const = default;
+
+    // How the scanner reads files into the store: accurate, no synthetic replies, an unfinished last line held
+    // back until it is finished.
+    static constexpr ParseOptions scanner() { return {Mode::accurate, false, true}; }
 };
 
 // The names a chat log file gets from its path relative to the folder it was found in.
