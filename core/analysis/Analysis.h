@@ -64,6 +64,12 @@ public:
 
     explicit Analysis(std::vector<ChatLog> chats);  // default settings
     Analysis(std::vector<ChatLog> chats, Settings settings);
+    // A million replies take hundreds of megabytes: an Analysis is moved, or shared between threads as
+    // std::shared_ptr<const Analysis>, never copied.
+    Analysis(const Analysis&) = delete;
+    Analysis& operator=(const Analysis&) = delete;
+    Analysis(Analysis&&) noexcept = default;
+    Analysis& operator=(Analysis&&) noexcept = default;
 
     const std::vector<ChatLog>& chats() const { return m_chats; }
     const Settings& settings() const { return m_settings; }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace plovik {
 namespace {
@@ -36,19 +39,26 @@ PriceTable testPrices() {
 //   cacheWrite1h 2178536, unpriced 31,
 //   usd parts 62.43669707999984, 18.092140374999996, 0.20246090000000092, 12.209538999999985, 0.0,
 //   usd total 92.94083735499981
-TEST(RealData, AllTimeTotalsUnderAccurateRules) {
-    const fs::path realData = PLOVIK_REALDATA;
+// The real-data folder scanned into a new in-memory store, loaded.
+std::vector<ChatLog> realChats() {
     auto store = Store::initInMemory();
-    store->addSource(realData.string(), std::nullopt, true);
-    Scanner scanner(store, ParseOptions{ParseOptions::Mode::accurate, false, true}, 2);
+    store->addSource(fs::path(PLOVIK_REALDATA).string(), std::nullopt, true);
+    Scanner scanner(store, ParseOptions::scanner(), 2);
     const ScanReport report =
         scanner.scan([](const Store::Source& s) -> std::optional<fs::path> { return fs::path(s.path); }, nullptr);
-    ASSERT_TRUE(report.failures.empty());
+    EXPECT_TRUE(report.failures.empty());
+    return store->loadChats();
+}
 
+Analysis::Settings realSettings() {
     Analysis::Settings settings;
     settings.prices = testPrices();
     settings.rules = Analysis::Rules::accurate;
-    const Analysis analysis(store->loadChats(), settings);
+    return settings;
+}
+
+TEST(RealData, AllTimeTotalsUnderAccurateRules) {
+    const Analysis analysis(realChats(), realSettings());
     EXPECT_EQ(analysis.chats().size(), 26u);
 
     const PeriodSummary all = analysis.summary(std::nullopt, std::nullopt);
@@ -77,6 +87,27 @@ TEST(RealData, AllTimeTotalsUnderAccurateRules) {
         EXPECT_EQ(replies, all.replies) << toRaw(grouping);
         EXPECT_NEAR(usd, all.usd.total(), 1e-9) << toRaw(grouping);
     }
+}
+
+// The application builds one Analysis and reads it from several threads at once; every query gives what it gives
+// on one thread (ThreadSanitizer checks that the reads share nothing mutable).
+TEST(RealData, OneAnalysisIsReadFromSeveralThreadsAtOnce) {
+    const auto analysis = std::make_shared<const Analysis>(realChats(), realSettings());
+    const PeriodSummary all = analysis->summary(std::nullopt, std::nullopt);
+    const auto weeks = analysis->buckets(Analysis::Grouping::week, std::nullopt, std::nullopt);
+    const auto gaps = analysis->gapGroups(std::nullopt, std::nullopt);
+    std::vector<int> same(4, 0);
+    {
+        std::vector<std::jthread> readers;
+        for (size_t i = 0; i < same.size(); ++i) {
+            readers.emplace_back([analysis, &all, &weeks, &gaps, &flag = same[i]] {
+                flag = analysis->summary(std::nullopt, std::nullopt) == all &&
+                       analysis->buckets(Analysis::Grouping::week, std::nullopt, std::nullopt) == weeks &&
+                       analysis->gapGroups(std::nullopt, std::nullopt) == gaps;
+            });
+        }
+    }
+    EXPECT_EQ(same, std::vector<int>(4, 1));
 }
 
 }  // namespace
