@@ -88,6 +88,10 @@ public:
     double costUnits(const Reply& reply) const;
     bool isComeback(const Reply& reply) const;
 
+    // The price table's entry for reply `reply` of chat `chat` (indices into chats()), nothing when no entry
+    // prices it: found once per build, so that queries never look model names up again.
+    const PriceTable::Entry* priceEntry(size_t chat, size_t reply) const;
+
     // Oldest first; only buckets under which something was counted.
     std::vector<Bucket> buckets(Grouping grouping, std::optional<Instant> from, std::optional<Instant> to) const;
     std::vector<std::pair<std::string, PeriodSummary>> weeklySummaries() const;
@@ -106,10 +110,7 @@ private:
     // Cost units with a given weight of output tokens.
     static double costUnitsWith(const Reply& reply, double outputWeight);
 
-    // The index in the price table of the entry that prices a reply, kUnpriced when none does; found once per
-    // build so that summaries never look at the model names again.
     static constexpr uint32_t kUnpriced = UINT32_MAX;
-    const PriceTable::Entry* priceEntry(size_t chat, size_t reply) const;
 
     std::vector<ChatLog> m_chats;
     Settings m_settings;
