@@ -8,6 +8,7 @@
 #include "bench/corpus/CorpusWriter.h"
 #include "core/common/Json.h"
 #include "core/logs/ClaudeCodeReader.h"
+#include "core/logs/LineReader.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>

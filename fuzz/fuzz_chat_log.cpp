@@ -3,6 +3,7 @@
 #include "core/common/Saturating.h"
 #include "core/logs/ChatLog.h"
 #include "core/logs/ClaudeCodeReader.h"
+#include "core/logs/LineReader.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <fcntl.h>

@@ -74,6 +74,8 @@ void checkJson(std::string_view text) {
     thread_local JsonDecoder decoder;
     const JsonRef root = decoder.decode(text);
     if (!root.exists()) return;
+    // Which long log lines are decoded rests on this count being the walk's.
+    PLOVIK_FUZZ_CHECK(JsonDecoder::measure(text).nodes == root.node()->size);
     (void)isBackgroundModel(text);
     for (const std::optional<int64_t> at : {std::optional<int64_t>{}, std::optional<int64_t>{1700000000000000}}) {
         const auto record = parseCostState(root, at);

@@ -10,3 +10,5 @@ for b in "$build"/bench/*_bench; do
     echo "== $(basename "$b")"
     PLOVIK_CORPUS="$corpus/corpus" PLOVIK_BENCH_DIR="$corpus" "$b" --benchmark_min_time=0.05
 done
+echo "== dense_line"
+for shape in dense plain; do "$build/bench/dense_line" --mb 4 --shape "$shape" --work "$corpus"; done

@@ -24,6 +24,13 @@ int64_t doubleToCount(double d) {
 // Containers may nest fewer than this many levels, the root counting as depth 1.
 constexpr int kMaxDepth = 1000;
 
+// Decoding a text longer than this leaves memory to give back (see JsonDecoder::trim).
+constexpr size_t kKeptTextLength = size_t{4} << 20;
+
+// The longest line that could ever cost more than the bound (36 bytes a byte: a structural and half a node
+// for each) is shorter than the lines that are measured.
+static_assert(JsonDecoder::kMeasuredLineLength * (4 + sizeof(JsonNode) / 2) <= JsonDecoder::kLineMemoryAllowance);
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -117,7 +124,8 @@ struct JsonDecoder::Impl {
     simdjson::error_code walk(simdjson::ondemand::value value, std::string_view key, int depth);
     simdjson::error_code walkObject(simdjson::ondemand::object object, size_t index, int depth);
     simdjson::error_code walkArray(simdjson::ondemand::array array, size_t index, int depth);
-    JsonRef decode(const char* data, size_t length, size_t capacity);
+    JsonRef decode(const char* data, size_t length, size_t capacity, size_t expectedNodes = 0);
+    void trim();
 };
 
 simdjson::error_code JsonDecoder::Impl::walkObject(simdjson::ondemand::object object, size_t index, int depth) {
@@ -198,8 +206,20 @@ simdjson::error_code JsonDecoder::Impl::walk(simdjson::ondemand::value value, st
     return simdjson::INCORRECT_TYPE;
 }
 
-JsonRef JsonDecoder::Impl::decode(const char* data, size_t length, size_t capacity) {
+// Leaves `copy` alone: the text being decoded may be in it.
+void JsonDecoder::Impl::trim() {
+    if (parser.capacity() > kKeptTextLength) parser = simdjson::ondemand::parser{};
+    if (nodes.capacity() * sizeof(JsonNode) > kKeptTextLength) std::vector<JsonNode>().swap(nodes);
+}
+
+JsonRef JsonDecoder::Impl::decode(const char* data, size_t length, size_t capacity, size_t expectedNodes) {
+    // simdjson's buffers and the node array keep the size of the longest text decoded; a short text after a
+    // long one gives that memory back rather than keep it for the thread's life.
+    if (length <= kKeptTextLength) trim();
     nodes.clear();
+    // A measured text gets its nodes at once: growing the array step by step would hold the old and the new
+    // array together, twice the memory it was measured for.
+    if (expectedNodes > 0) nodes.reserve(expectedNodes);
     // A byte-order mark is not part of JSON text.
     if (length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) return {};
     simdjson::ondemand::document doc;
@@ -256,11 +276,100 @@ JsonRef JsonDecoder::Impl::decode(const char* data, size_t length, size_t capaci
 JsonDecoder::JsonDecoder() : m_impl(std::make_unique<Impl>()) {}
 JsonDecoder::~JsonDecoder() = default;
 
+uint64_t JsonDecoder::Cost::bytes() const {
+    // One node more than counted: the walk may make one for an invalid token before it stops.
+    return 4 * structurals + stringBytes + sizeof(JsonNode) * (nodes + 1);
+}
+
+JsonDecoder::Cost JsonDecoder::measure(std::string_view text, uint64_t limit) {
+    Cost cost;
+    const char* const data = text.data();
+    const size_t n = text.size();
+    bool inScalar = false;       // the previous byte belongs to a number, a literal or stray text
+    bool stringEnded = false;    // a string just ended: a ':' after it makes it a key, which has no node
+    for (size_t i = 0; i < n; ++i) {
+        const char c = data[i];
+        if (isJsonSpace(c)) {
+            inScalar = false;
+            continue;
+        }
+        if (stringEnded) {
+            stringEnded = false;
+            if (c != ':') ++cost.nodes;
+        }
+        switch (c) {
+            case '{':
+            case '[':
+                ++cost.nodes;
+                [[fallthrough]];
+            case '}':
+            case ']':
+            case ',':
+            case ':':
+                ++cost.structurals;
+                inScalar = false;
+                break;
+            case '"': {
+                ++cost.structurals;
+                // The closing quote is the next one not escaped, i.e. not after an odd run of backslashes.
+                size_t end = n;
+                for (size_t from = i + 1; from < n;) {
+                    const void* quote = std::memchr(data + from, '"', n - from);
+                    if (!quote) break;
+                    const size_t at = static_cast<size_t>(static_cast<const char*>(quote) - data);
+                    size_t run = at;
+                    while (run > i + 1 && data[run - 1] == '\\') --run;
+                    if ((at - run) % 2 == 0) {
+                        end = at;
+                        break;
+                    }
+                    from = at + 1;
+                }
+                cost.stringBytes += std::min(end, n - 1) - i + 1;
+                i = end;
+                stringEnded = end < n;
+                inScalar = false;  // simdjson starts a new scalar right after a closing quote
+                break;
+            }
+            default:
+                if (!inScalar) {
+                    ++cost.structurals;
+                    ++cost.nodes;
+                    inScalar = true;
+                }
+                continue;
+        }
+        if (cost.bytes() > limit) return cost;
+    }
+    if (stringEnded) ++cost.nodes;
+    return cost;
+}
+
+JsonRef JsonDecoder::decodeLine(std::string_view text) {
+    size_t expectedNodes = 0;
+    if (text.size() >= kMeasuredLineLength) {
+        const uint64_t limit = kLineMemoryFactor * text.size() + kLineMemoryAllowance;
+        const Cost cost = measure(text, limit);
+        if (cost.bytes() > limit) {
+            m_impl->nodes.clear();
+            return {};
+        }
+        expectedNodes = static_cast<size_t>(cost.nodes) + 1;
+    }
+    return m_impl->decode(text.data(), text.size(), text.size() + kPadding, expectedNodes);
+}
+
+void JsonDecoder::trim() {
+    m_impl->trim();
+    if (m_impl->copy.capacity() > kKeptTextLength) std::string().swap(m_impl->copy);
+}
+
 JsonRef JsonDecoder::decodePadded(std::string_view text) {
     return m_impl->decode(text.data(), text.size(), text.size() + kPadding);
 }
 
 JsonRef JsonDecoder::decode(std::string_view text) {
+    if (text.size() <= kKeptTextLength && m_impl->copy.capacity() > kKeptTextLength) std::string().swap(m_impl->copy);
     m_impl->copy.assign(text);
     m_impl->copy.resize(text.size() + kPadding, '\0');
     return m_impl->decode(m_impl->copy.data(), text.size(), m_impl->copy.size());

@@ -113,6 +113,35 @@ public:
     // Same, copying the text into a padded buffer first.
     JsonRef decode(std::string_view text);
 
+    // A line of a log is decoded only when the memory its decoding takes stays within kLineMemoryFactor times
+    // its length plus kLineMemoryAllowance; the caller holds the line itself. Without such a bound a line of
+    // densely packed values ("[0,0,0,...]") costs some 45 times its length. Lines shorter than
+    // kMeasuredLineLength always fit and are decoded without being measured.
+    static constexpr uint64_t kLineMemoryFactor = 3;
+    static constexpr uint64_t kLineMemoryAllowance = uint64_t{4} << 20;
+    static constexpr size_t kMeasuredLineLength = size_t{64} << 10;
+
+    // What decoding a text costs in memory, counted without decoding it: simdjson's structural index (4 bytes
+    // per operator outside strings and per start of a string or other scalar), the unescaped strings (at most
+    // their bytes as written) and one node per value. `nodes` is exact for valid JSON and at most one short of
+    // the nodes made before the walk stops on an invalid text.
+    struct Cost {
+        uint64_t structurals = 0;
+        uint64_t stringBytes = 0;
+        uint64_t nodes = 0;
+        uint64_t bytes() const;
+    };
+    // Counts until the cost passes `limit` (then it is only known to be above it).
+    static Cost measure(std::string_view text, uint64_t limit = UINT64_MAX);
+
+    // decodePadded for a line of a log: a text whose decoding would cost more than the bound above is refused
+    // (a missing ref, as for invalid JSON) before any of it is decoded.
+    JsonRef decodeLine(std::string_view text);
+
+    // Gives back the memory kept from decoding a long text (simdjson's buffers, the node array), if any; refs
+    // from the last decode may become invalid. Decoding a short text after a long one does this by itself.
+    void trim();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

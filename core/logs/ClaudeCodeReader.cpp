@@ -2,6 +2,7 @@
 
 #include "core/common/Json.h"
 #include "core/common/Text.h"
+#include "core/logs/LineReader.h"
 #include "core/logs/LogLineHandler.h"
 
 #include <dirent.h>
@@ -132,7 +133,9 @@ ChatLog ClaudeCodeReader::parseFile(const std::filesystem::path& file, std::stri
     LogLineHandler handler(m_options, relativePath, decoder);
     LineReader reader(file, LineReader::kDefaultChunkSize, !m_options.holdBackUnfinishedLine);
     const int64_t consumed = reader.forEachLine([&handler](std::string_view line) { handler.handle(line); });
-    return handler.finish(static_cast<uint64_t>(consumed));
+    ChatLog chat = handler.finish(static_cast<uint64_t>(consumed));
+    decoder.trim();  // a file that ended with a long line leaves no large buffers to the thread
+    return chat;
 }
 
 // Removes what the regular expression <(ide_[a-z_]+|system-reminder|command-[a-z-]+|local-command-[a-z]+)>.*?</\1>

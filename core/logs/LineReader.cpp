@@ -1,6 +1,7 @@
+#include "core/logs/LineReader.h"
+
 #include "core/common/Errors.h"
 #include "core/common/Json.h"
-#include "core/logs/ClaudeCodeReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -54,32 +56,40 @@ FileHandle openRegularFile(const std::filesystem::path& path) {
 }
 
 // A read buffer kept per thread across files: allocating and zero-filling a fresh megabyte for every file
-// costs more than reading a small log. Its bytes are never read before they are written.
+// costs more than reading a small log. Its bytes are never read before they are written. It grows with
+// realloc, which moves a large block's pages rather than copying them, so a long line never has its bytes
+// held twice while the buffer grows.
 class ReadBuffer {
 public:
-    char* data() { return m_data.get(); }
+    ReadBuffer() = default;
+    ~ReadBuffer() { std::free(m_data); }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    char* data() { return m_data; }
     size_t capacity() const { return m_capacity; }
 
-    // Grows to at least `size` bytes, keeping the first `keep` bytes.
-    void reserve(size_t size, size_t keep) {
+    // Grows to at least `size` bytes, keeping the bytes it holds.
+    void reserve(size_t size) {
         if (size <= m_capacity) return;
         const size_t capacity = std::max(size, m_capacity * 2);
-        std::unique_ptr<char[]> grown(new char[capacity]);
-        if (keep > 0) std::memcpy(grown.get(), m_data.get(), keep);
-        m_data = std::move(grown);
+        void* grown = std::realloc(m_data, capacity);
+        if (!grown) throw std::bad_alloc();
+        m_data = static_cast<char*>(grown);
         m_capacity = capacity;
     }
 
     // After a file with very long lines, give the memory back rather than keep it for the thread's life.
     void trim(size_t limit) {
         if (m_capacity > limit) {
-            m_data.reset();
+            std::free(m_data);
+            m_data = nullptr;
             m_capacity = 0;
         }
     }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    char* m_data = nullptr;
     size_t m_capacity = 0;
 };
 
@@ -109,7 +119,7 @@ int64_t LineReader::forEachLine(const std::function<void(std::string_view line)>
     int64_t dropped = 0;
 
     for (;;) {
-        buffer.reserve(end + chunk + JsonDecoder::kPadding, end);
+        buffer.reserve(end + chunk + JsonDecoder::kPadding);
         char* data = buffer.data();
         ssize_t got;
         do {

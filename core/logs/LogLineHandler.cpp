@@ -50,7 +50,8 @@ LogLineHandler::LogLineHandler(const ParseOptions& options, std::string_view rel
 
 void LogLineHandler::handle(std::string_view bytes) {
     m_lines = satAdd(m_lines.value_or(0), 1);
-    const JsonRef line = m_decoder.decodePadded(bytes);
+    // A line too dense to decode within its memory bound is counted as bad like any other line not read.
+    const JsonRef line = m_decoder.decodeLine(bytes);
     if (!line.isObject()) {
         m_badLines = satAdd(m_badLines.value_or(0), 1);
         return;

@@ -2,7 +2,7 @@
 
 #include "core/common/Errors.h"
 #include "core/common/Saturating.h"
-#include "core/logs/ClaudeCodeReader.h"
+#include "core/logs/LineReader.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/gregocal.h>

@@ -52,6 +52,76 @@ TEST(JsonDecoder, RejectsAnythingButOneValidValue) {
     EXPECT_TRUE(decoder.decode(" 2 ").isNumber());
 }
 
+// "[0,0,...,0]" with `count` zeros, or the same array as the member x of a user line.
+std::string zeros(size_t count) {
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i) text += i ? ",0" : "0";
+    return text + "]";
+}
+
+// The text followed by the padding decodeLine needs; decode the first `text.size()` bytes.
+std::string padded(const std::string& text) { return text + std::string(JsonDecoder::kPadding, ' '); }
+
+// The measured node count decides which long lines are decoded: it must match the walk on every shape of text,
+// strings with escaped quotes and backslashes and keys included.
+TEST(JsonDecoder, MeasuringCountsTheNodesTheWalkMakes) {
+    const char* texts[] = {
+        "0", "\"a\"", "[]", "{}", " [ 1 , -2.5e3 , true , false , null ] ",
+        R"({"a":1,"b":[{"c":"d"},[],{}],"e":{"f":{"g":null}}})",
+        R"({"k" : "v" , "l":[ "x" , "y" ]})",
+        R"({"q\"uote":"a\"b","back\\":"c\\","mix\\\"":"\\\\\"","[{:,":"]},:"})",
+        R"(["\u0022", "\\", "", "\"", "a\\\\\\\\"])",
+        R"({"type":"user","message":{"content":[{"type":"text","text":"hi, [there]: {x}"}]},"n":-0.0})",
+    };
+    JsonDecoder decoder;
+    for (const char* text : texts) {
+        const JsonRef root = decoder.decode(text);
+        ASSERT_TRUE(root.exists()) << text;
+        EXPECT_EQ(JsonDecoder::measure(text).nodes, root.node()->size) << text;
+    }
+    // simdjson indexes each operator and each value's start: 4 bytes for each, and 64 for a node.
+    const JsonDecoder::Cost dense = JsonDecoder::measure(zeros(1000));
+    EXPECT_EQ(dense.structurals, 2001u);
+    EXPECT_EQ(dense.nodes, 1001u);
+    EXPECT_EQ(JsonDecoder::measure(R"({"ab":"c\"d"})").stringBytes, 4u + 6u);
+}
+
+TEST(JsonDecoder, ALongLineTooDenseForItsMemoryBoundIsRefused) {
+    JsonDecoder decoder;
+    // About 36 bytes of decoding memory for each byte: a line of 256 KiB needs more than 3 x 256 KiB + 4 MiB.
+    const std::string dense = R"({"type":"user","x":)" + zeros(128 * 1024) + "}";
+    const std::string denseLine = padded(dense);
+    EXPECT_FALSE(decoder.decodeLine(std::string_view(denseLine.data(), dense.size())).exists());
+    // Read as any other text, and as a line when it is short or not dense, it decodes.
+    const JsonRef whole = decoder.decode(dense);
+    ASSERT_TRUE(whole.isObject());
+    EXPECT_EQ(whole.get("x").children().size(), 128u * 1024u);
+    for (const std::string& text : {R"({"type":"user","x":)" + zeros(30 * 1024) + "}",  // 60 KiB, not measured
+                                    R"({"type":"user","x":)" + zeros(50 * 1024) + "}",  // 100 KiB, fits
+                                    R"({"type":"user","x":")" + std::string(8 << 20, 'a') + "\"}"}) {
+        const std::string buffer = padded(text);
+        const JsonRef line = decoder.decodeLine(std::string_view(buffer.data(), text.size()));
+        ASSERT_TRUE(line.isObject()) << text.size();
+        EXPECT_EQ(line.text("type"), "user");
+        EXPECT_EQ(line.node()->size, JsonDecoder::measure(text).nodes);
+    }
+}
+
+// A long text leaves large buffers behind; the next short text gives them back, and must still decode
+// from its own copy (ASan sees the text freed under the decoder).
+TEST(JsonDecoder, AShortTextAfterALongOneDecodesWhileTheBuffersShrink) {
+    JsonDecoder decoder;
+    const std::string longText = "[\"" + std::string(6 << 20, 'a') + "\"," + zeros(300000) + "]";
+    ASSERT_TRUE(decoder.decode(longText).isArray());
+    const JsonRef small = decoder.decode(R"({"a":[1,2,3],"b":"c"})");
+    ASSERT_TRUE(small.isObject());
+    EXPECT_EQ(small.get("a").children().size(), 3u);
+    EXPECT_EQ(small.text("b"), "c");
+    ASSERT_TRUE(decoder.decode(longText).isArray());
+    decoder.trim();
+    EXPECT_EQ(decoder.decode(R"({"x":7})").count("x"), 7);
+}
+
 // Beyond the double range, the magnitude decides between infinity and zero, not the written exponent's sign.
 TEST(JsonDecoder, LiteralsBeyondTheDoubleRangeReadAsPythonReadsThem) {
     const double inf = std::numeric_limits<double>::infinity();

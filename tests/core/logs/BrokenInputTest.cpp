@@ -1,5 +1,6 @@
 #include "core/common/Json.h"
 #include "core/logs/ClaudeCodeReader.h"
+#include "core/logs/LineReader.h"
 #include "core/logs/LogLineHandler.h"
 #include "tests/core/logs/LogTestSupport.h"
 
@@ -76,6 +77,32 @@ TEST(BrokenInput, NumbersBeyondSixtyFourBitsCountAsZeroButKeepTheirLength) {
     // json.dumps writes the integer as it stands: {"n": -123456789012345678901234567890}
     EXPECT_EQ(chat.composition.at("ai_tool_calls"), 38);
     EXPECT_EQ(chat.health, (Counters{{"lines", 1}, {"type:assistant", 1}}));
+}
+
+// A long line packed with values would cost many times its length to decode: it is counted as a bad line
+// and the lines after it are read. The same values in a short line are read as ever.
+TEST(BrokenInput, ALongLineTooDenseToDecodeIsCountedBad) {
+    const auto userLine = [](size_t values) {
+        std::string line = R"({"type":"user","timestamp":"2025-03-01T12:00:00Z","x":[0)";
+        for (size_t i = 1; i < values; ++i) line += ",0";
+        return line + "]}";
+    };
+    const std::string reply =
+        R"({"type":"assistant","timestamp":"2025-03-01T12:00:01Z","message":{"id":"a","usage":{"output_tokens":2}}})";
+    const struct {
+        size_t values;
+        Counters health;
+    } cases[] = {
+        {150000, {{"lines", 4}, {"bad_lines", 1}, {"type:assistant", 1}, {"type:user", 2}}},
+        {2000, {{"lines", 4}, {"type:assistant", 1}, {"type:user", 3}}},
+    };
+    for (const auto& c : cases) {
+        const ChatLog chat = parseBytes(test::jsonl({kUser, userLine(c.values), reply, kUser}));
+        EXPECT_EQ(chat.health, c.health) << c.values;
+        ASSERT_EQ(chat.replies.size(), 1u);
+        EXPECT_EQ(chat.replies[0].output, 2);
+        EXPECT_EQ(chat.composition.at("other_user_text"), 4);  // "hi" of the lines before and after
+    }
 }
 
 TEST(BrokenInput, ChunkBoundariesDoNotChangeWhatIsRead) {

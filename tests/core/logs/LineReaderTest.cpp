@@ -1,6 +1,6 @@
 #include "core/common/Errors.h"
 #include "core/common/Json.h"
-#include "core/logs/ClaudeCodeReader.h"
+#include "core/logs/LineReader.h"
 #include "tests/core/logs/LogTestSupport.h"
 
 #include <gtest/gtest.h>
