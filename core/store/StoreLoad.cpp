@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <new>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <unordered_map>
 
 namespace plovik {
@@ -95,37 +97,32 @@ std::vector<std::string> splitLines(const Rows& row, int column) {
     return pieces;
 }
 
-// The file rows to load: one per chat key, in file id order, with what decides between copies of a chat.
-struct Retained {
+// What decides between the copies of a chat, beside each loaded chat.
+struct Copy {
     int64_t fileId = 0;
     int64_t sourceId = 0;
     int64_t replyCount = 0;
     int64_t size = 0;
-    ChatLog log;
 };
 
 // Of the copies of one chat the one with most replies, then the largest, then the lowest folder id wins; the
 // path decides between equal copies in one folder, so the choice is the same on every load.
-bool betterCopy(const Rows& row, const Retained& held) {
+bool betterCopy(const Rows& row, const Copy& held, const ChatLog& heldLog) {
     const int64_t replyCount = row.integer(8);
     if (replyCount != held.replyCount) return replyCount > held.replyCount;
     const int64_t size = row.integer(15);
     if (size != held.size) return size > held.size;
     const int64_t sourceId = row.integer(1);
     if (sourceId != held.sourceId) return sourceId < held.sourceId;
-    return row.text(2) < std::string_view(held.log.file);  // SQLite's own text order: bytewise
+    return row.text(2) < std::string_view(heldLog.file);  // SQLite's own text order: bytewise
 }
 
 // A reply list bigger than this is not reserved ahead from its stored count, which a damaged row could make
 // absurd; it grows as it is read instead.
 constexpr int64_t kMaxReservedReplies = int64_t{1} << 20;
 
-void readFileRow(const Rows& row, Retained& chat) {
-    chat.fileId = row.integer(0);
-    chat.sourceId = row.integer(1);
-    chat.replyCount = row.integer(8);
-    chat.size = row.integer(15);
-    ChatLog& log = chat.log;
+void readFileRow(const Rows& row, Copy& copy, ChatLog& log) {
+    copy = {row.integer(0), row.integer(1), row.integer(8), row.integer(15)};
     log = ChatLog{};
     log.file = row.text(2);
     log.id = row.text(3);
@@ -133,7 +130,7 @@ void readFileRow(const Rows& row, Retained& chat) {
     log.project = row.text(5);
     log.isHelper = row.integer(6) != 0;
     log.bytesRead = static_cast<uint64_t>(std::max<int64_t>(0, row.integer(7)));
-    log.replies.reserve(static_cast<size_t>(std::clamp<int64_t>(chat.replyCount, 0, kMaxReservedReplies)));
+    log.replies.reserve(static_cast<size_t>(std::clamp<int64_t>(copy.replyCount, 0, kMaxReservedReplies)));
     log.firstPrompt = row.optionalText(9);
     log.editedFiles = splitLines(row, 10);
     log.startup = decoded<StartupLoad>(row, 11, decodeStartupLoad);
@@ -147,38 +144,41 @@ struct TextHash {
     size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
+// The loaded chats, one per chat key, and beside each the copy it was read from.
+struct Chats {
+    std::vector<ChatLog> logs;
+    std::vector<Copy> copies;
+};
+
 // The parsed rows of the enabled folders in one pass in file id order, one per chat key. A copy that loses
 // to a later one was decoded for nothing, but copies are rare and one pass reads the table front to back.
-std::vector<Retained> retainedFiles(sqlite3* db) {
+Chats retainedFiles(sqlite3* db) {
     Rows rows(db,
               "SELECT file.id, file.sourceId, file.relPath, file.chatId, file.parentId, file.project, file.isHelper,\n"
               "       file.bytesRead, file.replyCount, file.firstPrompt, file.editedFiles, file.startup,\n"
               "       file.costRecords, file.commands, file.limitHits, file.size, file.chatKey\n"
               "FROM file JOIN source ON source.id = file.sourceId\n"
               "WHERE source.enabled = 1 AND file.lastParsed IS NOT NULL ORDER BY file.id");
-    std::vector<Retained> chats;
+    Chats chats;
     std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> byKey;
     while (rows.step()) {
         const std::string_view key = rows.text(16);
         const auto found = byKey.find(key);
         if (found == byKey.end()) {
-            byKey.emplace(key, chats.size());
-            readFileRow(rows, chats.emplace_back());
-        } else if (betterCopy(rows, chats[found->second])) {
-            readFileRow(rows, chats[found->second]);
+            byKey.emplace(key, chats.logs.size());
+            readFileRow(rows, chats.copies.emplace_back(), chats.logs.emplace_back());
+        } else if (const size_t i = found->second; betterCopy(rows, chats.copies[i], chats.logs[i])) {
+            readFileRow(rows, chats.copies[i], chats.logs[i]);
         }
     }
-    // A winning copy saved after another chat's row leaves the list out of id order.
-    std::sort(chats.begin(), chats.end(), [](const Retained& a, const Retained& b) { return a.fileId < b.fileId; });
     return chats;
 }
 
 // Relative paths in code-point order, ties by folder id. Valid UTF-8 sorts by code point as it sorts by byte,
 // so only a path with invalid bytes needs the slower comparison (two such paths may read alike: their bytes
 // then decide, so the order never depends on the order of reading).
-bool pathBefore(const Retained& a, const Retained& b, bool aValid, bool bValid) {
-    const std::string& pathA = a.log.file;
-    const std::string& pathB = b.log.file;
+bool pathBefore(const std::string& pathA, int64_t sourceA, bool aValid, const std::string& pathB, int64_t sourceB,
+                bool bValid) {
     if (aValid && bValid) {
         const int order = pathA.compare(pathB);
         if (order != 0) return order < 0;
@@ -187,7 +187,38 @@ bool pathBefore(const Retained& a, const Retained& b, bool aValid, bool bValid) 
         if (codePointLess(pathB, pathA)) return false;
         return pathA < pathB;
     }
-    return a.sourceId < b.sourceId;
+    return sourceA < sourceB;
+}
+
+// Puts the chats in path order where they lie, following each cycle of the permutation, rather than moving
+// them into a second list: no more than one chat is ever held aside.
+void sortByPath(Chats& chats) {
+    const size_t count = chats.logs.size();
+    std::vector<size_t> order(count);
+    std::vector<char> valid(count);
+    for (size_t i = 0; i < count; ++i) {
+        order[i] = i;
+        valid[i] = Text::isValidUtf8(chats.logs[i].file) ? 1 : 0;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return pathBefore(chats.logs[a].file, chats.copies[a].sourceId, valid[a] != 0, chats.logs[b].file,
+                          chats.copies[b].sourceId, valid[b] != 0);
+    });
+    std::vector<char> placed(count);
+    for (size_t start = 0; start < count; ++start) {
+        if (placed[start] != 0) continue;
+        ChatLog heldLog = std::move(chats.logs[start]);
+        const Copy heldCopy = chats.copies[start];
+        size_t at = start;
+        for (size_t from = order[at]; from != start; at = from, from = order[at]) {
+            chats.logs[at] = std::move(chats.logs[from]);
+            chats.copies[at] = chats.copies[from];
+            placed[at] = 1;
+        }
+        chats.logs[at] = std::move(heldLog);
+        chats.copies[at] = heldCopy;
+        placed[at] = 1;
+    }
 }
 
 // Walks one detail table in file id order (its first column), beside the retained files' ids, and hands each
@@ -282,28 +313,19 @@ std::optional<Instant> instant(const std::optional<int64_t>& micros) {
 std::vector<ChatLog> Store::loadChats() {
     return m_db->read([](Connection& c) {
         sqlite3* db = c.handle().getHandle();
-        std::vector<Retained> files = retainedFiles(db);
+        Chats chats = retainedFiles(db);
+        sortByPath(chats);
 
-        std::vector<size_t> order(files.size());
-        std::vector<char> valid(files.size());
-        for (size_t i = 0; i < files.size(); ++i) {
-            order[i] = i;
-            valid[i] = Text::isValidUtf8(files[i].log.file) ? 1 : 0;
-        }
-        std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return pathBefore(files[a], files[b], valid[a] != 0, valid[b] != 0); });
-        std::vector<ChatLog> chats;
-        chats.reserve(order.size());
-        std::vector<int64_t> ids(files.size());
-        std::vector<ChatLog*> byId(files.size());
-        for (size_t i : order) {
-            chats.push_back(std::move(files[i].log));
-            ids[i] = files[i].fileId;
-            byId[i] = &chats.back();
-        }
-        files = {};
-        readDetails(db, ids, byId);
-        return chats;
+        std::vector<std::pair<int64_t, ChatLog*>> byId(chats.logs.size());
+        for (size_t i = 0; i < byId.size(); ++i) byId[i] = {chats.copies[i].fileId, &chats.logs[i]};
+        chats.copies = {};
+        std::sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<int64_t> ids(byId.size());
+        std::vector<ChatLog*> logs(byId.size());
+        for (size_t i = 0; i < byId.size(); ++i) std::tie(ids[i], logs[i]) = byId[i];
+        byId = {};
+        readDetails(db, ids, logs);
+        return std::move(chats.logs);
     });
 }
 
