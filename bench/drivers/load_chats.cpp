@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
             const auto wallStart = std::chrono::steady_clock::now();
             std::vector<ChatLog> chats = store->loadChats();
             cpu.push_back(processCpuMs() - cpuStart);
-            wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
-                               .count());
+            wall.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
             return chats;
         };
         std::vector<ChatLog> chats = timed();

@@ -10,8 +10,8 @@
 #include <new>
 #include <string_view>
 #include <tuple>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace plovik {
 
@@ -279,7 +279,9 @@ void readDetails(sqlite3* db, const std::vector<int64_t>& ids, const std::vector
                       r.context = satSum({r.input, r.cacheRead, r.cacheWrite});
                   });
     readList(db, "SELECT fileId, t, chars FROM typedMessage ORDER BY fileId, ord", ids, logs, &ChatLog::typed,
-             [](const Rows& row) { return TypedMessage{row.optionalInstant(1), row.integer(2)}; });
+             [](const Rows& row) {
+                 return TypedMessage{row.optionalInstant(1), row.integer(2)};
+             });
     readList(db, "SELECT fileId, t, source, tokens FROM image ORDER BY fileId, ord", ids, logs, &ChatLog::images,
              [](const Rows& row) {
                  const auto source = imageSourceFromRaw(row.text(2)).value_or(ImageRef::Source::other);
@@ -350,7 +352,8 @@ Store::SourceStats Store::sourceStats(int64_t sourceId) {
         }
         {
             auto q = c.query(
-                "SELECT MIN(t) AS a, MAX(t) AS b FROM reply JOIN file ON file.id = reply.fileId WHERE file.sourceId = ?",
+                "SELECT MIN(t) AS a, MAX(t) AS b FROM reply JOIN file ON file.id = reply.fileId WHERE file.sourceId = "
+                "?",
                 sourceId);
             q.step();
             stats.firstReply = instant(q.get<std::optional<int64_t>>("a"));
@@ -364,8 +367,8 @@ Store::SourceStats Store::sourceStats(int64_t sourceId) {
             while (q.step()) stats.health[q.get<std::string>("key")] = q.get<int64_t>("v");
         }
         {
-            auto q = c.query("SELECT relPath, error FROM file WHERE sourceId = ? AND error IS NOT NULL ORDER BY relPath",
-                             sourceId);
+            auto q = c.query(
+                "SELECT relPath, error FROM file WHERE sourceId = ? AND error IS NOT NULL ORDER BY relPath", sourceId);
             while (q.step()) stats.failures.push_back({q.get<std::string>(0), q.get<std::string>(1)});
         }
         return stats;
