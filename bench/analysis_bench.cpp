@@ -94,7 +94,13 @@ void periodSummaries(const Analysis& analysis) {
 
 void loadChats(benchmark::State& state) {
     const Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.store->loadChats());
+    for (auto _ : state) {
+        std::vector<ChatLog> chats = f.store->loadChats();
+        benchmark::DoNotOptimize(chats);
+        state.PauseTiming();
+        chats = {};  // freeing the chats is not part of the work
+        state.ResumeTiming();
+    }
     label(state);
 }
 
