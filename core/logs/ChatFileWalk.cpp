@@ -203,14 +203,16 @@ private:
     }
 
     // The open descriptor of a frame's folder. A closed folder is opened again name by name from the nearest
-    // open folder above it, keeping open on the way those that still have sub-folders to enter; -1 with errno set
-    // when that fails or a folder on the way is not the one listed.
+    // open folder above it; -1 with errno set when that fails or a folder on the way is not the one listed. On the
+    // way, the folders halfway, three quarters of the way and so on are kept open when they still have sub-folders
+    // to enter, so that going back up a long path opens each folder again only about log2(distance) times.
     int descriptor(size_t index) {
         if (m_frames[index].dir) return dirfd(m_frames[index].dir.get());
         const size_t from = *(std::lower_bound(m_held.begin(), m_held.end(), index) - 1);
         int current = dirfd(m_frames[from].dir.get());
         Dir passed;
         std::string name;
+        size_t mark = from + (index - from + 1) / 2;
         for (size_t j = from + 1; j <= index; ++j) {
             const size_t start = m_frames[j - 1].pathLength + (m_frames[j - 1].pathLength > 0 ? 1 : 0);
             name.assign(m_path, start, m_frames[j].pathLength - start);
@@ -223,9 +225,11 @@ private:
                 return -1;
             }
             current = dirfd(dir.get());
-            if (j == index || hasPending(j)) {
+            const bool kept = j == index || (j == mark && hasPending(j));
+            if (j == mark) mark = j + (index - j + 1) / 2;
+            if (kept) {
                 m_frames[j].dir = std::move(dir);
-                hold(j);
+                hold(j, from + 1);
             } else {
                 passed = std::move(dir);
             }
@@ -238,20 +242,21 @@ private:
         return end > m_frames[index].pendingBegin;
     }
 
-    // Counts a frame's folder as open; past the limit, closes another one. The one closed is the one whose
-    // neighbours among the open folders are closest, so the open folders stay spread along the path and none is
-    // far from an open folder above it.
-    void hold(size_t index) {
+    // Counts a frame's folder as open; past the limit, closes another one, if possible not one at or below
+    // `keepFrom`. The one closed is the one whose neighbours among the open folders are closest, so the open
+    // folders stay spread along the path.
+    void hold(size_t index, size_t keepFrom = std::numeric_limits<size_t>::max()) {
         m_held.insert(std::lower_bound(m_held.begin(), m_held.end(), index), index);
         if (m_held.size() <= ChatFileWalk::kHeldFolders) return;
         const size_t top = m_frames.size() - 1;
         size_t victim = 0;
-        size_t narrowest = std::numeric_limits<size_t>::max();
+        std::pair<bool, size_t> best{true, std::numeric_limits<size_t>::max()};  // (kept, gap): lowest wins
         for (size_t k = 1; k < m_held.size(); ++k) {
             if (m_held[k] == index || m_held[k] == top) continue;
             const size_t next = k + 1 < m_held.size() ? m_held[k + 1] : top + 1;
-            if (next - m_held[k - 1] < narrowest) {
-                narrowest = next - m_held[k - 1];
+            const std::pair<bool, size_t> rank{m_held[k] >= keepFrom, next - m_held[k - 1]};
+            if (rank < best) {
+                best = rank;
                 victim = k;
             }
         }
