@@ -8,6 +8,7 @@
 
 #include "bench/corpus/CorpusWriter.h"
 #include "core/common/Errors.h"
+#include "core/common/FileSizeSignal.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
 
@@ -52,6 +53,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plovik::ignoreFileSizeSignal();
     using namespace plovik;
     std::optional<fs::path> database;
     std::optional<fs::path> work;
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
                        static_cast<double>(last->micros - first->micros) / 86'400e6, first->iso8601({}),
                        last->iso8601({}));
         fmt::print("seconds          {:.1f}\n", secondsSince(started));
-    } catch (const Error& e) {
+    } catch (const std::exception& e) {
         fmt::print(stderr, "make_store: {}\n", e.what());
         return 1;
     }

@@ -3,6 +3,7 @@
 // seconds, the bytes read and the peak memory. Other folders of the database are switched off first.
 
 #include "core/common/Errors.h"
+#include "core/common/FileSizeSignal.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
 
@@ -27,6 +28,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plovik::ignoreFileSizeSignal();
     using namespace plovik;
     std::vector<std::string_view> positional;
     int parallel = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
         fmt::print("bytes read       {} ({:.1f} MB, {:.1f} MB/s)\n", last.bytesRead, megabytes,
                    seconds > 0 ? megabytes / seconds : 0.0);
         fmt::print("peak memory      {:.1f} MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
-    } catch (const Error& e) {
+    } catch (const std::exception& e) {
         fmt::print(stderr, "scan_folder: {}\n", e.what());
         return 1;
     }

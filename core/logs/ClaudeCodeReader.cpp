@@ -2,11 +2,11 @@
 
 #include "core/common/Json.h"
 #include "core/common/Text.h"
+#include "core/logs/ChatFileWalk.h"
 #include "core/logs/LineReader.h"
 #include "core/logs/LogLineHandler.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -20,43 +20,18 @@ namespace {
 // The first prompt is kept as one line of at most this many characters.
 constexpr size_t kFirstPromptCharacters = 200;
 
-struct FolderId {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FolderId&) const = default;
+// Collects the relative paths of the chat files a walk hands over; places that cannot be read are left out.
+class PathCollector : public ChatFileWalk::Visitor {
+public:
+    explicit PathCollector(std::vector<std::string>& list) : m_list(list) {}
+    void file(std::string_view relPath, const struct stat* status) override {
+        if (status != nullptr) m_list.emplace_back(relPath);
+    }
+    void unreadable(std::string_view /*relPath*/) override {}
+
+private:
+    std::vector<std::string>& m_list;
 };
-
-// Lists one folder; `path` holds the folders being listed from the root down to this one, so a
-// symbolic link back to one of them is not followed again.
-void listFolder(const std::filesystem::path& folder, const std::string& prefix, std::vector<std::string>& list,
-                std::vector<FolderId>& path) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.empty() || name.front() == '.') continue;
-        if (!Text::isValidUtf8(name)) continue;
-        names.emplace_back(name);
-    }
-    ::closedir(dir);
-
-    for (const std::string& name : names) {
-        const std::filesystem::path full = folder / name;
-        struct stat info {};
-        if (::stat(full.c_str(), &info) != 0) continue;  // vanished, or a dangling link
-        std::string relative = prefix.empty() ? name : prefix + "/" + name;
-        if (S_ISDIR(info.st_mode)) {
-            const FolderId id{info.st_dev, info.st_ino};
-            if (std::find(path.begin(), path.end(), id) != path.end()) continue;
-            path.push_back(id);
-            listFolder(full, relative, list, path);
-            path.pop_back();
-        } else if (name.ends_with(".jsonl")) {
-            list.push_back(std::move(relative));
-        }
-    }
-}
 
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -109,10 +84,9 @@ bool codePointLess(std::string_view a, std::string_view b) {
 
 void ClaudeCodeReader::listJSONL(const std::filesystem::path& folder, const std::string& prefix,
                                  std::vector<std::string>& list) {
-    std::vector<FolderId> path;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) path.push_back({info.st_dev, info.st_ino});
-    listFolder(folder, prefix, list, path);
+    // Files that are not regular are listed too: reading one fails with its own error instead of being skipped.
+    PathCollector collector(list);
+    ChatFileWalk::walk(AT_FDCWD, folder.c_str(), prefix, {}, ChatFileWalk::Kinds::anyFile, collector);
 }
 
 std::vector<std::string> ClaudeCodeReader::chatFiles(const std::filesystem::path& root) {

@@ -1,16 +1,14 @@
 #include "core/store/ChatFileListing.h"
 
-#include "core/common/Text.h"
+#include "core/logs/ChatFileWalk.h"
 #include "core/logs/ClaudeCodeReader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -22,17 +20,6 @@ namespace plovik {
 
 namespace {
 
-using FolderId = std::pair<dev_t, ino_t>;
-
-// Errors that mean the entry is simply not there (any more) rather than unreadable.
-bool isAbsence(int error) {
-    return error == ENOENT || error == ENOTDIR;
-}
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
 bool byPath(const ChatFileListing::File& a, const ChatFileListing::File& b) {
     return codePointLess(a.relPath, b.relPath);
 }
@@ -43,84 +30,23 @@ struct SubFolder {
     FolderId id;
 };
 
-// Walks the folders through open descriptors, so that each status call and each opening names one entry of
-// an open folder instead of walking the whole path again. With `defer`, the root's sub-folders are handed over
-// instead of being entered.
-class Lister {
+// Collects what a walk hands over; with `defer`, the root's sub-folders are handed over instead of entered.
+class Collector : public ChatFileWalk::Visitor {
 public:
-    Lister(ChatFileListing& out, std::vector<FolderId> onPath, std::vector<SubFolder>* defer = nullptr)
-        : m_out(out), m_onPath(std::move(onPath)), m_defer(defer) {}
+    explicit Collector(ChatFileListing& out, std::vector<SubFolder>* defer = nullptr) : m_out(out), m_defer(defer) {}
 
-    // Lists one folder from its open descriptor (taken over); returns 0 or the errno that kept it from being
-    // listed. A folder that fails half-way contributes nothing.
-    int listFolder(int descriptor, const std::string& prefix, FolderId id) {
-        std::unique_ptr<DIR, DirCloser> dir(fdopendir(descriptor));
-        if (!dir) {
-            const int error = errno;
-            close(descriptor);
-            return error;
-        }
-        const size_t filesBefore = m_out.files.size();
-        const size_t unreadableBefore = m_out.unreadable.size();
-        m_onPath.push_back(id);
-        int error = 0;
-        for (;;) {
-            errno = 0;
-            const dirent* entry = readdir(dir.get());
-            if (entry == nullptr) {
-                error = errno;
-                break;
-            }
-            visit(dirfd(dir.get()), prefix, *entry);
-        }
-        m_onPath.pop_back();
-        if (error != 0) {
-            m_out.files.resize(filesBefore);
-            m_out.unreadable.resize(unreadableBefore);
-        }
-        return error;
+    void file(std::string_view relPath, const struct stat* status) override {
+        m_out.files.push_back({std::string(relPath), status ? std::optional(FileStat::from(*status)) : std::nullopt});
+    }
+    void unreadable(std::string_view relPath) override { m_out.unreadable.emplace_back(relPath); }
+    bool enterTopFolder(std::string_view relPath, FolderId id) override {
+        if (m_defer == nullptr) return true;
+        m_defer->push_back({std::string(relPath), id});
+        return false;
     }
 
 private:
-    void visit(int folder, const std::string& prefix, const dirent& entry) {
-        const std::string_view name(entry.d_name);
-        if (name.empty() || name.front() == '.' || !Text::isValidUtf8(name)) return;
-        const bool chatName = name.ends_with(".jsonl");
-        // Plain files without the extension need no status call; links and unknown types are followed.
-        if (entry.d_type == DT_REG && !chatName) return;
-        if (entry.d_type != DT_REG && entry.d_type != DT_DIR && entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
-            return;
-        }
-        std::string relPath = prefix.empty() ? std::string(name) : prefix + "/" + std::string(name);
-        struct stat st {};
-        if (fstatat(folder, entry.d_name, &st, 0) != 0) {
-            const int error = errno;
-            if (entry.d_type == DT_REG) {
-                // Listed, then gone or unreadable: a file whose details could not be read.
-                m_out.files.push_back({std::move(relPath), std::nullopt});
-            } else if (!isAbsence(error)) {
-                m_out.unreadable.push_back(std::move(relPath));
-            }
-            return;
-        }
-        if (S_ISREG(st.st_mode)) {
-            if (chatName) m_out.files.push_back({std::move(relPath), FileStat::from(st)});
-            return;
-        }
-        if (!S_ISDIR(st.st_mode)) return;
-        const FolderId id{st.st_dev, st.st_ino};
-        if (std::find(m_onPath.begin(), m_onPath.end(), id) != m_onPath.end()) return;
-        if (m_defer != nullptr && prefix.empty()) {
-            m_defer->push_back({std::move(relPath), id});
-            return;
-        }
-        const int descriptor = openat(folder, entry.d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int error = descriptor < 0 ? errno : listFolder(descriptor, relPath, id);
-        if (error != 0 && !isAbsence(error)) m_out.unreadable.push_back(std::move(relPath));
-    }
-
     ChatFileListing& m_out;
-    std::vector<FolderId> m_onPath;
     std::vector<SubFolder>* m_defer;
 };
 
@@ -135,14 +61,9 @@ std::vector<std::pair<ChatFileListing, int>> listAll(int rootDescriptor, const s
     const auto work = [&] {
         try {
             for (size_t i; (i = next++) < folders.size();) {
-                const int descriptor =
-                    openat(rootDescriptor, folders[i].relPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (descriptor < 0) {
-                    results[i].second = errno;
-                    continue;
-                }
-                Lister lister(results[i].first, {root});
-                results[i].second = lister.listFolder(descriptor, folders[i].relPath, folders[i].id);
+                Collector collector(results[i].first);
+                results[i].second = ChatFileWalk::walk(rootDescriptor, folders[i].relPath.c_str(), folders[i].relPath,
+                                                       {root}, ChatFileWalk::Kinds::regularOnly, collector);
             }
         } catch (...) {
             std::lock_guard lock(failureMutex);
@@ -188,14 +109,13 @@ std::optional<ChatFileListing> ChatFileListing::list(const std::filesystem::path
     const FolderId root{st.st_dev, st.st_ino};
     ChatFileListing listing;
     std::vector<SubFolder> subFolders;
-    Lister top(listing, {}, &subFolders);
-    const int copy = dup(opened);
-    if (copy < 0 || top.listFolder(copy, "", root) != 0) return std::nullopt;
+    Collector top(listing, &subFolders);
+    if (ChatFileWalk::walk(opened, ".", "", {}, ChatFileWalk::Kinds::regularOnly, top) != 0) return std::nullopt;
     auto results = listAll(opened, subFolders, root, parallel);
     for (size_t i = 0; i < results.size(); ++i) {
         auto& [part, error] = results[i];
         if (error != 0) {
-            if (!isAbsence(error)) listing.unreadable.push_back(subFolders[i].relPath);
+            if (!ChatFileWalk::isAbsence(error)) listing.unreadable.push_back(subFolders[i].relPath);
             continue;
         }
         std::move(part.files.begin(), part.files.end(), std::back_inserter(listing.files));

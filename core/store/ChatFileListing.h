@@ -10,12 +10,11 @@
 
 namespace plovik {
 
-// The chat files under a folder, found by the same rules as the reader's listing (names beginning with "."
-// skipped, names that are not UTF-8 skipped, symbolic links followed, a folder already on the current path
-// not entered again, regular files ending in ".jsonl"), each with its details taken as it is listed, together
-// with the places that could not be read. A sub-folder that cannot be listed for any reason other than "no
-// such file" or "not a folder" is unreadable rather than empty, so that the files stored under it are not
-// taken for gone.
+// The regular chat files under a folder, found by the listing rules of ChatFileWalk (the reader's listing,
+// but for files that are not regular), each with its details taken as it is listed, together with the places
+// that could not be read. A sub-folder that cannot be listed for any reason other than "no such file" or "not a
+// folder" is unreadable rather than empty, so that the files stored under it are not taken for gone. However
+// deep the tree, the listing neither recurses nor holds more than a few folders open per thread.
 struct ChatFileListing {
     struct File {
         std::string relPath;

@@ -5,6 +5,7 @@
 // no document.
 
 #include "core/common/Errors.h"
+#include "core/common/FileSizeSignal.h"
 #include "core/reports/ReferenceReport.h"
 
 #include <algorithm>
@@ -110,6 +111,7 @@ bool writeOut(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plovik::ignoreFileSizeSignal();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     CommandLine line;
     switch (parse(args, line)) {
