@@ -1,8 +1,8 @@
 #include "core/analysis/Analysis.h"
 
-#include "core/analysis/StrictJson.h"
 #include "core/common/Errors.h"
 #include "core/common/Saturating.h"
+#include "core/common/StrictJson.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,7 +1,7 @@
 #include "core/analysis/BackgroundUse.h"
 
-#include "core/analysis/StrictJson.h"
 #include "core/common/Saturating.h"
+#include "core/common/StrictJson.h"
 #include "core/logs/CostState.h"
 
 #include <algorithm>
