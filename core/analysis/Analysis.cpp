@@ -221,16 +221,6 @@ bool Analysis::isComeback(const Reply& reply) const {
     return reply.gap && *reply.gap > 60.0;
 }
 
-std::string_view toRaw(Analysis::Rules rules) {
-    return rules == Analysis::Rules::accurate ? "accurate" : "reference";
-}
-
-std::optional<Analysis::Rules> rulesFromRaw(std::string_view raw) {
-    if (raw == "accurate") return Analysis::Rules::accurate;
-    if (raw == "reference") return Analysis::Rules::reference;
-    return std::nullopt;
-}
-
 std::string encodeRules(Analysis::Rules rules) {
     return JSONValue::escaped(toRaw(rules));
 }
@@ -244,24 +234,6 @@ Analysis::Rules decodeRules(std::string_view json) {
     const auto rules = rulesFromRaw(*text);
     if (!rules) StrictJson::fail(kWhat, "it is neither \"accurate\" nor \"reference\"");
     return *rules;
-}
-
-std::string_view toRaw(Analysis::Grouping grouping) {
-    switch (grouping) {
-        case Analysis::Grouping::day:
-            return "day";
-        case Analysis::Grouping::week:
-            return "week";
-        case Analysis::Grouping::month:
-            return "month";
-    }
-    return "day";
-}
-
-std::optional<Analysis::Grouping> groupingFromRaw(std::string_view raw) {
-    for (const auto grouping : kAllGroupings)
-        if (toRaw(grouping) == raw) return grouping;
-    return std::nullopt;
 }
 
 }  // namespace plovik

@@ -4,6 +4,7 @@
 #include "core/analysis/PeriodSummary.h"
 #include "core/analysis/PriceTable.h"
 #include "core/common/Instant.h"
+#include "core/common/RawValues.h"
 #include "core/logs/ChatLog.h"
 
 #include <array>
@@ -119,15 +120,23 @@ private:
     std::vector<ChatFacts> m_facts;
 };
 
-std::string_view toRaw(Analysis::Rules rules);
-std::optional<Analysis::Rules> rulesFromRaw(std::string_view raw);
+inline constexpr RawTable<Analysis::Rules, 2> kRulesRaw = {{
+    {Analysis::Rules::accurate, "accurate"},
+    {Analysis::Rules::reference, "reference"},
+}};
+inline std::string_view toRaw(Analysis::Rules rules) { return rawOf(kRulesRaw, rules); }
+inline std::optional<Analysis::Rules> rulesFromRaw(std::string_view raw) { return fromRawIn(kRulesRaw, raw); }
 std::string encodeRules(Analysis::Rules rules);
 // Throws DecodeError for anything but one of the two raw values as a JSON string.
 Analysis::Rules decodeRules(std::string_view json);
 
-inline constexpr std::array<Analysis::Grouping, 3> kAllGroupings = {Analysis::Grouping::day, Analysis::Grouping::week,
-                                                                    Analysis::Grouping::month};
-std::string_view toRaw(Analysis::Grouping grouping);
-std::optional<Analysis::Grouping> groupingFromRaw(std::string_view raw);
+inline constexpr RawTable<Analysis::Grouping, 3> kGroupingRaw = {{
+    {Analysis::Grouping::day, "day"},
+    {Analysis::Grouping::week, "week"},
+    {Analysis::Grouping::month, "month"},
+}};
+inline constexpr auto kAllGroupings = valuesOf(kGroupingRaw);
+inline std::string_view toRaw(Analysis::Grouping grouping) { return rawOf(kGroupingRaw, grouping); }
+inline std::optional<Analysis::Grouping> groupingFromRaw(std::string_view raw) { return fromRawIn(kGroupingRaw, raw); }
 
 }  // namespace plovik

@@ -15,53 +15,6 @@ namespace plovik {
 
 namespace {
 
-template <typename E, size_t N>
-std::string_view rawOf(const std::array<std::pair<E, std::string_view>, N>& table, E value) {
-    for (const auto& [e, raw] : table)
-        if (e == value) return raw;
-    return {};
-}
-
-template <typename E, size_t N>
-std::optional<E> fromRawIn(const std::array<std::pair<E, std::string_view>, N>& table, std::string_view raw) {
-    for (const auto& [e, text] : table)
-        if (text == raw) return e;
-    return std::nullopt;
-}
-
-constexpr std::array<std::pair<ResaveCause, std::string_view>, 5> kResaveRaw = {{
-    {ResaveCause::first, "first"},
-    {ResaveCause::compaction, "compaction"},
-    {ResaveCause::modelSwitch, "modelSwitch"},
-    {ResaveCause::expiry, "expiry"},
-    {ResaveCause::other, "other"},
-}};
-
-constexpr std::array<std::pair<ImageRef::Source, std::string_view>, 3> kImageSourceRaw = {{
-    {ImageRef::Source::typed, "typed"},
-    {ImageRef::Source::other, "other"},
-    {ImageRef::Source::tool, "tool"},
-}};
-
-constexpr std::array<std::pair<StartupLoad::Kind, std::string_view>, 10> kStartupKindRaw = {{
-    {StartupLoad::Kind::systemPrompt, "systemPrompt"},
-    {StartupLoad::Kind::builtInTools, "builtInTools"},
-    {StartupLoad::Kind::mcpTools, "mcpTools"},
-    {StartupLoad::Kind::mcpInstructions, "mcpInstructions"},
-    {StartupLoad::Kind::deferredTools, "deferredTools"},
-    {StartupLoad::Kind::skills, "skills"},
-    {StartupLoad::Kind::agents, "agents"},
-    {StartupLoad::Kind::instructionFile, "instructionFile"},
-    {StartupLoad::Kind::memoryIndex, "memoryIndex"},
-    {StartupLoad::Kind::session, "session"},
-}};
-
-constexpr std::array<std::pair<LimitHit::Kind, std::string_view>, 3> kLimitKindRaw = {{
-    {LimitHit::Kind::fiveHour, "five_hour"},
-    {LimitHit::Kind::weekly, "seven_day"},
-    {LimitHit::Kind::other, "other"},
-}};
-
 // ---- decoding stored JSON -------------------------------------------------------------------------
 
 JsonRef decodeStored(std::string_view json, std::string_view what) {
@@ -78,15 +31,6 @@ double finite(double value) {
 }
 
 }  // namespace
-
-std::string_view toRaw(ResaveCause cause) { return rawOf(kResaveRaw, cause); }
-std::optional<ResaveCause> resaveCauseFromRaw(std::string_view raw) { return fromRawIn(kResaveRaw, raw); }
-std::string_view toRaw(ImageRef::Source source) { return rawOf(kImageSourceRaw, source); }
-std::optional<ImageRef::Source> imageSourceFromRaw(std::string_view raw) { return fromRawIn(kImageSourceRaw, raw); }
-std::string_view toRaw(StartupLoad::Kind kind) { return rawOf(kStartupKindRaw, kind); }
-std::optional<StartupLoad::Kind> startupKindFromRaw(std::string_view raw) { return fromRawIn(kStartupKindRaw, raw); }
-std::string_view toRaw(LimitHit::Kind kind) { return rawOf(kLimitKindRaw, kind); }
-std::optional<LimitHit::Kind> limitKindFromRaw(std::string_view raw) { return fromRawIn(kLimitKindRaw, raw); }
 
 int64_t Reply::cacheWrite5m() const { return satSub(cacheWrite, cacheWrite1h); }
 
