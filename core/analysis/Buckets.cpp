@@ -27,14 +27,6 @@ bool inWindow(Instant t, std::optional<Instant> from, std::optional<Instant> to)
     return (!from || t >= *from) && (!to || t < *to);
 }
 
-// The break before a reply, in minutes, sorted into the groups after "first"; nothing for a negative one.
-std::optional<size_t> gapGroupIndex(double gap) {
-    static constexpr double kBounds[] = {0, 5, 30, 60, 120, 1'000'000'000'000.0};
-    for (size_t i = 0; i + 1 < std::size(kBounds); ++i)
-        if (kBounds[i] <= gap && gap < kBounds[i + 1]) return i + 1;
-    return std::nullopt;
-}
-
 }  // namespace
 
 int64_t nextBucketDay(int64_t key, Analysis::Grouping grouping) {
@@ -89,26 +81,6 @@ std::vector<std::pair<std::string, PeriodSummary>> Analysis::weeklySummaries() c
     std::vector<std::pair<std::string, PeriodSummary>> result;
     for (Bucket& bucket : buckets(Grouping::week, std::nullopt, std::nullopt))
         result.emplace_back(std::move(bucket.label), std::move(bucket.summary));
-    return result;
-}
-
-Analysis::GapGroups Analysis::gapGroups(std::optional<Instant> from, std::optional<Instant> to) const {
-    GapGroups result;
-    const char* names[] = {"first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"};
-    for (size_t i = 0; i < result.groups.size(); ++i) result.groups[i].name = names[i];
-    for (const ChatLog& chat : m_chats) {
-        for (const Reply& reply : chat.replies) {
-            if (!inWindow(reply.t, from, to)) continue;
-            result.totalCacheWrite = satAdd(result.totalCacheWrite, reply.cacheWrite);
-            const std::optional<size_t> index = reply.gap ? gapGroupIndex(*reply.gap) : std::optional<size_t>(0);
-            if (!index) continue;
-            GapGroup& group = result.groups[*index];
-            group.replies += 1;
-            if (reply.context != 0 && static_cast<double>(reply.cacheWrite) > static_cast<double>(reply.context) * 0.5)
-                group.resavedOverHalf += 1;
-            group.cacheWrite = satAdd(group.cacheWrite, reply.cacheWrite);
-        }
-    }
     return result;
 }
 
