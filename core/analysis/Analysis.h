@@ -5,6 +5,7 @@
 #include "core/analysis/PriceTable.h"
 #include "core/common/Instant.h"
 #include "core/common/RawValues.h"
+#include "core/common/TimeWindow.h"
 #include "core/logs/ChatLog.h"
 
 #include <array>
@@ -61,8 +62,6 @@ public:
         bool operator==(const GapGroups&) const = default;
     };
 
-    using Window = std::pair<std::optional<Instant>, std::optional<Instant>>;
-
     explicit Analysis(std::vector<ChatLog> chats);  // default settings
     Analysis(std::vector<ChatLog> chats, Settings settings);
 
@@ -74,22 +73,23 @@ public:
     // Which chats and replies remain, and each reply's context, gap, compaction, cache lifetime and re-save cause.
     static std::vector<ChatLog> prepare(std::vector<ChatLog> chats, Rules rules);
 
-    // Earliest first-reply time and latest last-reply time over the chats.
+    // Earliest first-reply time and latest last-reply time over the chats: both ends are times that occur,
+    // so this is a closed range of data rather than a TimeWindow that filters.
     std::optional<std::pair<Instant, Instant>> span() const;
 
-    // Everything with from <= t < to; a missing bound is open.
-    PeriodSummary summary(std::optional<Instant> from, std::optional<Instant> to) const;
+    // Everything in the window; the default window holds everything.
+    PeriodSummary summary(const TimeWindow& window = {}) const;
     // Tokens weighted by price relative to input.
     double costUnits(const Reply& reply) const;
     bool isComeback(const Reply& reply) const;
 
     // Oldest first; only buckets under which something was counted.
-    std::vector<Bucket> buckets(Grouping grouping, std::optional<Instant> from, std::optional<Instant> to) const;
+    std::vector<Bucket> buckets(Grouping grouping, const TimeWindow& window = {}) const;
     std::vector<std::pair<std::string, PeriodSummary>> weeklySummaries() const;
-    GapGroups gapGroups(std::optional<Instant> from, std::optional<Instant> to) const;
+    GapGroups gapGroups(const TimeWindow& window = {}) const;
 
     // The day number of the first day of the bucket holding t; nothing outside the window.
-    static std::optional<int64_t> bucketKey(Instant t, const Window& window, Grouping grouping, FixedOffset tz);
+    static std::optional<int64_t> bucketKey(Instant t, const TimeWindow& window, Grouping grouping, FixedOffset tz);
 
 private:
     struct Keyed {
@@ -97,7 +97,7 @@ private:
         PeriodSummary summary;
     };
     // One summary per key, in no particular order; without a grouping every instant in the window has key 0.
-    std::vector<Keyed> accumulate(const Window& window, std::optional<Grouping> grouping) const;
+    std::vector<Keyed> accumulate(const TimeWindow& window, std::optional<Grouping> grouping) const;
     // Cost units with a given weight of output tokens.
     static double costUnitsWith(const Reply& reply, double outputWeight);
 

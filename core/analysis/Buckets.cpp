@@ -23,10 +23,6 @@ int64_t monthStart(int64_t day) {
     return daysFromCivil(date.year, date.month, 1);
 }
 
-bool inWindow(Instant t, std::optional<Instant> from, std::optional<Instant> to) {
-    return (!from || t >= *from) && (!to || t < *to);
-}
-
 }  // namespace
 
 int64_t nextBucketDay(int64_t key, Analysis::Grouping grouping) {
@@ -47,8 +43,8 @@ int64_t dayStartMicros(int64_t day, FixedOffset tz) {
     return satMul(satSub(satMul(day, kSecondsPerDay), tz.seconds), kMicrosPerSecond);
 }
 
-std::optional<int64_t> Analysis::bucketKey(Instant t, const Window& window, Grouping grouping, FixedOffset tz) {
-    if (!inWindow(t, window.first, window.second)) return std::nullopt;
+std::optional<int64_t> Analysis::bucketKey(Instant t, const TimeWindow& window, Grouping grouping, FixedOffset tz) {
+    if (!window.contains(t)) return std::nullopt;
     const int64_t day = t.day(tz);
     switch (grouping) {
         case Grouping::day:
@@ -61,9 +57,8 @@ std::optional<int64_t> Analysis::bucketKey(Instant t, const Window& window, Grou
     return day;
 }
 
-std::vector<Analysis::Bucket> Analysis::buckets(Grouping grouping, std::optional<Instant> from,
-                                                std::optional<Instant> to) const {
-    auto keyed = accumulate({from, to}, grouping);
+std::vector<Analysis::Bucket> Analysis::buckets(Grouping grouping, const TimeWindow& window) const {
+    auto keyed = accumulate(window, grouping);
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     std::vector<Bucket> result;
     result.reserve(keyed.size());
@@ -79,7 +74,7 @@ std::vector<Analysis::Bucket> Analysis::buckets(Grouping grouping, std::optional
 
 std::vector<std::pair<std::string, PeriodSummary>> Analysis::weeklySummaries() const {
     std::vector<std::pair<std::string, PeriodSummary>> result;
-    for (Bucket& bucket : buckets(Grouping::week, std::nullopt, std::nullopt))
+    for (Bucket& bucket : buckets(Grouping::week))
         result.emplace_back(std::move(bucket.label), std::move(bucket.summary));
     return result;
 }

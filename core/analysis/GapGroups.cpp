@@ -8,10 +8,6 @@ namespace plovik {
 
 namespace {
 
-bool inWindow(Instant t, std::optional<Instant> from, std::optional<Instant> to) {
-    return (!from || t >= *from) && (!to || t < *to);
-}
-
 // The break before a reply, in minutes, sorted into the groups after "first"; nothing for a negative one.
 std::optional<size_t> gapGroupIndex(double gap) {
     static constexpr double kBounds[] = {0, 5, 30, 60, 120, 1'000'000'000'000.0};
@@ -22,13 +18,13 @@ std::optional<size_t> gapGroupIndex(double gap) {
 
 }  // namespace
 
-Analysis::GapGroups Analysis::gapGroups(std::optional<Instant> from, std::optional<Instant> to) const {
+Analysis::GapGroups Analysis::gapGroups(const TimeWindow& window) const {
     GapGroups result;
     const char* names[] = {"first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"};
     for (size_t i = 0; i < result.groups.size(); ++i) result.groups[i].name = names[i];
     for (const ChatLog& chat : m_chats) {
         for (const Reply& reply : chat.replies) {
-            if (!inWindow(reply.t, from, to)) continue;
+            if (!window.contains(reply.t)) continue;
             result.totalCacheWrite = satAdd(result.totalCacheWrite, reply.cacheWrite);
             const std::optional<size_t> index = reply.gap ? gapGroupIndex(*reply.gap) : std::optional<size_t>(0);
             if (!index) continue;

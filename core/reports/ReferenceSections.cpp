@@ -90,8 +90,8 @@ bool ReferenceSections::StandardOrder::operator()(const std::string& a, const st
     return Text::compareCanonical(a, b) < 0;
 }
 
-ReferenceSections::ReferenceSections(ReferenceWindow window, std::optional<Instant> split)
-    : m_window(window), m_split(split) {}
+ReferenceSections::ReferenceSections(FixedOffset tz, TimeWindow window, std::optional<Instant> split)
+    : m_tz(tz), m_window(window), m_split(split) {}
 
 void ReferenceSections::add(const ChatLog& chat) {
     ++m_chatCount;
@@ -113,14 +113,14 @@ void ReferenceSections::addTotals(const ChatLog& chat) {
     for (const Reply& reply : chat.replies) {
         if (!m_window.contains(reply.t)) continue;
         m_summary.addReply(reply, mainChat);
-        m_days[reply.t.day(m_window.tz)].addReply(reply, mainChat);
+        m_days[reply.t.day(m_tz)].addReply(reply, mainChat);
         if (m_split) (reply.t < *m_split ? m_before : m_after).addReply(reply, mainChat);
     }
     for (const TypedMessage& typed : chat.typed) {
         if (!m_window.contains(typed.t)) continue;
         m_summary.addTyped(typed);
         // A day that holds only typed messages is dropped when the days are written.
-        m_days[typed.t->day(m_window.tz)].addTyped(typed);
+        m_days[typed.t->day(m_tz)].addTyped(typed);
         if (m_split) (*typed.t < *m_split ? m_before : m_after).addTyped(typed);
     }
 }
@@ -158,8 +158,8 @@ void ReferenceSections::addChatRow(const ChatLog& chat) {
     row.add("project", JSONValue::string(chat.project));
     row.add("helper", JSONValue::boolean(chat.isHelper));
     row.add("parent", JSONValue::string(chat.parent));
-    row.add("first", JSONValue::string(kept.front()->t.iso8601(m_window.tz)));
-    row.add("last", JSONValue::string(kept.back()->t.iso8601(m_window.tz)));
+    row.add("first", JSONValue::string(kept.front()->t.iso8601(m_tz)));
+    row.add("last", JSONValue::string(kept.back()->t.iso8601(m_tz)));
     row.add("replies", JSONValue::integer(static_cast<int64_t>(kept.size())));
     row.add("first_context", JSONValue::integer(kept.front()->context));
     row.add("median_context", JSONValue::integer(PythonCompat::median(figures.contexts)));
@@ -186,7 +186,7 @@ void ReferenceSections::addStartingWeight(const ChatLog& chat) {
                               [&](const auto& entry) { return entry.first == groupName; });
     if (group == m_startingWeight.end()) group = m_startingWeight.insert(m_startingWeight.end(), {groupName, {}});
     const Reply& first = chat.replies.front();
-    group->second[first.t.monthLabel(m_window.tz)].push_back(first.context);
+    group->second[first.t.monthLabel(m_tz)].push_back(first.context);
 }
 
 void ReferenceSections::addImages(const ChatLog& chat) {

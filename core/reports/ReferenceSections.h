@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/common/Instant.h"
 #include "core/common/JSONValue.h"
+#include "core/common/TimeWindow.h"
 #include "core/logs/ChatLog.h"
 #include "core/logs/ClaudeCodeReader.h"
 #include "core/reports/ReferenceTotals.h"
@@ -21,7 +23,8 @@ namespace plovik {
 // size of the folder.
 class ReferenceSections {
 public:
-    ReferenceSections(ReferenceWindow window, std::optional<Instant> split);
+    // Counts what lies in the window (since inclusive, until exclusive); days and months are taken in tz.
+    ReferenceSections(FixedOffset tz, TimeWindow window, std::optional<Instant> split);
 
     void add(const ChatLog& chat);
     // The format counters of one chat (add() takes them too).
@@ -69,7 +72,8 @@ private:
     void addImages(const ChatLog& chat);
     void addComposition(const ChatLog& chat);
 
-    ReferenceWindow m_window;
+    FixedOffset m_tz;
+    TimeWindow m_window;
     std::optional<Instant> m_split;
     int64_t m_chatCount = 0;
 

@@ -51,7 +51,7 @@ TEST(RealData, AllTimeTotalsUnderAccurateRules) {
     const Analysis analysis(store->loadChats(), settings);
     EXPECT_EQ(analysis.chats().size(), 26u);
 
-    const PeriodSummary all = analysis.summary(std::nullopt, std::nullopt);
+    const PeriodSummary all = analysis.summary();
     EXPECT_EQ(all.replies, 1482);
     EXPECT_EQ(all.tokens.input, 70918);
     EXPECT_EQ(all.tokens.output, 885366);
@@ -70,7 +70,7 @@ TEST(RealData, AllTimeTotalsUnderAccurateRules) {
     for (const auto grouping : kAllGroupings) {
         int64_t replies = 0;
         double usd = 0;
-        for (const auto& bucket : analysis.buckets(grouping, std::nullopt, std::nullopt)) {
+        for (const auto& bucket : analysis.buckets(grouping)) {
             replies += bucket.summary.replies;
             usd += bucket.summary.usd.total();
         }

@@ -118,18 +118,18 @@ TEST(LimitReadings, SummaryCoversTheHalfOpenPeriod) {
                                               reading(30, std::nullopt, 10)};
     const auto s = [](int64_t seconds) { return std::optional<Instant>(Instant{seconds * kSecond}); };
 
-    EXPECT_EQ(PlanLimits::summary(samples, std::nullopt, std::nullopt),
+    EXPECT_EQ(PlanLimits::summary(samples, {}),
               (PlanLimitSummary{samples[2], 50, 20, 3}));
-    EXPECT_EQ(PlanLimits::summary(samples, s(10), s(30)), (PlanLimitSummary{samples[1], 50, 20, 2}));
-    EXPECT_EQ(PlanLimits::summary(samples, std::nullopt, s(20)),
+    EXPECT_EQ(PlanLimits::summary(samples, {s(10), s(30)}), (PlanLimitSummary{samples[1], 50, 20, 2}));
+    EXPECT_EQ(PlanLimits::summary(samples, {std::nullopt, s(20)}),
               (PlanLimitSummary{samples[0], 5, std::nullopt, 1}));
-    EXPECT_EQ(PlanLimits::summary(samples, s(30), std::nullopt),
+    EXPECT_EQ(PlanLimits::summary(samples, {s(30), std::nullopt}),
               (PlanLimitSummary{samples[2], std::nullopt, 10, 1}));
-    EXPECT_FALSE(PlanLimits::summary(samples, s(31), std::nullopt));
-    EXPECT_FALSE(PlanLimits::summary(samples, s(20), s(20)));
-    EXPECT_FALSE(PlanLimits::summary({}, std::nullopt, std::nullopt));
+    EXPECT_FALSE(PlanLimits::summary(samples, {s(31), std::nullopt}));
+    EXPECT_FALSE(PlanLimits::summary(samples, {s(20), s(20)}));
+    EXPECT_FALSE(PlanLimits::summary({}, {}));
     // The latest is the last in the given order.
-    EXPECT_EQ(PlanLimits::summary({samples[2], samples[0]}, std::nullopt, std::nullopt)->latest, samples[0]);
+    EXPECT_EQ(PlanLimits::summary({samples[2], samples[0]}, {})->latest, samples[0]);
 }
 
 TEST(LimitReadings, WeeklyPeaksByLocalDay) {
