@@ -1,5 +1,6 @@
 #include "core/analysis/Analysis.h"
 
+#include "core/analysis/ReplyRules.h"
 #include "core/common/Errors.h"
 #include "core/common/StrictJson.h"
 
@@ -73,7 +74,7 @@ double Analysis::costUnitsWith(const Reply& reply, double outputWeight) {
 
 bool Analysis::isComeback(const Reply& reply) const {
     if (m_settings.rules == Rules::accurate) return reply.resave == ResaveCause::expiry;
-    return reply.gap && *reply.gap > 60.0;
+    return isReferenceComeback(reply);
 }
 
 std::string encodeRules(Analysis::Rules rules) {

@@ -3,6 +3,7 @@
 #include "core/analysis/BackgroundUse.h"
 #include "core/analysis/PeriodSummary.h"
 #include "core/analysis/PriceTable.h"
+#include "core/analysis/ReplyRules.h"
 #include "core/common/Instant.h"
 #include "core/common/RawValues.h"
 #include "core/common/TimeWindow.h"
@@ -57,7 +58,7 @@ public:
         bool operator==(const GapGroup&) const = default;
     };
     struct GapGroups {
-        std::array<GapGroup, 6> groups;  // "first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"
+        std::array<GapGroup, kGapGroupNames.size()> groups;  // in the order of kGapGroupNames
         int64_t totalCacheWrite = 0;     // of every reply in the window
         bool operator==(const GapGroups&) const = default;
     };

@@ -1,4 +1,5 @@
 #include "core/analysis/Analysis.h"
+#include "core/analysis/ReplyRules.h"
 
 #include "core/common/Saturating.h"
 
@@ -9,10 +10,6 @@ namespace plovik {
 namespace {
 
 constexpr std::string_view kOrphanedMark = ".orphaned-";
-
-bool resaved(const Reply& reply) {
-    return reply.context > 0 && static_cast<double>(reply.cacheWrite) > static_cast<double>(reply.context) * 0.5;
-}
 
 bool modelChanged(const Reply& previous, const Reply& reply) {
     if (previous.model.has_value() != reply.model.has_value()) return true;
@@ -104,7 +101,7 @@ void prepareReplies(ChatLog& chat, Analysis::Rules rules, std::vector<int64_t>& 
         if (accurate) reply.output = reply.outputLast;
         reply.context = satSum({reply.input, reply.cacheRead, reply.cacheWrite});
         reply.ttlMinutes = ttl;
-        const bool resave = resaved(reply);
+        const bool resave = isResave(reply);
         if (i == 0) {
             reply.gap.reset();
             reply.compaction = false;

@@ -1,5 +1,6 @@
 #include "core/reports/ReferenceSections.h"
 
+#include "core/analysis/ReplyRules.h"
 #include "core/common/PythonCompat.h"
 #include "core/common/Saturating.h"
 #include "core/common/Text.h"
@@ -14,26 +15,6 @@ namespace {
 
 constexpr std::string_view kSynthetic = "<synthetic>";
 constexpr std::string_view kToolPrefix = "tool:";
-
-// Gap groups in the order they are written; the first holds the first reply of each chat.
-constexpr std::array<std::string_view, 6> kGapLabels = {"first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"};
-// Lower bounds of the five timed groups (inclusive); the last group ends below kGapCeiling.
-constexpr std::array<double, 5> kGapFrom = {0.0, 5.0, 30.0, 60.0, 120.0};
-constexpr double kGapCeiling = 1e12;
-
-// Index into kGapLabels, or nothing for a gap outside every group (negative, huge or NaN).
-std::optional<size_t> gapGroupOf(const Reply& reply) {
-    if (!reply.gap) return 0;
-    const double gap = *reply.gap;
-    if (!(gap >= 0.0 && gap < kGapCeiling)) return std::nullopt;
-    size_t group = kGapFrom.size();
-    while (gap < kGapFrom[group - 1]) --group;
-    return group;
-}
-
-bool isResaving(const Reply& reply) {
-    return reply.context != 0 && static_cast<double>(reply.cacheWrite) > 0.5 * static_cast<double>(reply.context);
-}
 
 // Replies that carry a model name for the switch count: every reply but the synthetic ones.
 bool isNamed(const Reply& reply) {
@@ -61,7 +42,7 @@ struct KeptReplies {
         contexts.push_back(reply.context);
         totalTokens = satAdd(totalTokens, satAdd(reply.context, reply.output));
         units += referenceCostUnits(reply);
-        if (isComeback(reply)) {
+        if (isReferenceComeback(reply)) {
             ++comebacks;
             comebackResave = satAdd(comebackResave, reply.cacheWrite);
         }
@@ -129,11 +110,11 @@ void ReferenceSections::addGapGroups(const ChatLog& chat) {
     for (const Reply& reply : chat.replies) {
         if (!m_window.contains(reply.t)) continue;
         m_gapTotal = satAdd(m_gapTotal, reply.cacheWrite);
-        const auto index = gapGroupOf(reply);
+        const auto index = gapGroupOf(reply.gap);
         if (!index) continue;
         GapGroup& group = m_gapGroups[*index];
         ++group.replies;
-        if (isResaving(reply)) ++group.resaving;
+        if (resavedOverHalf(reply)) ++group.resaving;
         group.cacheWrite = satAdd(group.cacheWrite, reply.cacheWrite);
     }
 }
@@ -263,14 +244,14 @@ void ReferenceSections::addComposition(const ChatLog& chat) {
 
 JSONValue ReferenceSections::gapGroups() const {
     JSONValue groups = JSONValue::object();
-    for (size_t i = 0; i < kGapLabels.size(); ++i) {
+    for (size_t i = 0; i < kGapGroupNames.size(); ++i) {
         const GapGroup& group = m_gapGroups[i];
         JSONValue value = JSONValue::object();
         value.add("replies", JSONValue::integer(group.replies));
         value.add("pct_resaved_over_half", JSONValue::number(PythonCompat::intPercent(group.resaving, group.replies)));
         value.add("cache_write", JSONValue::integer(group.cacheWrite));
         value.add("pct_of_all_resaving", JSONValue::number(PythonCompat::intPercent(group.cacheWrite, m_gapTotal)));
-        groups.add(std::string(kGapLabels[i]), std::move(value));
+        groups.add(std::string(kGapGroupNames[i]), std::move(value));
     }
     return groups;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/ReplyRules.h"
 #include "core/common/Instant.h"
 #include "core/common/JSONValue.h"
 #include "core/common/TimeWindow.h"
@@ -83,7 +84,7 @@ private:
     std::map<int64_t, ReferenceTotals> m_days;
 
     int64_t m_gapTotal = 0;
-    std::array<GapGroup, 6> m_gapGroups{};
+    std::array<GapGroup, kGapGroupNames.size()> m_gapGroups{};
 
     std::vector<ChatRow> m_chatRows;
 

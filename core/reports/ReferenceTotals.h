@@ -42,9 +42,4 @@ private:
     int64_t m_comebackResave = 0;
 };
 
-// A reply that comes back after more than an hour.
-inline bool isComeback(const Reply& reply) {
-    return reply.gap && *reply.gap > 60.0;
-}
-
 }  // namespace plovik

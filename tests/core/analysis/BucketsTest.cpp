@@ -190,5 +190,17 @@ TEST(GapGroups, CountsResavingRepliesAndTheirWrites) {
     EXPECT_EQ(analysisOf({}, kUTC).gapGroups().totalCacheWrite, 0);
 }
 
+TEST(GapGroups, ANegativeContextCountsAsResavedOverHalfButGetsNoResaveCause) {
+    // Damaged counts: input -100 and a write of 10 make a context of -90. The gap groups count it as the
+    // reference audit does (non-zero context, 10 > -45); the re-save rule wants a positive context.
+    const Instant t0 = at("2026-03-02T10:00:00Z");
+    const Analysis analysis =
+        analysisOf({chatAt("-home-me-app/a.jsonl", {R(t0).input(1), R(plusMinutes(t0, 1)).input(-100).write(10)})},
+                   kUTC);
+    EXPECT_EQ(analysis.gapGroups().groups[1].resavedOverHalf, 1);
+    EXPECT_FALSE(analysis.chats().at(0).replies.at(1).resave);
+    EXPECT_TRUE(analysis.summary().resaves.empty());
+}
+
 }  // namespace
 }  // namespace plovik
