@@ -17,8 +17,10 @@ namespace fs = std::filesystem;
 constexpr int64_t kSecond = 1'000'000;
 
 LimitSample reading(int64_t seconds, std::optional<double> fiveHour, std::optional<double> sevenDay,
-                   std::optional<std::string> session = std::nullopt, std::optional<int64_t> context = std::nullopt) {
-    return {Instant{seconds * kSecond}, std::move(session), fiveHour, sevenDay, context};
+                   const char* session = nullptr, std::optional<int64_t> context = std::nullopt) {
+    LimitSample sample{Instant{seconds * kSecond}, std::nullopt, fiveHour, sevenDay, context};
+    if (session) sample.session.emplace(session);
+    return sample;
 }
 
 struct SampleCase {
@@ -36,7 +38,7 @@ TEST(LimitReadings, ParsesOneLine) {
         {R"j({"t":true,"five_hour":false})j", reading(1, 0, std::nullopt)},
         {R"j({"t":1,"five_hour":"42","seven_day":3})j", reading(1, std::nullopt, 3)},
         {R"j({"t":1,"five_hour":1,"session":5,"ctx":"7"})j", reading(1, 1, std::nullopt)},
-        {R"j({"t":1,"five_hour":1,"ctx":-7.9})j", reading(1, 1, std::nullopt, std::nullopt, -7)},
+        {R"j({"t":1,"five_hour":1,"ctx":-7.9})j", reading(1, 1, std::nullopt, nullptr, -7)},
         {R"j({"t":1,"five_hour":1,"ctx":1e30})j", reading(1, 1, std::nullopt)},
         {R"j({"t":1,"five_hour":1,"ctx":99999999999999999999})j", reading(1, 1, std::nullopt)},
         {R"j({"t":1,"five_hour":123456789012345678901234567890})j", reading(1, 1.2345678901234568e29, std::nullopt)},
