@@ -87,9 +87,9 @@ void label(benchmark::State& state) {
 void periodSummaries(const Analysis& analysis) {
     const Instant end{analysis.span()->second.micros + 1};
     for (const int64_t days : {7, 30, 90}) {
-        benchmark::DoNotOptimize(analysis.summary(Instant{end.micros - days * kDayMicros}, std::nullopt));
+        benchmark::DoNotOptimize(analysis.summary({Instant{end.micros - days * kDayMicros}, std::nullopt}));
     }
-    benchmark::DoNotOptimize(analysis.summary(std::nullopt, std::nullopt));
+    benchmark::DoNotOptimize(analysis.summary());
 }
 
 void loadChats(benchmark::State& state) {
@@ -124,7 +124,7 @@ void fourPeriodSummaries(benchmark::State& state) {
     const Analysis analysis(fixture().chats, benchSettings());
     for (auto _ : state) periodSummaries(analysis);
     label(state);
-    const PeriodSummary all = analysis.summary(std::nullopt, std::nullopt);
+    const PeriodSummary all = analysis.summary();
     state.counters["unpriced"] = static_cast<double>(all.unpricedReplies);
     state.counters["usd"] = all.usd.total();
 }
@@ -132,7 +132,7 @@ void fourPeriodSummaries(benchmark::State& state) {
 void weeklyBuckets(benchmark::State& state) {
     const Analysis analysis(fixture().chats, benchSettings());
     size_t weeks = 0;
-    for (auto _ : state) weeks = analysis.buckets(Analysis::Grouping::week, std::nullopt, std::nullopt).size();
+    for (auto _ : state) weeks = analysis.buckets(Analysis::Grouping::week).size();
     label(state);
     state.counters["weeks"] = static_cast<double>(weeks);
 }
@@ -148,7 +148,7 @@ void analysisAndSummaries(benchmark::State& state) {
         state.ResumeTiming();
         analysis.emplace(std::move(chats), settings);
         periodSummaries(*analysis);
-        benchmark::DoNotOptimize(analysis->buckets(Analysis::Grouping::week, std::nullopt, std::nullopt));
+        benchmark::DoNotOptimize(analysis->buckets(Analysis::Grouping::week));
         state.PauseTiming();
         analysis.reset();
         state.ResumeTiming();

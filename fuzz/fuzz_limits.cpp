@@ -40,7 +40,7 @@ void checkSamples(const std::vector<LimitSample>& samples) {
         PLOVIK_FUZZ_CHECK(samples[i].fiveHour || samples[i].sevenDay);
         if (i > 0) PLOVIK_FUZZ_CHECK(!(samples[i].t < samples[i - 1].t));
     }
-    const std::optional<PlanLimitSummary> all = PlanLimits::summary(samples, std::nullopt, std::nullopt);
+    const std::optional<PlanLimitSummary> all = PlanLimits::summary(samples, {});
     PLOVIK_FUZZ_CHECK(all.has_value() == !samples.empty());
     if (all) {
         PLOVIK_FUZZ_CHECK(all->samples == static_cast<int64_t>(samples.size()));

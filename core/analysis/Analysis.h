@@ -3,7 +3,10 @@
 #include "core/analysis/BackgroundUse.h"
 #include "core/analysis/PeriodSummary.h"
 #include "core/analysis/PriceTable.h"
+#include "core/analysis/ReplyRules.h"
 #include "core/common/Instant.h"
+#include "core/common/RawValues.h"
+#include "core/common/TimeWindow.h"
 #include "core/logs/ChatLog.h"
 
 #include <array>
@@ -55,12 +58,10 @@ public:
         bool operator==(const GapGroup&) const = default;
     };
     struct GapGroups {
-        std::array<GapGroup, 6> groups;  // "first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"
+        std::array<GapGroup, kGapGroupNames.size()> groups;  // in the order of kGapGroupNames
         int64_t totalCacheWrite = 0;     // of every reply in the window
         bool operator==(const GapGroups&) const = default;
     };
-
-    using Window = std::pair<std::optional<Instant>, std::optional<Instant>>;
 
     explicit Analysis(std::vector<ChatLog> chats);  // default settings
     Analysis(std::vector<ChatLog> chats, Settings settings);
@@ -79,11 +80,12 @@ public:
     // Which chats and replies remain, and each reply's context, gap, compaction, cache lifetime and re-save cause.
     static std::vector<ChatLog> prepare(std::vector<ChatLog> chats, Rules rules);
 
-    // Earliest first-reply time and latest last-reply time over the chats.
+    // Earliest first-reply time and latest last-reply time over the chats: both ends are times that occur,
+    // so this is a closed range of data rather than a TimeWindow that filters.
     std::optional<std::pair<Instant, Instant>> span() const;
 
-    // Everything with from <= t < to; a missing bound is open.
-    PeriodSummary summary(std::optional<Instant> from, std::optional<Instant> to) const;
+    // Everything in the window; the default window holds everything.
+    PeriodSummary summary(const TimeWindow& window = {}) const;
     // Tokens weighted by price relative to input.
     double costUnits(const Reply& reply) const;
     bool isComeback(const Reply& reply) const;
@@ -93,12 +95,12 @@ public:
     const PriceTable::Entry* priceEntry(size_t chat, size_t reply) const;
 
     // Oldest first; only buckets under which something was counted.
-    std::vector<Bucket> buckets(Grouping grouping, std::optional<Instant> from, std::optional<Instant> to) const;
+    std::vector<Bucket> buckets(Grouping grouping, const TimeWindow& window = {}) const;
     std::vector<std::pair<std::string, PeriodSummary>> weeklySummaries() const;
-    GapGroups gapGroups(std::optional<Instant> from, std::optional<Instant> to) const;
+    GapGroups gapGroups(const TimeWindow& window = {}) const;
 
     // The day number of the first day of the bucket holding t; nothing outside the window.
-    static std::optional<int64_t> bucketKey(Instant t, const Window& window, Grouping grouping, FixedOffset tz);
+    static std::optional<int64_t> bucketKey(Instant t, const TimeWindow& window, Grouping grouping, FixedOffset tz);
 
 private:
     struct Keyed {
@@ -106,7 +108,7 @@ private:
         PeriodSummary summary;
     };
     // One summary per key, in no particular order; without a grouping every instant in the window has key 0.
-    std::vector<Keyed> accumulate(const Window& window, std::optional<Grouping> grouping) const;
+    std::vector<Keyed> accumulate(const TimeWindow& window, std::optional<Grouping> grouping) const;
     // Cost units with a given weight of output tokens.
     static double costUnitsWith(const Reply& reply, double outputWeight);
 
@@ -126,15 +128,23 @@ private:
     std::vector<ChatFacts> m_facts;
 };
 
-std::string_view toRaw(Analysis::Rules rules);
-std::optional<Analysis::Rules> rulesFromRaw(std::string_view raw);
+inline constexpr RawTable<Analysis::Rules, 2> kRulesRaw = {{
+    {Analysis::Rules::accurate, "accurate"},
+    {Analysis::Rules::reference, "reference"},
+}};
+inline std::string_view toRaw(Analysis::Rules rules) { return rawOf(kRulesRaw, rules); }
+inline std::optional<Analysis::Rules> rulesFromRaw(std::string_view raw) { return fromRawIn(kRulesRaw, raw); }
 std::string encodeRules(Analysis::Rules rules);
 // Throws DecodeError for anything but one of the two raw values as a JSON string.
 Analysis::Rules decodeRules(std::string_view json);
 
-inline constexpr std::array<Analysis::Grouping, 3> kAllGroupings = {Analysis::Grouping::day, Analysis::Grouping::week,
-                                                                    Analysis::Grouping::month};
-std::string_view toRaw(Analysis::Grouping grouping);
-std::optional<Analysis::Grouping> groupingFromRaw(std::string_view raw);
+inline constexpr RawTable<Analysis::Grouping, 3> kGroupingRaw = {{
+    {Analysis::Grouping::day, "day"},
+    {Analysis::Grouping::week, "week"},
+    {Analysis::Grouping::month, "month"},
+}};
+inline constexpr auto kAllGroupings = valuesOf(kGroupingRaw);
+inline std::string_view toRaw(Analysis::Grouping grouping) { return rawOf(kGroupingRaw, grouping); }
+inline std::optional<Analysis::Grouping> groupingFromRaw(std::string_view raw) { return fromRawIn(kGroupingRaw, raw); }
 
 }  // namespace plovik

@@ -1,7 +1,7 @@
 #include "core/analysis/BackgroundUse.h"
 
-#include "core/analysis/StrictJson.h"
 #include "core/common/Saturating.h"
+#include "core/common/StrictJson.h"
 #include "core/logs/CostState.h"
 
 #include <algorithm>
@@ -54,8 +54,15 @@ void addPoints(const ChatLog& chat, PriceLookup& prices, BackgroundModels& backg
     }
 }
 
+// Where the next run of the same chat starts (microseconds); a chat's last run has none. A flag and a value,
+// not an optional: GCC 12 cannot see through the inlined optional that it is read only when set, and warns.
+struct NextRun {
+    bool exists = false;
+    int64_t start = 0;
+};
+
 // The record's running totals for background models, less the visible points it covers, floored at 0.
-Cumulative cumulativeOf(const CostRecord& record, int64_t runStart, bool lastOfRun, std::optional<int64_t> nextStart,
+Cumulative cumulativeOf(const CostRecord& record, int64_t runStart, bool lastOfRun, NextRun next,
                         const std::vector<Point>& points) {
     const int64_t recordTime = record.at.value_or(runStart);
     double pointsUSD = 0;
@@ -63,7 +70,7 @@ Cumulative cumulativeOf(const CostRecord& record, int64_t runStart, bool lastOfR
     for (const Point& p : points) {
         if (p.t < runStart) continue;
         if (!lastOfRun && p.t > recordTime) continue;
-        if (lastOfRun && nextStart && p.t >= *nextStart) continue;
+        if (lastOfRun && next.exists && p.t >= next.start) continue;
         pointsUSD += p.usd;
         pointsWS = satAdd(pointsWS, p.webSearches);
     }
@@ -82,12 +89,12 @@ Cumulative cumulativeOf(const CostRecord& record, int64_t runStart, bool lastOfR
 }
 
 // One Claude Code process: records report running totals, turned here into increments.
-void addRunSteps(const std::vector<const CostRecord*>& run, int64_t runStart, std::optional<int64_t> nextStart,
+void addRunSteps(const std::vector<const CostRecord*>& run, int64_t runStart, NextRun next,
                  const std::vector<Point>& points, std::vector<BackgroundStep>& steps) {
     std::vector<Cumulative> values;
     values.reserve(run.size());
     for (size_t i = 0; i < run.size(); ++i)
-        values.push_back(cumulativeOf(*run[i], runStart, i + 1 == run.size(), nextStart, points));
+        values.push_back(cumulativeOf(*run[i], runStart, i + 1 == run.size(), next, points));
     // A later record never reports less than an earlier one; where one seems to, the earlier is capped.
     for (size_t i = values.size(); i-- > 1;) {
         values[i - 1].usd = std::min(values[i - 1].usd, values[i].usd);
@@ -117,11 +124,11 @@ std::vector<BackgroundStep> stepsOf(const ChatLog& chat, const std::vector<Point
         size_t end = begin;
         while (end < records.size() && records[end]->run == records[begin]->run) ++end;
         const int64_t runStart = satMul(records[begin]->run, 1000);
-        const std::optional<int64_t> nextStart =
-            end < records.size() ? std::optional<int64_t>(satMul(records[end]->run, 1000)) : std::nullopt;
+        NextRun next;
+        if (end < records.size()) next = {true, satMul(records[end]->run, 1000)};
         const std::vector<const CostRecord*> run(records.begin() + static_cast<ptrdiff_t>(begin),
                                                  records.begin() + static_cast<ptrdiff_t>(end));
-        addRunSteps(run, runStart, nextStart, points, steps);
+        addRunSteps(run, runStart, next, points, steps);
         begin = end;
     }
     return steps;

@@ -2,6 +2,7 @@
 
 #include "core/analysis/Analysis.h"
 #include "core/common/Instant.h"
+#include "core/common/TimeWindow.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,12 +19,11 @@ int64_t dayStartMicros(int64_t day, FixedOffset tz);
 // order and most of them fall in the bucket of the one before.
 class BucketKeys {
 public:
-    BucketKeys(const Analysis::Window& window, std::optional<Analysis::Grouping> grouping, FixedOffset tz)
+    BucketKeys(const TimeWindow& window, std::optional<Analysis::Grouping> grouping, FixedOffset tz)
         : m_window(window), m_grouping(grouping), m_tz(tz) {}
 
     std::optional<int64_t> keyOf(Instant t) {
-        if (m_window.first && t < *m_window.first) return std::nullopt;
-        if (m_window.second && t >= *m_window.second) return std::nullopt;
+        if (!m_window.contains(t)) return std::nullopt;
         if (!m_grouping) return 0;
         if (m_cached && t.micros >= m_cacheFrom && t.micros < m_cacheTo) return m_cacheKey;
         const int64_t key = *Analysis::bucketKey(t, {}, *m_grouping, m_tz);
@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    Analysis::Window m_window;
+    TimeWindow m_window;
     std::optional<Analysis::Grouping> m_grouping;
     FixedOffset m_tz;
     bool m_cached = false;

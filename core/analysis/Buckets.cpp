@@ -23,18 +23,6 @@ int64_t monthStart(int64_t day) {
     return daysFromCivil(date.year, date.month, 1);
 }
 
-bool inWindow(Instant t, std::optional<Instant> from, std::optional<Instant> to) {
-    return (!from || t >= *from) && (!to || t < *to);
-}
-
-// The break before a reply, in minutes, sorted into the groups after "first"; nothing for a negative one.
-std::optional<size_t> gapGroupIndex(double gap) {
-    static constexpr double kBounds[] = {0, 5, 30, 60, 120, 1'000'000'000'000.0};
-    for (size_t i = 0; i + 1 < std::size(kBounds); ++i)
-        if (kBounds[i] <= gap && gap < kBounds[i + 1]) return i + 1;
-    return std::nullopt;
-}
-
 }  // namespace
 
 int64_t nextBucketDay(int64_t key, Analysis::Grouping grouping) {
@@ -55,8 +43,8 @@ int64_t dayStartMicros(int64_t day, FixedOffset tz) {
     return satMul(satSub(satMul(day, kSecondsPerDay), tz.seconds), kMicrosPerSecond);
 }
 
-std::optional<int64_t> Analysis::bucketKey(Instant t, const Window& window, Grouping grouping, FixedOffset tz) {
-    if (!inWindow(t, window.first, window.second)) return std::nullopt;
+std::optional<int64_t> Analysis::bucketKey(Instant t, const TimeWindow& window, Grouping grouping, FixedOffset tz) {
+    if (!window.contains(t)) return std::nullopt;
     const int64_t day = t.day(tz);
     switch (grouping) {
         case Grouping::day:
@@ -69,9 +57,8 @@ std::optional<int64_t> Analysis::bucketKey(Instant t, const Window& window, Grou
     return day;
 }
 
-std::vector<Analysis::Bucket> Analysis::buckets(Grouping grouping, std::optional<Instant> from,
-                                                std::optional<Instant> to) const {
-    auto keyed = accumulate({from, to}, grouping);
+std::vector<Analysis::Bucket> Analysis::buckets(Grouping grouping, const TimeWindow& window) const {
+    auto keyed = accumulate(window, grouping);
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     std::vector<Bucket> result;
     result.reserve(keyed.size());
@@ -87,28 +74,8 @@ std::vector<Analysis::Bucket> Analysis::buckets(Grouping grouping, std::optional
 
 std::vector<std::pair<std::string, PeriodSummary>> Analysis::weeklySummaries() const {
     std::vector<std::pair<std::string, PeriodSummary>> result;
-    for (Bucket& bucket : buckets(Grouping::week, std::nullopt, std::nullopt))
+    for (Bucket& bucket : buckets(Grouping::week))
         result.emplace_back(std::move(bucket.label), std::move(bucket.summary));
-    return result;
-}
-
-Analysis::GapGroups Analysis::gapGroups(std::optional<Instant> from, std::optional<Instant> to) const {
-    GapGroups result;
-    const char* names[] = {"first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"};
-    for (size_t i = 0; i < result.groups.size(); ++i) result.groups[i].name = names[i];
-    for (const ChatLog& chat : m_chats) {
-        for (const Reply& reply : chat.replies) {
-            if (!inWindow(reply.t, from, to)) continue;
-            result.totalCacheWrite = satAdd(result.totalCacheWrite, reply.cacheWrite);
-            const std::optional<size_t> index = reply.gap ? gapGroupIndex(*reply.gap) : std::optional<size_t>(0);
-            if (!index) continue;
-            GapGroup& group = result.groups[*index];
-            group.replies += 1;
-            if (reply.context != 0 && static_cast<double>(reply.cacheWrite) > static_cast<double>(reply.context) * 0.5)
-                group.resavedOverHalf += 1;
-            group.cacheWrite = satAdd(group.cacheWrite, reply.cacheWrite);
-        }
-    }
     return result;
 }
 

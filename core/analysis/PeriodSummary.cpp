@@ -38,7 +38,7 @@ struct Slot {
 
 class Accumulator {
 public:
-    Accumulator(const Analysis::Window& window, std::optional<Analysis::Grouping> grouping, FixedOffset tz)
+    Accumulator(const TimeWindow& window, std::optional<Analysis::Grouping> grouping, FixedOffset tz)
         : m_keys(window, grouping, tz) {}
 
     // The slot of the key of t; kNone when t has no key. Creates the slot on first use.
@@ -91,7 +91,7 @@ std::optional<double> PeriodSummary::keptUnderRedLineShare() const {
     return ratio(static_cast<double>(habits.chatsKeptUnder), static_cast<double>(habits.chatsEnded));
 }
 
-std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::optional<Grouping> grouping) const {
+std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std::optional<Grouping> grouping) const {
     const Settings& settings = m_settings;
     const bool accurate = settings.rules == Rules::accurate;
     Accumulator acc(window, grouping, settings.tz);
@@ -117,12 +117,12 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
         if (facts.sorted) {
             const auto first = chat.replies.begin();
             auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };
-            if (window.first)
+            if (window.from)
                 begin =
-                    static_cast<size_t>(std::partition_point(first, chat.replies.end(), before(*window.first)) - first);
-            if (window.second)
+                    static_cast<size_t>(std::partition_point(first, chat.replies.end(), before(*window.from)) - first);
+            if (window.to)
                 end = static_cast<size_t>(std::partition_point(first + static_cast<ptrdiff_t>(begin),
-                                                               chat.replies.end(), before(*window.second)) -
+                                                               chat.replies.end(), before(*window.to)) -
                                           first);
         }
         for (size_t r = begin; r < end; ++r) {
@@ -205,8 +205,8 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const Window& window, std::opt
     return result;
 }
 
-PeriodSummary Analysis::summary(std::optional<Instant> from, std::optional<Instant> to) const {
-    auto keyed = accumulate({from, to}, std::nullopt);
+PeriodSummary Analysis::summary(const TimeWindow& window) const {
+    auto keyed = accumulate(window, std::nullopt);
     if (keyed.empty()) return {};
     return std::move(keyed.front().summary);
 }

@@ -1,7 +1,7 @@
 #include "core/analysis/PriceTable.h"
 
-#include "core/analysis/StrictJson.h"
 #include "core/common/Saturating.h"
+#include "core/common/StrictJson.h"
 
 namespace plovik {
 
@@ -194,8 +194,7 @@ std::string encodePriceTable(const PriceTable& table) {
 
 PriceTable decodePriceTable(JsonRef value) {
     StrictJson::object(value, kTableWhat);
-    const JsonRef entries = StrictJson::member(value, "entries", kTableWhat);
-    if (!entries.isArray()) StrictJson::fail(kTableWhat, "\"entries\" is not a list");
+    const JsonRef entries = StrictJson::arrayMember(value, "entries", kTableWhat);
     PriceTable table;
     for (JsonRef entry : entries.children()) table.entries.push_back(decodeEntry(entry));
     table.fastMultiplier = StrictJson::number(value, "fastMultiplier", kTableWhat);

@@ -159,22 +159,34 @@ private:
 }  // namespace
 
 JSONValue JSONValue::boolean(bool b) {
-    return JSONValue(Payload(std::in_place_index<0>, b));
+    JSONValue value;
+    value.m_payload.emplace<0>(b);
+    return value;
 }
 JSONValue JSONValue::integer(int64_t i) {
-    return JSONValue(Payload(std::in_place_index<1>, i));
+    JSONValue value;
+    value.m_payload.emplace<1>(i);
+    return value;
 }
 JSONValue JSONValue::number(double d) {
-    return JSONValue(Payload(std::in_place_index<2>, d));
+    JSONValue value;
+    value.m_payload.emplace<2>(d);
+    return value;
 }
 JSONValue JSONValue::string(std::string s) {
-    return JSONValue(Payload(std::in_place_index<3>, std::move(s)));
+    JSONValue value;
+    value.m_payload.emplace<3>(std::move(s));
+    return value;
 }
 JSONValue JSONValue::array(Array elements) {
-    return JSONValue(Payload(std::in_place_index<4>, std::move(elements)));
+    JSONValue value;
+    value.m_payload.emplace<4>(std::move(elements));
+    return value;
 }
 JSONValue JSONValue::object(Object members) {
-    return JSONValue(Payload(std::in_place_index<5>, std::move(members)));
+    JSONValue value;
+    value.m_payload.emplace<5>(std::move(members));
+    return value;
 }
 
 JSONValue JSONValue::integer(std::optional<int64_t> i) {

@@ -4,9 +4,9 @@
 #include "core/common/JSONValue.h"
 #include "core/common/Json.h"
 #include "core/common/Saturating.h"
+#include "core/common/StrictJson.h"
 #include "core/common/Text.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -15,99 +15,11 @@ namespace plovik {
 
 namespace {
 
-template <typename E, size_t N>
-std::string_view rawOf(const std::array<std::pair<E, std::string_view>, N>& table, E value) {
-    for (const auto& [e, raw] : table)
-        if (e == value) return raw;
-    return {};
-}
-
-template <typename E, size_t N>
-std::optional<E> fromRawIn(const std::array<std::pair<E, std::string_view>, N>& table, std::string_view raw) {
-    for (const auto& [e, text] : table)
-        if (text == raw) return e;
-    return std::nullopt;
-}
-
-constexpr std::array<std::pair<ResaveCause, std::string_view>, 5> kResaveRaw = {{
-    {ResaveCause::first, "first"},
-    {ResaveCause::compaction, "compaction"},
-    {ResaveCause::modelSwitch, "modelSwitch"},
-    {ResaveCause::expiry, "expiry"},
-    {ResaveCause::other, "other"},
-}};
-
-constexpr std::array<std::pair<ImageRef::Source, std::string_view>, 3> kImageSourceRaw = {{
-    {ImageRef::Source::typed, "typed"},
-    {ImageRef::Source::other, "other"},
-    {ImageRef::Source::tool, "tool"},
-}};
-
-constexpr std::array<std::pair<StartupLoad::Kind, std::string_view>, 10> kStartupKindRaw = {{
-    {StartupLoad::Kind::systemPrompt, "systemPrompt"},
-    {StartupLoad::Kind::builtInTools, "builtInTools"},
-    {StartupLoad::Kind::mcpTools, "mcpTools"},
-    {StartupLoad::Kind::mcpInstructions, "mcpInstructions"},
-    {StartupLoad::Kind::deferredTools, "deferredTools"},
-    {StartupLoad::Kind::skills, "skills"},
-    {StartupLoad::Kind::agents, "agents"},
-    {StartupLoad::Kind::instructionFile, "instructionFile"},
-    {StartupLoad::Kind::memoryIndex, "memoryIndex"},
-    {StartupLoad::Kind::session, "session"},
-}};
-
-constexpr std::array<std::pair<LimitHit::Kind, std::string_view>, 3> kLimitKindRaw = {{
-    {LimitHit::Kind::fiveHour, "five_hour"},
-    {LimitHit::Kind::weekly, "seven_day"},
-    {LimitHit::Kind::other, "other"},
-}};
-
 // ---- decoding stored JSON -------------------------------------------------------------------------
 
-JsonDecoder& storedJsonDecoder() {
+JsonRef decodeStored(std::string_view json, std::string_view what) {
     thread_local JsonDecoder decoder;
-    return decoder;
-}
-
-[[noreturn]] void fail(std::string_view what, std::string_view why) {
-    throw DecodeError(std::string("stored ") + std::string(what) + " does not decode: " + std::string(why));
-}
-
-JsonRef decodeRoot(std::string_view json, std::string_view what) {
-    JsonRef root = storedJsonDecoder().decode(json);
-    if (!root.exists()) fail(what, "not valid JSON");
-    return root;
-}
-
-JsonRef required(JsonRef object, std::string_view key, std::string_view what) {
-    JsonRef value = object.get(key);
-    if (!value.exists()) fail(what, std::string("missing \"") + std::string(key) + "\"");
-    return value;
-}
-
-int64_t requiredInt(JsonRef object, std::string_view key, std::string_view what) {
-    JsonRef value = required(object, key, what);
-    if (!value.is(JsonKind::Int)) fail(what, std::string("\"") + std::string(key) + "\" is not an integer");
-    return value.node()->integer;
-}
-
-std::optional<int64_t> optionalInt(JsonRef object, std::string_view key, std::string_view what) {
-    JsonRef value = object.get(key);
-    if (!value.exists() || value.is(JsonKind::Null)) return std::nullopt;
-    if (!value.is(JsonKind::Int)) fail(what, std::string("\"") + std::string(key) + "\" is not an integer");
-    return value.node()->integer;
-}
-
-std::string requiredText(JsonRef object, std::string_view key, std::string_view what) {
-    JsonRef value = required(object, key, what);
-    if (!value.isString()) fail(what, std::string("\"") + std::string(key) + "\" is not a text");
-    return std::string(value.node()->text);
-}
-
-JsonRef requiredObject(JsonRef object, std::string_view key, std::string_view what) {
-    JsonRef value = required(object, key, what);
-    if (!value.isObject()) fail(what, std::string("\"") + std::string(key) + "\" is not an object");
-    return value;
+    return StrictJson::decode(decoder, json, what);
 }
 
 // A double the strict reader can read back: JSON has no NaN or infinities. A value this large only
@@ -118,29 +30,7 @@ double finite(double value) {
     return value;
 }
 
-double numberOf(JsonRef value, std::string_view what) {
-    if (value.is(JsonKind::Int)) return static_cast<double>(value.node()->integer);
-    if (value.is(JsonKind::Double)) return value.node()->number;
-    if (value.is(JsonKind::BigInt)) {
-        const std::string_view text = value.node()->text;
-        double number = 0;
-        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (ec == std::errc()) return number;
-        if (ec == std::errc::result_out_of_range) return finite(text.starts_with('-') ? -HUGE_VAL : HUGE_VAL);
-    }
-    fail(what, "a value is not a number");
-}
-
 }  // namespace
-
-std::string_view toRaw(ResaveCause cause) { return rawOf(kResaveRaw, cause); }
-std::optional<ResaveCause> resaveCauseFromRaw(std::string_view raw) { return fromRawIn(kResaveRaw, raw); }
-std::string_view toRaw(ImageRef::Source source) { return rawOf(kImageSourceRaw, source); }
-std::optional<ImageRef::Source> imageSourceFromRaw(std::string_view raw) { return fromRawIn(kImageSourceRaw, raw); }
-std::string_view toRaw(StartupLoad::Kind kind) { return rawOf(kStartupKindRaw, kind); }
-std::optional<StartupLoad::Kind> startupKindFromRaw(std::string_view raw) { return fromRawIn(kStartupKindRaw, raw); }
-std::string_view toRaw(LimitHit::Kind kind) { return rawOf(kLimitKindRaw, kind); }
-std::optional<LimitHit::Kind> limitKindFromRaw(std::string_view raw) { return fromRawIn(kLimitKindRaw, raw); }
 
 int64_t Reply::cacheWrite5m() const { return satSub(cacheWrite, cacheWrite1h); }
 
@@ -200,20 +90,16 @@ std::string encodeStartupLoad(const StartupLoad& load) {
 
 StartupLoad decodeStartupLoad(std::string_view json) {
     constexpr std::string_view what = "start load";
-    JsonRef root = decodeRoot(json, what);
-    if (!root.isObject()) fail(what, "not an object");
-    JsonRef parts = required(root, "parts", what);
-    if (!parts.isArray()) fail(what, "\"parts\" is not an array");
+    const JsonRef root = StrictJson::object(decodeStored(json, what), what);
     StartupLoad load;
-    for (JsonRef element : parts.children()) {
-        if (!element.isObject()) fail(what, "a part is not an object");
+    for (JsonRef element : StrictJson::arrayMember(root, "parts", what).children()) {
+        StrictJson::object(element, what, "a part");
         StartupLoad::Part part;
-        const std::string kind = requiredText(element, "kind", what);
-        const auto parsed = startupKindFromRaw(kind);
-        if (!parsed) fail(what, "unknown kind");
-        part.kind = *parsed;
-        part.name = requiredText(element, "name", what);
-        part.chars = requiredInt(element, "chars", what);
+        const auto kind = startupKindFromRaw(StrictJson::string(element, "kind", what));
+        if (!kind) StrictJson::fail(what, "\"kind\" is not a known kind");
+        part.kind = *kind;
+        part.name = StrictJson::string(element, "name", what);
+        part.chars = StrictJson::integer(element, "chars", what);
         load.parts.push_back(std::move(part));
     }
     return load;
@@ -238,20 +124,17 @@ std::string encodeCostRecords(const std::vector<CostRecord>& records) {
 
 std::vector<CostRecord> decodeCostRecords(std::string_view json) {
     constexpr std::string_view what = "cost records";
-    JsonRef root = decodeRoot(json, what);
-    if (!root.isArray()) fail(what, "not an array");
+    const JsonRef root = StrictJson::array(decodeStored(json, what), what);
     std::vector<CostRecord> records;
     for (JsonRef element : root.children()) {
-        if (!element.isObject()) fail(what, "a record is not an object");
+        StrictJson::object(element, what, "a record");
         CostRecord record;
-        record.run = requiredInt(element, "run", what);
-        record.at = optionalInt(element, "at", what);
-        for (JsonRef member : requiredObject(element, "usd", what).children())
-            record.usd[std::string(member.key())] = numberOf(member, what);
-        for (JsonRef member : requiredObject(element, "webSearches", what).children()) {
-            if (!member.is(JsonKind::Int)) fail(what, "a web search count is not an integer");
-            record.webSearches[std::string(member.key())] = member.node()->integer;
-        }
+        record.run = StrictJson::integer(element, "run", what);
+        record.at = StrictJson::optionalInteger(element, "at", what);
+        for (JsonRef member : StrictJson::objectMember(element, "usd", what).children())
+            record.usd[std::string(member.key())] = StrictJson::asNumber(member, what);
+        for (JsonRef member : StrictJson::objectMember(element, "webSearches", what).children())
+            record.webSearches[std::string(member.key())] = StrictJson::asInteger(member, what);
         records.push_back(std::move(record));
     }
     return records;
@@ -269,15 +152,14 @@ std::string encodeCommands(const std::map<std::string, CommandStat>& commands) {
 
 std::map<std::string, CommandStat> decodeCommands(std::string_view json) {
     constexpr std::string_view what = "command statistics";
-    JsonRef root = decodeRoot(json, what);
-    if (!root.isObject()) fail(what, "not an object");
+    const JsonRef root = StrictJson::object(decodeStored(json, what), what);
     std::map<std::string, CommandStat> commands;
     for (JsonRef member : root.children()) {
-        if (!member.isObject()) fail(what, "a statistic is not an object");
+        StrictJson::object(member, what, "a statistic");
         CommandStat stat;
-        stat.chars = requiredInt(member, "chars", what);
-        stat.runs = requiredInt(member, "runs", what);
-        stat.trimmed = requiredInt(member, "trimmed", what);
+        stat.chars = StrictJson::integer(member, "chars", what);
+        stat.runs = StrictJson::integer(member, "runs", what);
+        stat.trimmed = StrictJson::integer(member, "trimmed", what);
         commands[std::string(member.key())] = stat;
     }
     return commands;
@@ -297,17 +179,16 @@ std::string encodeLimitHits(const std::vector<LimitHit>& hits) {
 
 std::vector<LimitHit> decodeLimitHits(std::string_view json) {
     constexpr std::string_view what = "plan-limit stops";
-    JsonRef root = decodeRoot(json, what);
-    if (!root.isArray()) fail(what, "not an array");
+    const JsonRef root = StrictJson::array(decodeStored(json, what), what);
     std::vector<LimitHit> hits;
     for (JsonRef element : root.children()) {
-        if (!element.isObject()) fail(what, "a stop is not an object");
+        StrictJson::object(element, what, "a stop");
         LimitHit hit;
-        hit.t = Instant{requiredInt(element, "t", what)};
-        const auto kind = limitKindFromRaw(requiredText(element, "kind", what));
-        if (!kind) fail(what, "unknown kind");
+        hit.t = Instant{StrictJson::integer(element, "t", what)};
+        const auto kind = limitKindFromRaw(StrictJson::string(element, "kind", what));
+        if (!kind) StrictJson::fail(what, "\"kind\" is not a known kind");
         hit.kind = *kind;
-        if (auto resets = optionalInt(element, "resetsAt", what)) hit.resetsAt = Instant{*resets};
+        if (auto resets = StrictJson::optionalInteger(element, "resetsAt", what)) hit.resetsAt = Instant{*resets};
         hits.push_back(hit);
     }
     return hits;
@@ -317,10 +198,10 @@ std::string encodeResaveCause(ResaveCause cause) { return JSONValue::string(std:
 
 ResaveCause decodeResaveCause(std::string_view json) {
     constexpr std::string_view what = "re-save cause";
-    JsonRef root = decodeRoot(json, what);
-    if (!root.isString()) fail(what, "not a text");
+    const JsonRef root = decodeStored(json, what);
+    if (!root.isString()) StrictJson::fail(what, "it is not a text");
     const auto cause = resaveCauseFromRaw(root.node()->text);
-    if (!cause) fail(what, "unknown cause");
+    if (!cause) StrictJson::fail(what, "it is not a known cause");
     return *cause;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Instant.h"
+#include "core/common/RawValues.h"
 
 #include <array>
 #include <cstdint>
@@ -13,11 +14,16 @@
 namespace plovik {
 
 enum class ResaveCause { first, compaction, modelSwitch, expiry, other };
-inline constexpr std::array<ResaveCause, 5> kAllResaveCauses = {ResaveCause::first, ResaveCause::compaction,
-                                                                 ResaveCause::modelSwitch, ResaveCause::expiry,
-                                                                 ResaveCause::other};
-std::string_view toRaw(ResaveCause cause);
-std::optional<ResaveCause> resaveCauseFromRaw(std::string_view raw);
+inline constexpr RawTable<ResaveCause, 5> kResaveCauseRaw = {{
+    {ResaveCause::first, "first"},
+    {ResaveCause::compaction, "compaction"},
+    {ResaveCause::modelSwitch, "modelSwitch"},
+    {ResaveCause::expiry, "expiry"},
+    {ResaveCause::other, "other"},
+}};
+inline constexpr auto kAllResaveCauses = valuesOf(kResaveCauseRaw);
+inline std::string_view toRaw(ResaveCause cause) { return rawOf(kResaveCauseRaw, cause); }
+inline std::optional<ResaveCause> resaveCauseFromRaw(std::string_view raw) { return fromRawIn(kResaveCauseRaw, raw); }
 
 // One billed answer of the model (one assistant message id).
 struct Reply {
@@ -56,8 +62,15 @@ struct ImageRef {
     std::optional<int64_t> tokens;
     bool operator==(const ImageRef&) const = default;
 };
-std::string_view toRaw(ImageRef::Source source);
-std::optional<ImageRef::Source> imageSourceFromRaw(std::string_view raw);
+inline constexpr RawTable<ImageRef::Source, 3> kImageSourceRaw = {{
+    {ImageRef::Source::typed, "typed"},
+    {ImageRef::Source::other, "other"},
+    {ImageRef::Source::tool, "tool"},
+}};
+inline std::string_view toRaw(ImageRef::Source source) { return rawOf(kImageSourceRaw, source); }
+inline std::optional<ImageRef::Source> imageSourceFromRaw(std::string_view raw) {
+    return fromRawIn(kImageSourceRaw, raw);
+}
 
 // What a chat carried before its first reply.
 struct StartupLoad {
@@ -90,13 +103,23 @@ struct StartupLoad {
     int64_t estimatedTokens() const { return totalChars() / 4; }
     bool operator==(const StartupLoad&) const = default;
 };
-inline constexpr std::array<StartupLoad::Kind, 10> kAllStartupKinds = {
-    StartupLoad::Kind::systemPrompt,    StartupLoad::Kind::builtInTools, StartupLoad::Kind::mcpTools,
-    StartupLoad::Kind::mcpInstructions, StartupLoad::Kind::deferredTools, StartupLoad::Kind::skills,
-    StartupLoad::Kind::agents,          StartupLoad::Kind::instructionFile, StartupLoad::Kind::memoryIndex,
-    StartupLoad::Kind::session};
-std::string_view toRaw(StartupLoad::Kind kind);
-std::optional<StartupLoad::Kind> startupKindFromRaw(std::string_view raw);
+inline constexpr RawTable<StartupLoad::Kind, 10> kStartupKindRaw = {{
+    {StartupLoad::Kind::systemPrompt, "systemPrompt"},
+    {StartupLoad::Kind::builtInTools, "builtInTools"},
+    {StartupLoad::Kind::mcpTools, "mcpTools"},
+    {StartupLoad::Kind::mcpInstructions, "mcpInstructions"},
+    {StartupLoad::Kind::deferredTools, "deferredTools"},
+    {StartupLoad::Kind::skills, "skills"},
+    {StartupLoad::Kind::agents, "agents"},
+    {StartupLoad::Kind::instructionFile, "instructionFile"},
+    {StartupLoad::Kind::memoryIndex, "memoryIndex"},
+    {StartupLoad::Kind::session, "session"},
+}};
+inline constexpr auto kAllStartupKinds = valuesOf(kStartupKindRaw);
+inline std::string_view toRaw(StartupLoad::Kind kind) { return rawOf(kStartupKindRaw, kind); }
+inline std::optional<StartupLoad::Kind> startupKindFromRaw(std::string_view raw) {
+    return fromRawIn(kStartupKindRaw, raw);
+}
 
 // One Claude Code cost-state record.
 struct CostRecord {
@@ -121,8 +144,14 @@ struct LimitHit {
     std::optional<Instant> resetsAt;
     bool operator==(const LimitHit&) const = default;
 };
-std::string_view toRaw(LimitHit::Kind kind);
-std::optional<LimitHit::Kind> limitKindFromRaw(std::string_view raw);
+// The raw texts are the names Claude Code gives the limits.
+inline constexpr RawTable<LimitHit::Kind, 3> kLimitKindRaw = {{
+    {LimitHit::Kind::fiveHour, "five_hour"},
+    {LimitHit::Kind::weekly, "seven_day"},
+    {LimitHit::Kind::other, "other"},
+}};
+inline std::string_view toRaw(LimitHit::Kind kind) { return rawOf(kLimitKindRaw, kind); }
+inline std::optional<LimitHit::Kind> limitKindFromRaw(std::string_view raw) { return fromRawIn(kLimitKindRaw, raw); }
 
 // Everything read from one chat log file.
 struct ChatLog {

@@ -17,8 +17,9 @@ bool isNumberOrBool(JsonRef value) {
     return value.isNumber() || value.is(JsonKind::Bool);
 }
 
-// Dollars as a double. Booleans count as 1 and 0, as they do for the run's start time. A value without
-// a finite double (beyond the double range) counts as missing: an infinity could not be stored as JSON.
+// Dollars as a double when the value is a number, else 0 (a Boolean too: only the start time reads one).
+// A value without a finite double (beyond the double range) counts as missing: an infinity could not be
+// stored as JSON.
 double dollars(JsonRef value) {
     double d = 0;
     switch (value.kind()) {
@@ -33,13 +34,15 @@ double dollars(JsonRef value) {
             if (std::from_chars(text.data(), text.data() + text.size(), d).ec != std::errc()) d = 0;
             break;
         }
-        case JsonKind::Bool:
-            d = value.node()->boolean ? 1 : 0;
-            break;
         default:
             break;
     }
     return std::isfinite(d) ? d : 0;
+}
+
+// A count of searches when the value is a number, else 0 (a Boolean too).
+int64_t searches(JsonRef value) {
+    return value.isNumber() ? value.asCount() : 0;
 }
 
 bool containsHaiku(std::string_view lowered) {
@@ -66,7 +69,7 @@ std::optional<CostRecord> parseCostState(JsonRef line, std::optional<int64_t> at
     record.at = atMicros;
     for (const auto& [name, model] : models) {
         record.usd.emplace(name, dollars(model.get("costUSD")));
-        record.webSearches.emplace(name, model.count("webSearchRequests"));
+        record.webSearches.emplace(name, searches(model.get("webSearchRequests")));
     }
     return record;
 }

@@ -420,11 +420,10 @@ std::vector<LimitSample> readSamples(const std::filesystem::path& file, int64_t 
     return samples;
 }
 
-std::optional<PlanLimitSummary> summary(const std::vector<LimitSample>& samples, std::optional<Instant> from,
-                                        std::optional<Instant> to) {
+std::optional<PlanLimitSummary> summary(const std::vector<LimitSample>& samples, const TimeWindow& window) {
     std::optional<PlanLimitSummary> result;
     for (const LimitSample& sample : samples) {
-        if ((from && sample.t < *from) || (to && !(sample.t < *to))) continue;
+        if (!window.contains(sample.t)) continue;
         if (!result) result.emplace();
         result->latest = sample;
         if (sample.fiveHour)

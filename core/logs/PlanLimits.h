@@ -2,6 +2,7 @@
 
 #include "core/common/Instant.h"
 #include "core/common/Json.h"
+#include "core/common/TimeWindow.h"
 #include "core/logs/ChatLog.h"
 
 #include <cstdint>
@@ -69,9 +70,8 @@ std::vector<LimitSample> readSamples(const std::filesystem::path& file, int64_t 
 std::optional<LimitSample> parseSample(std::string_view line);
 // One decoded line of the readings file, or nothing.
 std::optional<LimitSample> sampleFromJson(JsonRef line);
-// The samples of [from, to), or nothing when none lies in it.
-std::optional<PlanLimitSummary> summary(const std::vector<LimitSample>& samples, std::optional<Instant> from,
-                                        std::optional<Instant> to);
+// The samples in the window, or nothing when none lies in it.
+std::optional<PlanLimitSummary> summary(const std::vector<LimitSample>& samples, const TimeWindow& window);
 // (day number in offset, highest sevenDay of that day, at least 0), sorted by day.
 std::vector<std::pair<int64_t, double>> weeklyPeaksByDay(const std::vector<LimitSample>& samples,
                                                          FixedOffset offset);

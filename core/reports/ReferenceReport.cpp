@@ -19,7 +19,8 @@ namespace {
 // The arguments read into values; `error` is the first one that does not read, in the order tz, since,
 // until (and split when asked for).
 struct ParsedArguments {
-    ReferenceWindow window;
+    FixedOffset tz;
+    TimeWindow window;
     std::optional<Instant> split;
     std::optional<ReferenceReport::ReportError> error;
 };
@@ -35,12 +36,12 @@ ParsedArguments parseArguments(const ReferenceReport::Arguments& args, bool with
         if (!into) fail(*text);
     };
     if (const auto tz = FixedOffset::parse(args.tz)) {
-        parsed.window.tz = *tz;
+        parsed.tz = *tz;
     } else {
         fail("--tz " + args.tz);
     }
-    readTime(args.since, parsed.window.since);
-    readTime(args.until, parsed.window.until);
+    readTime(args.since, parsed.window.from);
+    readTime(args.until, parsed.window.to);
     if (withSplit) readTime(args.split, parsed.split);
     return parsed;
 }
@@ -127,27 +128,25 @@ ReferenceReport::ReferenceReport(Arguments args, std::vector<ChatLog> chats)
     : m_args(std::move(args)), m_chats(std::move(chats)) {
     const ParsedArguments parsed = parseArguments(m_args, false);
     if (parsed.error) throw *parsed.error;
-    m_tz = parsed.window.tz;
-    m_since = parsed.window.since;
-    m_until = parsed.window.until;
+    m_tz = parsed.tz;
+    m_window = parsed.window;
 }
 
 JSONValue ReferenceReport::totals(const std::function<bool(Instant)>& keeping) const {
-    const ReferenceWindow window{m_tz, m_since, m_until};
     ReferenceTotals totals;
     for (const ChatLog& chat : m_chats)
         for (const Reply& reply : chat.replies)
-            if (window.contains(reply.t) && keeping(reply.t)) totals.addReply(reply, !chat.isHelper);
+            if (m_window.contains(reply.t) && keeping(reply.t)) totals.addReply(reply, !chat.isHelper);
     for (const ChatLog& chat : m_chats)
         for (const TypedMessage& typed : chat.typed)
-            if (window.contains(typed.t) && keeping(*typed.t)) totals.addTyped(typed);
+            if (m_window.contains(typed.t) && keeping(*typed.t)) totals.addTyped(typed);
     return totals.block();
 }
 
 namespace {
 
 ReferenceSections sectionsOf(const ReferenceReport& report, std::optional<Instant> split) {
-    ReferenceSections sections({report.tz(), report.since(), report.until()}, split);
+    ReferenceSections sections(report.tz(), report.window(), split);
     for (const ChatLog& chat : report.chats()) sections.add(chat);
     return sections;
 }
@@ -174,7 +173,7 @@ JSONValue ReferenceReport::composition() const {
 }
 
 JSONValue ReferenceReport::formatHealth(const std::vector<std::map<std::string, int64_t>>& healthMaps) {
-    ReferenceSections sections({}, std::nullopt);
+    ReferenceSections sections({}, {}, std::nullopt);
     for (const auto& health : healthMaps) sections.addHealth(health);
     return sections.formatHealth();
 }
@@ -193,7 +192,7 @@ JSONValue ReferenceReport::run(const Arguments& args, int threads) {
     // only after every file has been read: an unreadable file is the more useful error.
     const ParsedArguments parsed = parseArguments(args, true);
     std::optional<ReferenceSections> sections;
-    if (!parsed.error) sections.emplace(parsed.window, parsed.split);
+    if (!parsed.error) sections.emplace(parsed.tz, parsed.window, parsed.split);
     readInOrder(args.folder, reader, threads, [&](const ChatLog& chat) {
         if (sections) sections->add(chat);
     });

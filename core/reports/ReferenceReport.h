@@ -3,6 +3,7 @@
 #include "core/common/Errors.h"
 #include "core/common/Instant.h"
 #include "core/common/JSONValue.h"
+#include "core/common/TimeWindow.h"
 #include "core/logs/ChatLog.h"
 
 #include <cstdint>
@@ -52,8 +53,8 @@ public:
     const Arguments& args() const { return m_args; }
     const std::vector<ChatLog>& chats() const { return m_chats; }
     FixedOffset tz() const { return m_tz; }
-    std::optional<Instant> since() const { return m_since; }
-    std::optional<Instant> until() const { return m_until; }
+    // The window of the since and until arguments.
+    const TimeWindow& window() const { return m_window; }
 
     // The 17-member totals block of the in-window replies and typed messages whose time passes `keeping`.
     JSONValue totals(const std::function<bool(Instant)>& keeping) const;
@@ -79,8 +80,7 @@ private:
     Arguments m_args;
     std::vector<ChatLog> m_chats;
     FixedOffset m_tz;
-    std::optional<Instant> m_since;
-    std::optional<Instant> m_until;
+    TimeWindow m_window;
 };
 
 }  // namespace plovik

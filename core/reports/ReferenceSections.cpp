@@ -1,5 +1,6 @@
 #include "core/reports/ReferenceSections.h"
 
+#include "core/analysis/ReplyRules.h"
 #include "core/common/PythonCompat.h"
 #include "core/common/Saturating.h"
 #include "core/common/Text.h"
@@ -14,26 +15,6 @@ namespace {
 
 constexpr std::string_view kSynthetic = "<synthetic>";
 constexpr std::string_view kToolPrefix = "tool:";
-
-// Gap groups in the order they are written; the first holds the first reply of each chat.
-constexpr std::array<std::string_view, 6> kGapLabels = {"first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"};
-// Lower bounds of the five timed groups (inclusive); the last group ends below kGapCeiling.
-constexpr std::array<double, 5> kGapFrom = {0.0, 5.0, 30.0, 60.0, 120.0};
-constexpr double kGapCeiling = 1e12;
-
-// Index into kGapLabels, or nothing for a gap outside every group (negative, huge or NaN).
-std::optional<size_t> gapGroupOf(const Reply& reply) {
-    if (!reply.gap) return 0;
-    const double gap = *reply.gap;
-    if (!(gap >= 0.0 && gap < kGapCeiling)) return std::nullopt;
-    size_t group = kGapFrom.size();
-    while (gap < kGapFrom[group - 1]) --group;
-    return group;
-}
-
-bool isResaving(const Reply& reply) {
-    return reply.context != 0 && static_cast<double>(reply.cacheWrite) > 0.5 * static_cast<double>(reply.context);
-}
 
 // Replies that carry a model name for the switch count: every reply but the synthetic ones.
 bool isNamed(const Reply& reply) {
@@ -61,7 +42,7 @@ struct KeptReplies {
         contexts.push_back(reply.context);
         totalTokens = satAdd(totalTokens, satAdd(reply.context, reply.output));
         units += referenceCostUnits(reply);
-        if (isComeback(reply)) {
+        if (isReferenceComeback(reply)) {
             ++comebacks;
             comebackResave = satAdd(comebackResave, reply.cacheWrite);
         }
@@ -90,8 +71,8 @@ bool ReferenceSections::StandardOrder::operator()(const std::string& a, const st
     return Text::compareCanonical(a, b) < 0;
 }
 
-ReferenceSections::ReferenceSections(ReferenceWindow window, std::optional<Instant> split)
-    : m_window(window), m_split(split) {}
+ReferenceSections::ReferenceSections(FixedOffset tz, TimeWindow window, std::optional<Instant> split)
+    : m_tz(tz), m_window(window), m_split(split) {}
 
 void ReferenceSections::add(const ChatLog& chat) {
     ++m_chatCount;
@@ -113,14 +94,14 @@ void ReferenceSections::addTotals(const ChatLog& chat) {
     for (const Reply& reply : chat.replies) {
         if (!m_window.contains(reply.t)) continue;
         m_summary.addReply(reply, mainChat);
-        m_days[reply.t.day(m_window.tz)].addReply(reply, mainChat);
+        m_days[reply.t.day(m_tz)].addReply(reply, mainChat);
         if (m_split) (reply.t < *m_split ? m_before : m_after).addReply(reply, mainChat);
     }
     for (const TypedMessage& typed : chat.typed) {
         if (!m_window.contains(typed.t)) continue;
         m_summary.addTyped(typed);
         // A day that holds only typed messages is dropped when the days are written.
-        m_days[typed.t->day(m_window.tz)].addTyped(typed);
+        m_days[typed.t->day(m_tz)].addTyped(typed);
         if (m_split) (*typed.t < *m_split ? m_before : m_after).addTyped(typed);
     }
 }
@@ -129,11 +110,11 @@ void ReferenceSections::addGapGroups(const ChatLog& chat) {
     for (const Reply& reply : chat.replies) {
         if (!m_window.contains(reply.t)) continue;
         m_gapTotal = satAdd(m_gapTotal, reply.cacheWrite);
-        const auto index = gapGroupOf(reply);
+        const auto index = gapGroupOf(reply.gap);
         if (!index) continue;
         GapGroup& group = m_gapGroups[*index];
         ++group.replies;
-        if (isResaving(reply)) ++group.resaving;
+        if (resavedOverHalf(reply)) ++group.resaving;
         group.cacheWrite = satAdd(group.cacheWrite, reply.cacheWrite);
     }
 }
@@ -158,8 +139,8 @@ void ReferenceSections::addChatRow(const ChatLog& chat) {
     row.add("project", JSONValue::string(chat.project));
     row.add("helper", JSONValue::boolean(chat.isHelper));
     row.add("parent", JSONValue::string(chat.parent));
-    row.add("first", JSONValue::string(kept.front()->t.iso8601(m_window.tz)));
-    row.add("last", JSONValue::string(kept.back()->t.iso8601(m_window.tz)));
+    row.add("first", JSONValue::string(kept.front()->t.iso8601(m_tz)));
+    row.add("last", JSONValue::string(kept.back()->t.iso8601(m_tz)));
     row.add("replies", JSONValue::integer(static_cast<int64_t>(kept.size())));
     row.add("first_context", JSONValue::integer(kept.front()->context));
     row.add("median_context", JSONValue::integer(PythonCompat::median(figures.contexts)));
@@ -186,7 +167,7 @@ void ReferenceSections::addStartingWeight(const ChatLog& chat) {
                               [&](const auto& entry) { return entry.first == groupName; });
     if (group == m_startingWeight.end()) group = m_startingWeight.insert(m_startingWeight.end(), {groupName, {}});
     const Reply& first = chat.replies.front();
-    group->second[first.t.monthLabel(m_window.tz)].push_back(first.context);
+    group->second[first.t.monthLabel(m_tz)].push_back(first.context);
 }
 
 void ReferenceSections::addImages(const ChatLog& chat) {
@@ -263,14 +244,14 @@ void ReferenceSections::addComposition(const ChatLog& chat) {
 
 JSONValue ReferenceSections::gapGroups() const {
     JSONValue groups = JSONValue::object();
-    for (size_t i = 0; i < kGapLabels.size(); ++i) {
+    for (size_t i = 0; i < kGapGroupNames.size(); ++i) {
         const GapGroup& group = m_gapGroups[i];
         JSONValue value = JSONValue::object();
         value.add("replies", JSONValue::integer(group.replies));
         value.add("pct_resaved_over_half", JSONValue::number(PythonCompat::intPercent(group.resaving, group.replies)));
         value.add("cache_write", JSONValue::integer(group.cacheWrite));
         value.add("pct_of_all_resaving", JSONValue::number(PythonCompat::intPercent(group.cacheWrite, m_gapTotal)));
-        groups.add(std::string(kGapLabels[i]), std::move(value));
+        groups.add(std::string(kGapGroupNames[i]), std::move(value));
     }
     return groups;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/analysis/ReplyRules.h"
+#include "core/common/Instant.h"
 #include "core/common/JSONValue.h"
+#include "core/common/TimeWindow.h"
 #include "core/logs/ChatLog.h"
 #include "core/logs/ClaudeCodeReader.h"
 #include "core/reports/ReferenceTotals.h"
@@ -21,7 +24,8 @@ namespace plovik {
 // size of the folder.
 class ReferenceSections {
 public:
-    ReferenceSections(ReferenceWindow window, std::optional<Instant> split);
+    // Counts what lies in the window (since inclusive, until exclusive); days and months are taken in tz.
+    ReferenceSections(FixedOffset tz, TimeWindow window, std::optional<Instant> split);
 
     void add(const ChatLog& chat);
     // The format counters of one chat (add() takes them too).
@@ -69,7 +73,8 @@ private:
     void addImages(const ChatLog& chat);
     void addComposition(const ChatLog& chat);
 
-    ReferenceWindow m_window;
+    FixedOffset m_tz;
+    TimeWindow m_window;
     std::optional<Instant> m_split;
     int64_t m_chatCount = 0;
 
@@ -79,7 +84,7 @@ private:
     std::map<int64_t, ReferenceTotals> m_days;
 
     int64_t m_gapTotal = 0;
-    std::array<GapGroup, 6> m_gapGroups{};
+    std::array<GapGroup, kGapGroupNames.size()> m_gapGroups{};
 
     std::vector<ChatRow> m_chatRows;
 

@@ -1,5 +1,6 @@
 #include "core/reports/ReferenceTotals.h"
 
+#include "core/analysis/ReplyRules.h"
 #include "core/common/PythonCompat.h"
 #include "core/common/Saturating.h"
 
@@ -38,7 +39,7 @@ void ReferenceTotals::addReply(const Reply& reply, bool mainChat) {
     if (!mainChat) return;
     ++m_mainReplies;
     m_mainContexts.push_back(reply.context);
-    if (isComeback(reply)) {
+    if (isReferenceComeback(reply)) {
         ++m_comebacks;
         m_comebackResave = satAdd(m_comebackResave, reply.cacheWrite);
     }

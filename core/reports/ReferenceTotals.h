@@ -10,19 +10,6 @@
 
 namespace plovik {
 
-// The time window of a reference report: since is inclusive, until exclusive; an absent bound does not limit.
-struct ReferenceWindow {
-    FixedOffset tz;
-    std::optional<Instant> since;
-    std::optional<Instant> until;
-
-    bool contains(Instant t) const {
-        return (!since || t.micros >= since->micros) && (!until || t.micros < until->micros);
-    }
-    // Typed messages and images without a time are never in the window.
-    bool contains(const std::optional<Instant>& t) const { return t && contains(*t); }
-};
-
 // The cost units of one reply: input 1, cache read 0.1, five-minute cache write 1.25, one-hour cache write 2,
 // output 5. The additions are grouped as the reference groups them, so sums agree to the last bit.
 double referenceCostUnits(const Reply& reply);
@@ -54,10 +41,5 @@ private:
     int64_t m_comebacks = 0;
     int64_t m_comebackResave = 0;
 };
-
-// A reply that comes back after more than an hour.
-inline bool isComeback(const Reply& reply) {
-    return reply.gap && *reply.gap > 60.0;
-}
 
 }  // namespace plovik

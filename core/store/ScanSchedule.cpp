@@ -7,28 +7,9 @@ namespace plovik {
 
 namespace {
 
-struct ScheduleInfo {
-    ScanSchedule schedule;
-    std::string_view raw;
-    std::string_view title;
-};
-
-constexpr std::array<ScheduleInfo, 3> kSchedules = {{
-    {ScanSchedule::off, "off", "Off"},
-    {ScanSchedule::daily, "daily", "Daily, 07:00"},
-    {ScanSchedule::weekly, "weekly", "Weekly, Friday 07:00"},
-}};
-
 // A scheduled time lies within the next eight local days; the search gives up well after that.
 constexpr int kSearchDays = 16;
 constexpr int kHour = 7;
-
-const ScheduleInfo& info(ScanSchedule schedule) {
-    for (const ScheduleInfo& entry : kSchedules) {
-        if (entry.schedule == schedule) return entry;
-    }
-    return kSchedules.front();
-}
 
 UDate toUDate(Instant time) {
     // Whole milliseconds, rounded down: ICU's calendar works in milliseconds.
@@ -50,19 +31,16 @@ std::unique_ptr<icu::Calendar> working(const icu::Calendar& calendar) {
 
 }  // namespace
 
-std::string_view toRaw(ScanSchedule schedule) {
-    return info(schedule).raw;
-}
-
-std::optional<ScanSchedule> scanScheduleFromRaw(std::string_view raw) {
-    for (const ScheduleInfo& entry : kSchedules) {
-        if (entry.raw == raw) return entry.schedule;
-    }
-    return std::nullopt;
-}
-
 std::string_view title(ScanSchedule schedule) {
-    return info(schedule).title;
+    switch (schedule) {
+        case ScanSchedule::off:
+            return "Off";
+        case ScanSchedule::daily:
+            return "Daily, 07:00";
+        case ScanSchedule::weekly:
+            return "Weekly, Friday 07:00";
+    }
+    return "Off";
 }
 
 std::optional<Instant> nextRun(ScanSchedule schedule, Instant date, const icu::Calendar& calendar) {

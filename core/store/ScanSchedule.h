@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Instant.h"
+#include "core/common/RawValues.h"
 
 #include <unicode/calendar.h>
 
@@ -14,11 +15,17 @@ namespace plovik {
 // 07:00. The calendar passed in carries the time zone in which 07:00 is meant.
 enum class ScanSchedule { off, daily, weekly };
 
-inline constexpr std::array<ScanSchedule, 3> kAllScanSchedules = {ScanSchedule::off, ScanSchedule::daily,
-                                                                  ScanSchedule::weekly};
+inline constexpr RawTable<ScanSchedule, 3> kScanScheduleRaw = {{
+    {ScanSchedule::off, "off"},
+    {ScanSchedule::daily, "daily"},
+    {ScanSchedule::weekly, "weekly"},
+}};
+inline constexpr auto kAllScanSchedules = valuesOf(kScanScheduleRaw);
 
-std::string_view toRaw(ScanSchedule schedule);
-std::optional<ScanSchedule> scanScheduleFromRaw(std::string_view raw);
+inline std::string_view toRaw(ScanSchedule schedule) { return rawOf(kScanScheduleRaw, schedule); }
+inline std::optional<ScanSchedule> scanScheduleFromRaw(std::string_view raw) {
+    return fromRawIn(kScanScheduleRaw, raw);
+}
 std::string_view title(ScanSchedule schedule);
 
 // The next scheduled time strictly after the date; nothing for off. A wanted time that a clock change skips

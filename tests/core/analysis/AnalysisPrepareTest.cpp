@@ -236,7 +236,7 @@ TEST(Analysis, FiguresAreBitIdenticalAcrossRunsAndThreads) {
     }
     auto fingerprint = [&chats] {
         const Analysis analysis(chats, testing::settingsWith(Rules::accurate));
-        const PeriodSummary all = analysis.summary(std::nullopt, std::nullopt);
+        const PeriodSummary all = analysis.summary();
         const double values[] = {all.costUnits, all.usd.reRead, all.usd.reSave,
                                  all.usd.input, all.usd.output, all.usd.total()};
         std::string bits(sizeof values, '\0');

@@ -50,12 +50,12 @@ TEST(Buckets, SundayLateInUtcIsMondayAtPlusTwo) {
     // 2026-03-01 is a Sunday.
     const Instant sundayLate = at("2026-03-01T22:30:00Z");
     const Instant sundayNoon = at("2026-03-01T12:00:00Z");
-    expectBuckets(repliesAt({sundayNoon, sundayLate}, kPlus2).buckets(Grouping::week, kOpen, kOpen),
+    expectBuckets(repliesAt({sundayNoon, sundayLate}, kPlus2).buckets(Grouping::week),
                   {{"2026-02-23", "2026-02-22T22:00:00Z", "2026-03-01T22:00:00Z", 1},
                    {"2026-03-02", "2026-03-01T22:00:00Z", "2026-03-08T22:00:00Z", 1}});
-    expectBuckets(repliesAt({sundayNoon, sundayLate}, kUTC).buckets(Grouping::week, kOpen, kOpen),
+    expectBuckets(repliesAt({sundayNoon, sundayLate}, kUTC).buckets(Grouping::week),
                   {{"2026-02-23", "2026-02-23T00:00:00Z", "2026-03-02T00:00:00Z", 2}});
-    expectBuckets(repliesAt({sundayNoon, sundayLate}, kPlus2).buckets(Grouping::day, kOpen, kOpen),
+    expectBuckets(repliesAt({sundayNoon, sundayLate}, kPlus2).buckets(Grouping::day),
                   {{"2026-03-01", "2026-02-28T22:00:00Z", "2026-03-01T22:00:00Z", 1},
                    {"2026-03-02", "2026-03-01T22:00:00Z", "2026-03-02T22:00:00Z", 1}});
 }
@@ -65,22 +65,22 @@ TEST(Buckets, DaysWeeksAndMonthsAcrossMonthAndYearEnds) {
         at("1970-01-01T05:00:00Z"), at("2025-01-31T21:30:00Z"), at("2025-01-31T23:30:00Z"), at("2025-02-28T23:59:00Z"),
         at("2025-03-15T12:00:00Z"), at("2025-12-31T21:59:59Z"), at("2025-12-31T22:00:00Z")};
     const Analysis plus2 = repliesAt(times, kPlus2);
-    expectBuckets(plus2.buckets(Grouping::month, kOpen, kOpen),
+    expectBuckets(plus2.buckets(Grouping::month),
                   {{"1970-01", "1969-12-31T22:00:00Z", "1970-01-31T22:00:00Z", 1},
                    {"2025-01", "2024-12-31T22:00:00Z", "2025-01-31T22:00:00Z", 1},
                    {"2025-02", "2025-01-31T22:00:00Z", "2025-02-28T22:00:00Z", 1},
                    {"2025-03", "2025-02-28T22:00:00Z", "2025-03-31T22:00:00Z", 2},
                    {"2025-12", "2025-11-30T22:00:00Z", "2025-12-31T22:00:00Z", 1},
                    {"2026-01", "2025-12-31T22:00:00Z", "2026-01-31T22:00:00Z", 1}});
-    expectBuckets(plus2.buckets(Grouping::week, kOpen, at("2025-02-01T00:00:00Z")),
+    expectBuckets(plus2.buckets(Grouping::week, {kOpen, at("2025-02-01T00:00:00Z")}),
                   {{"1969-12-29", "1969-12-28T22:00:00Z", "1970-01-04T22:00:00Z", 1},
                    {"2025-01-27", "2025-01-26T22:00:00Z", "2025-02-02T22:00:00Z", 2}});
 
     const Analysis utc = repliesAt(times, kUTC);
-    expectBuckets(utc.buckets(Grouping::month, at("2025-03-01T00:00:00Z"), kOpen),
+    expectBuckets(utc.buckets(Grouping::month, {at("2025-03-01T00:00:00Z"), kOpen}),
                   {{"2025-03", "2025-03-01T00:00:00Z", "2025-04-01T00:00:00Z", 1},
                    {"2025-12", "2025-12-01T00:00:00Z", "2026-01-01T00:00:00Z", 2}});
-    expectBuckets(repliesAt({at("2025-03-10T23:30:00Z")}, kPlus1).buckets(Grouping::day, kOpen, kOpen),
+    expectBuckets(repliesAt({at("2025-03-10T23:30:00Z")}, kPlus1).buckets(Grouping::day),
                   {{"2025-03-11", "2025-03-10T23:00:00Z", "2025-03-11T23:00:00Z", 1}});
 }
 
@@ -91,20 +91,20 @@ TEST(Buckets, WindowCutsTheSummaryButNotTheBucket) {
         chat.replies.push_back(R(at(std::string("2026-03-") + day + "T12:00:00Z")));
     chat.typed = {{at("2026-03-09T08:00:00Z"), 4}};  // the next Monday: a bucket without replies
     const Analysis analysis = analysisOf({chat}, kUTC);
-    const auto weeks = analysis.buckets(Grouping::week, at("2026-03-04T00:00:00Z"), kOpen);
+    const auto weeks = analysis.buckets(Grouping::week, {at("2026-03-04T00:00:00Z"), kOpen});
     expectBuckets(weeks, {{"2026-03-02", "2026-03-02T00:00:00Z", "2026-03-09T00:00:00Z", 3},
                           {"2026-03-09", "2026-03-09T00:00:00Z", "2026-03-16T00:00:00Z", 0}});
     EXPECT_EQ(weeks[0].summary.habits.chatsEnded, 1);
     EXPECT_EQ(weeks[1].summary.typedMessages, 1);
 
-    const auto days = analysis.buckets(Grouping::day, kOpen, kOpen);
+    const auto days = analysis.buckets(Grouping::day);
     ASSERT_EQ(days.size(), 5u);  // no empty buckets between the 5th and the 9th
     EXPECT_EQ(days[3].label, "2026-03-05");
     EXPECT_EQ(days[3].summary.habits.chatsEnded, 1);
     EXPECT_EQ(days[4].label, "2026-03-09");
 
     const auto weekly = analysis.weeklySummaries();
-    const auto open = analysis.buckets(Grouping::week, kOpen, kOpen);
+    const auto open = analysis.buckets(Grouping::week);
     ASSERT_EQ(weekly.size(), open.size());
     for (size_t i = 0; i < open.size(); ++i) {
         EXPECT_EQ(weekly[i].first, open[i].label);
@@ -126,10 +126,10 @@ TEST(Buckets, BucketsAddUpToTheWholeSummary) {
         chats.push_back(chatAt("-home-me-app/c" + std::to_string(c) + ".jsonl", std::move(replies)));
     }
     const Analysis analysis = analysisOf(chats, kPlus2);
-    const PeriodSummary whole = analysis.summary(kOpen, kOpen);
+    const PeriodSummary whole = analysis.summary();
     for (const auto grouping : kAllGroupings) {
         int64_t replies = 0, mainChats = 0, ended = 0, cacheWrite = 0;
-        for (const auto& bucket : analysis.buckets(grouping, kOpen, kOpen)) {
+        for (const auto& bucket : analysis.buckets(grouping)) {
             replies += bucket.summary.replies;
             mainChats += bucket.summary.mainChats;
             ended += bucket.summary.habits.chatsEnded;
@@ -152,7 +152,7 @@ TEST(GapGroups, SortsRepliesByTheBreakBeforeThem) {
                  {60, "1-2h"}, {119.99, "1-2h"}, {120, ">2h"}, {10000, ">2h"}};
     for (const auto& c : cases) {
         const Analysis analysis = repliesAt({t0, plusMinutes(t0, c.gapMinutes)}, kUTC);
-        const auto result = analysis.gapGroups(kOpen, kOpen);
+        const auto result = analysis.gapGroups();
         for (const auto& group : result.groups) {
             const int64_t expected = group.name == c.group ? 1 : (group.name == "first" ? 1 : 0);
             EXPECT_EQ(group.replies, expected) << c.gapMinutes << " " << group.name;
@@ -168,7 +168,7 @@ TEST(GapGroups, CountsResavingRepliesAndTheirWrites) {
                                          R(plusMinutes(t0, 2)).input(49).write(51), R(plusMinutes(t0, 200)).read(100)}),
          chatAt("-home-me-app/a/subagents/b.jsonl", {R(plusMinutes(t0, 3)).read(7).write(10)})},
         kUTC);
-    const auto result = analysis.gapGroups(kOpen, kOpen);
+    const auto result = analysis.gapGroups();
     const std::string names[] = {"first", "<5m", "5-30m", "30-60m", "1-2h", ">2h"};
     const int64_t replies[] = {2, 2, 0, 0, 0, 1};
     const int64_t resaved[] = {2, 1, 0, 0, 0, 0};
@@ -183,11 +183,23 @@ TEST(GapGroups, CountsResavingRepliesAndTheirWrites) {
     }
     EXPECT_EQ(result.totalCacheWrite, sum);
 
-    const auto windowed = analysis.gapGroups(plusMinutes(t0, 1), plusMinutes(t0, 3));
+    const auto windowed = analysis.gapGroups({plusMinutes(t0, 1), plusMinutes(t0, 3)});
     EXPECT_EQ(windowed.totalCacheWrite, 101);
     EXPECT_EQ(windowed.groups[0].replies, 0);
     EXPECT_EQ(windowed.groups[1].replies, 2);
-    EXPECT_EQ(analysisOf({}, kUTC).gapGroups(kOpen, kOpen).totalCacheWrite, 0);
+    EXPECT_EQ(analysisOf({}, kUTC).gapGroups().totalCacheWrite, 0);
+}
+
+TEST(GapGroups, ANegativeContextCountsAsResavedOverHalfButGetsNoResaveCause) {
+    // Damaged counts: input -100 and a write of 10 make a context of -90. The gap groups count it as the
+    // reference audit does (non-zero context, 10 > -45); the re-save rule wants a positive context.
+    const Instant t0 = at("2026-03-02T10:00:00Z");
+    const Analysis analysis =
+        analysisOf({chatAt("-home-me-app/a.jsonl", {R(t0).input(1), R(plusMinutes(t0, 1)).input(-100).write(10)})},
+                   kUTC);
+    EXPECT_EQ(analysis.gapGroups().groups[1].resavedOverHalf, 1);
+    EXPECT_FALSE(analysis.chats().at(0).replies.at(1).resave);
+    EXPECT_TRUE(analysis.summary().resaves.empty());
 }
 
 }  // namespace

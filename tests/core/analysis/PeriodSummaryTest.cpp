@@ -31,7 +31,7 @@ ChatLog helperChat(std::string name, std::vector<Reply> replies) {
 
 PeriodSummary summaryOf(std::vector<ChatLog> chats, Rules rules = Rules::accurate,
                         std::optional<Instant> from = std::nullopt, std::optional<Instant> to = std::nullopt) {
-    return Analysis(std::move(chats), testing::settingsWith(rules)).summary(from, to);
+    return Analysis(std::move(chats), testing::settingsWith(rules)).summary({from, to});
 }
 
 TEST(PeriodSummary, WindowIsHalfOpen) {
@@ -110,11 +110,11 @@ TEST(PeriodSummary, CostUnitsWeighOutputByThePriceRatioUnderAccurateRules) {
     settings.prices.entries.push_back({"custom", "Custom", {2, 6, 0.2, 2.5, 4}, std::nullopt, std::nullopt});
     const Analysis reference({mainChat("a", {reply})}, settings);
     EXPECT_EQ(reference.costUnits(reference.chats()[0].replies[0]), 2460.0);
-    EXPECT_EQ(reference.summary(kOpen, kOpen).costUnits, 2460.0);
+    EXPECT_EQ(reference.summary().costUnits, 2460.0);
 
     settings.rules = Rules::accurate;
     const Analysis accurate({mainChat("a", {reply})}, settings);
-    EXPECT_EQ(accurate.summary(kOpen, kOpen).costUnits, 2460.0 - 2 * 200);
+    EXPECT_EQ(accurate.summary().costUnits, 2460.0 - 2 * 200);
     // Without a price the weight is 5, and the reply only counts as unpriced.
     const PeriodSummary unpriced =
         summaryOf({mainChat("a", {R(kT0, "gpt-5").input(1000).output(200).read(100).write(300, 100)})});

@@ -28,7 +28,7 @@ TEST(RealData, AllTimeTotalsUnderAccurateRules) {
     const Analysis analysis(realChats(), realSettings());
     EXPECT_EQ(analysis.chats().size(), 26u);
 
-    const PeriodSummary all = analysis.summary(std::nullopt, std::nullopt);
+    const PeriodSummary all = analysis.summary();
     EXPECT_EQ(all.replies, 1482);
     EXPECT_EQ(all.tokens.input, 70918);
     EXPECT_EQ(all.tokens.output, 885366);
@@ -47,7 +47,7 @@ TEST(RealData, AllTimeTotalsUnderAccurateRules) {
     for (const auto grouping : kAllGroupings) {
         int64_t replies = 0;
         double usd = 0;
-        for (const auto& bucket : analysis.buckets(grouping, std::nullopt, std::nullopt)) {
+        for (const auto& bucket : analysis.buckets(grouping)) {
             replies += bucket.summary.replies;
             usd += bucket.summary.usd.total();
         }
@@ -60,17 +60,17 @@ TEST(RealData, AllTimeTotalsUnderAccurateRules) {
 // on one thread (ThreadSanitizer checks that the reads share nothing mutable).
 TEST(RealData, OneAnalysisIsReadFromSeveralThreadsAtOnce) {
     const auto analysis = std::make_shared<const Analysis>(realChats(), realSettings());
-    const PeriodSummary all = analysis->summary(std::nullopt, std::nullopt);
-    const auto weeks = analysis->buckets(Analysis::Grouping::week, std::nullopt, std::nullopt);
-    const auto gaps = analysis->gapGroups(std::nullopt, std::nullopt);
+    const PeriodSummary all = analysis->summary();
+    const auto weeks = analysis->buckets(Analysis::Grouping::week);
+    const auto gaps = analysis->gapGroups();
     std::vector<int> same(4, 0);
     {
         std::vector<std::jthread> readers;
         for (size_t i = 0; i < same.size(); ++i) {
             readers.emplace_back([analysis, &all, &weeks, &gaps, &flag = same[i]] {
-                flag = analysis->summary(std::nullopt, std::nullopt) == all &&
-                       analysis->buckets(Analysis::Grouping::week, std::nullopt, std::nullopt) == weeks &&
-                       analysis->gapGroups(std::nullopt, std::nullopt) == gaps;
+                flag = analysis->summary() == all &&
+                       analysis->buckets(Analysis::Grouping::week) == weeks &&
+                       analysis->gapGroups() == gaps;
             });
         }
     }

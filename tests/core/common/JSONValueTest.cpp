@@ -25,27 +25,27 @@ TEST(JSONValue, RendersIndentedLevels) {
 }
 
 TEST(JSONValue, RendersScalarsWithoutIndentation) {
-    const std::pair<J, const char*> cases[] = {
-        {J(), "null"},
-        {J::boolean(true), "true"},
-        {J::boolean(false), "false"},
-        {J::integer(3), "3"},
-        {J::integer(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
-        {J::number(3.0), "3.0"},
-        {J::number(-0.0), "-0.0"},
-        {J::number(1e16), "1e+16"},
-        {J::number(std::numeric_limits<double>::quiet_NaN()), "NaN"},
-        {J::number(-std::numeric_limits<double>::infinity()), "-Infinity"},
-        {J::string("a\tb"), "\"a\\tb\""},
-        {J::integer(std::optional<int64_t>()), "null"},
-        {J::number(std::optional<double>()), "null"},
-        {J::string(std::optional<std::string>()), "null"},
-        {J::integer(std::optional<int64_t>(7)), "7"},
-    };
-    for (const auto& [value, text] : cases) {
+    // Each value is checked where it is made: a table of temporaries of the payload variant makes GCC 12
+    // warn about uninitialised storage.
+    const auto expectRendered = [](const J& value, const char* text) {
         EXPECT_EQ(value.render(2), text);
         EXPECT_EQ(value.compact(), text);
-    }
+    };
+    expectRendered(J(), "null");
+    expectRendered(J::boolean(true), "true");
+    expectRendered(J::boolean(false), "false");
+    expectRendered(J::integer(3), "3");
+    expectRendered(J::integer(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
+    expectRendered(J::number(3.0), "3.0");
+    expectRendered(J::number(-0.0), "-0.0");
+    expectRendered(J::number(1e16), "1e+16");
+    expectRendered(J::number(std::numeric_limits<double>::quiet_NaN()), "NaN");
+    expectRendered(J::number(-std::numeric_limits<double>::infinity()), "-Infinity");
+    expectRendered(J::string("a\tb"), "\"a\\tb\"");
+    expectRendered(J::integer(std::optional<int64_t>()), "null");
+    expectRendered(J::number(std::optional<double>()), "null");
+    expectRendered(J::string(std::optional<std::string>()), "null");
+    expectRendered(J::integer(std::optional<int64_t>(7)), "7");
 }
 
 TEST(JSONValue, KeepsMembersInBuildOrderWithDuplicates) {

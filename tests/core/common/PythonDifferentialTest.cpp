@@ -1,6 +1,7 @@
 // Compares the Python-compatible rules with python3 itself over a few thousand random inputs.
 #include "core/common/JSONValue.h"
 #include "core/common/PythonCompat.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -288,23 +289,6 @@ struct Request {
     std::function<std::string()> ours;
 };
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "plovik-python-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 bool pythonAvailable() {
     return std::system("python3 -c '' >/dev/null 2>&1") == 0;
 }
@@ -398,7 +382,7 @@ TEST(PythonDifferential, RulesAgreeWithPython) {
         GTEST_SKIP() << "python3 is not available";
     }
     const std::vector<Request> requests = buildRequests();
-    TempFolder folder;
+    test::TempDir folder("plovik-python");
     const fs::path input = folder.path() / "requests.txt";
     {
         std::ofstream out(input);

@@ -179,5 +179,20 @@ TEST(ChatLogJson, MalformedStoredValuesThrowDecodeError) {
         EXPECT_THROW(decodeResaveCause(json), DecodeError) << json;
 }
 
+TEST(ChatLogJson, DecodeErrorsNameTheStoredValueAndTheKey) {
+    auto messageOf = [](auto&& decode) -> std::string {
+        try {
+            decode();
+        } catch (const DecodeError& e) {
+            return e.what();
+        }
+        return "(no error)";
+    };
+    EXPECT_EQ(messageOf([] { decodeCostRecords(R"([{"usd":{},"webSearches":{}}])"); }),
+              "The cost records could not be read: \"run\" is missing.");
+    EXPECT_EQ(messageOf([] { decodeStartupLoad(R"({"parts":[3]})"); }),
+              "The start load could not be read: a part is not a JSON object.");
+}
+
 }  // namespace
 }  // namespace plovik

@@ -64,12 +64,19 @@ TEST(CostState, ReadsNumbersByTheLogConventions) {
         "huge":{"costUSD":1e400,"webSearchRequests":1e300},
         "big":{"costUSD":123456789012345678901234567890},
         "flag":{"costUSD":true,"webSearchRequests":true},
+        "off":{"costUSD":false,"webSearchRequests":false},
         "twice":{"costUSD":1},"twice":{"costUSD":2}}})");
     ASSERT_TRUE(record);
-    const std::map<std::string, double> usd = {
-        {"big", 1.2345678901234568e29}, {"flag", 1}, {"fraction", 2}, {"huge", 0}, {"text", 0}, {"twice", 2}};
-    const std::map<std::string, int64_t> searches = {{"big", 0},  {"flag", 1}, {"fraction", 2},
-                                                     {"huge", 0}, {"text", 0}, {"twice", 0}};
+    // Only the start time reads a Boolean: as dollars or searches it counts as 0.
+    const std::map<std::string, double> usd = {{"big", 1.2345678901234568e29},
+                                               {"flag", 0},
+                                               {"fraction", 2},
+                                               {"huge", 0},
+                                               {"off", 0},
+                                               {"text", 0},
+                                               {"twice", 2}};
+    const std::map<std::string, int64_t> searches = {{"big", 0},  {"flag", 0}, {"fraction", 2}, {"huge", 0},
+                                                     {"off", 0}, {"text", 0}, {"twice", 0}};
     EXPECT_EQ(record->usd, usd);
     EXPECT_EQ(record->webSearches, searches);
 }

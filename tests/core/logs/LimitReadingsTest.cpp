@@ -17,8 +17,10 @@ namespace fs = std::filesystem;
 constexpr int64_t kSecond = 1'000'000;
 
 LimitSample reading(int64_t seconds, std::optional<double> fiveHour, std::optional<double> sevenDay,
-                   std::optional<std::string> session = std::nullopt, std::optional<int64_t> context = std::nullopt) {
-    return {Instant{seconds * kSecond}, std::move(session), fiveHour, sevenDay, context};
+                   const char* session = nullptr, std::optional<int64_t> context = std::nullopt) {
+    LimitSample sample{Instant{seconds * kSecond}, std::nullopt, fiveHour, sevenDay, context};
+    if (session) sample.session.emplace(session);
+    return sample;
 }
 
 struct SampleCase {
@@ -36,7 +38,7 @@ TEST(LimitReadings, ParsesOneLine) {
         {R"j({"t":true,"five_hour":false})j", reading(1, 0, std::nullopt)},
         {R"j({"t":1,"five_hour":"42","seven_day":3})j", reading(1, std::nullopt, 3)},
         {R"j({"t":1,"five_hour":1,"session":5,"ctx":"7"})j", reading(1, 1, std::nullopt)},
-        {R"j({"t":1,"five_hour":1,"ctx":-7.9})j", reading(1, 1, std::nullopt, std::nullopt, -7)},
+        {R"j({"t":1,"five_hour":1,"ctx":-7.9})j", reading(1, 1, std::nullopt, nullptr, -7)},
         {R"j({"t":1,"five_hour":1,"ctx":1e30})j", reading(1, 1, std::nullopt)},
         {R"j({"t":1,"five_hour":1,"ctx":99999999999999999999})j", reading(1, 1, std::nullopt)},
         {R"j({"t":1,"five_hour":123456789012345678901234567890})j", reading(1, 1.2345678901234568e29, std::nullopt)},
@@ -118,18 +120,18 @@ TEST(LimitReadings, SummaryCoversTheHalfOpenPeriod) {
                                               reading(30, std::nullopt, 10)};
     const auto s = [](int64_t seconds) { return std::optional<Instant>(Instant{seconds * kSecond}); };
 
-    EXPECT_EQ(PlanLimits::summary(samples, std::nullopt, std::nullopt),
+    EXPECT_EQ(PlanLimits::summary(samples, {}),
               (PlanLimitSummary{samples[2], 50, 20, 3}));
-    EXPECT_EQ(PlanLimits::summary(samples, s(10), s(30)), (PlanLimitSummary{samples[1], 50, 20, 2}));
-    EXPECT_EQ(PlanLimits::summary(samples, std::nullopt, s(20)),
+    EXPECT_EQ(PlanLimits::summary(samples, {s(10), s(30)}), (PlanLimitSummary{samples[1], 50, 20, 2}));
+    EXPECT_EQ(PlanLimits::summary(samples, {std::nullopt, s(20)}),
               (PlanLimitSummary{samples[0], 5, std::nullopt, 1}));
-    EXPECT_EQ(PlanLimits::summary(samples, s(30), std::nullopt),
+    EXPECT_EQ(PlanLimits::summary(samples, {s(30), std::nullopt}),
               (PlanLimitSummary{samples[2], std::nullopt, 10, 1}));
-    EXPECT_FALSE(PlanLimits::summary(samples, s(31), std::nullopt));
-    EXPECT_FALSE(PlanLimits::summary(samples, s(20), s(20)));
-    EXPECT_FALSE(PlanLimits::summary({}, std::nullopt, std::nullopt));
+    EXPECT_FALSE(PlanLimits::summary(samples, {s(31), std::nullopt}));
+    EXPECT_FALSE(PlanLimits::summary(samples, {s(20), s(20)}));
+    EXPECT_FALSE(PlanLimits::summary({}, {}));
     // The latest is the last in the given order.
-    EXPECT_EQ(PlanLimits::summary({samples[2], samples[0]}, std::nullopt, std::nullopt)->latest, samples[0]);
+    EXPECT_EQ(PlanLimits::summary({samples[2], samples[0]}, {})->latest, samples[0]);
 }
 
 TEST(LimitReadings, WeeklyPeaksByLocalDay) {

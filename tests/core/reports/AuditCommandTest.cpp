@@ -6,6 +6,7 @@
 // asserted one by one below were worked out by hand from the fixture logs.
 
 #include "core/common/Json.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,29 +35,8 @@ namespace fs = std::filesystem;
 const fs::path kAuditData = fs::path(PLOVIK_TEST_DATA) / "audit";
 const fs::path kRealData = PLOVIK_REALDATA;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "plovik-audit-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using test::readFile;
+using test::TempDir;
 
 struct Outcome {
     int status = -1;

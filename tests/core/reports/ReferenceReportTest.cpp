@@ -185,9 +185,13 @@ TEST(ReferenceSections, GapGroupsTakeTheirLowerBound) {
         for (const std::string& label : keysOf(groups)) {
             const int64_t replies = intAt(groups, {label, "replies"});
             counted += replies;
-            if (c.group && label == *c.group) EXPECT_EQ(replies, 1) << label;
+            if (c.group && label == *c.group) {
+                EXPECT_EQ(replies, 1) << label;
+            }
             // A reply outside every group still counts in the total the shares are taken of.
-            if (replies == 0) EXPECT_EQ(doubleAt(groups, {label, "pct_of_all_resaving"}), 0.0) << label;
+            if (replies == 0) {
+                EXPECT_EQ(doubleAt(groups, {label, "pct_of_all_resaving"}), 0.0) << label;
+            }
         }
         EXPECT_EQ(counted, c.group ? 1 : 0) << (c.gap ? *c.gap : -2);
     }

@@ -1,4 +1,4 @@
-#include "core/analysis/StrictJson.h"
+#include "core/common/StrictJson.h"
 
 #include <fmt/format.h>
 
@@ -13,7 +13,7 @@ namespace {
 constexpr double kLow = -9223372036854775808.0;
 constexpr double kHigh = 9223372036854775808.0;
 
-std::optional<double> asFinite(JsonRef value) {
+std::optional<double> finiteOf(JsonRef value) {
     switch (value.kind()) {
         case JsonKind::Int:
             return static_cast<double>(value.node()->integer);
@@ -32,7 +32,7 @@ std::optional<double> asFinite(JsonRef value) {
     }
 }
 
-std::optional<int64_t> asInteger(JsonRef value) {
+std::optional<int64_t> integerOf(JsonRef value) {
     if (value.is(JsonKind::Int)) return value.node()->integer;
     if (value.is(JsonKind::Double)) {
         const double d = value.node()->number;
@@ -45,14 +45,37 @@ bool isNull(JsonRef value) {
     return !value.exists() || value.is(JsonKind::Null);
 }
 
+double finiteNumber(JsonRef value, std::string_view key, std::string_view what) {
+    const auto number = finiteOf(value);
+    if (!number) fail(what, fmt::format("\"{}\" is not a finite number", key));
+    return *number;
+}
+
+int64_t wholeNumber(JsonRef value, std::string_view key, std::string_view what) {
+    const auto number = integerOf(value);
+    if (!number) fail(what, fmt::format("\"{}\" is not a whole number", key));
+    return *number;
+}
+
 }  // namespace
 
 void fail(std::string_view what, std::string_view problem) {
     throw DecodeError(fmt::format("The {} could not be read: {}.", what, problem));
 }
 
-JsonRef object(JsonRef value, std::string_view what) {
-    if (!value.isObject()) fail(what, "it is not a JSON object");
+JsonRef decode(JsonDecoder& decoder, std::string_view json, std::string_view what) {
+    const JsonRef root = decoder.decode(json);
+    if (!root.exists()) fail(what, "it is not valid JSON");
+    return root;
+}
+
+JsonRef object(JsonRef value, std::string_view what, std::string_view name) {
+    if (!value.isObject()) fail(what, fmt::format("{} is not a JSON object", name));
+    return value;
+}
+
+JsonRef array(JsonRef value, std::string_view what, std::string_view name) {
+    if (!value.isArray()) fail(what, fmt::format("{} is not a list", name));
     return value;
 }
 
@@ -62,16 +85,20 @@ JsonRef member(JsonRef object, std::string_view key, std::string_view what) {
     return value;
 }
 
+JsonRef objectMember(JsonRef object, std::string_view key, std::string_view what) {
+    return StrictJson::object(member(object, key, what), what, fmt::format("\"{}\"", key));
+}
+
+JsonRef arrayMember(JsonRef object, std::string_view key, std::string_view what) {
+    return array(member(object, key, what), what, fmt::format("\"{}\"", key));
+}
+
 double number(JsonRef object, std::string_view key, std::string_view what) {
-    const auto value = asFinite(member(object, key, what));
-    if (!value) fail(what, fmt::format("\"{}\" is not a finite number", key));
-    return *value;
+    return finiteNumber(member(object, key, what), key, what);
 }
 
 int64_t integer(JsonRef object, std::string_view key, std::string_view what) {
-    const auto value = asInteger(member(object, key, what));
-    if (!value) fail(what, fmt::format("\"{}\" is not a whole number", key));
-    return *value;
+    return wholeNumber(member(object, key, what), key, what);
 }
 
 std::string string(JsonRef object, std::string_view key, std::string_view what) {
@@ -90,10 +117,12 @@ std::optional<int64_t> optionalInteger(JsonRef object, std::string_view key, std
     return integer(object, key, what);
 }
 
-JsonRef decode(JsonDecoder& decoder, std::string_view json, std::string_view what) {
-    const JsonRef root = decoder.decode(json);
-    if (!root.exists()) fail(what, "it is not valid JSON");
-    return root;
+double asNumber(JsonRef member, std::string_view what) {
+    return finiteNumber(member, member.key(), what);
+}
+
+int64_t asInteger(JsonRef member, std::string_view what) {
+    return wholeNumber(member, member.key(), what);
 }
 
 }  // namespace plovik::StrictJson
