@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -75,6 +76,38 @@ PairSums sumPairs(const std::vector<PricedPoint>& series, const std::vector<cons
 }
 
 // A month of zero or beyond the doubles (readings far outside 0-100) would make every plan dollar infinite.
+// Stable sort by time. The chats come in path order, so the series is far from sorted, and comparing a million
+// points costs more than pricing them: a least-significant-digit radix sort on the time since the earliest point
+// (stable by construction) takes a few passes over the data instead.
+void sortByTime(std::vector<PricedPoint>& series) {
+    const auto byTime = [](const PricedPoint& a, const PricedPoint& b) { return a.t < b.t; };
+    if (std::is_sorted(series.begin(), series.end(), byTime)) return;
+    constexpr size_t kSmall = 4096;
+    if (series.size() < kSmall) {
+        std::stable_sort(series.begin(), series.end(), byTime);
+        return;
+    }
+    const auto [earliest, latest] = std::minmax_element(series.begin(), series.end(), byTime);
+    const auto base = static_cast<uint64_t>(earliest->t.micros);
+    const uint64_t range = static_cast<uint64_t>(latest->t.micros) - base;
+    constexpr int kDigitBits = 11;
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    std::vector<PricedPoint> buffer(series.size());
+    std::vector<size_t> starts(kDigits);
+    const int width = static_cast<int>(std::bit_width(range));
+    for (int shift = 0; shift < width; shift += kDigitBits) {
+        const auto digit = [base, shift](const PricedPoint& p) {
+            return static_cast<size_t>(((static_cast<uint64_t>(p.t.micros) - base) >> shift) & (kDigits - 1));
+        };
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const PricedPoint& p : series) ++starts[digit(p)];
+        size_t start = 0;
+        for (size_t& count : starts) start += std::exchange(count, start);
+        for (const PricedPoint& p : series) buffer[starts[digit(p)]++] = p;
+        series.swap(buffer);
+    }
+}
+
 std::optional<PlanMoney::LimitsMonth> monthOf(const PairSums& sums) {
     if (!(sums.points >= kLeastPoints && sums.dollars > 0)) return std::nullopt;
     const double month = sums.dollars / sums.points * kWholeLimit * kWeeksPerMonth;
@@ -191,8 +224,7 @@ std::vector<PricedPoint> PlanMoney::pricedSeries(const Analysis& analysis) {
                 series.push_back({replies[r].t, prices.costWith(*entry, replies[r]).total()});
         }
     }
-    const auto byTime = [](const PricedPoint& a, const PricedPoint& b) { return a.t < b.t; };
-    if (!std::is_sorted(series.begin(), series.end(), byTime)) std::stable_sort(series.begin(), series.end(), byTime);
+    sortByTime(series);
     return series;
 }
 

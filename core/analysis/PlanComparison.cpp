@@ -38,6 +38,16 @@ Busiest busiestWeek(const std::vector<PricedPoint>& series, Instant now) {
     return best;
 }
 
+// The typed messages of [from, to) as the period summary counts them (with a time and at least one character),
+// counted here because a whole summary of the window would cost as much as the rest of the comparison.
+int64_t typedMessages(const Analysis& analysis, Instant from, Instant to) {
+    int64_t count = 0;
+    for (const ChatLog& chat : analysis.chats())
+        for (const TypedMessage& typed : chat.typed)
+            if (typed.t && typed.chars > 0 && *typed.t >= from && *typed.t < to) count += 1;
+    return count;
+}
+
 // One estimate of the current plan's allowance for each stop of the kind that the priced series covers: what
 // was spent in the limit's window before the stop, scaled from the plan in force then to the current one.
 std::vector<double> estimates(const std::vector<PricedPoint>& series, const std::vector<LimitHit>& hits,
@@ -96,7 +106,7 @@ std::optional<PlanComparison> PlanComparison::make(const Analysis& analysis, Pla
     result.current = plan;
     result.days = days;
     result.monthlyAPIUSD = sum * factor;
-    result.typedPerMonth = static_cast<double>(analysis.summary(windowStart, now).typedMessages) * factor;
+    result.typedPerMonth = static_cast<double>(typedMessages(analysis, windowStart, now)) * factor;
     const Busiest busiest = busiestWeek(series, now);
     result.busiestWeekUSD = busiest.usd;
     result.busiestWeekStart = busiest.start;

@@ -188,7 +188,9 @@ std::string PlanComparison::percentText(double x) {
 }
 
 std::string PlanComparison::dollarText(double x) {
-    return "$" + digits(std::round(x));
+    std::string text(1, '$');
+    text += digits(std::round(x));
+    return text;
 }
 
 std::string PlanComparison::dateText(std::optional<Instant> t) {

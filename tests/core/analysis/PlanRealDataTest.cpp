@@ -56,6 +56,14 @@ TEST(PlanRealData, EveryPlanGivesACompleteResult) {
         EXPECT_NEAR(comparison->monthlyAPIUSD, 43.61656110282803, 1e-9);
         EXPECT_NEAR(comparison->monthlyAPIUSD,
                     76.71683700000013 * (30.4375 / ((1784851200000000.0 - 1780225664817000.0) / 86400000000.0)), 1e-9);
+        // The comparison counts the typed messages of the window itself, as the period summary does.
+        const double factor = comparison->monthlyAPIUSD / 76.71683700000013;
+        EXPECT_NEAR(
+            comparison->typedPerMonth,
+            static_cast<double>(analysis.summary(Instant{kNow.micros - 90 * 86'400'000'000}, kNow).typedMessages) *
+                factor,
+            1e-9);
+        EXPECT_GT(comparison->typedPerMonth, 0);
         ASSERT_EQ(comparison->columns.size(), 4u);
         for (const auto& column : comparison->columns) {
             EXPECT_TRUE(std::isfinite(column.monthlyCost)) << toRaw(column.plan);

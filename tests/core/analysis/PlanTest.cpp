@@ -216,5 +216,30 @@ TEST(PlanMoney, MadeFromTheAnalysis) {
     EXPECT_EQ(PlanMoney::make(analysis, Plan::pro, {}, Instant{kNow.micros + 200 * kDay}), std::nullopt);
 }
 
+// A long series is sorted by digits of its times rather than by comparison; it must come out as a stable sort of
+// the chats' points would, over any range of times (before 1970 too).
+TEST(PlanMoney, LongSeriesSortStably) {
+    std::vector<ChatLog> chats;
+    uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return state >> 33;
+    };
+    std::vector<PricedPoint> expected;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<Reply> replies;
+        for (int r = 0; r < 4000; ++r) {
+            // Few distinct times, so that many points tie; a spread of about 300 years around 1970.
+            const Instant t{(static_cast<int64_t>(next() % 500) - 250) * 19'000'000'000'000'000 / 1000};
+            replies.push_back(dollars(t, static_cast<int64_t>(c * 4000 + r)));
+            expected.push_back({t, static_cast<double>(c * 4000 + r)});
+        }
+        chats.push_back(chatAt("-home-u-p/c" + std::to_string(c) + ".jsonl", std::move(replies)));
+    }
+    const Analysis analysis(std::move(chats), dollarSettings());
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
+    EXPECT_EQ(PlanMoney::pricedSeries(analysis), expected);
+}
+
 }  // namespace
 }  // namespace plovik
