@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <clocale>
 #include <memory>
 
 namespace plovik {
@@ -339,6 +340,18 @@ TEST(PlanVerdict, PercentAndDollarTexts) {
     const std::pair<double, const char*> dollarTexts[] = {
         {119.5, "$120"}, {2.5, "$3"}, {0.49, "$0"}, {1e15 + 0.5, "$1000000000000001"}};
     for (const auto& [x, text] : dollarTexts) EXPECT_EQ(PlanComparison::dollarText(x), text) << x;
+
+    // The process locale (German: "." groups thousands, "," marks decimals) changes nothing.
+    {
+        const std::string saved = std::setlocale(LC_ALL, nullptr);
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+            EXPECT_EQ(PlanComparison::dollarText(1234567.4), "$1234567");
+            EXPECT_EQ(PlanComparison::percentText(12.345), "1235%");
+            EXPECT_EQ(explained(Measures().monthlyAPIUSD(25000).pro({true, std::nullopt})).reasons.back(),
+                      "At API prices your use is about $25000 a month, 1250" + kTimes + " Pro's fee.");
+        }
+        std::setlocale(LC_ALL, saved.c_str());
+    }
 
     // Beyond 64-bit integers the rounded double is written as it is.
     EXPECT_EQ(PlanComparison::dollarText(1e20), "$100000000000000000000");
