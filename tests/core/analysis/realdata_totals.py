@@ -7,6 +7,10 @@ id only raises the first reply's final output count), keeps one file per chat ke
 replies, then the larger file, then the path), and then applies the accurate rules: files with ".orphaned-"
 in their path are dropped and a reply id already met in an earlier file (path order) is dropped. Prices are
 the test table of RealDataTest.cpp, applied with the same grouping of floating-point operations.
+
+For the plan figures (PlanRealDataTest.cpp) it also takes the priced replies in time order and works out, for now
+at 2026-07-24T00:00Z, the 90-day window's dollars and month, and the month measured from the hand-made readings
+file tests/data/plans/limits.jsonl.
 """
 
 import json
@@ -166,6 +170,54 @@ def price(r):
             float(r["webSearches"]) * WEB)
 
 
+NOW = 1784851200000000  # 2026-07-24T00:00:00Z
+DAY = 86400000000
+
+
+def dollars_between(series, after, up_to):
+    return sum_in_order(usd for t, usd in series if after < t <= up_to)
+
+
+def sum_in_order(values):
+    total = 0.0
+    for v in values:
+        total += v
+    return total
+
+
+def plan_figures(series, readings_path):
+    """The plan comparison's month and the plan money's readings month for now = NOW and a 90-day window.
+
+    series: (t, dollars) of every priced reply, in chat and reply order; sorted here by time (stable)."""
+    series = sorted(series, key=lambda p: p[0])
+    window = [p for p in series if NOW - 90 * DAY <= p[0] <= NOW]
+    total = sum_in_order(usd for _, usd in window)
+    span = (NOW - window[0][0]) / DAY
+    factor = 30.4375 if span <= 1 else 30.4375 / span
+    print("plan window replies", len(window), "usd", repr(total), "first", window[0][0], "monthly", repr(total * factor))
+
+    readings = []
+    with open(readings_path, "rb") as f:
+        for raw in f.read().splitlines():
+            obj = json.loads(raw)
+            readings.append((int(obj["t"] * 1000000.0), obj.get("seven_day")))
+    readings.sort(key=lambda r: r[0])
+    readings = [r for r in readings if r[1] is not None and r[0] <= NOW]
+    recent = [r for r in readings if r[0] >= NOW - 28 * DAY]
+    for tried in (recent, readings):
+        points, usd, pairs = 0.0, 0.0, 0
+        for (t0, v0), (t1, v1) in zip(tried, tried[1:]):
+            if v1 >= v0 and t1 - t0 <= 43200000000:
+                points += v1 - v0
+                usd += dollars_between(series, t0, t1)
+                pairs += 1
+        if points >= 5 and usd > 0:
+            print("plan limits points", points, "readings", pairs + 1, "usd", repr(usd),
+                  "month", repr(usd / points * 100 * 4.348214285714286))
+            return
+    print("plan limits none")
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../../../shared/realdata")
     files = []
@@ -184,6 +236,7 @@ def main():
     ordered = sorted(chats.values(), key=lambda c: c[1].encode("utf-8"))
 
     seen = set()
+    series = []
     totals = dict(replies=0, input=0, output=0, cacheRead=0, cacheWrite=0, cacheWrite1h=0, unpriced=0)
     usd = [0.0] * 5
     for _, rel, replies in ordered:
@@ -203,11 +256,13 @@ def main():
                 totals["unpriced"] += 1
             else:
                 usd = [a + b for a, b in zip(usd, p)]
+                series.append((r["t"], p[0] + p[1] + p[2] + p[3] + p[4]))
     print("chats", len(ordered))
     for k, v in totals.items():
         print(k, v)
     print("usd parts", [repr(x) for x in usd])
     print("usd total", repr(usd[0] + usd[1] + usd[2] + usd[3] + usd[4]))
+    plan_figures(series, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../data/plans/limits.jsonl"))
 
 
 if __name__ == "__main__":
