@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <set>
 #include <unordered_map>
 
@@ -94,16 +95,18 @@ std::optional<std::string_view> mostCounted(const Counts& counts) {
     return best;
 }
 
-// Replies per model name while one chat is summed: replies mostly repeat the previous reply's model, so the last
-// name is checked before the index.
+// Replies per model name while one chat is summed. A chat has few names, so a short list is searched, and only
+// when the reply's model differs from the previous reply's.
 class ModelCounts {
 public:
-    void add(const std::optional<std::string>& model) {
-        const std::string_view name = model ? std::string_view(*model) : kNoModel;
-        if (m_last >= m_counts.size() || m_counts[m_last].first != name) {
-            const auto [slot, added] = m_index.try_emplace(name, m_counts.size());
-            if (added) m_counts.emplace_back(name, 0);
-            m_last = slot->second;
+    // `sameAsLast`: the model is the one added last.
+    void add(const std::optional<std::string>& model, bool sameAsLast) {
+        if (!sameAsLast || m_counts.empty()) {
+            const std::string_view name = model ? std::string_view(*model) : kNoModel;
+            const auto found = std::find_if(m_counts.begin(), m_counts.end(),
+                                            [name](const auto& entry) { return entry.first == name; });
+            m_last = static_cast<size_t>(found - m_counts.begin());
+            if (found == m_counts.end()) m_counts.emplace_back(name, 0);
         }
         ++m_counts[m_last].second;
     }
@@ -111,7 +114,6 @@ public:
 
 private:
     std::vector<std::pair<std::string_view, int64_t>> m_counts;
-    std::unordered_map<std::string_view, size_t> m_index;
     size_t m_last = 0;
 };
 
@@ -255,9 +257,10 @@ std::optional<ChatSummary> Analysis::summaryOf(const ChatLog& chat, const uint32
     const bool accurate = m_settings.rules == Rules::accurate;
     ChatSummary s;
     std::vector<int64_t> contexts;
+    contexts.reserve(end - begin);
     ModelCounts models;
-    bool anyNamed = false;
-    const std::optional<std::string>* previousNamed = nullptr;  // model of the last counted non-synthetic reply
+    const std::optional<std::string>* previousModel = nullptr;  // of the last counted reply
+    const std::optional<std::string>* previousNamed = nullptr;  // of the last counted reply not "<synthetic>"
     for (size_t r = begin; r < end; ++r) {
         const Reply& reply = chat.replies[r];
         if (!sorted && !inWindow(reply.t, window)) continue;
@@ -283,15 +286,18 @@ std::optional<ChatSummary> Analysis::summaryOf(const ChatLog& chat, const uint32
             s.comebacks.tokens = satAdd(s.comebacks.tokens, reply.cacheWrite);
             s.comebacks.usd += reSave;
         }
-        models.add(reply.model);
+        // Replies mostly repeat the previous reply's model: compared once, that serves the counts and the switches.
+        const bool sameModel = previousModel && *previousModel == reply.model;
+        models.add(reply.model, sameModel);
         s.totalTokens = satAdd(s.totalTokens, satAdd(reply.context, reply.output));
         if (reply.compaction) s.compactions += 1;
         // "<synthetic>" replies are left out of the switches; no model is a model of its own.
         if (!reply.model || *reply.model != kSynthetic) {
-            if (anyNamed && *previousNamed != reply.model) s.modelSwitches += 1;
+            if (previousNamed && !(previousNamed == previousModel ? sameModel : *previousNamed == reply.model))
+                s.modelSwitches += 1;
             previousNamed = &reply.model;
-            anyNamed = true;
         }
+        previousModel = &reply.model;
     }
     if (contexts.empty()) return std::nullopt;
 
@@ -322,6 +328,7 @@ std::optional<ChatSummary> Analysis::summaryOf(const ChatLog& chat, const uint32
 std::vector<ChatSummary> Analysis::chatSummaries(std::optional<Instant> from, std::optional<Instant> to) const {
     const Window window{from, to};
     std::vector<ChatSummary> summaries;
+    summaries.reserve(m_chats.size());
     for (size_t c = 0; c < m_chats.size(); ++c)
         if (auto summary = summaryOf(c, window)) summaries.push_back(std::move(*summary));
 
@@ -348,8 +355,25 @@ std::vector<ChatSummary> Analysis::chatSummaries(std::optional<Instant> from, st
             }
         }
     }
-    std::stable_sort(summaries.begin(), summaries.end(),
-                     [](const ChatSummary& a, const ChatSummary& b) { return a.totalTokens > b.totalTokens; });
+    // The rows are large: their order is found on positions, and each row moves once.
+    std::vector<size_t> order(summaries.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&summaries](size_t a, size_t b) { return summaries[a].totalTokens > summaries[b].totalTokens; });
+    // Row i takes the row at order[i], following each cycle of the permutation once.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        ChatSummary held = std::move(summaries[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            const size_t next = order[at];
+            summaries[at] = std::move(summaries[next]);
+            order[at] = at;
+            at = next;
+        }
+        summaries[at] = std::move(held);
+        order[at] = at;
+    }
     return summaries;
 }
 
