@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/analysis/BackgroundUse.h"
+#include "core/analysis/ChatDetail.h"
+#include "core/analysis/ChatSummary.h"
 #include "core/analysis/PeriodSummary.h"
 #include "core/analysis/PriceTable.h"
 #include "core/analysis/ReplyRules.h"
+#include "core/analysis/StartingWeight.h"
 #include "core/common/Instant.h"
 #include "core/common/RawValues.h"
 #include "core/common/TimeWindow.h"
@@ -63,6 +66,20 @@ public:
         bool operator==(const GapGroups&) const = default;
     };
 
+    // A main chat with a starting load, as the chat in chats() and its load: no copy, valid while the Analysis
+    // lives.
+    struct StartPair {
+        const ChatLog* chat = nullptr;
+        const StartupLoad* startup = nullptr;
+        bool operator==(const StartPair&) const = default;
+    };
+    // An instruction file's size at one chat's start (the chat's first reply).
+    struct FileSize {
+        Instant t;
+        int64_t chars = 0;
+        bool operator==(const FileSize&) const = default;
+    };
+
     explicit Analysis(std::vector<ChatLog> chats);  // default settings
     Analysis(std::vector<ChatLog> chats, Settings settings);
     // A million replies take hundreds of megabytes: an Analysis is moved, or shared between threads as
@@ -99,6 +116,23 @@ public:
     std::vector<std::pair<std::string, PeriodSummary>> weeklySummaries() const;
     GapGroups gapGroups(const TimeWindow& window = {}) const;
 
+    // One chat's numbers over its replies in the window (all of them by default); nothing when none counts.
+    // `chat` is one of chats(); helpers and helperUSD stay 0.
+    std::optional<ChatSummary> chatSummary(const ChatLog& chat, const TimeWindow& window = {}) const;
+    // Every chat with a reply in the window, helper chats counted into their parent as well; most tokens first.
+    std::vector<ChatSummary> chatSummaries(const TimeWindow& window = {}) const;
+    // The chat whose file is `file`, reply by reply; nothing for an unknown file or a chat without replies.
+    std::optional<ChatDetail> chatDetail(std::string_view file) const;
+    // The first-reply context sizes of all chats with replies by month (and project), whatever their time.
+    std::vector<StartingWeight> startingWeightRows(bool byProject) const;
+
+    // Main chats with replies and a starting load (of the project, when given), oldest first reply first.
+    std::vector<StartPair> startupChats(const std::optional<std::string>& project) const;
+    // The newest start of each project, newest first.
+    std::vector<StartPair> latestStarts() const;
+    // Per instruction-file or memory path, its size at each start of startupChats(project), oldest first.
+    std::map<std::string, std::vector<FileSize>> instructionFileHistory(const std::optional<std::string>& project) const;
+
     // The day number of the first day of the bucket holding t; nothing outside the window.
     static std::optional<int64_t> bucketKey(Instant t, const TimeWindow& window, Grouping grouping, FixedOffset tz);
 
@@ -109,6 +143,10 @@ private:
     };
     // One summary per key, in no particular order; without a grouping every instant in the window has key 0.
     std::vector<Keyed> accumulate(const TimeWindow& window, std::optional<Grouping> grouping) const;
+    // A chat's summary over the window given its replies' price entries (indices into the price table).
+    std::optional<ChatSummary> summaryOf(const ChatLog& chat, const uint32_t* entries, bool sorted,
+                                         const TimeWindow& window) const;
+    std::optional<ChatSummary> summaryOf(size_t chat, const TimeWindow& window) const;
     // Cost units with a given weight of output tokens.
     static double costUnitsWith(const Reply& reply, double outputWeight);
 

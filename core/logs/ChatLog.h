@@ -93,14 +93,26 @@ struct StartupLoad {
 
         std::string id() const;  // raw kind + "|" + name
         int64_t estimatedTokens() const { return chars / 4; }
+        // How the part is named to the user and what to do about it (StartupParts.cpp).
+        std::string label() const;
+        std::string advice() const;
         bool operator==(const Part&) const = default;
     };
+    // Defined in core/logs/StartupParts.h, with the comparisons of lists of loads.
+    struct Growth;
+    struct TypicalPart;
+    using TypicalParts = std::map<std::string, TypicalPart>;  // by part id
 
     std::vector<Part> parts;
 
     bool isEmpty() const { return parts.empty(); }
     int64_t totalChars() const;
     int64_t estimatedTokens() const { return totalChars() / 4; }
+
+    static TypicalParts typicalParts(const std::vector<StartupLoad>& loads);
+    static std::vector<Growth> growthByPart(const TypicalParts& later, const TypicalParts& earlier);
+    static std::optional<Growth> largestGrowth(const std::vector<StartupLoad>& from, const std::vector<StartupLoad>& to);
+
     bool operator==(const StartupLoad&) const = default;
 };
 inline constexpr RawTable<StartupLoad::Kind, 10> kStartupKindRaw = {{

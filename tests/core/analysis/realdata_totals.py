@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""All-time totals of the real chat logs, worked out without the program, for RealDataTest.cpp.
+"""All-time totals of the real chat logs, and the figures of a few chats, worked out without the program, for
+RealDataTest.cpp and ChatRealDataTest.cpp.
 
 Reads every .jsonl file under the folder given (default ../shared/realdata from the repository) the way the
 scanner does (an unterminated last line is held back, "<synthetic>" replies are left out, a repeated message
 id only raises the first reply's final output count), keeps one file per chat key as the store does (most
 replies, then the larger file, then the path), and then applies the accurate rules: files with ".orphaned-"
 in their path are dropped and a reply id already met in an earlier file (path order) is dropped. Prices are
-the test table of RealDataTest.cpp, applied with the same grouping of floating-point operations.
+the test table of RealDataSupport.h, applied with the same grouping of floating-point operations.
 
 For the plan figures (PlanRealDataTest.cpp) it also takes the priced replies in time order and works out, for now
 at 2026-07-24T00:00Z, the 90-day window's dollars and month, and the month measured from the hand-made readings
 file tests/data/plans/limits.jsonl.
+
+Per chat (CHATS below) it prints the all-time figures of a chat row: replies kept, typed messages (user lines
+whose "origin" kind is "human", not marked isMeta, with a readable time and at least one character of typed
+text once white space is stripped), the largest context (input + cache read + cache write), total tokens
+(context + final output of every reply) and dollars (each priced reply's five parts summed, added in order).
 """
 
 import json
@@ -218,6 +224,58 @@ def plan_figures(series, readings_path):
     print("plan limits none")
 
 
+CHATS = [
+    "spotter/4d5611e5-241a-462a-8d15-5122611a9569.jsonl",
+    "spotter/4d5611e5-241a-462a-8d15-5122611a9569/subagents/agent-a2898e3.jsonl",
+    "spotter/4d5611e5-241a-462a-8d15-5122611a9569/subagents/agent-acompact-e1f845.jsonl",
+    "recent/projects/-Users-thomi-Projects-entire-graph/592b4ec7-7cdf-488f-b533-6896caff1619.jsonl",
+]
+
+
+def typed_messages(path):
+    n = 0
+    with open(path, "rb") as f:
+        data = f.read()
+    for raw in lines(data):
+        try:
+            obj = json.loads(raw)
+        except ValueError:
+            continue
+        if not isinstance(obj, dict) or text(obj, "type") != "user":
+            continue
+        origin = obj.get("origin")
+        if not isinstance(origin, dict) or text(origin, "kind") != "human":
+            continue
+        meta = obj.get("isMeta")
+        if meta is True or (isinstance(meta, (int, float)) and not isinstance(meta, bool) and meta != 0):
+            continue
+        if instant(obj.get("timestamp")) is None:
+            continue
+        message = obj.get("message") if isinstance(obj.get("message"), dict) else {}
+        content = message.get("content")
+        texts = [content] if isinstance(content, str) else [
+            b.get("text") if isinstance(b.get("text"), str) else "" for b in content
+            if isinstance(b, dict) and b.get("type") == "text"] if isinstance(content, list) else []
+        for t in texts:
+            if "<" in t:
+                raise SystemExit("typed text with a tag in " + path + ": tags are not removed here")
+        if sum(len(t.strip()) for t in texts) > 0:
+            n += 1
+    return n
+
+
+def chat_row(root, rel, replies):
+    usd = None
+    for r in replies:
+        p = price(r)
+        if p is not None:
+            usd = (usd or 0.0) + (p[0] + p[1] + p[2] + p[3] + p[4])
+    contexts = [r["input"] + r["cacheRead"] + r["cacheWrite"] for r in replies]
+    total = sum(c + r["outputLast"] for c, r in zip(contexts, replies))
+    return (rel, "replies", len(replies), "typed", typed_messages(os.path.join(root, rel)),
+            "maxContext", max(contexts) if contexts else None, "totalTokens", total, "usd", repr(usd))
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../../../shared/realdata")
     files = []
@@ -239,14 +297,17 @@ def main():
     series = []
     totals = dict(replies=0, input=0, output=0, cacheRead=0, cacheWrite=0, cacheWrite1h=0, unpriced=0)
     usd = [0.0] * 5
+    kept = {}
     for _, rel, replies in ordered:
         if ".orphaned-" in rel:
             continue
+        kept[rel] = []
         for r in replies:
             if r["id"] is not None:
                 if r["id"] in seen:
                     continue
                 seen.add(r["id"])
+            kept[rel].append(r)
             totals["replies"] += 1
             for k in ("input", "cacheRead", "cacheWrite", "cacheWrite1h"):
                 totals[k] += r[k]
@@ -263,6 +324,8 @@ def main():
     print("usd parts", [repr(x) for x in usd])
     print("usd total", repr(usd[0] + usd[1] + usd[2] + usd[3] + usd[4]))
     plan_figures(series, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../data/plans/limits.jsonl"))
+    for rel in CHATS:
+        print(*chat_row(root, rel, kept[rel]))
 
 
 if __name__ == "__main__":
