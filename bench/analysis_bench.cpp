@@ -1,9 +1,9 @@
 // Turning stored chats into numbers on one thread: building the Analysis (preparation, background use, price
 // entries), the period summaries of the last 7, 30 and 90 days and of all time, and the weekly buckets. The
 // target for a million replies is under a second for all of that together (analysisAndSummaries); loading the
-// chats from the database is measured apart (loadChats). The chat lists: every chat's all-time row
-// (chatSummaries, target under 150 ms for a million replies) and one long chat's detail (chatDetail: 20,000
-// replies with 500 images and a few compactions, generated here, target under 30 ms).
+// chats from the database is measured apart (loadChats, in elapsed time beside the process's CPU time). The chat
+// lists: every chat's all-time row (chatSummaries, target under 150 ms for a million replies) and one long chat's
+// detail (chatDetail: 20,000 replies with 500 images and a few compactions, generated here, target under 30 ms).
 //
 // Chats: the database named by PLOVIK_STORE (made by make_store), else the corpus folder named by PLOVIK_CORPUS
 // scanned into an in-memory database, else an 8 MiB corpus generated into a temporary folder (under
@@ -96,10 +96,11 @@ void periodSummaries(const Analysis& analysis) {
     benchmark::DoNotOptimize(analysis.summary());
 }
 
+// On the app's number of connections and on one, in elapsed time: the load runs on several threads.
 void loadChats(benchmark::State& state) {
     const Fixture& f = fixture();
     for (auto _ : state) {
-        std::vector<ChatLog> chats = f.store->loadChats();
+        std::vector<ChatLog> chats = f.store->loadChats(static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(chats);
         state.PauseTiming();
         chats = {};  // freeing the chats is not part of the work
@@ -244,7 +245,13 @@ void analysisAndSummaries(benchmark::State& state) {
     label(state);
 }
 
-BENCHMARK(loadChats)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(loadChats)
+    ->ArgName("connections")
+    ->Arg(plovik::Store::kLoadConnections)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(analysisInit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(fourPeriodSummaries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(weeklyBuckets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
