@@ -9,16 +9,14 @@
 // scanned into an in-memory database, else an 8 MiB corpus generated into a temporary folder (under
 // PLOVIK_BENCH_DIR when set), scanned and removed.
 
-#include "bench/corpus/CorpusWriter.h"
+#include "bench/corpus/BenchStore.h"
 #include "bench/corpus/Rng.h"
 #include "core/analysis/Analysis.h"
-#include "core/store/Scanner.h"
 #include "core/store/Store.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,7 +27,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using plovik::Analysis;
 using plovik::ChatLog;
 using plovik::Instant;
@@ -37,37 +34,8 @@ using plovik::PeriodSummary;
 
 constexpr int64_t kDayMicros = 86'400'000'000;
 
-std::shared_ptr<plovik::Store> scanned(const fs::path& folder) {
-    auto store = plovik::Store::initInMemory();
-    store->addSource(folder.string(), std::nullopt, true);
-    plovik::Scanner scanner(store, plovik::ParseOptions::scanner(), 4);
-    scanner.scan([](const plovik::Store::Source& s) { return fs::path(s.path); }, nullptr);
-    return store;
-}
-
-std::shared_ptr<plovik::Store> openStore() {
-    if (const char* given = std::getenv("PLOVIK_STORE"); given && *given) return plovik::Store::init(given);
-    if (const char* given = std::getenv("PLOVIK_CORPUS"); given && *given) return scanned(given);
-    const char* base = std::getenv("PLOVIK_BENCH_DIR");
-    std::string pattern = ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "plovik-analysis-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    plovik::corpus::writeCorpus({pattern, int64_t{8} << 20, 40, 1});
-    auto store = scanned(pattern);
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
-    return store;
-}
-
-// The standard prices: the corpus only uses models they price.
-Analysis::Settings benchSettings() {
-    Analysis::Settings settings;
-    settings.tz = plovik::FixedOffset{7200};
-    settings.rules = Analysis::Rules::accurate;
-    return settings;
-}
-
 struct Fixture {
-    std::shared_ptr<plovik::Store> store = openStore();
+    std::shared_ptr<plovik::Store> store = plovik::bench::openStore("analysis");
     std::vector<ChatLog> chats = store->loadChats();
     int64_t replies = 0;
 
@@ -111,7 +79,7 @@ void loadChats(benchmark::State& state) {
 
 void analysisInit(benchmark::State& state) {
     const Fixture& f = fixture();
-    const Analysis::Settings settings = benchSettings();
+    const Analysis::Settings settings = plovik::bench::benchSettings();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ChatLog> chats = f.chats;
@@ -126,7 +94,7 @@ void analysisInit(benchmark::State& state) {
 }
 
 void fourPeriodSummaries(benchmark::State& state) {
-    const Analysis analysis(fixture().chats, benchSettings());
+    const Analysis analysis(fixture().chats, plovik::bench::benchSettings());
     for (auto _ : state) periodSummaries(analysis);
     label(state);
     const PeriodSummary all = analysis.summary();
@@ -135,7 +103,7 @@ void fourPeriodSummaries(benchmark::State& state) {
 }
 
 void weeklyBuckets(benchmark::State& state) {
-    const Analysis analysis(fixture().chats, benchSettings());
+    const Analysis analysis(fixture().chats, plovik::bench::benchSettings());
     size_t weeks = 0;
     for (auto _ : state) weeks = analysis.buckets(Analysis::Grouping::week).size();
     label(state);
@@ -143,7 +111,7 @@ void weeklyBuckets(benchmark::State& state) {
 }
 
 void chatSummaries(benchmark::State& state) {
-    const Analysis analysis(fixture().chats, benchSettings());
+    const Analysis analysis(fixture().chats, plovik::bench::benchSettings());
     size_t rows = 0;
     for (auto _ : state) rows = analysis.chatSummaries().size();
     label(state);
@@ -218,7 +186,7 @@ std::vector<ChatLog> longChat() {
 }
 
 void chatDetail(benchmark::State& state) {
-    const Analysis analysis(longChat(), benchSettings());
+    const Analysis analysis(longChat(), plovik::bench::benchSettings());
     const std::string file = analysis.chats().front().file;
     size_t points = 0;
     for (auto _ : state) points = analysis.chatDetail(file)->points.size();
@@ -229,7 +197,7 @@ void chatDetail(benchmark::State& state) {
 // The target: a rebuild's Analysis, its four period summaries and the weekly trend.
 void analysisAndSummaries(benchmark::State& state) {
     const Fixture& f = fixture();
-    const Analysis::Settings settings = benchSettings();
+    const Analysis::Settings settings = plovik::bench::benchSettings();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ChatLog> chats = f.chats;
