@@ -1,0 +1,77 @@
+// F2: chats that kept going past the red line, and what handing off at the first reply past it would have saved.
+
+#include "core/analysis/Analysis.h"
+#include "core/common/Saturating.h"
+#include "core/findings/FindingRules.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace plovik {
+
+std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, const RestartModel& restart,
+                                             const FindingSettings& settings, const FindingStyle& style,
+                                             const Analysis& analysis, const TimeWindow& period) {
+    const PriceTable& prices = analysis.settings().prices;
+    const int64_t redLine = analysis.settings().redLine;
+    int64_t repliesPast = 0;
+    double saving = 0;
+    double cost = 0;
+    std::vector<Evidence> rows;
+
+    for (const size_t c : chats) {
+        const ChatLog& chat = analysis.chats()[c];
+        const auto& replies = chat.replies;
+        // The crossing is looked for in the whole chat: one that crossed before the period still counts.
+        const auto crossing =
+            std::find_if(replies.begin(), replies.end(), [&](const Reply& reply) { return reply.context > redLine; });
+        if (crossing == replies.end()) continue;
+        const auto w = static_cast<size_t>(crossing - replies.begin());
+
+        int64_t m = 0;
+        double chatCost = 0;
+        int64_t largest = 0;
+        for (size_t j = w; j < replies.size(); ++j) {
+            const Reply& reply = replies[j];
+            if (!period.contains(reply.t)) continue;
+            ++m;
+            if (const PriceTable::Entry* entry = analysis.priceEntry(c, j))
+                chatCost += prices.costWith(*entry, reply).total();
+            largest = std::max(largest, reply.context);
+        }
+        if (m < settings.repliesAfterRedLine) continue;
+
+        const double chatSaving = std::max(
+            handoffSaving(analysis, c, w, std::nullopt, restart(chat.project), settings.handoffOutputTokens, period),
+            0.0);
+        rows.push_back({chat.file, chat.project, chatLogTitle(chat), crossing->t,
+                        fmt::format("{} replies after ", m) + style.tokens(redLine) + ", up to " +
+                            style.tokens(largest) + " \u00B7 extra " + style.usd(chatSaving),
+                        chatSaving, chat.file});
+        repliesPast = satAdd(repliesPast, m);
+        saving += chatSaving;
+        cost += chatCost;
+    }
+    if (rows.empty()) return std::nullopt;
+
+    Finding finding;
+    finding.kind = Finding::Kind::redLineOverrun;
+    finding.tone = Finding::Tone::problem;
+    finding.title = (rows.size() == 1 ? std::string("1 chat") : fmt::format("{} chats", rows.size())) +
+                    " kept going past " + style.tokens(redLine);
+    finding.detail = fmt::format("{} replies were sent over the red line, costing ", repliesPast) + style.usd(cost) +
+                     ". Every one re-reads the whole chat.";
+    finding.suggestion =
+        "When the status line turns red, ask Claude for a hand-off note and start a fresh chat. Would have saved "
+        "about " +
+        style.usd(saving) + ".";
+    finding.savingUSD = saving;
+    finding.costUSD = cost;
+    sortEvidence(rows);
+    finding.evidence = std::move(rows);
+    finding.action = "Hand off when the status line turns red";
+    return finding;
+}
+
+}  // namespace plovik

@@ -1,0 +1,86 @@
+// F3: chats that ran on past a calendar day or past the reply limit, and what a fresh start at that point would
+// have saved.
+
+#include "core/analysis/Analysis.h"
+#include "core/findings/FindingRules.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace plovik {
+
+std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const RestartModel& restart,
+                                      const FindingSettings& settings, const FindingStyle& style,
+                                      const Analysis& analysis, const TimeWindow& period) {
+    const PriceTable& prices = analysis.settings().prices;
+    const FixedOffset tz = analysis.settings().tz;
+    const int64_t limit = settings.runawayRepliesInUse();
+    double saving = 0;
+    double cost = 0;
+    std::vector<Evidence> rows;
+
+    for (const size_t c : chats) {
+        const ChatLog& chat = analysis.chats()[c];
+        const auto& replies = chat.replies;
+        // One pass over the chat's replies in the period (in the chat's order): their number, the first and the
+        // last, the first of a later day than the first, the one at position `limit`, and their cost.
+        int64_t n = 0;
+        size_t first = 0;
+        size_t last = 0;
+        int64_t firstDay = 0;
+        std::optional<size_t> nextDay;
+        std::optional<size_t> pastLimit;
+        double chatCost = 0;
+        for (size_t i = 0; i < replies.size(); ++i) {
+            const Reply& reply = replies[i];
+            if (!period.contains(reply.t)) continue;
+            if (n == 0) {
+                first = i;
+                firstDay = reply.t.day(tz);
+            } else if (!nextDay && reply.t.day(tz) > firstDay) {
+                nextDay = i;
+            }
+            if (n == limit) pastLimit = i;
+            last = i;
+            ++n;
+            if (const PriceTable::Entry* entry = analysis.priceEntry(c, i))
+                chatCost += prices.costWith(*entry, reply).total();
+        }
+        if (n == 0) continue;
+        const int64_t span = replies[last].t.day(tz) - firstDay;
+        if (!(span > 0 || n > limit)) continue;
+
+        // Both candidates are in chat order, so the earlier is the smaller index.
+        const size_t reset = nextDay && pastLimit ? std::min(*nextDay, *pastLimit) : nextDay ? *nextDay : *pastLimit;
+        const double chatSaving = std::max(
+            handoffSaving(analysis, c, reset, std::nullopt, restart(chat.project), settings.handoffOutputTokens, period),
+            0.0);
+        const std::string days = span < 1 ? std::string("1 day") : fmt::format("{} days", span + 1);
+        rows.push_back({chat.file, chat.project, chatLogTitle(chat), replies[first].t,
+                        fmt::format("{} replies over ", n) + days + " \u00B7 " + style.usd(chatCost), chatCost,
+                        chat.file});
+        saving += chatSaving;
+        cost += chatCost;
+    }
+    if (rows.empty()) return std::nullopt;
+
+    Finding finding;
+    finding.kind = Finding::Kind::runaway;
+    finding.tone = Finding::Tone::problem;
+    finding.title = rows.size() == 1 ? std::string("1 runaway chat") : fmt::format("{} runaway chats", rows.size());
+    finding.detail = fmt::format("Chats that ran over more than one day or past {} replies cost ", limit) +
+                     style.usd(cost) + ".";
+    finding.suggestion =
+        "Give each task its own chat. At the end of a day, ask for a hand-off note and start fresh tomorrow. Would "
+        "have saved about " +
+        style.usd(saving) + ".";
+    finding.savingUSD = saving;
+    finding.costUSD = cost;
+    sortEvidence(rows);
+    finding.evidence = std::move(rows);
+    finding.action = "Keep one task per chat, and start fresh each day";
+    return finding;
+}
+
+}  // namespace plovik
