@@ -44,6 +44,26 @@ const PriceTable::Entry* Analysis::priceEntry(size_t chat, size_t reply) const {
     return index == kUnpriced ? nullptr : &m_settings.prices.entries[index];
 }
 
+std::pair<size_t, size_t> Analysis::replyRange(size_t chat, const TimeWindow& window) const {
+    const std::vector<Reply>& replies = m_chats[chat].replies;
+    size_t begin = 0;
+    size_t end = replies.size();
+    if (!m_facts[chat].sorted || replies.empty()) return {begin, end};
+    // Most chats lie wholly inside a long window or wholly outside a short one: the ends tell without a bisection.
+    if (window.from && replies.back().t < *window.from) return {end, end};
+    if (window.to && !(replies.front().t < *window.to)) return {0, 0};
+    const bool fromCuts = window.from && replies.front().t < *window.from;
+    const bool toCuts = window.to && !(replies.back().t < *window.to);
+    if (!fromCuts && !toCuts) return {begin, end};
+    const auto first = replies.begin();
+    auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };
+    if (fromCuts) begin = static_cast<size_t>(std::partition_point(first, replies.end(), before(*window.from)) - first);
+    if (toCuts)
+        end = static_cast<size_t>(
+            std::partition_point(first + static_cast<ptrdiff_t>(begin), replies.end(), before(*window.to)) - first);
+    return {begin, end};
+}
+
 std::optional<std::pair<Instant, Instant>> Analysis::span() const {
     std::optional<std::pair<Instant, Instant>> result;
     for (const ChatLog& chat : m_chats) {

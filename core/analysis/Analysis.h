@@ -110,6 +110,13 @@ public:
     // The price table's entry for reply `reply` of chat `chat` (indices into chats()), nothing when no entry
     // prices it: found once per build, so that queries never look model names up again.
     const PriceTable::Entry* priceEntry(size_t chat, size_t reply) const;
+    // Reply indices [begin, end) of chat `chat` outside which none lies in the window: found by bisection for a
+    // chat in time order, the whole chat otherwise (so the window must still be tested inside the range).
+    std::pair<size_t, size_t> replyRange(size_t chat, const TimeWindow& window) const;
+    // Whether the replies of chat `chat` are in time order, so that every reply of replyRange lies in the window.
+    bool inTimeOrder(size_t chat) const { return m_facts[chat].sorted; }
+    // The largest context of chat `chat` at any reply; INT64_MIN for a chat without replies.
+    int64_t maxContext(size_t chat) const { return m_facts[chat].maxContext; }
 
     // Oldest first; only buckets under which something was counted.
     std::vector<Bucket> buckets(Grouping grouping, const TimeWindow& window = {}) const;

@@ -23,20 +23,25 @@ std::optional<Finding> findingBigComeback(const std::vector<size_t>& chats, cons
     std::vector<Evidence> rows;
 
     for (const size_t c : chats) {
+        if (analysis.maxContext(c) < comebackSize) continue;  // never big enough for a big comeback
         const ChatLog& chat = analysis.chats()[c];
-        const int64_t r = restart(chat.project);
-        const double divisor = static_cast<double>(std::max<int64_t>(r, 1));
+        std::optional<int64_t> r;  // looked up at the chat's first comeback
         std::optional<std::string> title;  // only chats with a comeback need one
-        for (size_t i = 0; i < chat.replies.size(); ++i) {
+        const auto [begin, end] = analysis.replyRange(c, period);
+        const bool inRange = analysis.inTimeOrder(c);  // then every reply of the range is in the period
+        for (size_t i = begin; i < end; ++i) {
             const Reply& reply = chat.replies[i];
-            if (!period.contains(reply.t) || reply.context < comebackSize || !analysis.isComeback(reply)) continue;
+            // The size first: it rules out most replies with one read.
+            if (reply.context < comebackSize || !(inRange || period.contains(reply.t)) || !analysis.isComeback(reply))
+                continue;
+            if (!r) r = restart(chat.project);
             const PriceTable::Entry* entry = analysis.priceEntry(c, i);
             const double resave = entry ? prices.costWith(*entry, reply).reSave : 0;
-            const double fresh = entry ? freshStartCost(*entry, r, settings.handoffOutputTokens) : resave;
+            const double fresh = entry ? freshStartCost(*entry, *r, settings.handoffOutputTokens) : resave;
             resavedTokens = satAdd(resavedTokens, reply.cacheWrite);
             resaveUSD += resave;
             saving += std::max(resave - fresh, 0.0);
-            freshStarts += static_cast<double>(reply.cacheWrite) / divisor;
+            freshStarts += static_cast<double>(reply.cacheWrite) / static_cast<double>(std::max<int64_t>(*r, 1));
             if (!title) title = chatLogTitle(chat);
             rows.push_back({chat.file, chat.project, *title, reply.t,
                             style.tokens(reply.cacheWrite) + " saved again after " + gapText(reply.gap.value_or(0)) +

@@ -11,14 +11,15 @@ namespace plovik {
 
 std::optional<Finding> findingTrend(const Analysis& analysis, const TimeWindow& period, const PreviousRange& previous,
                                     const FindingSettings& settings, const FindingStyle& style) {
-    const PeriodSummary current = analysis.summary(period);
-    const PeriodSummary before = analysis.summary(previous.window());
+    // Only the summaries' typed messages and dollars are needed.
+    const MessageCost current = messageCost(analysis, period);
+    const MessageCost before = messageCost(analysis, previous.window());
     const int64_t p = before.typedMessages;
     const int64_t c = current.typedMessages;
     if (p <= 0 || c <= 0) return std::nullopt;
-    const double previousRate = before.usd.total() / static_cast<double>(p);
+    const double previousRate = before.usd / static_cast<double>(p);
     if (!(previousRate > 0)) return std::nullopt;
-    const double currentRate = current.usd.total() / static_cast<double>(c);
+    const double currentRate = current.usd / static_cast<double>(c);
     const double change = (currentRate - previousRate) / previousRate;
     if (std::fabs(change) < settings.trendChange) return std::nullopt;
 

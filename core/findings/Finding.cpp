@@ -59,8 +59,10 @@ void readNumber(JsonRef object, std::string_view key, double& field) {
 }
 
 std::string plainUSD(double x) {
-    if (x >= 100) return "$" + wholeText(std::round(x));
-    return "$" + fixedText(x, 2);
+    // Appended rather than "$" + text, which GCC 12 misreads as an overlapping copy.
+    std::string text = "$";
+    text += x >= 100 ? wholeText(std::round(x)) : fixedText(x, 2);
+    return text;
 }
 
 std::string plainTokens(int64_t n) {

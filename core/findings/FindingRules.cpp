@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 
 namespace plovik {
 
@@ -37,7 +38,8 @@ int64_t RestartModel::operator()(std::string_view project) const {
 }
 
 RestartModel restartModel(const Analysis& analysis, int64_t defaultRestart) {
-    std::map<std::string, std::vector<int64_t>, std::less<>> sizes;
+    // Keyed by views of the chats' own project names: a store holds many chats of few projects.
+    std::unordered_map<std::string_view, std::vector<int64_t>> sizes;
     std::vector<int64_t> all;
     for (const ChatLog& chat : analysis.chats()) {
         if (chat.isHelper || chat.replies.size() <= kRestartReply) continue;
@@ -46,7 +48,8 @@ RestartModel restartModel(const Analysis& analysis, int64_t defaultRestart) {
         all.push_back(context);
     }
     std::map<std::string, int64_t, std::less<>> byProject;
-    for (auto& [project, values] : sizes) byProject.emplace(project, *PythonCompat::median(std::move(values)));
+    for (auto& [project, values] : sizes)
+        byProject.emplace(std::string(project), *PythonCompat::median(std::move(values)));
     return RestartModel(std::move(byProject), PythonCompat::median(std::move(all)), defaultRestart);
 }
 
@@ -83,9 +86,10 @@ double handoffSaving(const Analysis& analysis, size_t chat, size_t at, std::opti
     const std::vector<Reply>& replies = analysis.chats()[chat].replies;
     const int64_t excess = satSub(replies[at].context, restart);
     if (excess < 1) return 0;
-    const size_t last = std::min(end.value_or(replies.size()), replies.size());
+    const auto [begin, stop] = analysis.replyRange(chat, include);
+    const size_t last = std::min(end.value_or(replies.size()), stop);
     double saved = 0;
-    for (size_t j = at; j < last; ++j) {
+    for (size_t j = std::max(at, begin); j < last; ++j) {
         const Reply& reply = replies[j];
         if (!include.contains(reply.t)) continue;
         // The smaller of the excess and what the reply carried above the restart size.
@@ -103,19 +107,40 @@ double handoffSaving(const Analysis& analysis, size_t chat, size_t at, std::opti
     return saved;
 }
 
+MessageCost messageCost(const Analysis& analysis, const TimeWindow& period) {
+    // The same replies in the same order as the period's summary adds them, so that the dollars are the same to
+    // the last bit.
+    MessageCost result;
+    CostBreakdown usd;
+    const auto& chats = analysis.chats();
+    const PriceTable& prices = analysis.settings().prices;
+    for (size_t c = 0; c < chats.size(); ++c) {
+        for (const TypedMessage& typed : chats[c].typed)
+            if (typed.chars > 0 && period.contains(typed.t)) result.typedMessages += 1;
+        const auto [begin, end] = analysis.replyRange(c, period);
+        for (size_t r = begin; r < end; ++r) {
+            const Reply& reply = chats[c].replies[r];
+            if (!period.contains(reply.t)) continue;
+            if (const PriceTable::Entry* entry = analysis.priceEntry(c, r)) usd += prices.costWith(*entry, reply);
+        }
+    }
+    result.usd = usd.total();
+    return result;
+}
+
 std::string gapText(double minutes) {
     // Gaps come from 64-bit microsecond differences, far inside the range where a double holds whole minutes
     // exactly; clamping keeps a damaged value from becoming an undefined cast.
     const double rounded = std::clamp(std::round(minutes), -1e15, 1e15);
     const int64_t m = std::isnan(rounded) ? 0 : static_cast<int64_t>(rounded);
-    if (m < 60) return fmt::format("{}", m) + " min";
+    if (m < 60) return fmt::format("{} min", m);
     if (m < 1440) {
-        std::string text = fmt::format("{}", m / 60) + " h";
-        if (m % 60 != 0) text += " " + fmt::format("{}", m % 60) + " min";
+        std::string text = fmt::format("{} h", m / 60);
+        if (m % 60 != 0) text += fmt::format(" {} min", m % 60);
         return text;
     }
-    std::string text = fmt::format("{}", m / 1440) + (m >= 2880 ? " days" : " day");
-    if (m % 1440 > 59) text += " " + fmt::format("{}", (m % 1440) / 60) + " h";
+    std::string text = fmt::format("{} {}", m / 1440, m >= 2880 ? "days" : "day");
+    if (m % 1440 > 59) text += fmt::format(" {} h", (m % 1440) / 60);
     return text;
 }
 

@@ -72,6 +72,15 @@ double freshStartCost(const PriceTable::Entry& entry, int64_t restart, int64_t h
 double handoffSaving(const Analysis& analysis, size_t chat, size_t at, std::optional<size_t> end, int64_t restart,
                      int64_t handoffOutputTokens, const TimeWindow& include);
 
+// The typed messages and the dollars of a period exactly as its PeriodSummary counts them (`typedMessages` and
+// `usd.total()`), without the rest of the summary.
+struct MessageCost {
+    int64_t typedMessages = 0;
+    double usd = 0;
+    bool operator==(const MessageCost&) const = default;
+};
+MessageCost messageCost(const Analysis& analysis, const TimeWindow& period);
+
 // "59 min", "1 h 30 min", "2 days 2 h".
 std::string gapText(double minutes);
 

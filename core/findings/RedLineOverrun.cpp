@@ -21,6 +21,7 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
     std::vector<Evidence> rows;
 
     for (const size_t c : chats) {
+        if (analysis.maxContext(c) <= redLine) continue;
         const ChatLog& chat = analysis.chats()[c];
         const auto& replies = chat.replies;
         // The crossing is looked for in the whole chat: one that crossed before the period still counts.
@@ -32,7 +33,8 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
         int64_t m = 0;
         double chatCost = 0;
         int64_t largest = 0;
-        for (size_t j = w; j < replies.size(); ++j) {
+        const auto [begin, end] = analysis.replyRange(c, period);
+        for (size_t j = std::max(w, begin); j < end; ++j) {
             const Reply& reply = replies[j];
             if (!period.contains(reply.t)) continue;
             ++m;

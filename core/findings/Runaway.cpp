@@ -23,34 +23,54 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
     for (const size_t c : chats) {
         const ChatLog& chat = analysis.chats()[c];
         const auto& replies = chat.replies;
-        // One pass over the chat's replies in the period (in the chat's order): their number, the first and the
-        // last, the first of a later day than the first, the one at position `limit`, and their cost.
+        // The chat's replies in the period, in the chat's order: their number, the first and the last, the first
+        // of a later day than the first, and the one at position `limit`. In a chat in time order they are the
+        // range itself, and the first reply of a later day is found by bisection.
+        const auto [begin, end] = analysis.replyRange(c, period);
         int64_t n = 0;
         size_t first = 0;
         size_t last = 0;
         int64_t firstDay = 0;
         std::optional<size_t> nextDay;
         std::optional<size_t> pastLimit;
-        double chatCost = 0;
-        for (size_t i = 0; i < replies.size(); ++i) {
-            const Reply& reply = replies[i];
-            if (!period.contains(reply.t)) continue;
-            if (n == 0) {
-                first = i;
-                firstDay = reply.t.day(tz);
-            } else if (!nextDay && reply.t.day(tz) > firstDay) {
-                nextDay = i;
+        if (analysis.inTimeOrder(c)) {
+            if (begin < end) {
+                n = static_cast<int64_t>(end - begin);
+                first = begin;
+                last = end - 1;
+                firstDay = replies[first].t.day(tz);
+                const auto later = std::partition_point(replies.begin() + static_cast<ptrdiff_t>(begin),
+                                                        replies.begin() + static_cast<ptrdiff_t>(end),
+                                                        [&](const Reply& r) { return r.t.day(tz) <= firstDay; });
+                if (later != replies.begin() + static_cast<ptrdiff_t>(end))
+                    nextDay = static_cast<size_t>(later - replies.begin());
+                if (n > limit) pastLimit = begin + static_cast<size_t>(limit);
             }
-            if (n == limit) pastLimit = i;
-            last = i;
-            ++n;
-            if (const PriceTable::Entry* entry = analysis.priceEntry(c, i))
-                chatCost += prices.costWith(*entry, reply).total();
+        } else {
+            for (size_t i = begin; i < end; ++i) {
+                const Instant t = replies[i].t;
+                if (!period.contains(t)) continue;
+                if (n == 0) {
+                    first = i;
+                    firstDay = t.day(tz);
+                } else if (!nextDay && t.day(tz) > firstDay) {
+                    nextDay = i;
+                }
+                if (n == limit) pastLimit = i;
+                last = i;
+                ++n;
+            }
         }
         if (n == 0) continue;
         const int64_t span = replies[last].t.day(tz) - firstDay;
         if (!(span > 0 || n > limit)) continue;
 
+        double chatCost = 0;
+        for (size_t i = first; i <= last; ++i) {
+            if (!period.contains(replies[i].t)) continue;
+            if (const PriceTable::Entry* entry = analysis.priceEntry(c, i))
+                chatCost += prices.costWith(*entry, replies[i]).total();
+        }
         // Both candidates are in chat order, so the earlier is the smaller index.
         const size_t reset = nextDay && pastLimit ? std::min(*nextDay, *pastLimit) : nextDay ? *nextDay : *pastLimit;
         const double chatSaving = std::max(

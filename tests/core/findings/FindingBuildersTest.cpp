@@ -173,6 +173,11 @@ TEST(FindingBuilders, AWeekOfTwoProjects) {
     EXPECT_TRUE(f6.evidence.empty());
     EXPECT_EQ(f6.action, "");
 
+    for (const TimeWindow& window : {kWeek, kWeekBefore.window()}) {
+        const PeriodSummary summary = analysis.summary(window);
+        EXPECT_EQ(messageCost(analysis, window), (MessageCost{summary.typedMessages, summary.usd.total()}));
+    }
+
     const Advice advice = buildAdvice(findings, 5, FindingStyle::plain());
     EXPECT_EQ(advice.headline,
               "Biggest win: start a fresh chat after a long break, worth about $0.79 in this period. Cost per message "
@@ -308,6 +313,30 @@ TEST(FindingBuilders, RunawayResetsAtTheFirstLimitReached) {
     ASSERT_TRUE(f3c);
     EXPECT_NEAR(*f3c->savingUSD, 291 * (60000 * 0.2 / 1e6) - (2000 * 20 + 30000 * 8) / 1e6, 1e-12);
     EXPECT_EQ(f3c->detail, "Chats that ran over more than one day or past 10 replies cost $5.48.");
+}
+
+TEST(FindingBuilders, ChatsOutOfTimeOrderAreReadInTheirOwnOrder) {
+    // A damaged chat whose replies are out of time order: the period's replies are taken in the chat's order,
+    // whatever their times, and none outside the period is skipped or counted by mistake.
+    std::vector<Reply> replies;
+    replies.push_back(opus(at("2026-03-12T09:00:00Z"), 1000, 0, 0, 10));
+    replies.push_back(opus(at("2026-03-20T09:00:00Z"), 1000, 0, 0, 10));  // after the week
+    replies.push_back(opus(at("2026-03-11T09:00:00Z"), 1000, 0, 0, 10));  // a day before the first
+    replies.push_back(opus(at("2026-03-13T09:00:00Z"), 1000, 0, 0, 10));  // a day after the first
+    replies.push_back(opus(at("2026-03-12T10:00:00Z"), 1000, 0, 0, 10));
+    const Analysis analysis(one(chatAt(kShopC, replies)), testing::settingsWith(Rules::accurate));
+    ASSERT_FALSE(analysis.inTimeOrder(0));
+    const auto f3 = findingRunaway(mainChats(analysis), RestartModel({}, std::nullopt, 30000), {},
+                                   FindingStyle::plain(), analysis, kWeek);
+    // First and last of the period list fall on the same day, so only the reply count could make a runaway.
+    EXPECT_FALSE(f3);
+    FindingSettings three;
+    three.runawayReplies = 3;
+    const auto byCount = findingRunaway(mainChats(analysis), RestartModel({}, std::nullopt, 1000), three,
+                                        FindingStyle::plain(), analysis, kWeek);
+    ASSERT_TRUE(byCount);
+    EXPECT_EQ(byCount->evidence[0].detail, "4 replies over 1 day \u00B7 $0.00");
+    EXPECT_EQ(byCount->evidence[0].t, at("2026-03-12T09:00:00Z"));
 }
 
 TEST(FindingBuilders, TrendChangeAtItsThreshold) {

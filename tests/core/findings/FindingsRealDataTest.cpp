@@ -71,5 +71,23 @@ TEST(FindingsRealData, FourPeriodsGiveSoundFindings) {
     EXPECT_GT(kindsSeen, 0);
 }
 
+TEST(FindingsRealData, MessageCostIsThatOfTheSummary) {
+    const Analysis analysis(testing::realChats(), testing::realSettings());
+    const Instant now = *Instant::parse("2026-07-24T00:00:00Z");
+    const auto span = analysis.span();
+    ASSERT_TRUE(span);
+    const int64_t middle = span->first.micros + (span->second.micros - span->first.micros) / 2;
+    const std::vector<TimeWindow> windows = {
+        {}, {Instant{now.micros - 7 * kDay}, now}, {Instant{now.micros - 180 * kDay}, now},
+        {Instant{middle}, std::nullopt}, {std::nullopt, Instant{middle}}, {Instant{middle - kDay}, Instant{middle + kDay}},
+    };
+    for (const TimeWindow& window : windows) {
+        const PeriodSummary summary = analysis.summary(window);
+        const MessageCost cost = messageCost(analysis, window);
+        EXPECT_EQ(cost.typedMessages, summary.typedMessages);
+        EXPECT_EQ(cost.usd, summary.usd.total());  // the same additions in the same order
+    }
+}
+
 }  // namespace
 }  // namespace plovik
