@@ -125,7 +125,11 @@ void fourPeriods(benchmark::State& state) {
             for (const Finding& finding : found) rows += finding.evidence.size();
         }
     }
+    size_t inOrder = 0;
+    for (size_t c = 0; c < f.analysis->chats().size(); ++c) inOrder += f.analysis->inTimeOrder(c) ? 1 : 0;
     state.counters["replies"] = static_cast<double>(f.replies);
+    state.counters["chats"] = static_cast<double>(f.analysis->chats().size());
+    state.counters["inTimeOrder"] = static_cast<double>(inOrder);
     state.counters["findings"] = static_cast<double>(findings);
     state.counters["rows"] = static_cast<double>(rows);
 }

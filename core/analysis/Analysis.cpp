@@ -25,6 +25,10 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
     if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices);
     PriceLookup lookup(m_settings.prices);
     m_facts.reserve(m_chats.size());
+    size_t replies = 0;
+    for (const ChatLog& chat : m_chats) replies += chat.replies.size();
+    m_priceEntries.reserve(replies);
+    m_replyUSD.reserve(replies);
     for (const ChatLog& chat : m_chats) {
         ChatFacts& facts = m_facts.emplace_back();
         facts.firstEntry = m_priceEntries.size();
@@ -33,8 +37,13 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
             const PriceTable::Entry* entry = lookup.entry(reply.model);
             m_priceEntries.push_back(entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data())
                                            : kUnpriced);
+            m_replyUSD.push_back(entry ? m_settings.prices.costWith(*entry, reply).total() : 0.0);
             facts.maxContext = std::max(facts.maxContext, reply.context);
             if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
+        }
+        if (!chat.replies.empty()) {
+            facts.first = chat.replies.front().t;
+            facts.last = chat.replies.back().t;
         }
     }
 }
@@ -48,12 +57,13 @@ std::pair<size_t, size_t> Analysis::replyRange(size_t chat, const TimeWindow& wi
     const std::vector<Reply>& replies = m_chats[chat].replies;
     size_t begin = 0;
     size_t end = replies.size();
-    if (!m_facts[chat].sorted || replies.empty()) return {begin, end};
+    const ChatFacts& facts = m_facts[chat];
+    if (!facts.sorted || replies.empty()) return {begin, end};
     // Most chats lie wholly inside a long window or wholly outside a short one: the ends tell without a bisection.
-    if (window.from && replies.back().t < *window.from) return {end, end};
-    if (window.to && !(replies.front().t < *window.to)) return {0, 0};
-    const bool fromCuts = window.from && replies.front().t < *window.from;
-    const bool toCuts = window.to && !(replies.back().t < *window.to);
+    if (window.from && facts.last < *window.from) return {end, end};
+    if (window.to && !(facts.first < *window.to)) return {0, 0};
+    const bool fromCuts = window.from && facts.first < *window.from;
+    const bool toCuts = window.to && !(facts.last < *window.to);
     if (!fromCuts && !toCuts) return {begin, end};
     const auto first = replies.begin();
     auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };

@@ -110,6 +110,9 @@ public:
     // The price table's entry for reply `reply` of chat `chat` (indices into chats()), nothing when no entry
     // prices it: found once per build, so that queries never look model names up again.
     const PriceTable::Entry* priceEntry(size_t chat, size_t reply) const;
+    // The dollars of reply `reply` of chat `chat`, all five amounts of its price added up (CostBreakdown::total);
+    // 0 when no entry prices it. Priced once per build, like the entries.
+    double replyUSD(size_t chat, size_t reply) const { return m_replyUSD[m_facts[chat].firstEntry + reply]; }
     // Reply indices [begin, end) of chat `chat` outside which none lies in the window: found by bisection for a
     // chat in time order, the whole chat otherwise (so the window must still be tested inside the range).
     std::pair<size_t, size_t> replyRange(size_t chat, const TimeWindow& window) const;
@@ -163,12 +166,15 @@ private:
     Settings m_settings;
     std::map<std::string, std::vector<BackgroundStep>> m_background;
     std::vector<uint32_t> m_priceEntries;  // every reply of every chat, in order
+    std::vector<double> m_replyUSD;        // likewise
 
     // What the summaries need of a chat as a whole, found once per build.
     struct ChatFacts {
         size_t firstEntry = 0;  // where the chat's replies begin in m_priceEntries
         int64_t maxContext = INT64_MIN;
         bool sorted = true;  // replies in time order, so a window's replies can be found by bisection
+        Instant first;       // the first and the last reply's time, so that a window's test of a whole chat in
+        Instant last;        // time order reads no reply
     };
     std::vector<ChatFacts> m_facts;
 };

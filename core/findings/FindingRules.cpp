@@ -88,10 +88,11 @@ double handoffSaving(const Analysis& analysis, size_t chat, size_t at, std::opti
     if (excess < 1) return 0;
     const auto [begin, stop] = analysis.replyRange(chat, include);
     const size_t last = std::min(end.value_or(replies.size()), stop);
+    const bool inRange = analysis.inTimeOrder(chat);  // then every reply of the range is included
     double saved = 0;
     for (size_t j = std::max(at, begin); j < last; ++j) {
         const Reply& reply = replies[j];
-        if (!include.contains(reply.t)) continue;
+        if (!inRange && !include.contains(reply.t)) continue;
         // The smaller of the excess and what the reply carried above the restart size.
         const int64_t tokens = satSub(reply.context, std::max(restart, satSub(reply.context, excess)));
         if (tokens <= 0) continue;

@@ -13,7 +13,6 @@ namespace plovik {
 std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, const RestartModel& restart,
                                              const FindingSettings& settings, const FindingStyle& style,
                                              const Analysis& analysis, const TimeWindow& period) {
-    const PriceTable& prices = analysis.settings().prices;
     const int64_t redLine = analysis.settings().redLine;
     int64_t repliesPast = 0;
     double saving = 0;
@@ -34,12 +33,12 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
         double chatCost = 0;
         int64_t largest = 0;
         const auto [begin, end] = analysis.replyRange(c, period);
+        const bool inRange = analysis.inTimeOrder(c);
         for (size_t j = std::max(w, begin); j < end; ++j) {
             const Reply& reply = replies[j];
-            if (!period.contains(reply.t)) continue;
+            if (!inRange && !period.contains(reply.t)) continue;
             ++m;
-            if (const PriceTable::Entry* entry = analysis.priceEntry(c, j))
-                chatCost += prices.costWith(*entry, reply).total();
+            chatCost += analysis.replyUSD(c, j);
             largest = std::max(largest, reply.context);
         }
         if (m < settings.repliesAfterRedLine) continue;

@@ -10,10 +10,16 @@
 
 namespace plovik {
 
+namespace {
+
+__extension__ typedef __int128 Wide;
+constexpr int64_t kDayMicros = 86'400'000'000;
+
+}  // namespace
+
 std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const RestartModel& restart,
                                       const FindingSettings& settings, const FindingStyle& style,
                                       const Analysis& analysis, const TimeWindow& period) {
-    const PriceTable& prices = analysis.settings().prices;
     const FixedOffset tz = analysis.settings().tz;
     const int64_t limit = settings.runawayRepliesInUse();
     double saving = 0;
@@ -39,9 +45,12 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
                 first = begin;
                 last = end - 1;
                 firstDay = replies[first].t.day(tz);
+                // Local midnight after the first reply's day: a reply from then on lies on a later day.
+                // In 128 bits: near the end of the 64-bit range that midnight is no longer an Instant.
+                const Wide midnight = (Wide(firstDay) + 1) * kDayMicros - Wide(tz.seconds) * 1'000'000;
                 const auto later = std::partition_point(replies.begin() + static_cast<ptrdiff_t>(begin),
                                                         replies.begin() + static_cast<ptrdiff_t>(end),
-                                                        [&](const Reply& r) { return r.t.day(tz) <= firstDay; });
+                                                        [&](const Reply& r) { return Wide(r.t.micros) < midnight; });
                 if (later != replies.begin() + static_cast<ptrdiff_t>(end))
                     nextDay = static_cast<size_t>(later - replies.begin());
                 if (n > limit) pastLimit = begin + static_cast<size_t>(limit);
@@ -66,10 +75,10 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
         if (!(span > 0 || n > limit)) continue;
 
         double chatCost = 0;
+        const bool inRange = analysis.inTimeOrder(c);
         for (size_t i = first; i <= last; ++i) {
-            if (!period.contains(replies[i].t)) continue;
-            if (const PriceTable::Entry* entry = analysis.priceEntry(c, i))
-                chatCost += prices.costWith(*entry, replies[i]).total();
+            if (!inRange && !period.contains(replies[i].t)) continue;
+            chatCost += analysis.replyUSD(c, i);
         }
         // Both candidates are in chat order, so the earlier is the smaller index.
         const size_t reset = nextDay && pastLimit ? std::min(*nextDay, *pastLimit) : nextDay ? *nextDay : *pastLimit;

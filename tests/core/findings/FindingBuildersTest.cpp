@@ -407,3 +407,42 @@ TEST(FindingBuilders, HandoffSavingAndFreshStart) {
 
 }  // namespace
 }  // namespace plovik
+
+namespace plovik {
+namespace {
+
+TEST(FindingBuilders, AnalysisQueriesTheBuildersUse) {
+    std::vector<ChatLog> chats = weekChats();
+    std::swap(chats[2].replies[1], chats[2].replies[3]);  // C out of time order
+    chats[1].replies[4].model = "claude-unknown";        // one unpriced reply
+    const Analysis analysis(std::move(chats), testing::settingsWith(Rules::accurate, {7200}));
+    for (size_t c = 0; c < analysis.chats().size(); ++c) {
+        const auto& replies = analysis.chats()[c].replies;
+        for (size_t r = 0; r < replies.size(); ++r) {
+            const auto cost = analysis.settings().prices.cost(replies[r]);
+            EXPECT_EQ(analysis.replyUSD(c, r), cost ? cost->total() : 0.0);
+        }
+        for (const TimeWindow& window : {TimeWindow{}, kWeek, kWeekBefore.window(),
+                                         TimeWindow{at("2026-03-12T10:05:00Z"), at("2026-03-12T10:07:00Z")},
+                                         TimeWindow{at("2027-01-01T00:00:00Z"), std::nullopt}}) {
+            const auto [begin, end] = analysis.replyRange(c, window);
+            ASSERT_LE(begin, end);
+            ASSERT_LE(end, replies.size());
+            for (size_t r = 0; r < replies.size(); ++r) {
+                const bool inside = r >= begin && r < end;
+                if (window.contains(replies[r].t)) {
+                    EXPECT_TRUE(inside) << c << " " << r;
+                }
+                if (analysis.inTimeOrder(c) && inside) {
+                    EXPECT_TRUE(window.contains(replies[r].t)) << c << " " << r;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(analysis.inTimeOrder(0));
+    EXPECT_FALSE(analysis.inTimeOrder(2));
+    EXPECT_EQ(analysis.maxContext(0), 150000);
+}
+
+}  // namespace
+}  // namespace plovik
