@@ -17,7 +17,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -109,9 +111,11 @@ void fourPeriods(benchmark::State& state) {
     const Fixture& f = fixture();
     size_t findings = 0;
     size_t rows = 0;
+    std::array<size_t, plovik::kAllFindingKinds.size()> byKind{};
     for (auto _ : state) {
         findings = 0;
         rows = 0;
+        byKind = {};
         for (const int64_t days : {int64_t{7}, int64_t{30}, int64_t{90}, int64_t{0}}) {
             const int64_t span = days * kDayMicros;
             const TimeWindow period = days == 0 ? TimeWindow{} : TimeWindow{Instant{f.now.micros - span}, f.now};
@@ -122,7 +126,10 @@ void fourPeriods(benchmark::State& state) {
             const std::vector<Finding> found = findingsOf(*f.analysis, period, previous, advice);
             benchmark::DoNotOptimize(advice);
             findings += found.size();
-            for (const Finding& finding : found) rows += finding.evidence.size();
+            for (const Finding& finding : found) {
+                rows += finding.evidence.size();
+                byKind[static_cast<size_t>(finding.kind)] += finding.evidence.size();
+            }
         }
     }
     size_t inOrder = 0;
@@ -132,6 +139,10 @@ void fourPeriods(benchmark::State& state) {
     state.counters["inTimeOrder"] = static_cast<double>(inOrder);
     state.counters["findings"] = static_cast<double>(findings);
     state.counters["rows"] = static_cast<double>(rows);
+    for (const Finding::Kind kind : plovik::kAllFindingKinds)
+        if (byKind[static_cast<size_t>(kind)] > 0)
+            state.counters[std::string("rows") + std::string(plovik::toRaw(kind))] =
+                static_cast<double>(byKind[static_cast<size_t>(kind)]);
 }
 
 // One part of the work over the four periods, to see where the time goes.

@@ -48,11 +48,13 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
                 // Local midnight after the first reply's day: a reply from then on lies on a later day.
                 // In 128 bits: near the end of the 64-bit range that midnight is no longer an Instant.
                 const Wide midnight = (Wide(firstDay) + 1) * kDayMicros - Wide(tz.seconds) * 1'000'000;
-                const auto later = std::partition_point(replies.begin() + static_cast<ptrdiff_t>(begin),
-                                                        replies.begin() + static_cast<ptrdiff_t>(end),
-                                                        [&](const Reply& r) { return Wide(r.t.micros) < midnight; });
-                if (later != replies.begin() + static_cast<ptrdiff_t>(end))
+                // Only a chat whose last reply lies past that midnight has a later day to look for.
+                if (!(Wide(replies[last].t.micros) < midnight)) {
+                    const auto later = std::partition_point(
+                        replies.begin() + static_cast<ptrdiff_t>(begin), replies.begin() + static_cast<ptrdiff_t>(end),
+                        [&](const Reply& r) { return Wide(r.t.micros) < midnight; });
                     nextDay = static_cast<size_t>(later - replies.begin());
+                }
                 if (n > limit) pastLimit = begin + static_cast<size_t>(limit);
             }
         } else {
