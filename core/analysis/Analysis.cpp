@@ -28,7 +28,8 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
     size_t replies = 0;
     for (const ChatLog& chat : m_chats) replies += chat.replies.size();
     m_priceEntries.reserve(replies);
-    m_replyUSD.reserve(replies);
+    m_replyCosts.reserve(replies);
+    m_contexts.reserve(replies);
     for (const ChatLog& chat : m_chats) {
         ChatFacts& facts = m_facts.emplace_back();
         facts.firstEntry = m_priceEntries.size();
@@ -37,7 +38,8 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
             const PriceTable::Entry* entry = lookup.entry(reply.model);
             m_priceEntries.push_back(entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data())
                                            : kUnpriced);
-            m_replyUSD.push_back(entry ? m_settings.prices.costWith(*entry, reply).total() : 0.0);
+            m_replyCosts.push_back(entry ? m_settings.prices.costWith(*entry, reply) : CostBreakdown{});
+            m_contexts.push_back(reply.context);
             facts.maxContext = std::max(facts.maxContext, reply.context);
             if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
         }

@@ -29,11 +29,12 @@ std::optional<Finding> findingBigComeback(const std::vector<size_t>& chats, cons
         std::optional<std::string> title;  // only chats with a comeback need one
         const auto [begin, end] = analysis.replyRange(c, period);
         const bool inRange = analysis.inTimeOrder(c);  // then every reply of the range is in the period
+        const std::span<const int64_t> contexts = analysis.contexts(c);
         for (size_t i = begin; i < end; ++i) {
+            // The size first, from the side-by-side sizes: it rules out most replies without reading them.
+            if (contexts[i] < comebackSize) continue;
             const Reply& reply = chat.replies[i];
-            // The size first: it rules out most replies with one read.
-            if (reply.context < comebackSize || !(inRange || period.contains(reply.t)) || !analysis.isComeback(reply))
-                continue;
+            if (!(inRange || period.contains(reply.t)) || !analysis.isComeback(reply)) continue;
             if (!r) r = restart(chat.project);
             const PriceTable::Entry* entry = analysis.priceEntry(c, i);
             const double resave = entry ? prices.costWith(*entry, reply).reSave : 0;

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 
 namespace plovik {
@@ -84,22 +85,23 @@ double freshStartCost(const PriceTable::Entry& entry, int64_t restart, int64_t h
 double handoffSaving(const Analysis& analysis, size_t chat, size_t at, std::optional<size_t> end, int64_t restart,
                      int64_t handoffOutputTokens, const TimeWindow& include) {
     const std::vector<Reply>& replies = analysis.chats()[chat].replies;
-    const int64_t excess = satSub(replies[at].context, restart);
+    const std::span<const int64_t> contexts = analysis.contexts(chat);
+    const int64_t excess = satSub(contexts[at], restart);
     if (excess < 1) return 0;
     const auto [begin, stop] = analysis.replyRange(chat, include);
     const size_t last = std::min(end.value_or(replies.size()), stop);
     const bool inRange = analysis.inTimeOrder(chat);  // then every reply of the range is included
     double saved = 0;
     for (size_t j = std::max(at, begin); j < last; ++j) {
-        const Reply& reply = replies[j];
-        if (!inRange && !include.contains(reply.t)) continue;
+        if (!inRange && !include.contains(replies[j].t)) continue;
         // The smaller of the excess and what the reply carried above the restart size.
-        const int64_t tokens = satSub(reply.context, std::max(restart, satSub(reply.context, excess)));
+        const int64_t context = contexts[j];
+        const int64_t tokens = satSub(context, std::max(restart, satSub(context, excess)));
         if (tokens <= 0) continue;
         const PriceTable::Entry* entry = analysis.priceEntry(chat, j);
         if (!entry) continue;
         double rate = entry->rate.cacheRead;
-        if (entry->tierAbove && entry->aboveMultiplier && reply.context > *entry->tierAbove)
+        if (entry->tierAbove && entry->aboveMultiplier && context > *entry->tierAbove)
             rate = rate * *entry->aboveMultiplier;
         saved += static_cast<double>(tokens) * rate / 1'000'000.0;
     }
@@ -114,15 +116,14 @@ MessageCost messageCost(const Analysis& analysis, const TimeWindow& period) {
     MessageCost result;
     CostBreakdown usd;
     const auto& chats = analysis.chats();
-    const PriceTable& prices = analysis.settings().prices;
     for (size_t c = 0; c < chats.size(); ++c) {
         for (const TypedMessage& typed : chats[c].typed)
             if (typed.chars > 0 && period.contains(typed.t)) result.typedMessages += 1;
         const auto [begin, end] = analysis.replyRange(c, period);
+        const bool inRange = analysis.inTimeOrder(c);
         for (size_t r = begin; r < end; ++r) {
-            const Reply& reply = chats[c].replies[r];
-            if (!period.contains(reply.t)) continue;
-            if (const PriceTable::Entry* entry = analysis.priceEntry(c, r)) usd += prices.costWith(*entry, reply);
+            if (!inRange && !period.contains(chats[c].replies[r].t)) continue;
+            if (analysis.priceEntry(c, r)) usd += analysis.replyCost(c, r);
         }
     }
     result.usd = usd.total();

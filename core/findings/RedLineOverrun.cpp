@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <span>
 
 namespace plovik {
 
@@ -24,10 +25,11 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
         const ChatLog& chat = analysis.chats()[c];
         const auto& replies = chat.replies;
         // The crossing is looked for in the whole chat: one that crossed before the period still counts.
+        const std::span<const int64_t> contexts = analysis.contexts(c);
         const auto crossing =
-            std::find_if(replies.begin(), replies.end(), [&](const Reply& reply) { return reply.context > redLine; });
-        if (crossing == replies.end()) continue;
-        const auto w = static_cast<size_t>(crossing - replies.begin());
+            std::find_if(contexts.begin(), contexts.end(), [&](int64_t context) { return context > redLine; });
+        if (crossing == contexts.end()) continue;
+        const auto w = static_cast<size_t>(crossing - contexts.begin());
 
         int64_t m = 0;
         double chatCost = 0;
@@ -35,18 +37,17 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
         const auto [begin, end] = analysis.replyRange(c, period);
         const bool inRange = analysis.inTimeOrder(c);
         for (size_t j = std::max(w, begin); j < end; ++j) {
-            const Reply& reply = replies[j];
-            if (!inRange && !period.contains(reply.t)) continue;
+            if (!inRange && !period.contains(replies[j].t)) continue;
             ++m;
             chatCost += analysis.replyUSD(c, j);
-            largest = std::max(largest, reply.context);
+            largest = std::max(largest, contexts[j]);
         }
         if (m < settings.repliesAfterRedLine) continue;
 
         const double chatSaving = std::max(
             handoffSaving(analysis, c, w, std::nullopt, restart(chat.project), settings.handoffOutputTokens, period),
             0.0);
-        rows.push_back({chat.file, chat.project, chatLogTitle(chat), crossing->t,
+        rows.push_back({chat.file, chat.project, chatLogTitle(chat), replies[w].t,
                         fmt::format("{} replies after ", m) + style.tokens(redLine) + ", up to " +
                             style.tokens(largest) + " \u00B7 extra " + style.usd(chatSaving),
                         chatSaving, chat.file});

@@ -420,7 +420,9 @@ TEST(FindingBuilders, AnalysisQueriesTheBuildersUse) {
         const auto& replies = analysis.chats()[c].replies;
         for (size_t r = 0; r < replies.size(); ++r) {
             const auto cost = analysis.settings().prices.cost(replies[r]);
+            EXPECT_EQ(analysis.replyCost(c, r), cost.value_or(CostBreakdown{}));
             EXPECT_EQ(analysis.replyUSD(c, r), cost ? cost->total() : 0.0);
+            EXPECT_EQ(analysis.contexts(c)[r], replies[r].context);
         }
         for (const TimeWindow& window : {TimeWindow{}, kWeek, kWeekBefore.window(),
                                          TimeWindow{at("2026-03-12T10:05:00Z"), at("2026-03-12T10:07:00Z")},
