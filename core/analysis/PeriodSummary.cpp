@@ -121,7 +121,7 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std:
 
             const PriceTable::Entry* entry = priceEntry(c, r);
             std::optional<CostBreakdown> price;
-            if (entry) price = settings.prices.costWith(*entry, reply);
+            if (entry) price = replyCost(c, r);  // priced once per build
             double outputWeight = 5.0;
             if (accurate && entry && entry->rate.input > 0) outputWeight = entry->rate.output / entry->rate.input;
 
