@@ -127,6 +127,10 @@ public:
     std::pair<size_t, size_t> replyRange(size_t chat, const TimeWindow& window) const;
     // Whether the replies of chat `chat` are in time order, so that every reply of replyRange lies in the window.
     bool inTimeOrder(size_t chat) const { return m_facts[chat].sorted; }
+    // The times of the first and the last reply of chat `chat` in its own order (a chat with replies), kept side
+    // by side so that reading them touches no reply.
+    Instant firstReplyTime(size_t chat) const { return m_facts[chat].first; }
+    Instant lastReplyTime(size_t chat) const { return m_facts[chat].last; }
     // The largest context of chat `chat` at any reply; INT64_MIN for a chat without replies.
     int64_t maxContext(size_t chat) const { return m_facts[chat].maxContext; }
 

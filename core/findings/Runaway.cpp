@@ -39,17 +39,21 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
         int64_t firstDay = 0;
         std::optional<size_t> nextDay;
         std::optional<size_t> pastLimit;
+        Instant lastTime;
         if (analysis.inTimeOrder(c)) {
             if (begin < end) {
                 n = static_cast<int64_t>(end - begin);
                 first = begin;
                 last = end - 1;
-                firstDay = replies[first].t.day(tz);
+                // A range that starts or ends with the chat takes that time from the analysis, not from the reply.
+                const Instant firstTime = first == 0 ? analysis.firstReplyTime(c) : replies[first].t;
+                lastTime = last + 1 == replies.size() ? analysis.lastReplyTime(c) : replies[last].t;
+                firstDay = firstTime.day(tz);
                 // Local midnight after the first reply's day: a reply from then on lies on a later day.
                 // In 128 bits: near the end of the 64-bit range that midnight is no longer an Instant.
                 const Wide midnight = (Wide(firstDay) + 1) * kDayMicros - Wide(tz.seconds) * 1'000'000;
                 // Only a chat whose last reply lies past that midnight has a later day to look for.
-                if (!(Wide(replies[last].t.micros) < midnight)) {
+                if (!(Wide(lastTime.micros) < midnight)) {
                     const auto later = std::partition_point(
                         replies.begin() + static_cast<ptrdiff_t>(begin), replies.begin() + static_cast<ptrdiff_t>(end),
                         [&](const Reply& r) { return Wide(r.t.micros) < midnight; });
@@ -69,11 +73,12 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
                 }
                 if (n == limit) pastLimit = i;
                 last = i;
+                lastTime = t;
                 ++n;
             }
         }
         if (n == 0) continue;
-        const int64_t span = replies[last].t.day(tz) - firstDay;
+        const int64_t span = lastTime.day(tz) - firstDay;
         if (!(span > 0 || n > limit)) continue;
 
         double chatCost = 0;
