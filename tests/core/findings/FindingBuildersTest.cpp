@@ -424,6 +424,8 @@ TEST(FindingBuilders, AnalysisQueriesTheBuildersUse) {
             EXPECT_EQ(analysis.replyUSD(c, r), cost ? cost->total() : 0.0);
             EXPECT_EQ(analysis.contexts(c)[r], replies[r].context);
         }
+        EXPECT_EQ(analysis.firstReplyTime(c), replies.front().t);
+        EXPECT_EQ(analysis.lastReplyTime(c), replies.back().t);
         for (const TimeWindow& window : {TimeWindow{}, kWeek, kWeekBefore.window(),
                                          TimeWindow{at("2026-03-12T10:05:00Z"), at("2026-03-12T10:07:00Z")},
                                          TimeWindow{at("2027-01-01T00:00:00Z"), std::nullopt}}) {
