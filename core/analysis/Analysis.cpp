@@ -25,6 +25,11 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
     if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices);
     PriceLookup lookup(m_settings.prices);
     m_facts.reserve(m_chats.size());
+    size_t replies = 0;
+    for (const ChatLog& chat : m_chats) replies += chat.replies.size();
+    m_priceEntries.reserve(replies);
+    m_replyCosts.reserve(replies);
+    m_contexts.reserve(replies);
     for (const ChatLog& chat : m_chats) {
         ChatFacts& facts = m_facts.emplace_back();
         facts.firstEntry = m_priceEntries.size();
@@ -33,8 +38,14 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
             const PriceTable::Entry* entry = lookup.entry(reply.model);
             m_priceEntries.push_back(entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data())
                                            : kUnpriced);
+            m_replyCosts.push_back(entry ? m_settings.prices.costWith(*entry, reply) : CostBreakdown{});
+            m_contexts.push_back(reply.context);
             facts.maxContext = std::max(facts.maxContext, reply.context);
             if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
+        }
+        if (!chat.replies.empty()) {
+            facts.first = chat.replies.front().t;
+            facts.last = chat.replies.back().t;
         }
     }
 }
@@ -42,6 +53,27 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
 const PriceTable::Entry* Analysis::priceEntry(size_t chat, size_t reply) const {
     const uint32_t index = m_priceEntries[m_facts[chat].firstEntry + reply];
     return index == kUnpriced ? nullptr : &m_settings.prices.entries[index];
+}
+
+std::pair<size_t, size_t> Analysis::replyRange(size_t chat, const TimeWindow& window) const {
+    const std::vector<Reply>& replies = m_chats[chat].replies;
+    size_t begin = 0;
+    size_t end = replies.size();
+    const ChatFacts& facts = m_facts[chat];
+    if (!facts.sorted || replies.empty()) return {begin, end};
+    // Most chats lie wholly inside a long window or wholly outside a short one: the ends tell without a bisection.
+    if (window.from && facts.last < *window.from) return {end, end};
+    if (window.to && !(facts.first < *window.to)) return {0, 0};
+    const bool fromCuts = window.from && facts.first < *window.from;
+    const bool toCuts = window.to && !(facts.last < *window.to);
+    if (!fromCuts && !toCuts) return {begin, end};
+    const auto first = replies.begin();
+    auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };
+    if (fromCuts) begin = static_cast<size_t>(std::partition_point(first, replies.end(), before(*window.from)) - first);
+    if (toCuts)
+        end = static_cast<size_t>(
+            std::partition_point(first + static_cast<ptrdiff_t>(begin), replies.end(), before(*window.to)) - first);
+    return {begin, end};
 }
 
 std::optional<std::pair<Instant, Instant>> Analysis::span() const {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,28 @@ public:
     // The price table's entry for reply `reply` of chat `chat` (indices into chats()), nothing when no entry
     // prices it: found once per build, so that queries never look model names up again.
     const PriceTable::Entry* priceEntry(size_t chat, size_t reply) const;
+    // The price of reply `reply` of chat `chat` (PriceTable::costWith with its entry), all amounts 0 when no entry
+    // prices it, and its dollars (CostBreakdown::total). Priced once per build, like the entries.
+    const CostBreakdown& replyCost(size_t chat, size_t reply) const {
+        return m_replyCosts[m_facts[chat].firstEntry + reply];
+    }
+    double replyUSD(size_t chat, size_t reply) const { return replyCost(chat, reply).total(); }
+    // The context of every reply of chat `chat`, in order, side by side: a pass over the sizes of many replies
+    // reads a few bytes of each instead of the whole reply.
+    std::span<const int64_t> contexts(size_t chat) const {
+        return {m_contexts.data() + m_facts[chat].firstEntry, m_chats[chat].replies.size()};
+    }
+    // Reply indices [begin, end) of chat `chat` outside which none lies in the window: found by bisection for a
+    // chat in time order, the whole chat otherwise (so the window must still be tested inside the range).
+    std::pair<size_t, size_t> replyRange(size_t chat, const TimeWindow& window) const;
+    // Whether the replies of chat `chat` are in time order, so that every reply of replyRange lies in the window.
+    bool inTimeOrder(size_t chat) const { return m_facts[chat].sorted; }
+    // The times of the first and the last reply of chat `chat` in its own order (a chat with replies), kept side
+    // by side so that reading them touches no reply.
+    Instant firstReplyTime(size_t chat) const { return m_facts[chat].first; }
+    Instant lastReplyTime(size_t chat) const { return m_facts[chat].last; }
+    // The largest context of chat `chat` at any reply; INT64_MIN for a chat without replies.
+    int64_t maxContext(size_t chat) const { return m_facts[chat].maxContext; }
 
     // Oldest first; only buckets under which something was counted.
     std::vector<Bucket> buckets(Grouping grouping, const TimeWindow& window = {}) const;
@@ -156,12 +179,16 @@ private:
     Settings m_settings;
     std::map<std::string, std::vector<BackgroundStep>> m_background;
     std::vector<uint32_t> m_priceEntries;  // every reply of every chat, in order
+    std::vector<CostBreakdown> m_replyCosts;  // likewise
+    std::vector<int64_t> m_contexts;          // likewise
 
     // What the summaries need of a chat as a whole, found once per build.
     struct ChatFacts {
         size_t firstEntry = 0;  // where the chat's replies begin in m_priceEntries
         int64_t maxContext = INT64_MIN;
         bool sorted = true;  // replies in time order, so a window's replies can be found by bisection
+        Instant first;       // the first and the last reply's time, so that a window's test of a whole chat in
+        Instant last;        // time order reads no reply
     };
     std::vector<ChatFacts> m_facts;
 };

@@ -111,20 +111,7 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std:
         }
 
         // Replies outside the window add nothing; in a chat in time order they are skipped without a look.
-        const ChatFacts& facts = m_facts[c];
-        size_t begin = 0;
-        size_t end = chat.replies.size();
-        if (facts.sorted) {
-            const auto first = chat.replies.begin();
-            auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };
-            if (window.from)
-                begin =
-                    static_cast<size_t>(std::partition_point(first, chat.replies.end(), before(*window.from)) - first);
-            if (window.to)
-                end = static_cast<size_t>(std::partition_point(first + static_cast<ptrdiff_t>(begin),
-                                                               chat.replies.end(), before(*window.to)) -
-                                          first);
-        }
+        const auto [begin, end] = replyRange(c, window);
         for (size_t r = begin; r < end; ++r) {
             const Reply& reply = chat.replies[r];
             const size_t s = acc.slotOf(reply.t);
@@ -134,7 +121,7 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std:
 
             const PriceTable::Entry* entry = priceEntry(c, r);
             std::optional<CostBreakdown> price;
-            if (entry) price = settings.prices.costWith(*entry, reply);
+            if (entry) price = replyCost(c, r);  // priced once per build
             double outputWeight = 5.0;
             if (accurate && entry && entry->rate.input > 0) outputWeight = entry->rate.output / entry->rate.input;
 
@@ -188,7 +175,7 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std:
         if (main && !chat.replies.empty() && static_cast<int64_t>(chat.replies.size()) >= settings.minRepliesForChat) {
             if (const size_t s = acc.slotOf(chat.replies.back().t); s != kNone) {
                 acc[s].summary.habits.chatsEnded += 1;
-                if (facts.maxContext <= settings.redLine) acc[s].summary.habits.chatsKeptUnder += 1;
+                if (maxContext(c) <= settings.redLine) acc[s].summary.habits.chatsKeptUnder += 1;
             }
         }
     }
