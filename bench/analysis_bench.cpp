@@ -1,24 +1,22 @@
 // Turning stored chats into numbers on one thread: building the Analysis (preparation, background use, price
 // entries), the period summaries of the last 7, 30 and 90 days and of all time, and the weekly buckets. The
 // target for a million replies is under a second for all of that together (analysisAndSummaries); loading the
-// chats from the database is measured apart (loadChats). The chat lists: every chat's all-time row
-// (chatSummaries, target under 150 ms for a million replies) and one long chat's detail (chatDetail: 20,000
-// replies with 500 images and a few compactions, generated here, target under 30 ms).
+// chats from the database is measured apart (loadChats, in elapsed time beside the process's CPU time). The chat
+// lists: every chat's all-time row (chatSummaries, target under 150 ms for a million replies) and one long chat's
+// detail (chatDetail: 20,000 replies with 500 images and a few compactions, generated here, target under 30 ms).
 //
 // Chats: the database named by PLOVIK_STORE (made by make_store), else the corpus folder named by PLOVIK_CORPUS
 // scanned into an in-memory database, else an 8 MiB corpus generated into a temporary folder (under
 // PLOVIK_BENCH_DIR when set), scanned and removed.
 
-#include "bench/corpus/CorpusWriter.h"
+#include "bench/corpus/BenchStore.h"
 #include "bench/corpus/Rng.h"
 #include "core/analysis/Analysis.h"
-#include "core/store/Scanner.h"
 #include "core/store/Store.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,7 +27,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using plovik::Analysis;
 using plovik::ChatLog;
 using plovik::Instant;
@@ -37,37 +34,8 @@ using plovik::PeriodSummary;
 
 constexpr int64_t kDayMicros = 86'400'000'000;
 
-std::shared_ptr<plovik::Store> scanned(const fs::path& folder) {
-    auto store = plovik::Store::initInMemory();
-    store->addSource(folder.string(), std::nullopt, true);
-    plovik::Scanner scanner(store, plovik::ParseOptions::scanner(), 4);
-    scanner.scan([](const plovik::Store::Source& s) { return fs::path(s.path); }, nullptr);
-    return store;
-}
-
-std::shared_ptr<plovik::Store> openStore() {
-    if (const char* given = std::getenv("PLOVIK_STORE"); given && *given) return plovik::Store::init(given);
-    if (const char* given = std::getenv("PLOVIK_CORPUS"); given && *given) return scanned(given);
-    const char* base = std::getenv("PLOVIK_BENCH_DIR");
-    std::string pattern = ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "plovik-analysis-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    plovik::corpus::writeCorpus({pattern, int64_t{8} << 20, 40, 1});
-    auto store = scanned(pattern);
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
-    return store;
-}
-
-// The standard prices: the corpus only uses models they price.
-Analysis::Settings benchSettings() {
-    Analysis::Settings settings;
-    settings.tz = plovik::FixedOffset{7200};
-    settings.rules = Analysis::Rules::accurate;
-    return settings;
-}
-
 struct Fixture {
-    std::shared_ptr<plovik::Store> store = openStore();
+    std::shared_ptr<plovik::Store> store = plovik::bench::openStore("analysis");
     std::vector<ChatLog> chats = store->loadChats();
     int64_t replies = 0;
 
@@ -96,10 +64,11 @@ void periodSummaries(const Analysis& analysis) {
     benchmark::DoNotOptimize(analysis.summary());
 }
 
+// On the app's number of connections and on one, in elapsed time: the load runs on several threads.
 void loadChats(benchmark::State& state) {
     const Fixture& f = fixture();
     for (auto _ : state) {
-        std::vector<ChatLog> chats = f.store->loadChats();
+        std::vector<ChatLog> chats = f.store->loadChats(static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(chats);
         state.PauseTiming();
         chats = {};  // freeing the chats is not part of the work
@@ -110,7 +79,7 @@ void loadChats(benchmark::State& state) {
 
 void analysisInit(benchmark::State& state) {
     const Fixture& f = fixture();
-    const Analysis::Settings settings = benchSettings();
+    const Analysis::Settings settings = plovik::bench::benchSettings();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ChatLog> chats = f.chats;
@@ -125,7 +94,7 @@ void analysisInit(benchmark::State& state) {
 }
 
 void fourPeriodSummaries(benchmark::State& state) {
-    const Analysis analysis(fixture().chats, benchSettings());
+    const Analysis analysis(fixture().chats, plovik::bench::benchSettings());
     for (auto _ : state) periodSummaries(analysis);
     label(state);
     const PeriodSummary all = analysis.summary();
@@ -134,7 +103,7 @@ void fourPeriodSummaries(benchmark::State& state) {
 }
 
 void weeklyBuckets(benchmark::State& state) {
-    const Analysis analysis(fixture().chats, benchSettings());
+    const Analysis analysis(fixture().chats, plovik::bench::benchSettings());
     size_t weeks = 0;
     for (auto _ : state) weeks = analysis.buckets(Analysis::Grouping::week).size();
     label(state);
@@ -142,7 +111,7 @@ void weeklyBuckets(benchmark::State& state) {
 }
 
 void chatSummaries(benchmark::State& state) {
-    const Analysis analysis(fixture().chats, benchSettings());
+    const Analysis analysis(fixture().chats, plovik::bench::benchSettings());
     size_t rows = 0;
     for (auto _ : state) rows = analysis.chatSummaries().size();
     label(state);
@@ -217,7 +186,7 @@ std::vector<ChatLog> longChat() {
 }
 
 void chatDetail(benchmark::State& state) {
-    const Analysis analysis(longChat(), benchSettings());
+    const Analysis analysis(longChat(), plovik::bench::benchSettings());
     const std::string file = analysis.chats().front().file;
     size_t points = 0;
     for (auto _ : state) points = analysis.chatDetail(file)->points.size();
@@ -228,7 +197,7 @@ void chatDetail(benchmark::State& state) {
 // The target: a rebuild's Analysis, its four period summaries and the weekly trend.
 void analysisAndSummaries(benchmark::State& state) {
     const Fixture& f = fixture();
-    const Analysis::Settings settings = benchSettings();
+    const Analysis::Settings settings = plovik::bench::benchSettings();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ChatLog> chats = f.chats;
@@ -244,7 +213,13 @@ void analysisAndSummaries(benchmark::State& state) {
     label(state);
 }
 
-BENCHMARK(loadChats)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(loadChats)
+    ->ArgName("connections")
+    ->Arg(plovik::Store::kLoadConnections)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(analysisInit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(fourPeriodSummaries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(weeklyBuckets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -8,17 +8,15 @@
 // scanned into an in-memory database, else an 8 MiB corpus generated into a temporary folder (under
 // PLOVIK_BENCH_DIR when set), scanned and removed.
 
-#include "bench/corpus/CorpusWriter.h"
+#include "bench/corpus/BenchStore.h"
 #include "core/analysis/Analysis.h"
 #include "core/analysis/Plan.h"
 #include "core/analysis/PlanComparison.h"
 #include "core/logs/PlanLimits.h"
-#include "core/store/Scanner.h"
 #include "core/store/Store.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +26,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using plovik::Analysis;
 using plovik::Instant;
 using plovik::LimitHit;
@@ -40,35 +37,6 @@ using plovik::PlanMoney;
 constexpr int64_t kTenMinutes = 600'000'000;
 constexpr int64_t kFiveHours = 18'000'000'000;
 constexpr int64_t kWeek = 604'800'000'000;
-
-std::shared_ptr<plovik::Store> scanned(const fs::path& folder) {
-    auto store = plovik::Store::initInMemory();
-    store->addSource(folder.string(), std::nullopt, true);
-    plovik::Scanner scanner(store, plovik::ParseOptions::scanner(), 4);
-    scanner.scan([](const plovik::Store::Source& s) { return fs::path(s.path); }, nullptr);
-    return store;
-}
-
-std::shared_ptr<plovik::Store> openStore() {
-    if (const char* given = std::getenv("PLOVIK_STORE"); given && *given) return plovik::Store::init(given);
-    if (const char* given = std::getenv("PLOVIK_CORPUS"); given && *given) return scanned(given);
-    const char* base = std::getenv("PLOVIK_BENCH_DIR");
-    std::string pattern = ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "plovik-plans-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    plovik::corpus::writeCorpus({pattern, int64_t{8} << 20, 40, 1});
-    auto store = scanned(pattern);
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
-    return store;
-}
-
-// The standard prices: the corpus only uses models they price.
-Analysis::Settings benchSettings() {
-    Analysis::Settings settings;
-    settings.tz = plovik::FixedOffset{7200};
-    settings.rules = Analysis::Rules::accurate;
-    return settings;
-}
 
 // A reading every 10 minutes from the first reply to the last; the weekly percentage climbs from 0 to 100 over
 // each week and the 5-hour one over each 5 hours.
@@ -92,12 +60,12 @@ struct Fixture {
     int64_t replies = 0;
 
     Fixture() {
-        const auto store = openStore();
+        const auto store = plovik::bench::openStore("plans");
         std::vector<plovik::ChatLog> chats = store->loadChats();
         for (const auto& chat : chats) replies += static_cast<int64_t>(chat.replies.size());
         if (replies == 0) throw std::runtime_error("the database holds no replies");
         hits = plovik::PlanLimits::distinctHits(chats);
-        analysis.emplace(std::move(chats), benchSettings());
+        analysis.emplace(std::move(chats), plovik::bench::benchSettings());
         const auto span = analysis->span();
         samples = readings(span->first, span->second);
         now = Instant{span->second.micros + 1};

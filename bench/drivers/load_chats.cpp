@@ -1,14 +1,17 @@
-// load_chats DATABASE [--repeat N]
+// load_chats DATABASE [--repeat N] [--connections N]
 // Loads every chat of a database as the app does after a scan and prints the chats and replies, the CPU and
 // elapsed milliseconds of each load, the memory the loaded chats hold (resident size after the load, result
 // kept, minus before) against the peak resident size during the first load, and a digest of every loaded
-// field: two builds that load the same store must print the same digest.
+// field: two builds that load the same store must print the same digest. Without --connections it loads on
+// one connection and on the app's number, in turns, so that both are timed on the same busy machine; the two
+// must give the same digest.
 
 #include "core/common/Errors.h"
 #include "core/store/Store.h"
 
 #include <fmt/core.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <charconv>
@@ -26,7 +29,7 @@ namespace {
 using namespace plovik;
 
 int usage() {
-    fmt::print(stderr, "usage: load_chats DATABASE [--repeat N]\n");
+    fmt::print(stderr, "usage: load_chats DATABASE [--repeat N] [--connections N]\n");
     return 2;
 }
 
@@ -171,18 +174,83 @@ private:
     uint64_t m_hash = 14695981039346656037ULL;
 };
 
+bool parsePositive(std::string_view text, int& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= 1;
+}
+
+// What one way of loading gave: its first load's memory and digest, and every load's times.
+struct Mode {
+    int connections = 1;
+    double before = 0;
+    double after = 0;
+    double peak = 0;
+    bool peakReset = false;
+    uint64_t digest = 0;
+    size_t chats = 0;
+    int64_t replies = 0;
+    std::vector<double> cpu;
+    std::vector<double> wall;
+};
+
+std::vector<ChatLog> timedLoad(Store& store, Mode& mode) {
+    const double cpuStart = processCpuMs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::vector<ChatLog> chats = store.loadChats(mode.connections);
+    mode.cpu.push_back(processCpuMs() - cpuStart);
+    mode.wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
+    return chats;
+}
+
+// The first load of a mode: its memory, against the resident size before it, and its digest. The chats are
+// freed and the freed memory given back before the next mode starts.
+void firstLoad(Store& store, Mode& mode) {
+    mode.before = statusMiB("VmRSS");
+    mode.peakReset = resetPeak();
+    std::vector<ChatLog> chats = timedLoad(store, mode);
+    mode.peak = statusMiB("VmHWM");
+    mode.after = statusMiB("VmRSS");
+    Digest digest;
+    for (const ChatLog& chat : chats) {
+        digest.add(chat);
+        mode.replies += static_cast<int64_t>(chat.replies.size());
+    }
+    mode.digest = digest.value();
+    mode.chats = chats.size();
+    chats = {};
+    malloc_trim(0);
+}
+
+void print(const Mode& mode) {
+    fmt::print("connections      {}\n", mode.connections);
+    fmt::print("chats            {}\n", mode.chats);
+    fmt::print("replies          {}\n", mode.replies);
+    fmt::print("digest           {:016x}\n", mode.digest);
+    fmt::print("rss before       {:.1f} MiB\n", mode.before);
+    fmt::print("rss after        {:.1f} MiB (the loaded chats: {:.1f} MiB)\n", mode.after, mode.after - mode.before);
+    if (mode.peakReset) {
+        fmt::print("peak during load {:.1f} MiB ({:.1f} MiB above before, {:.1f} MiB above the chats)\n", mode.peak,
+                   mode.peak - mode.before, mode.peak - mode.after);
+    } else {
+        fmt::print("peak during load unknown (cannot reset the peak through /proc/self/clear_refs)\n");
+    }
+    for (size_t i = 0; i < mode.cpu.size(); ++i) {
+        fmt::print("load {}           {:.1f} ms CPU (whole process), {:.1f} ms elapsed\n", i + 1, mode.cpu[i],
+                   mode.wall[i]);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> positional;
     int repeat = 3;
+    int connections = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--repeat") {
-            if (i + 1 >= argc) return usage();
-            const std::string_view value = argv[++i];
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), repeat);
-            if (ec != std::errc() || end != value.data() + value.size() || repeat < 1) return usage();
+        if (arg == "--repeat" || arg == "--connections") {
+            if (i + 1 >= argc || !parsePositive(argv[++i], arg == "--repeat" ? repeat : connections)) return usage();
         } else if (!arg.starts_with("--")) {
             positional.push_back(arg);
         } else {
@@ -193,44 +261,22 @@ int main(int argc, char** argv) {
 
     try {
         auto store = Store::init(std::filesystem::path(positional[0]));
-        const double before = statusMiB("VmRSS");
-        const bool peakReset = resetPeak();
-        std::vector<double> cpu;
-        std::vector<double> wall;
-        const auto timed = [&] {
-            const double cpuStart = processCpuMs();
-            const auto wallStart = std::chrono::steady_clock::now();
-            std::vector<ChatLog> chats = store->loadChats();
-            cpu.push_back(processCpuMs() - cpuStart);
-            wall.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
-            return chats;
-        };
-        std::vector<ChatLog> chats = timed();
-        const double peak = statusMiB("VmHWM");
-        const double after = statusMiB("VmRSS");
-
-        Digest digest;
-        int64_t replies = 0;
-        for (const ChatLog& chat : chats) {
-            digest.add(chat);
-            replies += static_cast<int64_t>(chat.replies.size());
+        std::vector<Mode> modes;
+        for (const int n :
+             connections > 0 ? std::vector<int>{connections} : std::vector<int>{1, Store::kLoadConnections}) {
+            modes.emplace_back().connections = n;
         }
-        fmt::print("chats            {}\n", chats.size());
-        fmt::print("replies          {}\n", replies);
-        fmt::print("digest           {:016x}\n", digest.value());
-        fmt::print("rss before       {:.1f} MiB\n", before);
-        fmt::print("rss after        {:.1f} MiB (the loaded chats: {:.1f} MiB)\n", after, after - before);
-        if (peakReset) {
-            fmt::print("peak during load {:.1f} MiB ({:.1f} MiB above before, {:.1f} MiB above the chats)\n", peak,
-                       peak - before, peak - after);
-        } else {
-            fmt::print("peak during load unknown (cannot reset the peak through /proc/self/clear_refs)\n");
+        for (Mode& mode : modes) firstLoad(*store, mode);
+        for (int i = 1; i < repeat; ++i) {
+            for (Mode& mode : modes) timedLoad(*store, mode);
         }
-        chats = {};
-        for (int i = 1; i < repeat; ++i) timed();
-        for (size_t i = 0; i < cpu.size(); ++i) {
-            fmt::print("load {}           {:.1f} ms CPU (whole process), {:.1f} ms elapsed\n", i + 1, cpu[i], wall[i]);
+        for (const Mode& mode : modes) {
+            print(mode);
+            if (mode.digest != modes.front().digest) {
+                fmt::print(stderr, "load_chats: the loads on {} and {} connections differ\n", modes.front().connections,
+                           mode.connections);
+                return 1;
+            }
         }
     } catch (const Error& e) {
         fmt::print(stderr, "load_chats: {}\n", e.what());

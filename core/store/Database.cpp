@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <stop_token>
@@ -156,7 +157,7 @@ Database::Lease::~Lease() {
     if (reader) owner->returnReader(std::move(reader));
 }
 
-Database::Lease Database::leaseReader() {
+Database::Lease Database::leaseReader(bool wait) {
     Lease lease;
     lease.owner = this;
     if (!m_pooled) {
@@ -165,7 +166,9 @@ Database::Lease Database::leaseReader() {
         return lease;
     }
     std::unique_lock lock(m_readersMutex);
-    m_readerFree.wait(lock, [this] { return !m_idleReaders.empty() || m_openReaders < kMaxReaders; });
+    const auto free = [this] { return !m_idleReaders.empty() || m_openReaders < kMaxReaders; };
+    if (!wait && !free()) return lease;
+    m_readerFree.wait(lock, free);
     if (!m_idleReaders.empty()) {
         lease.reader = std::move(m_idleReaders.back());
         m_idleReaders.pop_back();
@@ -184,6 +187,68 @@ Database::Lease Database::leaseReader() {
     }
     lease.connection = lease.reader.get();
     return lease;
+}
+
+Database::Together::~Together() {
+    for (Connection* connection : connections) rollback(*connection);
+}
+
+Database::Together Database::beginTogether(int connections) {
+    Together together;
+    const int wanted = std::clamp(connections, 1, kMaxReaders);
+    together.leases.reserve(static_cast<size_t>(wanted));
+    together.leases.push_back(leaseReader());
+    while (m_pooled && together.leases.size() < static_cast<size_t>(wanted)) {
+        Lease lease = leaseReader(false);
+        if (lease.connection == nullptr) break;
+        together.leases.push_back(std::move(lease));
+    }
+    std::vector<Connection*> readers;
+    for (const Lease& lease : together.leases) readers.push_back(lease.connection);
+    try {
+        if (readers.size() > 1) {
+            std::lock_guard lock(m_writerMutex);
+            readers.resize(startSnapshotsLocked(readers));
+        }
+        together.connections = readers;  // rolled back from here on, also when the BEGIN below fails
+        if (readers.size() == 1) readers[0]->execute("BEGIN");  // one connection is consistent on its own
+    } catch (const SQLite::Exception& e) {
+        throw toStoreError(e);
+    }
+    while (together.leases.size() > together.connections.size()) together.leases.pop_back();
+    return together;
+}
+
+// Starts a read transaction with its snapshot on each reader while the writer holds the write lock, and returns
+// how many did: all of them, or none when another process kept the lock past a short wait (one connection then
+// reads alone). The caller holds the writer's mutex.
+size_t Database::startSnapshotsLocked(std::span<Connection* const> readers) {
+    SQLite::Database& writer = m_writer->handle();
+    writer.setBusyTimeout(kTogetherLockWaitMs);
+    try {
+        writer.exec("BEGIN IMMEDIATE");
+    } catch (const SQLite::Exception& e) {
+        writer.setBusyTimeout(kWriterBusyTimeoutMs);
+        if ((e.getErrorCode() & 0xff) == SQLITE_BUSY) return 1;
+        throw;
+    }
+    writer.setBusyTimeout(kWriterBusyTimeoutMs);
+    size_t started = 0;
+    try {
+        for (Connection* reader : readers) {
+            reader->execute("BEGIN");
+            ++started;
+            // BEGIN takes no snapshot yet: the first read does.
+            reader->fetchValue<int64_t>("SELECT COUNT(*) FROM sqlite_master");
+            if (m_betweenReaderStarts && started < readers.size()) m_betweenReaderStarts();
+        }
+    } catch (...) {
+        for (size_t i = 0; i < started; ++i) rollback(*readers[i]);
+        rollback(*m_writer);
+        throw;
+    }
+    rollback(*m_writer);  // lets other connections and processes commit again
+    return readers.size();
 }
 
 void Database::returnReader(std::unique_ptr<Connection> reader) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -39,6 +40,33 @@ public:
         Lease lease = leaseReader();
         return inTransaction(*lease.connection, "BEGIN", std::forward<Body>(body));
     }
+
+    // Runs body with several reader connections (the writer alone, in memory), each inside a read transaction,
+    // all of them on one committed state: body gets a span of at least one connection and may hand each to a
+    // thread of its own, to read one state faster than one connection can. Readers that start one after the
+    // other would each see the last commit at their start, and a commit between two starts would split the
+    // read (a chat's file row from one state, its replies from the next). So the readers start their
+    // snapshots while this connection holds the database's write lock, which keeps every other connection and
+    // process from committing, and the lock is let go as soon as the last snapshot has started.
+    //
+    // How many: up to `connections`, at most kMaxReaders. It waits for the first reader as read() does, and
+    // takes more only when they are free at once (idle, or not opened yet): a thread never waits for a reader
+    // while it holds one, so threads that hold readers and ask for more cannot deadlock; they read on fewer
+    // connections. One connection needs no lock. When another process keeps the write lock past a short
+    // wait, body gets one connection rather than an error.
+    template <class Body>
+    auto readTogether(int connections, Body&& body) -> std::invoke_result_t<Body, std::span<Connection* const>> {
+        const Together together = beginTogether(connections);
+        try {
+            return std::forward<Body>(body)(std::span<Connection* const>(together.connections));
+        } catch (const SQLite::Exception& e) {
+            throw toStoreError(e);
+        }
+    }
+
+    // For tests: called on the thread of readTogether after each reader but the last has started its snapshot,
+    // with the write lock held, where a commit would split the read. Set it before any readTogether.
+    void setBetweenReaderStartsForTest(std::function<void()> hook) { m_betweenReaderStarts = std::move(hook); }
 
     // Runs body on the writer inside a transaction that commits when body returns and rolls back when it
     // throws. Writes never overlap. The transaction takes the write lock at once (BEGIN IMMEDIATE): a
@@ -74,11 +102,28 @@ private:
         ~Lease();
     };
 
+    // The connections of readTogether, inside their read transactions, which end (roll back: they only read)
+    // when it goes; the leases, declared first, give the readers back after that.
+    struct Together {
+        std::vector<Lease> leases;
+        std::vector<Connection*> connections;
+        Together() = default;
+        Together(Together&&) = default;
+        Together& operator=(Together&&) = delete;
+        ~Together();
+    };
+
     class Checkpointer;
+
+    // How long readTogether waits for another process's write lock before reading on one connection.
+    static constexpr int kTogetherLockWaitMs = 100;
 
     Database(std::filesystem::path path, std::unique_ptr<Connection> writer, bool pooled);
 
-    Lease leaseReader();
+    // A reader, waiting for one when all are in use; when `wait` is false, an empty lease instead.
+    Lease leaseReader(bool wait = true);
+    Together beginTogether(int connections);
+    size_t startSnapshotsLocked(std::span<Connection* const> readers);
     void returnReader(std::unique_ptr<Connection> reader);
 
     template <class Body>
@@ -114,6 +159,7 @@ private:
     std::unique_ptr<Connection> m_writer;
     std::mutex m_writerMutex;
     std::unique_ptr<Checkpointer> m_checkpointer;
+    std::function<void()> m_betweenReaderStarts;
 
     std::mutex m_readersMutex;
     std::condition_variable m_readerFree;

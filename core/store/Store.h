@@ -135,8 +135,10 @@ public:
     SaveOutcome saveFiles(int64_t sourceId, std::span<const FileSave> files);
 
     // Loading: one chat per chat key of the enabled folders, ordered by relative path (code-point order),
-    // ties by folder id.
-    std::vector<ChatLog> loadChats();
+    // ties by folder id. The tables are read on up to `connections` connections at once, one thread each, all
+    // of them on one committed state; 1 reads them one after another on one connection. The result is the same.
+    static constexpr int kLoadConnections = 5;
+    std::vector<ChatLog> loadChats(int connections = kLoadConnections);
     SourceStats sourceStats(int64_t sourceId);
 
 private:

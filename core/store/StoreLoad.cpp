@@ -8,9 +8,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <new>
+#include <span>
 #include <string_view>
-#include <tuple>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -30,6 +35,11 @@ public:
     Rows(const Rows&) = delete;
     Rows& operator=(const Rows&) = delete;
     ~Rows() { sqlite3_finalize(m_statement); }
+
+    void bind(int index, int64_t value) {
+        const int rc = sqlite3_bind_int64(m_statement, index, value);
+        if (rc != SQLITE_OK) throw SQLite::Exception(m_db, rc);
+    }
 
     bool step() {
         const int rc = sqlite3_step(m_statement);
@@ -98,46 +108,23 @@ std::vector<std::string> splitLines(const Rows& row, int column) {
     return pieces;
 }
 
-// What decides between the copies of a chat, beside each loaded chat.
+// A parsed file row of an enabled folder, with what decides between the copies of its chat.
 struct Copy {
     int64_t fileId = 0;
     int64_t sourceId = 0;
     int64_t replyCount = 0;
     int64_t size = 0;
+    std::string path;
+    std::string chatKey;
 };
 
 // Of the copies of one chat the one with most replies, then the largest, then the lowest folder id wins; the
 // path decides between equal copies in one folder, so the choice is the same on every load.
-bool betterCopy(const Rows& row, const Copy& held, const ChatLog& heldLog) {
-    const int64_t replyCount = row.integer(8);
-    if (replyCount != held.replyCount) return replyCount > held.replyCount;
-    const int64_t size = row.integer(15);
-    if (size != held.size) return size > held.size;
-    const int64_t sourceId = row.integer(1);
-    if (sourceId != held.sourceId) return sourceId < held.sourceId;
-    return row.text(2) < std::string_view(heldLog.file);  // SQLite's own text order: bytewise
-}
-
-// A reply list bigger than this is not reserved ahead from its stored count, which a damaged row could make
-// absurd; it grows as it is read instead.
-constexpr int64_t kMaxReservedReplies = int64_t{1} << 20;
-
-void readFileRow(const Rows& row, Copy& copy, ChatLog& log) {
-    copy = {row.integer(0), row.integer(1), row.integer(8), row.integer(15)};
-    log = ChatLog{};
-    log.file = row.text(2);
-    log.id = row.text(3);
-    log.parent = row.optionalText(4);
-    log.project = row.text(5);
-    log.isHelper = row.integer(6) != 0;
-    log.bytesRead = static_cast<uint64_t>(std::max<int64_t>(0, row.integer(7)));
-    log.replies.reserve(static_cast<size_t>(std::clamp<int64_t>(copy.replyCount, 0, kMaxReservedReplies)));
-    log.firstPrompt = row.optionalText(9);
-    log.editedFiles = splitLines(row, 10);
-    log.startup = decoded<StartupLoad>(row, 11, decodeStartupLoad);
-    log.costRecords = decoded<std::vector<CostRecord>>(row, 12, decodeCostRecords);
-    log.commands = decoded<std::map<std::string, CommandStat>>(row, 13, decodeCommands);
-    log.limitHits = decoded<std::vector<LimitHit>>(row, 14, decodeLimitHits);
+bool betterCopy(const Copy& copy, const Copy& held) {
+    if (copy.replyCount != held.replyCount) return copy.replyCount > held.replyCount;
+    if (copy.size != held.size) return copy.size > held.size;
+    if (copy.sourceId != held.sourceId) return copy.sourceId < held.sourceId;
+    return copy.path < held.path;  // SQLite's own text order: bytewise
 }
 
 struct TextHash {
@@ -145,109 +132,148 @@ struct TextHash {
     size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-// The loaded chats, one per chat key, and beside each the copy it was read from.
-struct Chats {
-    std::vector<ChatLog> logs;
-    std::vector<Copy> copies;
-};
-
-// The parsed rows of the enabled folders in one pass in file id order, one per chat key. A copy that loses
-// to a later one was decoded for nothing, but copies are rare and one pass reads the table front to back.
-Chats retainedFiles(sqlite3* db) {
-    Rows rows(db,
-              "SELECT file.id, file.sourceId, file.relPath, file.chatId, file.parentId, file.project, file.isHelper,\n"
-              "       file.bytesRead, file.replyCount, file.firstPrompt, file.editedFiles, file.startup,\n"
-              "       file.costRecords, file.commands, file.limitHits, file.size, file.chatKey\n"
-              "FROM file JOIN source ON source.id = file.sourceId\n"
-              "WHERE source.enabled = 1 AND file.lastParsed IS NOT NULL ORDER BY file.id");
-    Chats chats;
-    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> byKey;
-    while (rows.step()) {
-        const std::string_view key = rows.text(16);
-        const auto found = byKey.find(key);
-        if (found == byKey.end()) {
-            byKey.emplace(key, chats.logs.size());
-            readFileRow(rows, chats.copies.emplace_back(), chats.logs.emplace_back());
-        } else if (const size_t i = found->second; betterCopy(rows, chats.copies[i], chats.logs[i])) {
-            readFileRow(rows, chats.copies[i], chats.logs[i]);
+// Keeps the better copy of each chat key; the choice does not depend on the order of the copies.
+class CopyChooser {
+public:
+    void offer(Copy&& copy) {
+        const auto found = m_byKey.find(std::string_view(copy.chatKey));
+        if (found == m_byKey.end()) {
+            m_byKey.emplace(copy.chatKey, m_kept.size());
+            m_kept.push_back(std::move(copy));
+        } else if (Copy& held = m_kept[found->second]; betterCopy(copy, held)) {
+            held = std::move(copy);
         }
     }
-    return chats;
+    std::vector<Copy> take() {
+        m_byKey = {};
+        return std::move(m_kept);
+    }
+
+private:
+    std::vector<Copy> m_kept;
+    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> m_byKey;
+};
+
+// The better copy of each chat key among the parsed rows of enabled folders whose ids lie in [from, to]: only
+// the columns that choose, which come before the large ones. The file pass reads the rest of the kept rows.
+std::vector<Copy> candidates(sqlite3* db, int64_t from, int64_t to) {
+    Rows rows(db,
+              "SELECT file.id, file.sourceId, file.relPath, file.replyCount, file.size, file.chatKey\n"
+              "FROM file JOIN source ON source.id = file.sourceId\n"
+              "WHERE file.id BETWEEN ?1 AND ?2 AND source.enabled = 1 AND file.lastParsed IS NOT NULL");
+    rows.bind(1, from);
+    rows.bind(2, to);
+    CopyChooser chooser;
+    while (rows.step()) {
+        chooser.offer({rows.integer(0), rows.integer(1), rows.integer(3), rows.integer(4), std::string(rows.text(2)),
+                       std::string(rows.text(5))});
+    }
+    return chooser.take();
 }
 
 // Relative paths in code-point order, ties by folder id. Valid UTF-8 sorts by code point as it sorts by byte,
 // so only a path with invalid bytes needs the slower comparison (two such paths may read alike: their bytes
 // then decide, so the order never depends on the order of reading).
-bool pathBefore(const std::string& pathA, int64_t sourceA, bool aValid, const std::string& pathB, int64_t sourceB,
-                bool bValid) {
+bool pathBefore(const Copy& a, bool aValid, const Copy& b, bool bValid) {
     if (aValid && bValid) {
-        const int order = pathA.compare(pathB);
+        const int order = a.path.compare(b.path);
         if (order != 0) return order < 0;
-    } else if (pathA != pathB) {
-        if (codePointLess(pathA, pathB)) return true;
-        if (codePointLess(pathB, pathA)) return false;
-        return pathA < pathB;
+    } else if (a.path != b.path) {
+        if (codePointLess(a.path, b.path)) return true;
+        if (codePointLess(b.path, a.path)) return false;
+        return a.path < b.path;
     }
-    return sourceA < sourceB;
+    return a.sourceId < b.sourceId;
 }
 
-// Puts the chats in path order where they lie, following each cycle of the permutation, rather than moving
-// them into a second list: no more than one chat is ever held aside.
-void sortByPath(Chats& chats) {
-    const size_t count = chats.logs.size();
+// A reply list bigger than this is not reserved ahead from its stored count, which a damaged row could make
+// absurd; it grows as it is read instead.
+constexpr int64_t kMaxReservedReplies = int64_t{1} << 20;
+
+// The loaded chats in their final (path) order, and the same chats in file id order, which is the order of
+// every table's rows: ids[i] is the file of chat byId[i], whose stored reply count is replyCounts[i].
+struct Plan {
+    std::vector<ChatLog> logs;
+    std::vector<int64_t> ids;
+    std::vector<ChatLog*> byId;
+    std::vector<int64_t> replyCounts;
+};
+
+// The chats take their places and their paths before any detail is read, so that the passes that fill them touch
+// nothing but their own fields.
+Plan plan(std::vector<Copy> copies) {
+    const size_t count = copies.size();
     std::vector<size_t> order(count);
     std::vector<char> valid(count);
     for (size_t i = 0; i < count; ++i) {
         order[i] = i;
-        valid[i] = Text::isValidUtf8(chats.logs[i].file) ? 1 : 0;
+        valid[i] = Text::isValidUtf8(copies[i].path) ? 1 : 0;
     }
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return pathBefore(chats.logs[a].file, chats.copies[a].sourceId, valid[a] != 0, chats.logs[b].file,
-                          chats.copies[b].sourceId, valid[b] != 0);
-    });
-    std::vector<char> placed(count);
-    for (size_t start = 0; start < count; ++start) {
-        if (placed[start] != 0) continue;
-        ChatLog heldLog = std::move(chats.logs[start]);
-        const Copy heldCopy = chats.copies[start];
-        size_t at = start;
-        for (size_t from = order[at]; from != start; at = from, from = order[at]) {
-            chats.logs[at] = std::move(chats.logs[from]);
-            chats.copies[at] = chats.copies[from];
-            placed[at] = 1;
-        }
-        chats.logs[at] = std::move(heldLog);
-        chats.copies[at] = heldCopy;
-        placed[at] = 1;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return pathBefore(copies[a], valid[a] != 0, copies[b], valid[b] != 0); });
+    Plan p;
+    p.logs.resize(count);
+    std::vector<std::pair<int64_t, size_t>> byId(count);  // file id, place
+    for (size_t place = 0; place < count; ++place) {
+        Copy& copy = copies[order[place]];
+        ChatLog& log = p.logs[place];
+        log.file = std::move(copy.path);
+        byId[place] = {copy.fileId, place};
     }
+    std::sort(byId.begin(), byId.end());
+    p.ids.resize(count);
+    p.byId.resize(count);
+    p.replyCounts.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t place = byId[i].second;
+        p.ids[i] = byId[i].first;
+        p.byId[i] = &p.logs[place];
+        p.replyCounts[i] = copies[order[place]].replyCount;
+    }
+    return p;
 }
 
-// Walks one detail table in file id order (its first column), beside the retained files' ids, and hands each
-// row of a retained file to onRow with the file's position; rows of other files are stepped over.
+// Some of the chats in file id order: ids[i] is the file of chat logs[i], with replyCounts[i] stored replies.
+struct Slice {
+    std::span<const int64_t> ids;
+    std::span<ChatLog* const> logs;
+    std::span<const int64_t> replyCounts;
+
+    Slice part(size_t from, size_t to) const {
+        return {ids.subspan(from, to - from), logs.subspan(from, to - from), replyCounts.subspan(from, to - from)};
+    }
+};
+
+// Walks the rows of one table whose file id (its first column) lies in the slice's range, in file id order, and
+// hands each row of a file of the slice to onRow with the file's place in the slice; rows of other files are
+// stepped over.
+// sql ends in a condition on the file id between ?1 and ?2.
 template <class OnRow>
-void forEachDetail(sqlite3* db, std::string_view sql, const std::vector<int64_t>& ids, OnRow onRow) {
+void forEachDetail(sqlite3* db, std::string_view sql, const Slice& slice, OnRow onRow) {
+    if (slice.ids.empty()) return;
     Rows rows(db, sql);
+    rows.bind(1, slice.ids.front());
+    rows.bind(2, slice.ids.back());
     size_t file = 0;
-    while (file < ids.size() && rows.step()) {
+    while (file < slice.ids.size() && rows.step()) {
         const int64_t fileId = rows.integer(0);
-        while (file < ids.size() && ids[file] < fileId) ++file;
-        if (file < ids.size() && ids[file] == fileId) onRow(file, rows);
+        while (file < slice.ids.size() && slice.ids[file] < fileId) ++file;
+        if (file < slice.ids.size() && slice.ids[file] == fileId) onRow(file, rows);
     }
 }
 
 // As forEachDetail for a list whose length is not stored: one file's rows are gathered in a buffer that serves
 // every file, then copied into a list of their exact number, so no list keeps the spare room of its growth.
 template <class T, class MakeItem>
-void readList(sqlite3* db, std::string_view sql, const std::vector<int64_t>& ids, const std::vector<ChatLog*>& logs,
-              std::vector<T> ChatLog::*list, MakeItem makeItem) {
+void readList(sqlite3* db, std::string_view sql, const Slice& slice, std::vector<T> ChatLog::*list, MakeItem makeItem) {
     std::vector<T> buffer;
     size_t current = 0;
     const auto flush = [&] {
         if (buffer.empty()) return;
-        (logs[current]->*list).assign(buffer.begin(), buffer.end());
+        (slice.logs[current]->*list).assign(buffer.begin(), buffer.end());
         buffer.clear();
     };
-    forEachDetail(db, sql, ids, [&](size_t file, const Rows& row) {
+    forEachDetail(db, sql, slice, [&](size_t file, const Rows& row) {
         if (file != current) {
             flush();
             current = file;
@@ -257,14 +283,40 @@ void readList(sqlite3* db, std::string_view sql, const std::vector<int64_t>& ids
     flush();
 }
 
-// Fills the chats' detail lists; logs[i] is the chat of file ids[i].
-void readDetails(sqlite3* db, const std::vector<int64_t>& ids, const std::vector<ChatLog*>& logs) {
+// The file rows' own fields; the path is in place already.
+void readFiles(sqlite3* db, const Slice& slice) {
+    forEachDetail(db,
+                  "SELECT id, chatId, parentId, project, isHelper, bytesRead, firstPrompt, editedFiles, startup,\n"
+                  "       costRecords, commands, limitHits\n"
+                  "FROM file WHERE id BETWEEN ?1 AND ?2 ORDER BY id",
+                  slice, [&](size_t file, const Rows& row) {
+                      ChatLog& log = *slice.logs[file];
+                      log.id = row.text(1);
+                      log.parent = row.optionalText(2);
+                      log.project = row.text(3);
+                      log.isHelper = row.integer(4) != 0;
+                      log.bytesRead = static_cast<uint64_t>(std::max<int64_t>(0, row.integer(5)));
+                      log.firstPrompt = row.optionalText(6);
+                      log.editedFiles = splitLines(row, 7);
+                      log.startup = decoded<StartupLoad>(row, 8, decodeStartupLoad);
+                      log.costRecords = decoded<std::vector<CostRecord>>(row, 9, decodeCostRecords);
+                      log.commands = decoded<std::map<std::string, CommandStat>>(row, 10, decodeCommands);
+                      log.limitHits = decoded<std::vector<LimitHit>>(row, 11, decodeLimitHits);
+                  });
+}
+
+void readReplies(sqlite3* db, const Slice& slice) {
     forEachDetail(db,
                   "SELECT fileId, msgId, t, model, input, cacheRead, cacheWrite, cacheWrite1h, output, outputLast,\n"
                   "       speed, geo, webSearches\n"
-                  "FROM reply ORDER BY fileId, ord",
-                  ids, [&](size_t file, const Rows& row) {
-                      Reply& r = logs[file]->replies.emplace_back();
+                  "FROM reply WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, ord",
+                  slice, [&](size_t file, const Rows& row) {
+                      std::vector<Reply>& replies = slice.logs[file]->replies;
+                      if (replies.capacity() == 0) {
+                          replies.reserve(static_cast<size_t>(
+                              std::clamp<int64_t>(slice.replyCounts[file], 0, kMaxReservedReplies)));
+                      }
+                      Reply& r = replies.emplace_back();
                       r.id = row.optionalText(1);
                       r.t = Instant{row.integer(2)};
                       r.model = row.optionalText(3);
@@ -279,28 +331,126 @@ void readDetails(sqlite3* db, const std::vector<int64_t>& ids, const std::vector
                       r.webSearches = row.integer(12);
                       r.context = satSum({r.input, r.cacheRead, r.cacheWrite});
                   });
-    readList(db, "SELECT fileId, t, chars FROM typedMessage ORDER BY fileId, ord", ids, logs, &ChatLog::typed,
-             [](const Rows& row) {
+}
+
+// Keys come in the table's order, which is the maps' own (bytewise), so each goes in at the end.
+void readMap(sqlite3* db, std::string_view sql, const Slice& slice, std::map<std::string, int64_t> ChatLog::*map) {
+    forEachDetail(db, sql, slice, [&](size_t file, const Rows& row) {
+        auto& m = slice.logs[file]->*map;
+        m.emplace_hint(m.end(), row.text(1), row.integer(2));
+    });
+}
+
+void readShortLists(sqlite3* db, const Slice& slice) {
+    readList(db, "SELECT fileId, t, chars FROM typedMessage WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, ord", slice,
+             &ChatLog::typed, [](const Rows& row) {
                  return TypedMessage{row.optionalInstant(1), row.integer(2)};
              });
-    readList(db, "SELECT fileId, t, source, tokens FROM image ORDER BY fileId, ord", ids, logs, &ChatLog::images,
-             [](const Rows& row) {
+    readList(db, "SELECT fileId, t, source, tokens FROM image WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, ord",
+             slice, &ChatLog::images, [](const Rows& row) {
                  const auto source = imageSourceFromRaw(row.text(2)).value_or(ImageRef::Source::other);
                  return ImageRef{row.optionalInstant(1), source, row.optionalInteger(3)};
              });
-    readList(db, "SELECT fileId, t FROM compactMarker ORDER BY fileId, t", ids, logs, &ChatLog::compactMarkers,
-             [](const Rows& row) { return Instant{row.integer(1)}; });
-    // Keys come in the table's order, which is the maps' own (bytewise), so each goes in at the end.
-    forEachDetail(db, "SELECT fileId, key, value FROM composition ORDER BY fileId, key", ids,
-                  [&](size_t file, const Rows& row) {
-                      auto& map = logs[file]->composition;
-                      map.emplace_hint(map.end(), row.text(1), row.integer(2));
-                  });
-    forEachDetail(db, "SELECT fileId, key, value FROM formatHealth ORDER BY fileId, key", ids,
-                  [&](size_t file, const Rows& row) {
-                      auto& map = logs[file]->health;
-                      map.emplace_hint(map.end(), row.text(1), row.integer(2));
-                  });
+    readList(db, "SELECT fileId, t FROM compactMarker WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, t", slice,
+             &ChatLog::compactMarkers, [](const Rows& row) { return Instant{row.integer(1)}; });
+}
+
+// Cuts the chats into `parts` runs of file ids of about equal weight, weight(i) being that of the slice's i-th
+// chat, so that the parts of one pass run side by side. Each chat lies in one part.
+template <class Weight>
+std::vector<Slice> split(const Slice& all, size_t parts, Weight weight) {
+    double total = 0;
+    for (size_t i = 0; i < all.ids.size(); ++i) total += weight(i);
+    std::vector<Slice> result;
+    size_t from = 0;
+    double seen = 0;
+    for (size_t i = 0; i < all.ids.size() && result.size() + 1 < parts; ++i) {
+        seen += weight(i);
+        if (seen >= total * static_cast<double>(result.size() + 1) / static_cast<double>(parts)) {
+            result.push_back(all.part(from, i + 1));
+            from = i + 1;
+        }
+    }
+    if (from < all.ids.size()) result.push_back(all.part(from, all.ids.size()));
+    return result;
+}
+
+using Pass = std::function<void(sqlite3*)>;
+// Passes run one after another on one connection by one thread.
+using Lane = std::vector<Pass>;
+
+// Runs each lane on a thread of its own with a connection of its own: lane i on readers[i], lane 0 on the
+// calling thread. Which pass runs on which connection is fixed, not left to whichever thread is free first, so
+// that a load's use of its connections is the same every time. The passes touch distinct fields or distinct
+// chats, so no two threads touch one field. A failure stops the other lanes before their next pass; the first
+// failure is thrown once every thread has stopped.
+void runLanes(std::span<Connection* const> readers, const std::vector<Lane>& lanes) {
+    std::atomic<bool> failed{false};
+    std::vector<std::exception_ptr> errors(lanes.size());
+    const auto run = [&](size_t lane) {
+        sqlite3* db = readers[lane]->handle().getHandle();
+        try {
+            for (const Pass& pass : lanes[lane]) {
+                if (failed.load()) return;
+                pass(db);
+            }
+        } catch (...) {
+            errors[lane] = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<size_t> unstarted;
+    {
+        std::vector<std::jthread> threads;
+        for (size_t lane = 1; lane < lanes.size(); ++lane) {
+            try {
+                threads.emplace_back(run, lane);
+            } catch (const std::system_error&) {
+                unstarted.push_back(lane);  // no thread to be had: the calling thread runs it after its own
+            }
+        }
+        if (!lanes.empty()) run(0);
+        for (const size_t lane : unstarted) run(lane);
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+}
+
+// The kept copy of each chat key. The file rows' pages hold the stored JSON as well, so even their small
+// columns take reading all of them: on several connections the table is read in equal id ranges, a few per
+// connection since their rows are not equally large.
+constexpr size_t kKeyPartsPerConnection = 4;
+
+std::vector<Copy> retainedCopies(std::span<Connection* const> readers) {
+    int64_t low = 0;
+    int64_t high = 0;
+    {
+        Rows bounds(readers[0]->handle().getHandle(), "SELECT MIN(id), MAX(id) FROM file");
+        if (!bounds.step() || bounds.isNull(0)) return {};
+        low = bounds.integer(0);
+        high = bounds.integer(1);
+    }
+    const uint64_t width = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+    const size_t wanted = readers.size() == 1 ? 1 : readers.size() * kKeyPartsPerConnection;
+    const uint64_t step = width / wanted;
+    const size_t parts = step == 0 ? 1 : wanted;
+    std::vector<std::vector<Copy>> found(parts);
+    std::vector<Lane> lanes(std::min(parts, readers.size()));
+    for (size_t k = 0; k < parts; ++k) {
+        const auto from = static_cast<int64_t>(static_cast<uint64_t>(low) + step * k);
+        const int64_t to =
+            k + 1 == parts ? high : static_cast<int64_t>(static_cast<uint64_t>(low) + step * (k + 1) - 1);
+        lanes[k % lanes.size()].emplace_back(
+            [&found, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to); });
+    }
+    runLanes(readers, lanes);
+    CopyChooser chooser;
+    for (std::vector<Copy>& part : found) {
+        for (Copy& copy : part) chooser.offer(std::move(copy));
+        part = {};
+    }
+    return chooser.take();
 }
 
 std::optional<Instant> instant(const std::optional<int64_t>& micros) {
@@ -311,24 +461,48 @@ std::optional<Instant> instant(const std::optional<int64_t>& micros) {
 }  // namespace
 
 // One pass over each table in file id order rather than six queries per chat: the detail tables are keyed by
-// (fileId, ord), so every pass reads its table front to back without sorting. The chats take their final
-// places before their details are read, so that only their bare rows are ever moved.
-std::vector<ChatLog> Store::loadChats() {
-    return m_db->read([](Connection& c) {
-        sqlite3* db = c.handle().getHandle();
-        Chats chats = retainedFiles(db);
-        sortByPath(chats);
-
-        std::vector<std::pair<int64_t, ChatLog*>> byId(chats.logs.size());
-        for (size_t i = 0; i < byId.size(); ++i) byId[i] = {chats.copies[i].fileId, &chats.logs[i]};
-        chats.copies = {};
-        std::sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<int64_t> ids(byId.size());
-        std::vector<ChatLog*> logs(byId.size());
-        for (size_t i = 0; i < byId.size(); ++i) std::tie(ids[i], logs[i]) = byId[i];
-        byId = {};
-        readDetails(db, ids, logs);
-        return std::move(chats.logs);
+// (fileId, ord), so every pass reads its table front to back without sorting. The kept copies are chosen first
+// from the file rows' small columns; then the passes run side by side on their own connections, all of them
+// on one committed state (Database::readTogether), each filling its own fields of the chats, or its own chats.
+std::vector<ChatLog> Store::loadChats(int connections) {
+    return m_db->readTogether(connections, [](std::span<Connection* const> readers) {
+        Plan p = plan(retainedCopies(readers));
+        if (p.logs.empty()) return std::move(p.logs);
+        const Slice all{p.ids, p.byId, p.replyCounts};
+        const auto replyWeight = [&](size_t i) { return static_cast<double>(std::max<int64_t>(0, p.replyCounts[i])); };
+        const Pass compositions = [&](sqlite3* db) {
+            readMap(db,
+                    "SELECT fileId, key, value FROM composition WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
+                    all, &ChatLog::composition);
+        };
+        const Pass healthAndLists = [&](sqlite3* db) {
+            readMap(db,
+                    "SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
+                    all, &ChatLog::health);
+            readShortLists(db, all);
+        };
+        std::vector<Lane> lanes;
+        if (readers.size() <= 2) {
+            lanes.resize(readers.size());
+            lanes.front().emplace_back([&](sqlite3* db) { readReplies(db, all); });
+            for (const Pass& pass : {Pass([&](sqlite3* db) { readFiles(db, all); }), compositions, healthAndLists}) {
+                lanes.back().push_back(pass);
+            }
+        } else {
+            // The reply table holds most of the rows, cut into a part per connection but two; those two read the
+            // file rows (their decoding is the costliest work per row), in halves, and the other tables.
+            for (const Slice& part : split(all, readers.size() - 2, replyWeight)) {
+                lanes.push_back({[part](sqlite3* db) { readReplies(db, part); }});
+            }
+            const size_t firstFileLane = lanes.size();
+            for (const Slice& part : split(all, 2, [](size_t) { return 1.0; })) {
+                lanes.push_back({[part](sqlite3* db) { readFiles(db, part); }});
+            }
+            lanes[firstFileLane].push_back(compositions);
+            lanes.back().push_back(healthAndLists);
+        }
+        runLanes(readers, lanes);
+        return std::move(p.logs);
     });
 }
 

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -141,6 +143,67 @@ TEST_F(DatabaseOnFile, TheLogIsCopiedBackWhileTheDatabaseIsOpen) {
     EXPECT_LT(std::filesystem::file_size(dir / "db.sqlite-wal"), 16000u * 4096u);
 }
 
+// The counts of t that each connection of one readTogether sees.
+std::vector<int64_t> countsTogether(Database& db, int connections) {
+    return db.readTogether(connections, [](std::span<Connection* const> readers) {
+        std::vector<int64_t> counts;
+        for (Connection* reader : readers) counts.push_back(count(*reader, "t"));
+        return counts;
+    });
+}
+
+// Another process commits between the starts of the readers' snapshots: it must be kept out until every reader
+// has started, so that all of them see the state before its commit. Started one after the other without the
+// write lock, the readers would see 0, 1 and 2 rows.
+TEST_F(DatabaseOnFile, ReadersReadTogetherOnOneCommittedState) {
+    SQLite::Database other((dir / "db.sqlite").string(), SQLite::OPEN_READWRITE);  // waits for no lock
+    int refused = 0;
+    db->setBetweenReaderStartsForTest([&] {
+        try {
+            other.exec("INSERT INTO t (b) VALUES (hex(randomblob(8)))");
+        } catch (const SQLite::Exception& e) {
+            EXPECT_EQ(e.getErrorCode() & 0xff, SQLITE_BUSY);
+            ++refused;
+        }
+    });
+    EXPECT_EQ(countsTogether(*db, 3), std::vector<int64_t>(3, 0));
+    EXPECT_EQ(refused, 2);
+    // The write lock is free again once the snapshots have started.
+    other.exec("INSERT INTO t (b) VALUES ('after')");
+    db->setBetweenReaderStartsForTest({});
+    EXPECT_EQ(countsTogether(*db, 3), std::vector<int64_t>(3, 1));
+}
+
+// A caller never waits for a second reader while it holds one: with readers held elsewhere it reads on those
+// that are free, never on more than kMaxReaders, and gets its readers back whatever the body does.
+TEST_F(DatabaseOnFile, ReadTogetherTakesTheReadersThatAreFree) {
+    EXPECT_EQ(countsTogether(*db, 9).size(), size_t{Database::kMaxReaders});
+    EXPECT_EQ(countsTogether(*db, 0).size(), 1u);
+    // Four readers held by enclosing reads: one is left.
+    const std::function<size_t(int)> nested = [&](int depth) {
+        return db->read([&](Connection&) { return depth == 1 ? countsTogether(*db, 5).size() : nested(depth - 1); });
+    };
+    EXPECT_EQ(nested(4), 1u);
+    EXPECT_THROW(db->readTogether(5, [](std::span<Connection* const>) { throw std::runtime_error("body failed"); }),
+                 std::runtime_error);
+    EXPECT_THROW(db->readTogether(5, [](std::span<Connection* const> readers) { count(*readers[4], "missing"); }),
+                 StoreError);
+    // The readers came back with their transactions ended: they see a later commit.
+    db->write([](Connection& c) { c.execute("INSERT INTO t (b) VALUES ('later')"); });
+    EXPECT_EQ(countsTogether(*db, 5), std::vector<int64_t>(5, 1));
+}
+
+// While another process holds the write lock, the snapshots cannot be started together: the body reads on one
+// connection, after a short wait, rather than failing.
+TEST_F(DatabaseOnFile, ReadTogetherReadsOnOneConnectionWhileAnotherProcessWrites) {
+    SQLite::Database other((dir / "db.sqlite").string(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO t (b) VALUES ('pending')");
+    EXPECT_EQ(countsTogether(*db, 3), std::vector<int64_t>{0});
+    other.exec("COMMIT");
+    EXPECT_EQ(countsTogether(*db, 3), std::vector<int64_t>(3, 1));
+}
+
 TEST(Database, OpeningFailsWithTheDatabaseError) {
     TempDir dir;
     test::writeFile(dir / "notes.sqlite", std::string(4096, 'x'));
@@ -162,6 +225,7 @@ TEST(Database, InMemoryReadsAndWritesShareOneConnection) {
     auto db = Database::openInMemory();
     db->write([](Connection& c) { c.exec("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2);"); });
     EXPECT_EQ(db->read([](Connection& c) { return count(c, "t"); }), 2);
+    EXPECT_EQ(countsTogether(*db, 5), std::vector<int64_t>{2});
     EXPECT_EQ(db->read([](Connection& c) { return c.fetchValue<int64_t>("PRAGMA foreign_keys"); }), 1);
 }
 

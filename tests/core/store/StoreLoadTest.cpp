@@ -1,7 +1,14 @@
 #include "core/store/Store.h"
 #include "tests/core/store/StoreTestSupport.h"
+#include "tests/support/StoreTestAccess.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 namespace plovik {
 namespace {
@@ -72,6 +79,112 @@ TEST(StoreLoad, EveryChatGetsExactlyItsOwnFieldsAndDetailRows) {
     const auto loaded = store->loadChats();
     ASSERT_EQ(loaded.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(loaded[i], expected[i]) << expected[i].file;
+}
+
+// A chat whose stored numbers agree across the tables that the load reads on different connections: the file
+// row's bytesRead, every reply's input, every typed message's length and the composition entry "n". kAddOne
+// changes all of them in one commit, so every committed state keeps them equal.
+ChatLog agreeingChat(const std::string& relPath, int replies, int64_t seed) {
+    ChatLog log = distinctChat(relPath, replies, seed);
+    log.bytesRead = 100;
+    for (Reply& r : log.replies) r.input = 100;
+    for (TypedMessage& m : log.typed) m.chars = 100;
+    log.composition["n"] = 100;
+    return log;
+}
+
+constexpr const char* kAddOne =
+    "UPDATE file SET bytesRead = bytesRead + 1; UPDATE reply SET input = input + 1;"
+    "UPDATE typedMessage SET chars = chars + 1; UPDATE composition SET value = value + 1 WHERE key = 'n';";
+
+void expectAgreeing(const std::vector<ChatLog>& chats) {
+    for (const ChatLog& chat : chats) {
+        const auto n = static_cast<int64_t>(chat.bytesRead);
+        for (const Reply& r : chat.replies) ASSERT_EQ(r.input, n) << chat.file;
+        for (const TypedMessage& m : chat.typed) ASSERT_EQ(m.chars, n) << chat.file;
+        ASSERT_EQ(chat.composition.at("n"), n) << chat.file;
+    }
+}
+
+// A database file, so that loads read on several connections: 40 chats, a losing and a winning copy in a second
+// folder saved after them, and a disabled folder's chat.
+class StoreLoadOnFile : public ::testing::Test {
+protected:
+    static constexpr size_t kChats = 40;
+
+    void SetUp() override {
+        store = Store::init(path);
+        const auto one = store->addSource("/one", std::nullopt, false);
+        const auto two = store->addSource("/two", std::nullopt, false);
+        const auto off = store->addSource("/off", std::nullopt, false);
+        for (size_t i = 0; i < kChats; ++i) {
+            const std::string relPath = "-p/c" + std::to_string(i) + ".jsonl";
+            store->saveParsed(one.id, agreeingChat(relPath, 2 + static_cast<int>(i % 5), static_cast<int64_t>(i)),
+                              ChatIdentity(relPath).key, 10, 1, 1);
+        }
+        store->saveParsed(two.id, agreeingChat("-p/c0.jsonl", 1, 50), ChatIdentity("-p/c0.jsonl").key, 10, 1, 1);
+        store->saveParsed(two.id, agreeingChat("-p/c1.jsonl", 9, 51), ChatIdentity("-p/c1.jsonl").key, 10, 1, 1);
+        store->saveParsed(off.id, agreeingChat("-p/hidden.jsonl", 3, 52), "hidden", 10, 1, 1);
+        store->setEnabled(false, off.id);
+    }
+
+    test::TempDir dir;
+    const std::filesystem::path path = dir / "plovik.sqlite";
+    std::shared_ptr<Store> store;
+};
+
+// Each number of connections splits the passes differently; the chats must not change.
+TEST_F(StoreLoadOnFile, EveryNumberOfConnectionsLoadsTheSameChats) {
+    const std::vector<ChatLog> one = store->loadChats(1);
+    ASSERT_EQ(one.size(), kChats);
+    EXPECT_EQ(one[1].file, "-p/c1.jsonl");
+    EXPECT_EQ(one[1].replies.size(), 9u);  // the winning copy, in the second folder
+    for (int connections = 2; connections <= Store::kLoadConnections + 1; ++connections) {
+        EXPECT_EQ(store->loadChats(connections), one) << connections << " connections";
+    }
+}
+
+// Another process commits between the starts of the load's connections. Were it let in, each connection would
+// see another state, and a chat's file row, replies and other details, read on different connections, would
+// disagree.
+TEST_F(StoreLoadOnFile, OneLoadReadsOneCommittedStateOnAllItsConnections) {
+    SQLite::Database other(path.string(), SQLite::OPEN_READWRITE);  // waits for no lock
+    int refused = 0;
+    StoreTestAccess::db(*store).setBetweenReaderStartsForTest([&] {
+        try {
+            other.exec(std::string("BEGIN IMMEDIATE;") + kAddOne + "COMMIT;");
+        } catch (const SQLite::Exception& e) {
+            EXPECT_EQ(e.getErrorCode() & 0xff, SQLITE_BUSY);
+            ++refused;
+        }
+    });
+    const auto loaded = store->loadChats(Store::kLoadConnections);
+    EXPECT_EQ(refused, Store::kLoadConnections - 1);
+    ASSERT_EQ(loaded.size(), kChats);
+    expectAgreeing(loaded);
+    EXPECT_EQ(loaded[0].bytesRead, 100u);
+}
+
+// Loads beside a thread that commits all the time through a database of its own, as another process would:
+// every load sees whole commits.
+TEST_F(StoreLoadOnFile, LoadsBesideCommitsSeeWholeCommits) {
+    const auto elsewhere = Store::init(path);
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::thread writer([&] {
+        while (!stop) {
+            StoreTestAccess::db(*elsewhere).write([](Connection& c) { c.exec(kAddOne); });
+            ++commits;
+        }
+    });
+    while (commits.load() == 0) std::this_thread::yield();
+    for (int i = 0; i < 20; ++i) {
+        const auto loaded = store->loadChats();
+        ASSERT_EQ(loaded.size(), kChats);
+        expectAgreeing(loaded);
+    }
+    stop = true;
+    writer.join();
 }
 
 // Valid UTF-8 sorts by code point as by byte; an invalid byte reads as U+FFFD, which sorts after every other
