@@ -72,6 +72,22 @@ double Analysis::costUnitsWith(const Reply& reply, double outputWeight) {
              (2 * static_cast<double>(reply.cacheWrite1h) + 0.1 * static_cast<double>(reply.cacheRead))));
 }
 
+std::pair<size_t, size_t> Analysis::replyRange(size_t chat, const TimeWindow& window) const {
+    const std::vector<Reply>& replies = m_chats[chat].replies;
+    size_t begin = 0;
+    size_t end = replies.size();
+    if (!m_facts[chat].sorted) return {begin, end};
+    auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };
+    if (window.from)
+        begin = static_cast<size_t>(std::partition_point(replies.begin(), replies.end(), before(*window.from)) -
+                                    replies.begin());
+    if (window.to)
+        end = static_cast<size_t>(std::partition_point(replies.begin() + static_cast<ptrdiff_t>(begin), replies.end(),
+                                                       before(*window.to)) -
+                                  replies.begin());
+    return {begin, end};
+}
+
 bool Analysis::isComeback(const Reply& reply) const {
     if (m_settings.rules == Rules::accurate) return reply.resave == ResaveCause::expiry;
     return isReferenceComeback(reply);

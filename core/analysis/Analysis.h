@@ -113,6 +113,11 @@ public:
     // prices it: found once per build, so that queries never look model names up again.
     const PriceTable::Entry* priceEntry(size_t chat, size_t reply) const;
 
+    // The run [first, last) of chat `chat`'s replies (an index into chats()) that can lie in the window: in a chat
+    // whose replies are in time order exactly the window's, found by bisection; otherwise all of them. Callers
+    // still test each reply's time, which costs nothing extra in the first case.
+    std::pair<size_t, size_t> replyRange(size_t chat, const TimeWindow& window) const;
+
     // Oldest first; only buckets under which something was counted.
     std::vector<Bucket> buckets(Grouping grouping, const TimeWindow& window = {}) const;
     std::vector<std::pair<std::string, PeriodSummary>> weeklySummaries() const;

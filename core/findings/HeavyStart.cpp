@@ -48,7 +48,8 @@ double extraCost(const Analysis& analysis, const std::vector<size_t>& chats, int
     double cost = 0;
     for (const size_t c : chats) {
         const std::vector<Reply>& replies = analysis.chats()[c].replies;
-        for (size_t i = 0; i < replies.size(); ++i) {
+        const auto [begin, end] = analysis.replyRange(c, period);
+        for (size_t i = begin; i < end; ++i) {
             const Reply& reply = replies[i];
             if (!period.contains(reply.t)) continue;
             const PriceTable::Entry* entry = analysis.priceEntry(c, i);

@@ -154,22 +154,32 @@ std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, con
 
     for (const size_t c : chats) {
         const ChatLog& chat = analysis.chats()[c];
-        const auto& replies = chat.replies;
-        // Unpriced replies count here too; a chat without a reply in the period is never among its findings.
-        int64_t inPeriod = 0;
-        std::optional<size_t> first;
-        for (size_t i = 0; i < replies.size(); ++i) {
-            if (!period.contains(replies[i].t)) continue;
-            if (!first) first = i;
-            ++inPeriod;
-        }
-        if (!first || inPeriod < settings.noisyMinReplies) continue;
-
+        // What the chat is made of does not depend on the period: look at it before walking the replies.
         const Composition composition = compositionOf(chat.composition);
         if (composition.total < 1) continue;
         const double total = static_cast<double>(composition.total);
         const double share = static_cast<double>(composition.noisy) / total;
         if (!(share > settings.noisyShare)) continue;
+
+        // One walk counts the replies in the period (unpriced ones too) and prices them. A chat without a reply
+        // in the period is never among its findings.
+        const auto& replies = chat.replies;
+        int64_t inPeriod = 0;
+        std::optional<size_t> first;
+        double chatCost = 0;
+        double reRead = 0;
+        const auto [begin, end] = analysis.replyRange(c, period);
+        for (size_t i = begin; i < end; ++i) {
+            if (!period.contains(replies[i].t)) continue;
+            if (!first) first = i;
+            ++inPeriod;
+            const PriceTable::Entry* entry = analysis.priceEntry(c, i);
+            if (!entry) continue;
+            const CostBreakdown amounts = prices.costWith(*entry, replies[i]);
+            chatCost += amounts.total();
+            reRead += amounts.reRead;
+        }
+        if (!first || inPeriod < settings.noisyMinReplies) continue;
 
         std::string tail;
         if (composition.biggestTool) {
@@ -186,16 +196,6 @@ std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, con
         }
         projects.insert(chat.project);
 
-        double chatCost = 0;
-        double reRead = 0;
-        for (size_t i = *first; i < replies.size(); ++i) {
-            if (!period.contains(replies[i].t)) continue;
-            const PriceTable::Entry* entry = analysis.priceEntry(c, i);
-            if (!entry) continue;
-            const CostBreakdown amounts = prices.costWith(*entry, replies[i]);
-            chatCost += amounts.total();
-            reRead += amounts.reRead;
-        }
         const double toolShare = static_cast<double>(composition.toolOutput) / total;
         saving += reRead * toolShare * settings.noisyCut;
         cost += chatCost;

@@ -124,7 +124,8 @@ WhatIfResult WhatIfResult::replay(const Analysis& analysis, const Habit& habit, 
         const ChatLog& chat = chats[c];
         if (chat.isHelper) continue;
         std::optional<ChatReplay> state;  // made at the chat's first reply in the period
-        for (size_t i = 0; i < chat.replies.size(); ++i) {
+        const auto [begin, end] = analysis.replyRange(c, period);
+        for (size_t i = begin; i < end; ++i) {
             const Reply& reply = chat.replies[i];
             if (!period.contains(reply.t)) continue;
             if (!state) {
