@@ -1,71 +1,38 @@
-// The findings F1, F2, F3 and F6 with the advice, for the four periods the application shows (7, 30 and 90 days
-// with the range before each, and all time without), on one thread, given a built Analysis. The target for a
-// million replies is under 200 ms for all four periods together.
+// The findings with the advice for the four periods the application shows (7, 30 and 90 days with the range
+// before each, and all time without), and the what-if replays, on one thread, given a built Analysis. Targets for
+// a million replies: all six findings with the advice of the four periods under 300 ms together (fourPeriods),
+// one all-time replay of each habit the what-if screen offers by default under 100 ms each (whatIfReplay). The
+// other benchmarks time each builder alone over the four periods, to see where the time goes.
 //
-// Chats: the database named by PLOVIK_STORE (made by make_store), else the corpus folder named by PLOVIK_CORPUS
-// scanned into an in-memory database, else an 8 MiB corpus generated into a temporary folder (under
-// PLOVIK_BENCH_DIR when set), scanned and removed.
+// Chats: see bench/corpus/BenchStore.h.
 
-#include "bench/corpus/CorpusWriter.h"
+#include "bench/corpus/BenchStore.h"
 #include "core/analysis/Analysis.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingRules.h"
-#include "core/store/Scanner.h"
+#include "core/findings/WhatIf.h"
 #include "core/store/Store.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <array>
-#include <cstdlib>
-#include <string>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
 using plovik::Analysis;
 using plovik::Finding;
 using plovik::FindingSettings;
 using plovik::FindingStyle;
+using plovik::Habit;
 using plovik::Instant;
 using plovik::PreviousRange;
 using plovik::TimeWindow;
 
 constexpr int64_t kDayMicros = 86'400'000'000;
-
-std::shared_ptr<plovik::Store> scanned(const fs::path& folder) {
-    auto store = plovik::Store::initInMemory();
-    store->addSource(folder.string(), std::nullopt, true);
-    plovik::Scanner scanner(store, plovik::ParseOptions::scanner(), 4);
-    scanner.scan([](const plovik::Store::Source& s) { return fs::path(s.path); }, nullptr);
-    return store;
-}
-
-std::shared_ptr<plovik::Store> openStore() {
-    if (const char* given = std::getenv("PLOVIK_STORE"); given && *given) return plovik::Store::init(given);
-    if (const char* given = std::getenv("PLOVIK_CORPUS"); given && *given) return scanned(given);
-    const char* base = std::getenv("PLOVIK_BENCH_DIR");
-    std::string pattern = ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "plovik-findings-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    plovik::corpus::writeCorpus({pattern, int64_t{8} << 20, 40, 1});
-    auto store = scanned(pattern);
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
-    return store;
-}
-
-// The standard prices: the corpus only uses models they price.
-Analysis::Settings benchSettings() {
-    Analysis::Settings settings;
-    settings.tz = plovik::FixedOffset{7200};
-    settings.rules = Analysis::Rules::accurate;
-    return settings;
-}
 
 struct Fixture {
     std::optional<Analysis> analysis;
@@ -73,10 +40,10 @@ struct Fixture {
     int64_t replies = 0;
 
     Fixture() {
-        std::vector<plovik::ChatLog> chats = openStore()->loadChats();
+        std::vector<plovik::ChatLog> chats = plovik::bench::openStore("findings")->loadChats();
         for (const auto& chat : chats) replies += static_cast<int64_t>(chat.replies.size());
         if (replies == 0) throw std::runtime_error("the database holds no replies");
-        analysis.emplace(std::move(chats), benchSettings());
+        analysis.emplace(std::move(chats), plovik::bench::benchSettings());
         now = Instant{analysis->span()->second.micros + 1};
     }
 };
@@ -86,23 +53,12 @@ const Fixture& fixture() {
     return instance;
 }
 
-// What the application does for one period: the restart model, the main chats, the builders, the ranking and the
-// advice.
+// What the application does for one period: all findings, ranked, and the advice.
 std::vector<Finding> findingsOf(const Analysis& analysis, const TimeWindow& period,
                                 const std::optional<PreviousRange>& previous, plovik::Advice& advice) {
     const FindingSettings settings;
     const FindingStyle& style = FindingStyle::plain();
-    const plovik::RestartModel restart = plovik::restartModel(analysis, settings.defaultRestart);
-    const std::vector<size_t> chats = plovik::mainChats(analysis);
-    std::vector<Finding> built;
-    for (auto found : {plovik::findingBigComeback(chats, restart, settings, style, analysis, period),
-                       plovik::findingRedLineOverrun(chats, restart, settings, style, analysis, period),
-                       plovik::findingRunaway(chats, restart, settings, style, analysis, period)})
-        if (found) built.push_back(std::move(*found));
-    if (previous)
-        if (auto trend = plovik::findingTrend(analysis, period, *previous, settings, style))
-            built.push_back(std::move(*trend));
-    std::vector<Finding> ranked = plovik::rankFindings(std::move(built));
+    std::vector<Finding> ranked = plovik::allFindings(analysis, period, previous, settings, style);
     advice = plovik::buildAdvice(ranked, 5, style);
     return ranked;
 }
@@ -188,12 +144,49 @@ void trend(benchmark::State& state) {
     });
 }
 
+void heavyStart(benchmark::State& state) {
+    eachPeriod(state, [](const Analysis& a, auto& chats, auto&, auto& settings, auto& period, auto& previous, bool allTime) {
+        return allTime ? std::nullopt
+                       : plovik::findingHeavyStart(chats, previous, settings, FindingStyle::plain(), a, period);
+    });
+}
+void noisyContext(benchmark::State& state) {
+    eachPeriod(state, [](const Analysis& a, auto& chats, auto&, auto& settings, auto& period, auto&, bool) {
+        return plovik::findingNoisyContext(chats, settings, FindingStyle::plain(), a, period);
+    });
+}
+
+// One all-time replay with the what-if screen's settings (the defaults).
+void whatIfReplay(benchmark::State& state, const Habit& habit) {
+    const Fixture& f = fixture();
+    const FindingSettings settings;
+    int64_t resets = 0;
+    for (auto _ : state) {
+        const plovik::WhatIfResult result = plovik::WhatIfResult::replay(*f.analysis, habit, {}, settings);
+        resets = result.resets;
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["replies"] = static_cast<double>(f.replies);
+    state.counters["resets"] = static_cast<double>(resets);
+}
+
 BENCHMARK(restartModel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(bigComeback)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(redLineOverrun)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(runaway)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(trend)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(heavyStart)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(noisyContext)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(fourPeriods)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(whatIfReplay, handOff150K, Habit::handOff(150000))
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(whatIfReplay, freshAfterBreak60min100K, Habit::freshAfterBreak(60, 100000))
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(whatIfReplay, compact150K, Habit::compact(150000))
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

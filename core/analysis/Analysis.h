@@ -106,6 +106,8 @@ public:
     PeriodSummary summary(const TimeWindow& window = {}) const;
     // Tokens weighted by price relative to input.
     double costUnits(const Reply& reply) const;
+    // Cost units with a given weight of output tokens, for a caller that already knows the reply's price entry.
+    static double costUnitsWith(const Reply& reply, double outputWeight);
     bool isComeback(const Reply& reply) const;
 
     // The price table's entry for reply `reply` of chat `chat` (indices into chats()), nothing when no entry
@@ -170,9 +172,6 @@ private:
     std::optional<ChatSummary> summaryOf(const ChatLog& chat, const uint32_t* entries, bool sorted,
                                          const TimeWindow& window) const;
     std::optional<ChatSummary> summaryOf(size_t chat, const TimeWindow& window) const;
-    // Cost units with a given weight of output tokens.
-    static double costUnitsWith(const Reply& reply, double outputWeight);
-
     static constexpr uint32_t kUnpriced = UINT32_MAX;
 
     std::vector<ChatLog> m_chats;

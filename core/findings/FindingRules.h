@@ -113,8 +113,23 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
 std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const RestartModel& restart,
                                       const FindingSettings& settings, const FindingStyle& style,
                                       const Analysis& analysis, const TimeWindow& period);
+// F4: projects whose new chats start heavier than in the period before.
+std::optional<Finding> findingHeavyStart(const std::vector<size_t>& chats, const PreviousRange& previous,
+                                         const FindingSettings& settings, const FindingStyle& style,
+                                         const Analysis& analysis, const TimeWindow& period);
+// F5: chats that are mostly tool output and automatic add-ons.
+std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, const FindingSettings& settings,
+                                           const FindingStyle& style, const Analysis& analysis,
+                                           const TimeWindow& period);
+// The CLAUDE.md rule of F5 for the biggest tool (nothing when no chat tells) and the command rows.
+std::string noisyContextRule(const std::optional<std::string>& tool, const std::vector<CommandUse>& rows);
 // F6: the cost per typed message against the period before.
 std::optional<Finding> findingTrend(const Analysis& analysis, const TimeWindow& period, const PreviousRange& previous,
                                     const FindingSettings& settings, const FindingStyle& style);
+
+// The findings of a period, ranked: F1 to F6 over the main chats, F4 and F6 only when the period before is given.
+std::vector<Finding> allFindings(const Analysis& analysis, const TimeWindow& period,
+                                 const std::optional<PreviousRange>& previous, const FindingSettings& settings,
+                                 const FindingStyle& style);
 
 }  // namespace plovik
