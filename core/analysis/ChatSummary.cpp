@@ -45,14 +45,65 @@ std::string_view stripHorizontalSpace(std::string_view text) {
     int64_t end = 0;               // after the last scalar kept
     for (int64_t i = 0; i < length;) {
         const int64_t at = i;
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, length, c);
-        if (isHorizontalSpace(c)) continue;
+        UChar32 c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+        // Of ASCII only the space and the tab are horizontal space: no property lookup for them.
+        if (c < 0x80) {
+            ++i;
+            if (c == U' ' || c == U'\t') continue;
+        } else {
+            U8_NEXT(text.data(), i, length, c);
+            if (isHorizontalSpace(c)) continue;
+        }
         if (!begin) begin = at;
         end = i;
     }
     if (!begin) return {};
     return text.substr(static_cast<size_t>(*begin), static_cast<size_t>(end - *begin));
+}
+
+// The byte ends of the text's first kTitleCut and kTitleLongest characters (the whole text where it has fewer), as
+// Text::prefixGraphemes finds them, in one walk and without a break iterator where every character stands alone:
+// a character whose grapheme cluster break class is Other, Control, CR or LF is a cluster by itself, CR LF being the
+// one pair, and no rule of extended grapheme clusters joins two such characters. Where the prefix or the character
+// after it is of another class (marks, joiners, jamo, regional indicators, prepends) or is not valid UTF-8, the
+// break iterator decides. Titles are taken for thousands of chats at a time, and most prompts stand alone.
+struct TitleEnds {
+    size_t cut = 0;
+    size_t longest = 0;
+};
+static_assert(kTitleCut < kTitleLongest);
+
+std::optional<TitleEnds> standaloneEnds(std::string_view text) {
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
+    const auto length = static_cast<int32_t>(text.size());
+    TitleEnds ends{text.size(), text.size()};
+    int32_t i = 0;
+    size_t taken = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        if (c < 0) return std::nullopt;
+        if (c >= 0x80) {
+            const auto kind = static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+            if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_CR && kind != U_GCB_LF)
+                return std::nullopt;
+        }
+        // A standalone character begins a cluster: the prefix before it is complete.
+        if (taken == kTitleCut) ends.cut = static_cast<size_t>(start);
+        if (taken == kTitleLongest) {
+            ends.longest = static_cast<size_t>(start);
+            return ends;
+        }
+        if (c == U'\r' && i < length && text[static_cast<size_t>(i)] == '\n') ++i;
+        ++taken;
+    }
+    return ends;
+}
+
+TitleEnds titleEnds(std::string_view text) {
+    if (const std::optional<TitleEnds> ends = standaloneEnds(text)) return *ends;
+    return {Text::prefixGraphemes(text, kTitleCut).size(), Text::prefixGraphemes(text, kTitleLongest).size()};
 }
 
 // Pieces between U+0020 characters, empty ones not counted; stops counting at `enough`.
@@ -153,8 +204,9 @@ std::string ChatSummary::title(const std::optional<std::string>& firstPrompt,
     } else {
         return std::string(chatID);
     }
-    if (Text::prefixGraphemes(candidate, kTitleLongest).size() == candidate.size()) return std::string(candidate);
-    std::string cut(stripHorizontalSpace(Text::prefixGraphemes(candidate, kTitleCut)));
+    const TitleEnds ends = titleEnds(candidate);
+    if (ends.longest == candidate.size()) return std::string(candidate);
+    std::string cut(stripHorizontalSpace(candidate.substr(0, ends.cut)));
     cut += kEllipsis;
     return cut;
 }

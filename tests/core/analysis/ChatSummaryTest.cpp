@@ -1,6 +1,7 @@
 #include "core/analysis/ChatSummary.h"
 
 #include "core/analysis/Analysis.h"
+#include "core/common/Text.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,52 @@ TEST(ChatSummary, Titles) {
     // A cut ending in a line break keeps it: only horizontal space is stripped.
     const std::string breakAtCut = "a b c d" + repeat("z", 61) + "\n" + repeat("z", 5);
     EXPECT_EQ(ChatSummary::title(breakAtCut, {}, "x"), "a b c d" + repeat("z", 61) + "\n\u2026");
+}
+
+// Characters that stand alone are counted without a break iterator; every other kind must still be cut exactly where
+// the break iterator cuts, wherever it sits around the 69th and 70th character and whatever follows it.
+TEST(ChatSummary, TitleCutsWhereTheBreakIteratorDoes) {
+    const std::vector<std::string> pieces = {
+        "\u00E9",                          // precomposed: one scalar
+        "e\u0301",                         // a combining mark joins the character before
+        "\u4E2D\u6587",                    // CJK
+        "\u0416",                          // Cyrillic
+        "\r\n",                            // one character of two scalars
+        "\r",                              // alone, and before a letter
+        "\n",                              // a line break (not stripped at the cut)
+        "\u00AD",                          // a control in the break rules
+        "\U0001F600",                      // an emoji
+        "\U0001F44D\U0001F3FD",            // with a skin tone
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467",  // joined by zero-width joiners
+        "\u200D",                          // a joiner alone
+        "\U0001F1EB\U0001F1F7",            // a flag: a pair of regional indicators
+        "\U0001F1EB\U0001F1F7\U0001F1E9",  // and one left over
+        "\u1100\u1161\u11A8",              // Hangul jamo
+        "\uAC00\u11A8",                    // a Hangul syllable and a trailing jamo
+        "\u0915\u094D\u0937",              // a Devanagari conjunct
+        "\u0E01\u0E33",                    // Thai with a spacing mark
+        "\u0600\u0661",                    // a prepended sign
+        "\uFE0F",                          // a variation selector alone
+        "\xFF",                            // not UTF-8
+        "\xE2\x82",                        // a sequence cut short
+    };
+    // The rule as written, every character found by the break iterator.
+    auto plain = [](const std::string& prompt) {
+        if (Text::prefixGraphemes(prompt, 70).size() == prompt.size()) return prompt;
+        return std::string(Text::prefixGraphemes(prompt, 69)) + "\u2026";
+    };
+    for (const std::string& piece : pieces) {
+        for (int before = 54; before <= 64; ++before) {
+            for (const int after : {0, 1, 2, 5}) {
+                const std::string prompt = "a b c d " + repeat("x", before) + piece + repeat("x", after);
+                EXPECT_EQ(ChatSummary::title(prompt, {}, "-"), plain(prompt)) << before << " " << after << " " << piece;
+            }
+        }
+        for (const int times : {35, 69, 70, 71, 80}) {
+            const std::string prompt = "a b c d " + repeat(piece, times);
+            EXPECT_EQ(ChatSummary::title(prompt, {}, "-"), plain(prompt)) << times << " " << piece;
+        }
+    }
 }
 
 TEST(ChatSummary, EditedFilesName) {
