@@ -2,7 +2,9 @@
 
 #include "core/analysis/ReplyRules.h"
 #include "core/common/Errors.h"
+#include "core/common/Saturating.h"
 #include "core/common/StrictJson.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 #include <ctime>
@@ -30,9 +32,22 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
     m_priceEntries.reserve(replies);
     m_replyCosts.reserve(replies);
     m_contexts.reserve(replies);
+    m_times.reserve(replies);
+    m_comebacks.reserve(replies);
+    m_compositions.reserve(m_chats.size());
+    m_typedFacts.reserve(m_chats.size());
     for (const ChatLog& chat : m_chats) {
+        m_compositions.push_back(compositionOf(chat.composition));
+        TypedFacts& typed = m_typedFacts.emplace_back();
+        for (const TypedMessage& message : chat.typed) {
+            if (!message.t || message.chars <= 0) continue;
+            typed.earliest = typed.count == 0 ? *message.t : std::min(typed.earliest, *message.t);
+            typed.latest = typed.count == 0 ? *message.t : std::max(typed.latest, *message.t);
+            typed.count += 1;
+        }
         ChatFacts& facts = m_facts.emplace_back();
         facts.firstEntry = m_priceEntries.size();
+        facts.count = chat.replies.size();
         for (size_t r = 0; r < chat.replies.size(); ++r) {
             const Reply& reply = chat.replies[r];
             const PriceTable::Entry* entry = lookup.entry(reply.model);
@@ -40,6 +55,8 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
                                            : kUnpriced);
             m_replyCosts.push_back(entry ? m_settings.prices.costWith(*entry, reply) : CostBreakdown{});
             m_contexts.push_back(reply.context);
+            m_times.push_back(reply.t);
+            m_comebacks.push_back(isComeback(reply) ? 1 : 0);
             facts.maxContext = std::max(facts.maxContext, reply.context);
             if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
         }
@@ -50,29 +67,52 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
     }
 }
 
+Analysis::Composition Analysis::compositionOf(const std::map<std::string, int64_t>& composition) {
+    constexpr std::string_view kToolPrefix = "tool:";
+    Composition c;
+    int64_t biggest = 0;
+    for (const auto& [key, chars] : composition) {
+        if (key.starts_with(kToolPrefix)) {
+            if (!c.biggestTool || chars > biggest ||
+                (chars == biggest && Text::compareCanonical(key, *c.biggestTool) < 0)) {
+                c.biggestTool = &key;
+                biggest = chars;
+            }
+            continue;
+        }
+        c.total = satAdd(c.total, chars);
+        if (key == "tool_output") {
+            c.toolOutput = chars;
+            c.noisy = satAdd(c.noisy, chars);
+        } else if (key == "auto_attachments") {
+            c.noisy = satAdd(c.noisy, chars);
+        }
+    }
+    return c;
+}
+
 const PriceTable::Entry* Analysis::priceEntry(size_t chat, size_t reply) const {
     const uint32_t index = m_priceEntries[m_facts[chat].firstEntry + reply];
     return index == kUnpriced ? nullptr : &m_settings.prices.entries[index];
 }
 
 std::pair<size_t, size_t> Analysis::replyRange(size_t chat, const TimeWindow& window) const {
-    const std::vector<Reply>& replies = m_chats[chat].replies;
-    size_t begin = 0;
-    size_t end = replies.size();
     const ChatFacts& facts = m_facts[chat];
-    if (!facts.sorted || replies.empty()) return {begin, end};
+    size_t begin = 0;
+    size_t end = facts.count;
+    if (!facts.sorted || end == 0) return {begin, end};
     // Most chats lie wholly inside a long window or wholly outside a short one: the ends tell without a bisection.
     if (window.from && facts.last < *window.from) return {end, end};
     if (window.to && !(facts.first < *window.to)) return {0, 0};
     const bool fromCuts = window.from && facts.first < *window.from;
     const bool toCuts = window.to && !(facts.last < *window.to);
     if (!fromCuts && !toCuts) return {begin, end};
-    const auto first = replies.begin();
-    auto before = [](Instant bound) { return [bound](const Reply& r) { return r.t < bound; }; };
-    if (fromCuts) begin = static_cast<size_t>(std::partition_point(first, replies.end(), before(*window.from)) - first);
+    // Over the side-by-side times: a bisection touches a few cache lines instead of a whole reply per step.
+    const std::span<const Instant> t = times(chat);
+    if (fromCuts) begin = static_cast<size_t>(std::lower_bound(t.begin(), t.end(), *window.from) - t.begin());
     if (toCuts)
-        end = static_cast<size_t>(
-            std::partition_point(first + static_cast<ptrdiff_t>(begin), replies.end(), before(*window.to)) - first);
+        end = static_cast<size_t>(std::lower_bound(t.begin() + static_cast<ptrdiff_t>(begin), t.end(), *window.to) -
+                                  t.begin());
     return {begin, end};
 }
 

@@ -109,6 +109,9 @@ public:
     // Cost units with a given weight of output tokens, for a caller that already knows the reply's price entry.
     static double costUnitsWith(const Reply& reply, double outputWeight);
     bool isComeback(const Reply& reply) const;
+    // isComeback of reply `reply` of chat `chat` (indices into chats()), found once per build and kept side by side:
+    // a pass that looks for comebacks reads a byte of each reply instead of the whole reply.
+    bool isComeback(size_t chat, size_t reply) const { return m_comebacks[m_facts[chat].firstEntry + reply] != 0; }
 
     // The price table's entry for reply `reply` of chat `chat` (indices into chats()), nothing when no entry
     // prices it: found once per build, so that queries never look model names up again.
@@ -122,7 +125,7 @@ public:
     // The context of every reply of chat `chat`, in order, side by side: a pass over the sizes of many replies
     // reads a few bytes of each instead of the whole reply.
     std::span<const int64_t> contexts(size_t chat) const {
-        return {m_contexts.data() + m_facts[chat].firstEntry, m_chats[chat].replies.size()};
+        return {m_contexts.data() + m_facts[chat].firstEntry, m_facts[chat].count};
     }
     // Reply indices [begin, end) of chat `chat` outside which none lies in the window: found by bisection for a
     // chat in time order, the whole chat otherwise (so the window must still be tested inside the range).
@@ -135,6 +138,34 @@ public:
     Instant lastReplyTime(size_t chat) const { return m_facts[chat].last; }
     // The largest context of chat `chat` at any reply; INT64_MIN for a chat without replies.
     int64_t maxContext(size_t chat) const { return m_facts[chat].maxContext; }
+    // The time of every reply of chat `chat`, in order, side by side like contexts().
+    std::span<const Instant> times(size_t chat) const {
+        return {m_times.data() + m_facts[chat].firstEntry, m_facts[chat].count};
+    }
+
+    // What a chat's content is made of, in characters, from its composition map.
+    struct Composition {
+        int64_t total = 0;       // every kind but the per-tool entries, which break tool output down again
+        int64_t toolOutput = 0;  // "tool_output"
+        int64_t noisy = 0;       // "tool_output" and "auto_attachments"
+        // The whole "tool:" key with the most characters, of equal ones the first in canonical order; a key of the
+        // chat's own map.
+        const std::string* biggestTool = nullptr;
+        bool operator==(const Composition&) const = default;
+    };
+    static Composition compositionOf(const std::map<std::string, int64_t>& composition);
+    // compositionOf the composition of chat `chat`, found once per build: it does not depend on any window.
+    const Composition& composition(size_t chat) const { return m_compositions[chat]; }
+
+    // The typed messages of a chat with text and a time: how many, and the earliest and the latest time among them
+    // (when there is one), so that a window holding both or neither needs no walk over the messages.
+    struct TypedFacts {
+        int64_t count = 0;
+        Instant earliest;
+        Instant latest;
+    };
+    const TypedFacts& typedFacts(size_t chat) const { return m_typedFacts[chat]; }
+
 
     // Oldest first; only buckets under which something was counted.
     std::vector<Bucket> buckets(Grouping grouping, const TimeWindow& window = {}) const;
@@ -180,10 +211,15 @@ private:
     std::vector<uint32_t> m_priceEntries;  // every reply of every chat, in order
     std::vector<CostBreakdown> m_replyCosts;  // likewise
     std::vector<int64_t> m_contexts;          // likewise
+    std::vector<Instant> m_times;             // likewise
+    std::vector<uint8_t> m_comebacks;         // likewise
+    std::vector<Composition> m_compositions;  // per chat
+    std::vector<TypedFacts> m_typedFacts;     // per chat
 
     // What the summaries need of a chat as a whole, found once per build.
     struct ChatFacts {
         size_t firstEntry = 0;  // where the chat's replies begin in m_priceEntries
+        size_t count = 0;       // its replies, so that a range or a span is found without reading the chat
         int64_t maxContext = INT64_MIN;
         bool sorted = true;  // replies in time order, so a window's replies can be found by bisection
         Instant first;       // the first and the last reply's time, so that a window's test of a whole chat in

@@ -13,8 +13,7 @@ namespace plovik {
 
 std::optional<Finding> findingBigComeback(const std::vector<size_t>& chats, const RestartModel& restart,
                                           const FindingSettings& settings, const FindingStyle& style,
-                                          const Analysis& analysis, const TimeWindow& period) {
-    const PriceTable& prices = analysis.settings().prices;
+                                          const Analysis& analysis, const TimeWindow& period, ChatTitles* titles) {
     const int64_t comebackSize = analysis.settings().comeback;
     int64_t resavedTokens = 0;
     double resaveUSD = 0;
@@ -31,19 +30,20 @@ std::optional<Finding> findingBigComeback(const std::vector<size_t>& chats, cons
         const bool inRange = analysis.inTimeOrder(c);  // then every reply of the range is in the period
         const std::span<const int64_t> contexts = analysis.contexts(c);
         for (size_t i = begin; i < end; ++i) {
-            // The size first, from the side-by-side sizes: it rules out most replies without reading them.
-            if (contexts[i] < comebackSize) continue;
+            // The size and the comeback first, from the side-by-side facts: they rule out most replies without
+            // reading them.
+            if (contexts[i] < comebackSize || !analysis.isComeback(c, i)) continue;
             const Reply& reply = chat.replies[i];
-            if (!(inRange || period.contains(reply.t)) || !analysis.isComeback(reply)) continue;
+            if (!(inRange || period.contains(reply.t))) continue;
             if (!r) r = restart(chat.project);
             const PriceTable::Entry* entry = analysis.priceEntry(c, i);
-            const double resave = entry ? prices.costWith(*entry, reply).reSave : 0;
+            const double resave = entry ? analysis.replyCost(c, i).reSave : 0;
             const double fresh = entry ? freshStartCost(*entry, *r, settings.handoffOutputTokens) : resave;
             resavedTokens = satAdd(resavedTokens, reply.cacheWrite);
             resaveUSD += resave;
             saving += std::max(resave - fresh, 0.0);
             freshStarts += static_cast<double>(reply.cacheWrite) / static_cast<double>(std::max<int64_t>(*r, 1));
-            if (!title) title = chatLogTitle(chat);
+            if (!title) title = titleOf(titles, analysis, c);
             rows.push_back({chat.file, chat.project, *title, reply.t,
                             style.tokens(reply.cacheWrite) + " saved again after " + gapText(reply.gap.value_or(0)) +
                                 " \u00B7 " + style.usd(resave),

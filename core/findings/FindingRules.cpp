@@ -42,9 +42,12 @@ RestartModel restartModel(const Analysis& analysis, int64_t defaultRestart) {
     // Keyed by views of the chats' own project names: a store holds many chats of few projects.
     std::unordered_map<std::string_view, std::vector<int64_t>> sizes;
     std::vector<int64_t> all;
-    for (const ChatLog& chat : analysis.chats()) {
-        if (chat.isHelper || chat.replies.size() <= kRestartReply) continue;
-        const int64_t context = chat.replies[kRestartReply].context;
+    const std::vector<ChatLog>& chats = analysis.chats();
+    for (size_t c = 0; c < chats.size(); ++c) {
+        const ChatLog& chat = chats[c];
+        const std::span<const int64_t> contexts = analysis.contexts(c);  // rather than a whole reply
+        if (chat.isHelper || contexts.size() <= kRestartReply) continue;
+        const int64_t context = contexts[kRestartReply];
         sizes[chat.project].push_back(context);
         all.push_back(context);
     }
@@ -76,6 +79,18 @@ std::string chatLogTitle(const ChatLog& chat) {
     return ChatSummary::title(chat.firstPrompt, chat.editedFiles, chat.id);
 }
 
+ChatTitles::ChatTitles(const Analysis& analysis) : m_analysis(analysis), m_titles(analysis.chats().size()) {}
+
+const std::string& ChatTitles::operator()(size_t chat) {
+    std::optional<std::string>& title = m_titles[chat];
+    if (!title) title = chatLogTitle(m_analysis.chats()[chat]);
+    return *title;
+}
+
+std::string titleOf(ChatTitles* titles, const Analysis& analysis, size_t chat) {
+    return titles ? (*titles)(chat) : chatLogTitle(analysis.chats()[chat]);
+}
+
 double freshStartCost(const PriceTable::Entry& entry, int64_t restart, int64_t handoffOutputTokens) {
     return (static_cast<double>(handoffOutputTokens) * entry.rate.output +
             static_cast<double>(restart) * entry.rate.cacheWrite1h) /
@@ -84,16 +99,16 @@ double freshStartCost(const PriceTable::Entry& entry, int64_t restart, int64_t h
 
 double handoffSaving(const Analysis& analysis, size_t chat, size_t at, std::optional<size_t> end, int64_t restart,
                      int64_t handoffOutputTokens, const TimeWindow& include) {
-    const std::vector<Reply>& replies = analysis.chats()[chat].replies;
+    const std::span<const Instant> times = analysis.times(chat);
     const std::span<const int64_t> contexts = analysis.contexts(chat);
     const int64_t excess = satSub(contexts[at], restart);
     if (excess < 1) return 0;
     const auto [begin, stop] = analysis.replyRange(chat, include);
-    const size_t last = std::min(end.value_or(replies.size()), stop);
+    const size_t last = std::min(end.value_or(times.size()), stop);
     const bool inRange = analysis.inTimeOrder(chat);  // then every reply of the range is included
     double saved = 0;
     for (size_t j = std::max(at, begin); j < last; ++j) {
-        if (!inRange && !include.contains(replies[j].t)) continue;
+        if (!inRange && !include.contains(times[j])) continue;
         // The smaller of the excess and what the reply carried above the restart size.
         const int64_t context = contexts[j];
         const int64_t tokens = satSub(context, std::max(restart, satSub(context, excess)));
@@ -117,12 +132,22 @@ MessageCost messageCost(const Analysis& analysis, const TimeWindow& period) {
     CostBreakdown usd;
     const auto& chats = analysis.chats();
     for (size_t c = 0; c < chats.size(); ++c) {
-        for (const TypedMessage& typed : chats[c].typed)
-            if (typed.chars > 0 && period.contains(typed.t)) result.typedMessages += 1;
+        // A chat whose typed messages lie all inside or all outside the period is counted without reading them.
+        const Analysis::TypedFacts& typedFacts = analysis.typedFacts(c);
+        if (typedFacts.count > 0) {
+            if (period.contains(typedFacts.earliest) && period.contains(typedFacts.latest)) {
+                result.typedMessages += typedFacts.count;
+            } else if (!(period.from && typedFacts.latest < *period.from) &&
+                       !(period.to && !(typedFacts.earliest < *period.to))) {
+                for (const TypedMessage& typed : chats[c].typed)
+                    if (typed.chars > 0 && period.contains(typed.t)) result.typedMessages += 1;
+            }
+        }
         const auto [begin, end] = analysis.replyRange(c, period);
         const bool inRange = analysis.inTimeOrder(c);
+        const std::span<const Instant> times = analysis.times(c);
         for (size_t r = begin; r < end; ++r) {
-            if (!inRange && !period.contains(chats[c].replies[r].t)) continue;
+            if (!inRange && !period.contains(times[r])) continue;
             if (analysis.priceEntry(c, r)) usd += analysis.replyCost(c, r);
         }
     }
@@ -166,8 +191,14 @@ std::string mostFromText(std::string_view compositionKey, const std::vector<std:
 }
 
 void sortEvidence(std::vector<Evidence>& rows) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Evidence& a, const Evidence& b) { return a.usd.value_or(0) > b.usd.value_or(0); });
+    // The order is found on the amounts alone and the rows moved once: a row holds several strings.
+    std::vector<std::pair<double, size_t>> order(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) order[i] = {rows[i].usd.value_or(0), i};
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Evidence> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [usd, i] : order) sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 std::string wholeText(double whole) {

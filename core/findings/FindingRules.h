@@ -63,6 +63,21 @@ std::vector<Finding> rankFindings(std::vector<Finding> built);
 // The chat's title as the chat lists show it.
 std::string chatLogTitle(const ChatLog& chat);
 
+// The titles of an analysis's chats (chatLogTitle), each taken at most once: the builders of one period show many of
+// the same chats. One per allFindings call; not for sharing between threads.
+class ChatTitles {
+public:
+    explicit ChatTitles(const Analysis& analysis);
+    // The title of chat `chat`, an index into Analysis::chats().
+    const std::string& operator()(size_t chat);
+
+private:
+    const Analysis& m_analysis;
+    std::vector<std::optional<std::string>> m_titles;
+};
+// The title of chat `chat` from `titles`, or taken afresh without them.
+std::string titleOf(ChatTitles* titles, const Analysis& analysis, size_t chat);
+
 // What a fresh chat costs to start: writing the hand-off note and saving the restart size once, at plain rates.
 double freshStartCost(const PriceTable::Entry& entry, int64_t restart, int64_t handoffOutputTokens);
 
@@ -104,15 +119,18 @@ std::string fixedText(double value, int precision);
 // F1: comebacks into big chats after the saved copy expired.
 std::optional<Finding> findingBigComeback(const std::vector<size_t>& chats, const RestartModel& restart,
                                           const FindingSettings& settings, const FindingStyle& style,
-                                          const Analysis& analysis, const TimeWindow& period);
+                                          const Analysis& analysis, const TimeWindow& period,
+                                          ChatTitles* titles = nullptr);
 // F2: chats kept going past the red line.
 std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, const RestartModel& restart,
                                              const FindingSettings& settings, const FindingStyle& style,
-                                             const Analysis& analysis, const TimeWindow& period);
+                                             const Analysis& analysis, const TimeWindow& period,
+                                             ChatTitles* titles = nullptr);
 // F3: chats that ran over more than one day or past the reply limit.
 std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const RestartModel& restart,
                                       const FindingSettings& settings, const FindingStyle& style,
-                                      const Analysis& analysis, const TimeWindow& period);
+                                      const Analysis& analysis, const TimeWindow& period,
+                                      ChatTitles* titles = nullptr);
 // F4: projects whose new chats start heavier than in the period before.
 std::optional<Finding> findingHeavyStart(const std::vector<size_t>& chats, const PreviousRange& previous,
                                          const FindingSettings& settings, const FindingStyle& style,
@@ -120,7 +138,7 @@ std::optional<Finding> findingHeavyStart(const std::vector<size_t>& chats, const
 // F5: chats that are mostly tool output and automatic add-ons.
 std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, const FindingSettings& settings,
                                            const FindingStyle& style, const Analysis& analysis,
-                                           const TimeWindow& period);
+                                           const TimeWindow& period, ChatTitles* titles = nullptr);
 // The CLAUDE.md rule of F5 for the biggest tool (nothing when no chat tells) and the command rows.
 std::string noisyContextRule(const std::optional<std::string>& tool, const std::vector<CommandUse>& rows);
 // F6: the cost per typed message against the period before.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -26,10 +27,10 @@ struct ProjectStarts {
     std::vector<size_t> earlier;
 };
 
-std::optional<int64_t> medianStart(const std::vector<ChatLog>& all, const std::vector<size_t>& chats) {
+std::optional<int64_t> medianStart(const Analysis& analysis, const std::vector<size_t>& chats) {
     std::vector<int64_t> sizes;
     sizes.reserve(chats.size());
-    for (const size_t c : chats) sizes.push_back(all[c].replies.front().context);
+    for (const size_t c : chats) sizes.push_back(analysis.contexts(c).front());
     return PythonCompat::median(std::move(sizes));
 }
 
@@ -47,15 +48,16 @@ double extraCost(const Analysis& analysis, const std::vector<size_t>& chats, int
     const double tokens = static_cast<double>(extra);
     double cost = 0;
     for (const size_t c : chats) {
-        const std::vector<Reply>& replies = analysis.chats()[c].replies;
+        const std::span<const Instant> times = analysis.times(c);
+        const std::span<const int64_t> contexts = analysis.contexts(c);
         const auto [begin, end] = analysis.replyRange(c, period);
+        const bool inRange = analysis.inTimeOrder(c);  // then every reply of the range is in the period
         for (size_t i = begin; i < end; ++i) {
-            const Reply& reply = replies[i];
-            if (!period.contains(reply.t)) continue;
+            if (!inRange && !period.contains(times[i])) continue;
             const PriceTable::Entry* entry = analysis.priceEntry(c, i);
             if (!entry) continue;
             double rate = entry->rate.cacheRead;
-            if (entry->tierAbove && entry->aboveMultiplier && reply.context > *entry->tierAbove)
+            if (entry->tierAbove && entry->aboveMultiplier && contexts[i] > *entry->tierAbove)
                 rate = rate * *entry->aboveMultiplier;
             cost += tokens * rate / 1'000'000.0;
         }
@@ -99,7 +101,7 @@ std::optional<Finding> findingHeavyStart(const std::vector<size_t>& chats, const
     std::unordered_map<std::string_view, ProjectStarts> projects;
     for (const size_t c : chats) {
         const ChatLog& chat = all[c];
-        const Instant first = chat.replies.front().t;
+        const Instant first = analysis.firstReplyTime(c);
         if (period.contains(first))
             projects[chat.project].current.push_back(c);
         else if (before.contains(first))
@@ -119,8 +121,8 @@ std::optional<Finding> findingHeavyStart(const std::vector<size_t>& chats, const
     std::optional<GrowthRecord> biggest;
     for (const std::string_view project : keys) {
         const ProjectStarts& starts = projects.at(project);
-        const std::optional<int64_t> b = medianStart(all, starts.earlier);
-        const std::optional<int64_t> n = medianStart(all, starts.current);
+        const std::optional<int64_t> b = medianStart(analysis, starts.earlier);
+        const std::optional<int64_t> n = medianStart(analysis, starts.current);
         if (!b || !n || *b <= 0) continue;
         const int64_t extra = satSub(*n, *b);
         const double rise = static_cast<double>(extra) / static_cast<double>(*b);

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 
 namespace plovik {
 
@@ -31,36 +34,6 @@ template <typename Command>
 bool byCharsThenName(const Command& a, const Command& b) {
     if (a.second.chars != b.second.chars) return a.second.chars > b.second.chars;
     return nameBefore(a.first, b.first);
-}
-
-// What a chat's content is made of, in characters, from its composition map.
-struct Composition {
-    int64_t total = 0;       // every kind but the per-tool entries, which break tool output down again
-    int64_t toolOutput = 0;  // "tool_output"
-    int64_t noisy = 0;       // "tool_output" and "auto_attachments"
-    const std::string* biggestTool = nullptr;  // the whole "tool:" key with the most characters
-};
-
-Composition compositionOf(const std::map<std::string, int64_t>& composition) {
-    Composition c;
-    int64_t biggest = 0;
-    for (const auto& [key, chars] : composition) {
-        if (key.starts_with(kToolPrefix)) {
-            if (!c.biggestTool || chars > biggest || (chars == biggest && nameBefore(key, *c.biggestTool))) {
-                c.biggestTool = &key;
-                biggest = chars;
-            }
-            continue;
-        }
-        c.total = satAdd(c.total, chars);
-        if (key == "tool_output") {
-            c.toolOutput = chars;
-            c.noisy = satAdd(c.noisy, chars);
-        } else if (key == "auto_attachments") {
-            c.noisy = satAdd(c.noisy, chars);
-        }
-    }
-    return c;
 }
 
 // The names of the chat's first commands by characters, for the row of a chat whose biggest tool is the shell.
@@ -143,10 +116,10 @@ std::string noisyContextRule(const std::optional<std::string>& tool, const std::
 
 std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, const FindingSettings& settings,
                                            const FindingStyle& style, const Analysis& analysis,
-                                           const TimeWindow& period) {
-    const PriceTable& prices = analysis.settings().prices;
-    std::map<std::string, int64_t> toolChats;  // how many noisy chats each tool is the biggest in
-    std::map<std::string, CommandStat> commands;
+                                           const TimeWindow& period, ChatTitles* titles) {
+    // Keyed by views of the chats' own names, which outlive the finding's build: no name is copied per chat.
+    std::map<std::string_view, int64_t> toolChats;  // how many noisy chats each tool is the biggest in
+    std::unordered_map<std::string_view, CommandStat> commands;
     std::set<std::string_view> projects;
     double saving = 0;
     double cost = 0;
@@ -154,28 +127,32 @@ std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, con
 
     for (const size_t c : chats) {
         const ChatLog& chat = analysis.chats()[c];
-        // What the chat is made of does not depend on the period: look at it before walking the replies.
-        const Composition composition = compositionOf(chat.composition);
+        // A chat in time order with too few replies in the period is passed over on its range alone, before its
+        // content is read: a short period leaves out most chats.
+        const std::span<const Instant> times = analysis.times(c);
+        const auto [begin, end] = analysis.replyRange(c, period);
+        const bool inRange = analysis.inTimeOrder(c);
+        if (inRange && static_cast<int64_t>(end - begin) < std::max<int64_t>(settings.noisyMinReplies, 1)) continue;
+
+        const Analysis::Composition& composition = analysis.composition(c);
         if (composition.total < 1) continue;
         const double total = static_cast<double>(composition.total);
         const double share = static_cast<double>(composition.noisy) / total;
         if (!(share > settings.noisyShare)) continue;
 
-        // One walk counts the replies in the period (unpriced ones too) and prices them. A chat without a reply
-        // in the period is never among its findings.
-        const auto& replies = chat.replies;
+        // One walk counts the replies in the period (unpriced ones too) and prices them, from the analysis's
+        // side-by-side costs so that it reads no reply. A chat without a reply in the period is never among its
+        // findings.
         int64_t inPeriod = 0;
         std::optional<size_t> first;
         double chatCost = 0;
         double reRead = 0;
-        const auto [begin, end] = analysis.replyRange(c, period);
         for (size_t i = begin; i < end; ++i) {
-            if (!period.contains(replies[i].t)) continue;
+            if (!inRange && !period.contains(times[i])) continue;
             if (!first) first = i;
             ++inPeriod;
-            const PriceTable::Entry* entry = analysis.priceEntry(c, i);
-            if (!entry) continue;
-            const CostBreakdown amounts = prices.costWith(*entry, replies[i]);
+            if (!analysis.priceEntry(c, i)) continue;
+            const CostBreakdown& amounts = analysis.replyCost(c, i);
             chatCost += amounts.total();
             reRead += amounts.reRead;
         }
@@ -184,7 +161,7 @@ std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, con
         std::string tail;
         if (composition.biggestTool) {
             const std::string_view key = *composition.biggestTool;
-            const std::string tool(key.substr(kToolPrefix.size()));
+            const std::string_view tool = key.substr(kToolPrefix.size());
             toolChats[tool] += 1;
             tail = mostFromText(key, tool == "Bash" ? topCommands(chat.commands) : std::vector<std::string>{});
         }
@@ -200,7 +177,7 @@ std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, con
         saving += reRead * toolShare * settings.noisyCut;
         cost += chatCost;
 
-        rows.push_back({chat.file, chat.project, chatLogTitle(chat), replies[*first].t,
+        rows.push_back({chat.file, chat.project, titleOf(titles, analysis, c), times[*first],
                         wholeText(std::round(share * 100)) + "% tool output and add-ons" + tail + " \u00B7 " +
                             style.usd(chatCost),
                         chatCost, chat.file});
@@ -211,12 +188,15 @@ std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, con
     int64_t topCount = 0;
     for (const auto& [tool, count] : toolChats) {
         if (!topTool || count > topCount || (count == topCount && nameBefore(tool, *topTool))) {
-            topTool = tool;
+            topTool = std::string(tool);
             topCount = count;
         }
     }
 
+    // In name order first, as an ordered map would hand them over, so that names equal under canonical comparison
+    // keep the same order.
     std::vector<std::pair<std::string_view, CommandStat>> sorted(commands.begin(), commands.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::sort(sorted.begin(), sorted.end(), byCharsThenName<std::pair<std::string_view, CommandStat>>);
     std::vector<CommandUse> commandRows;
     for (size_t i = 0; i < std::min(kCommandRows, sorted.size()); ++i) {

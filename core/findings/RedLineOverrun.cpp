@@ -13,7 +13,8 @@ namespace plovik {
 
 std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, const RestartModel& restart,
                                              const FindingSettings& settings, const FindingStyle& style,
-                                             const Analysis& analysis, const TimeWindow& period) {
+                                             const Analysis& analysis, const TimeWindow& period,
+                                             ChatTitles* titles) {
     const int64_t redLine = analysis.settings().redLine;
     int64_t repliesPast = 0;
     double saving = 0;
@@ -23,7 +24,7 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
     for (const size_t c : chats) {
         if (analysis.maxContext(c) <= redLine) continue;
         const ChatLog& chat = analysis.chats()[c];
-        const auto& replies = chat.replies;
+        const std::span<const Instant> times = analysis.times(c);
         // The crossing is looked for in the whole chat: one that crossed before the period still counts.
         const std::span<const int64_t> contexts = analysis.contexts(c);
         const auto crossing =
@@ -37,7 +38,7 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
         const auto [begin, end] = analysis.replyRange(c, period);
         const bool inRange = analysis.inTimeOrder(c);
         for (size_t j = std::max(w, begin); j < end; ++j) {
-            if (!inRange && !period.contains(replies[j].t)) continue;
+            if (!inRange && !period.contains(times[j])) continue;
             ++m;
             chatCost += analysis.replyUSD(c, j);
             largest = std::max(largest, contexts[j]);
@@ -47,7 +48,7 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
         const double chatSaving = std::max(
             handoffSaving(analysis, c, w, std::nullopt, restart(chat.project), settings.handoffOutputTokens, period),
             0.0);
-        rows.push_back({chat.file, chat.project, chatLogTitle(chat), replies[w].t,
+        rows.push_back({chat.file, chat.project, titleOf(titles, analysis, c), times[w],
                         fmt::format("{} replies after ", m) + style.tokens(redLine) + ", up to " +
                             style.tokens(largest) + " \u00B7 extra " + style.usd(chatSaving),
                         chatSaving, chat.file});

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <span>
 
 namespace plovik {
 
@@ -19,7 +20,7 @@ constexpr int64_t kDayMicros = 86'400'000'000;
 
 std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const RestartModel& restart,
                                       const FindingSettings& settings, const FindingStyle& style,
-                                      const Analysis& analysis, const TimeWindow& period) {
+                                      const Analysis& analysis, const TimeWindow& period, ChatTitles* titles) {
     const FixedOffset tz = analysis.settings().tz;
     const int64_t limit = settings.runawayRepliesInUse();
     double saving = 0;
@@ -28,7 +29,8 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
 
     for (const size_t c : chats) {
         const ChatLog& chat = analysis.chats()[c];
-        const auto& replies = chat.replies;
+        // The side-by-side times: a chat that does not run away is passed over without reading it or its replies.
+        const std::span<const Instant> times = analysis.times(c);
         // The chat's replies in the period, in the chat's order: their number, the first and the last, the first
         // of a later day than the first, and the one at position `limit`. In a chat in time order they are the
         // range itself, and the first reply of a later day is found by bisection.
@@ -46,8 +48,8 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
                 first = begin;
                 last = end - 1;
                 // A range that starts or ends with the chat takes that time from the analysis, not from the reply.
-                const Instant firstTime = first == 0 ? analysis.firstReplyTime(c) : replies[first].t;
-                lastTime = last + 1 == replies.size() ? analysis.lastReplyTime(c) : replies[last].t;
+                const Instant firstTime = first == 0 ? analysis.firstReplyTime(c) : times[first];
+                lastTime = last + 1 == times.size() ? analysis.lastReplyTime(c) : times[last];
                 firstDay = firstTime.day(tz);
                 // Local midnight after the first reply's day: a reply from then on lies on a later day.
                 // In 128 bits: near the end of the 64-bit range that midnight is no longer an Instant.
@@ -55,15 +57,15 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
                 // Only a chat whose last reply lies past that midnight has a later day to look for.
                 if (!(Wide(lastTime.micros) < midnight)) {
                     const auto later = std::partition_point(
-                        replies.begin() + static_cast<ptrdiff_t>(begin), replies.begin() + static_cast<ptrdiff_t>(end),
-                        [&](const Reply& r) { return Wide(r.t.micros) < midnight; });
-                    nextDay = static_cast<size_t>(later - replies.begin());
+                        times.begin() + static_cast<ptrdiff_t>(begin), times.begin() + static_cast<ptrdiff_t>(end),
+                        [&](Instant t) { return Wide(t.micros) < midnight; });
+                    nextDay = static_cast<size_t>(later - times.begin());
                 }
                 if (n > limit) pastLimit = begin + static_cast<size_t>(limit);
             }
         } else {
             for (size_t i = begin; i < end; ++i) {
-                const Instant t = replies[i].t;
+                const Instant t = times[i];
                 if (!period.contains(t)) continue;
                 if (n == 0) {
                     first = i;
@@ -84,7 +86,7 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
         double chatCost = 0;
         const bool inRange = analysis.inTimeOrder(c);
         for (size_t i = first; i <= last; ++i) {
-            if (!inRange && !period.contains(replies[i].t)) continue;
+            if (!inRange && !period.contains(times[i])) continue;
             chatCost += analysis.replyUSD(c, i);
         }
         // Both candidates are in chat order, so the earlier is the smaller index.
@@ -93,7 +95,7 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
             handoffSaving(analysis, c, reset, std::nullopt, restart(chat.project), settings.handoffOutputTokens, period),
             0.0);
         const std::string days = span < 1 ? std::string("1 day") : fmt::format("{} days", span + 1);
-        rows.push_back({chat.file, chat.project, chatLogTitle(chat), replies[first].t,
+        rows.push_back({chat.file, chat.project, titleOf(titles, analysis, c), times[first],
                         fmt::format("{} replies over ", n) + days + " \u00B7 " + style.usd(chatCost), chatCost,
                         chat.file});
         saving += chatSaving;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,41 @@ TEST(RealData, OneAnalysisIsReadFromSeveralThreadsAtOnce) {
         }
     }
     EXPECT_EQ(same, std::vector<int>(4, 1));
+}
+
+// The per-reply and per-chat facts kept side by side must describe the very chat and reply they are looked up for,
+// under both rule sets (which keep different replies and find comebacks differently).
+TEST(RealData, SideBySideFactsMatchTheChats) {
+    size_t comebacks = 0;
+    for (const Analysis::Rules rules : {Analysis::Rules::accurate, Analysis::Rules::reference}) {
+        Analysis::Settings settings = realSettings();
+        settings.rules = rules;
+        const Analysis analysis(realChats(), settings);
+        for (size_t c = 0; c < analysis.chats().size(); ++c) {
+            const ChatLog& chat = analysis.chats()[c];
+            ASSERT_EQ(analysis.times(c).size(), chat.replies.size());
+            for (size_t r = 0; r < chat.replies.size(); ++r) {
+                EXPECT_EQ(analysis.times(c)[r], chat.replies[r].t) << chat.file << " " << r;
+                EXPECT_EQ(analysis.isComeback(c, r), analysis.isComeback(chat.replies[r])) << chat.file << " " << r;
+                comebacks += analysis.isComeback(c, r) ? 1 : 0;
+            }
+            int64_t typed = 0;
+            std::optional<Instant> earliest;
+            std::optional<Instant> latest;
+            for (const TypedMessage& message : chat.typed) {
+                if (!message.t || message.chars <= 0) continue;
+                ++typed;
+                earliest = earliest ? std::min(*earliest, *message.t) : *message.t;
+                latest = latest ? std::max(*latest, *message.t) : *message.t;
+            }
+            EXPECT_EQ(analysis.typedFacts(c).count, typed) << chat.file;
+            if (typed > 0) {
+                EXPECT_EQ(analysis.typedFacts(c).earliest, *earliest) << chat.file;
+                EXPECT_EQ(analysis.typedFacts(c).latest, *latest) << chat.file;
+            }
+        }
+    }
+    EXPECT_GT(comebacks, 0U);  // else the comparison above shows nothing
 }
 
 }  // namespace
