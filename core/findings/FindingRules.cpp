@@ -42,12 +42,9 @@ RestartModel restartModel(const Analysis& analysis, int64_t defaultRestart) {
     // Keyed by views of the chats' own project names: a store holds many chats of few projects.
     std::unordered_map<std::string_view, std::vector<int64_t>> sizes;
     std::vector<int64_t> all;
-    const std::vector<ChatLog>& chats = analysis.chats();
-    for (size_t c = 0; c < chats.size(); ++c) {
-        const ChatLog& chat = chats[c];
-        const std::span<const int64_t> contexts = analysis.contexts(c);  // rather than a whole reply
-        if (chat.isHelper || contexts.size() <= kRestartReply) continue;
-        const int64_t context = contexts[kRestartReply];
+    for (const ChatLog& chat : analysis.chats()) {
+        if (chat.isHelper || chat.replies.size() <= kRestartReply) continue;
+        const int64_t context = chat.replies[kRestartReply].context;
         sizes[chat.project].push_back(context);
         all.push_back(context);
     }
