@@ -75,9 +75,10 @@ void fourPeriods(benchmark::State& state) {
         for (const int64_t days : {int64_t{7}, int64_t{30}, int64_t{90}, int64_t{0}}) {
             const int64_t span = days * kDayMicros;
             const TimeWindow period = days == 0 ? TimeWindow{} : TimeWindow{Instant{f.now.micros - span}, f.now};
-            const auto previous = days == 0 ? std::nullopt
-                                            : std::optional(PreviousRange{Instant{f.now.micros - 2 * span},
-                                                                          Instant{f.now.micros - span}});
+            const auto previous =
+                days == 0
+                    ? std::nullopt
+                    : std::optional(PreviousRange{Instant{f.now.micros - 2 * span}, Instant{f.now.micros - span}});
             plovik::Advice advice;
             const std::vector<Finding> found = findingsOf(*f.analysis, period, previous, advice);
             benchmark::DoNotOptimize(advice);
@@ -145,15 +146,35 @@ void trend(benchmark::State& state) {
 }
 
 void heavyStart(benchmark::State& state) {
-    eachPeriod(state, [](const Analysis& a, auto& chats, auto&, auto& settings, auto& period, auto& previous, bool allTime) {
-        return allTime ? std::nullopt
-                       : plovik::findingHeavyStart(chats, previous, settings, FindingStyle::plain(), a, period);
-    });
+    eachPeriod(
+        state, [](const Analysis& a, auto& chats, auto&, auto& settings, auto& period, auto& previous, bool allTime) {
+            return allTime ? std::nullopt
+                           : plovik::findingHeavyStart(chats, previous, settings, FindingStyle::plain(), a, period);
+        });
 }
 void noisyContext(benchmark::State& state) {
     eachPeriod(state, [](const Analysis& a, auto& chats, auto&, auto& settings, auto& period, auto&, bool) {
         return plovik::findingNoisyContext(chats, settings, FindingStyle::plain(), a, period);
     });
+}
+
+// F1, F2, F3 and F6 with their ranking and the advice over the four periods, without F4 and F5.
+void fourPeriodsWithoutF4F5(benchmark::State& state) {
+    eachPeriod(state,
+               [](const Analysis& a, auto& chats, auto&, auto& settings, auto& period, auto& previous, bool allTime) {
+                   const FindingStyle& style = FindingStyle::plain();
+                   const plovik::RestartModel restart = plovik::restartModel(a, settings.defaultRestart);
+                   std::vector<Finding> built;
+                   for (auto found : {plovik::findingBigComeback(chats, restart, settings, style, a, period),
+                                      plovik::findingRedLineOverrun(chats, restart, settings, style, a, period),
+                                      plovik::findingRunaway(chats, restart, settings, style, a, period)})
+                       if (found) built.push_back(std::move(*found));
+                   if (!allTime)
+                       if (auto trend = plovik::findingTrend(a, period, previous, settings, style))
+                           built.push_back(std::move(*trend));
+                   const std::vector<Finding> ranked = plovik::rankFindings(std::move(built));
+                   return plovik::buildAdvice(ranked, 5, style);
+               });
 }
 
 // One all-time replay with the what-if screen's settings (the defaults).
@@ -177,6 +198,7 @@ BENCHMARK(runaway)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(trend)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(heavyStart)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(noisyContext)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(fourPeriodsWithoutF4F5)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(fourPeriods)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(whatIfReplay, handOff150K, Habit::handOff(150000))
     ->Unit(benchmark::kMillisecond)
