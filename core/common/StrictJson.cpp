@@ -13,6 +13,24 @@ namespace {
 constexpr double kLow = -9223372036854775808.0;
 constexpr double kHigh = 9223372036854775808.0;
 
+bool isNull(JsonRef value) {
+    return !value.exists() || value.is(JsonKind::Null);
+}
+
+double finiteNumber(JsonRef value, std::string_view key, std::string_view what) {
+    const auto number = finiteOf(value);
+    if (!number) fail(what, fmt::format("\"{}\" is not a finite number", key));
+    return *number;
+}
+
+int64_t wholeNumber(JsonRef value, std::string_view key, std::string_view what) {
+    const auto number = integerOf(value);
+    if (!number) fail(what, fmt::format("\"{}\" is not a whole number", key));
+    return *number;
+}
+
+}  // namespace
+
 std::optional<double> finiteOf(JsonRef value) {
     switch (value.kind()) {
         case JsonKind::Int:
@@ -40,24 +58,6 @@ std::optional<int64_t> integerOf(JsonRef value) {
     }
     return std::nullopt;
 }
-
-bool isNull(JsonRef value) {
-    return !value.exists() || value.is(JsonKind::Null);
-}
-
-double finiteNumber(JsonRef value, std::string_view key, std::string_view what) {
-    const auto number = finiteOf(value);
-    if (!number) fail(what, fmt::format("\"{}\" is not a finite number", key));
-    return *number;
-}
-
-int64_t wholeNumber(JsonRef value, std::string_view key, std::string_view what) {
-    const auto number = integerOf(value);
-    if (!number) fail(what, fmt::format("\"{}\" is not a whole number", key));
-    return *number;
-}
-
-}  // namespace
 
 void fail(std::string_view what, std::string_view problem) {
     throw DecodeError(fmt::format("The {} could not be read: {}.", what, problem));

@@ -37,6 +37,12 @@ std::string string(JsonRef object, std::string_view key, std::string_view what);
 std::optional<double> optionalNumber(JsonRef object, std::string_view key, std::string_view what);
 std::optional<int64_t> optionalInteger(JsonRef object, std::string_view key, std::string_view what);
 
+// A value as a finite number (an integer too large for 64 bits included), or as an integer that fits 64 bits
+// (a double with a zero fraction included); nothing for any other value. For readers that fall back to a default
+// rather than fail.
+std::optional<double> finiteOf(JsonRef value);
+std::optional<int64_t> integerOf(JsonRef value);
+
 // The same for a member met while walking an object's children (a map keyed by free names).
 double asNumber(JsonRef member, std::string_view what);
 int64_t asInteger(JsonRef member, std::string_view what);

@@ -16,46 +16,12 @@ namespace {
 
 constexpr std::string_view kSettingsWhat = "finding settings";
 
-// -2^63 and 2^63 as doubles: an integral double d fits a signed 64-bit integer when kLow <= d < kHigh.
-constexpr double kLow = -9223372036854775808.0;
-constexpr double kHigh = 9223372036854775808.0;
-
-// A whole number, also when written with a fraction or an exponent (500.0, 5e2); nothing for anything else.
-std::optional<int64_t> wholeOf(JsonRef value) {
-    if (value.is(JsonKind::Int)) return value.node()->integer;
-    if (value.is(JsonKind::Double)) {
-        const double d = value.node()->number;
-        if (std::isfinite(d) && std::trunc(d) == d && d >= kLow && d < kHigh) return static_cast<int64_t>(d);
-    }
-    return std::nullopt;
-}
-
-// Any finite number, a whole one included.
-std::optional<double> numberOf(JsonRef value) {
-    switch (value.kind()) {
-        case JsonKind::Int:
-            return static_cast<double>(value.node()->integer);
-        case JsonKind::Double:
-            if (std::isfinite(value.node()->number)) return value.node()->number;
-            return std::nullopt;
-        case JsonKind::BigInt: {
-            const std::string_view text = value.node()->text;
-            double d = 0;
-            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-            if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
-            return d;
-        }
-        default:
-            return std::nullopt;
-    }
-}
-
 void readWhole(JsonRef object, std::string_view key, int64_t& field) {
-    if (const auto value = wholeOf(object.get(key))) field = *value;
+    if (const auto value = StrictJson::integerOf(object.get(key))) field = *value;
 }
 
 void readNumber(JsonRef object, std::string_view key, double& field) {
-    if (const auto value = numberOf(object.get(key))) field = *value;
+    if (const auto value = StrictJson::finiteOf(object.get(key))) field = *value;
 }
 
 std::string plainUSD(double x) {
