@@ -1,6 +1,7 @@
 // The verdict of a plan comparison and the texts that explain it.
 
 #include "core/analysis/PlanComparison.h"
+#include "core/common/PythonCompat.h"
 
 #include <fmt/format.h>
 
@@ -9,7 +10,6 @@
 #include <unicode/unistr.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -23,15 +23,7 @@ constexpr double kEnoughShare = 0.8;
 constexpr std::array<Plan, 3> kPlanColumns = {Plan::pro, Plan::max5, Plan::max20};
 constexpr std::string_view kTimes = "\u00D7";
 
-// A whole number held in a double, in plain digits; the double is written as it is, so any finite value prints
-// (a cast to a 64-bit integer would be undefined beyond its range). Negative zero prints as 0.
-std::string digits(double whole) {
-    std::array<char, 400> buffer{};  // the largest finite double has 309 digits
-    const auto [end, ec] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), whole + 0.0, std::chars_format::fixed, 0);
-    if (ec != std::errc()) return {};
-    return std::string(buffer.data(), end);
-}
+using PythonCompat::wholeText;
 
 std::string text(std::string_view view) {
     return std::string(view);
@@ -158,12 +150,12 @@ void PlanComparison::explain(const PlanHistory& history, std::optional<double> a
                               percentText(*target.busiestWeekShare) + ".");
         else
             reasons.push_back(text(title(target.plan)) + " allows " +
-                              digits(std::trunc(multiplierOf(target.plan) / multiplierOf(current))) + text(kTimes) +
+                              wholeText(std::trunc(multiplierOf(target.plan) / multiplierOf(current))) + text(kTimes) +
                               " as much as " + text(title(current)) + ".");
     }
     // "%.0f" of the exact value: ties go to the even neighbour, unlike the rounding of percentText.
     reasons.push_back("At API prices your use is about " + dollarText(monthlyAPIUSD) + " a month, " +
-                      digits(monthlyAPIUSD / currentFee) + text(kTimes) + " " + text(title(current)) + "'s fee.");
+                      wholeText(monthlyAPIUSD / currentFee) + text(kTimes) + " " + text(title(current)) + "'s fee.");
     adviceShareOfWeek.reset();
     if (adviceSavingUSD && *adviceSavingUSD > 0 && allowance.weeklyUSD) {
         const double share = *adviceSavingUSD / ((*allowance.weeklyUSD * 30) / 7);
@@ -184,12 +176,12 @@ void PlanComparison::explain(const PlanHistory& history, std::optional<double> a
 }
 
 std::string PlanComparison::percentText(double x) {
-    return digits(std::round(x * 100)) + "%";
+    return wholeText(std::round(x * 100)) + "%";
 }
 
 std::string PlanComparison::dollarText(double x) {
     std::string text(1, '$');
-    text += digits(std::round(x));
+    text += wholeText(std::round(x));
     return text;
 }
 

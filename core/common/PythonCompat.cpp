@@ -285,6 +285,17 @@ std::optional<int64_t> median(std::vector<int64_t> values) {
     return static_cast<int64_t>((Wide(lower) + *upper) / 2);
 }
 
+std::string fixedText(double value, int precision) {
+    char buffer[400];  // the largest finite double has 309 integer digits
+    const auto printed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    if (printed.ec != std::errc()) return {};
+    return std::string(buffer, printed.ptr);
+}
+
+std::string wholeText(double whole) {
+    return fixedText(whole + 0.0, 0);
+}
+
 double round1(double value) {
     if (!std::isfinite(value)) return value;
     // to_chars rounds the exact binary value, ties to even, and never looks at the locale.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <numeric>
 #include <span>
@@ -196,18 +195,6 @@ void sortEvidence(std::vector<Evidence>& rows) {
     sorted.reserve(rows.size());
     for (const auto& [usd, i] : order) sorted.push_back(std::move(rows[i]));
     rows = std::move(sorted);
-}
-
-std::string wholeText(double whole) {
-    return fixedText(whole + 0.0, 0);
-}
-
-std::string fixedText(double value, int precision) {
-    std::array<char, 400> buffer{};  // the largest finite double has 309 integer digits
-    const auto [end, ec] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, precision);
-    if (ec != std::errc()) return {};
-    return std::string(buffer.data(), end);
 }
 
 }  // namespace plovik

@@ -2,6 +2,7 @@
 
 #include "core/analysis/PriceTable.h"
 #include "core/common/Instant.h"
+#include "core/common/PythonCompat.h"
 #include "core/common/TimeWindow.h"
 #include "core/findings/Finding.h"
 #include "core/logs/ChatLog.h"
@@ -105,13 +106,12 @@ std::string growthSentence(std::string_view project, const StartupLoad::Part& pa
 // " · most from <key without its first 5 characters>", and for "Bash" ": " and the commands.
 std::string mostFromText(std::string_view compositionKey, const std::vector<std::string>& commands);
 
+// Figures in texts are written without the process locale.
+using PythonCompat::fixedText;
+using PythonCompat::wholeText;
+
 // Sorts rows by `usd`, highest first, a missing amount counting as 0; equal amounts keep their order.
 void sortEvidence(std::vector<Evidence>& rows);
-
-// A whole number held in a double, in plain digits, -0 as 0; never a cast, so any finite value prints.
-std::string wholeText(double whole);
-// "%.<precision>f" of the exact binary value, ties to even, whatever the process locale.
-std::string fixedText(double value, int precision);
 
 // The builders. Each takes the main chats, the thresholds, the style through which every figure reaches its texts,
 // the analysis and the period, and gives its finding or nothing when nothing crossed its threshold.
