@@ -60,10 +60,6 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
             facts.maxContext = std::max(facts.maxContext, reply.context);
             if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
         }
-        if (!chat.replies.empty()) {
-            facts.first = chat.replies.front().t;
-            facts.last = chat.replies.back().t;
-        }
     }
 }
 
@@ -101,14 +97,14 @@ std::pair<size_t, size_t> Analysis::replyRange(size_t chat, const TimeWindow& wi
     size_t begin = 0;
     size_t end = facts.count;
     if (!facts.sorted || end == 0) return {begin, end};
-    // Most chats lie wholly inside a long window or wholly outside a short one: the ends tell without a bisection.
-    if (window.from && facts.last < *window.from) return {end, end};
-    if (window.to && !(facts.first < *window.to)) return {0, 0};
-    const bool fromCuts = window.from && facts.first < *window.from;
-    const bool toCuts = window.to && !(facts.last < *window.to);
-    if (!fromCuts && !toCuts) return {begin, end};
     // Over the side-by-side times: a bisection touches a few cache lines instead of a whole reply per step.
     const std::span<const Instant> t = times(chat);
+    // Most chats lie wholly inside a long window or wholly outside a short one: the ends tell without a bisection.
+    if (window.from && t.back() < *window.from) return {end, end};
+    if (window.to && !(t.front() < *window.to)) return {0, 0};
+    const bool fromCuts = window.from && t.front() < *window.from;
+    const bool toCuts = window.to && !(t.back() < *window.to);
+    if (!fromCuts && !toCuts) return {begin, end};
     if (fromCuts) begin = static_cast<size_t>(std::lower_bound(t.begin(), t.end(), *window.from) - t.begin());
     if (toCuts)
         end = static_cast<size_t>(std::lower_bound(t.begin() + static_cast<ptrdiff_t>(begin), t.end(), *window.to) -

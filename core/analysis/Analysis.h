@@ -132,10 +132,10 @@ public:
     std::pair<size_t, size_t> replyRange(size_t chat, const TimeWindow& window) const;
     // Whether the replies of chat `chat` are in time order, so that every reply of replyRange lies in the window.
     bool inTimeOrder(size_t chat) const { return m_facts[chat].sorted; }
-    // The times of the first and the last reply of chat `chat` in its own order (a chat with replies), kept side
-    // by side so that reading them touches no reply.
-    Instant firstReplyTime(size_t chat) const { return m_facts[chat].first; }
-    Instant lastReplyTime(size_t chat) const { return m_facts[chat].last; }
+    // The times of the first and the last reply of chat `chat` in its own order (a chat with replies), read from
+    // the side-by-side times so that they touch no reply.
+    Instant firstReplyTime(size_t chat) const { return times(chat).front(); }
+    Instant lastReplyTime(size_t chat) const { return times(chat).back(); }
     // The largest context of chat `chat` at any reply; INT64_MIN for a chat without replies.
     int64_t maxContext(size_t chat) const { return m_facts[chat].maxContext; }
     // The time of every reply of chat `chat`, in order, side by side like contexts().
@@ -222,8 +222,6 @@ private:
         size_t count = 0;       // its replies, so that a range or a span is found without reading the chat
         int64_t maxContext = INT64_MIN;
         bool sorted = true;  // replies in time order, so a window's replies can be found by bisection
-        Instant first;       // the first and the last reply's time, so that a window's test of a whole chat in
-        Instant last;        // time order reads no reply
     };
     std::vector<ChatFacts> m_facts;
 };
