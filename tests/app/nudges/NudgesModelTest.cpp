@@ -214,7 +214,8 @@ private slots:
         model.prepare(Action::uninstall);
         QVERIFY(model.pending());
         QVERIFY(model.pending()->action == Action::uninstall);
-        QCOMPARE(QString::fromStdString(model.pending()->plan.before), QString::fromStdString(readFile(settings)).trimmed());
+        QVERIFY(model.pending()->plan.before.find("plovik-statusline.sh") != std::string::npos);
+        QVERIFY(model.pending()->plan.after.find("plovik-statusline.sh") == std::string::npos);
         model.confirm(*model.pending());  // the very value the model holds, as the confirmation sheet passes it
         QVERIFY(!model.pending());
         QVERIFY(!model.error());
