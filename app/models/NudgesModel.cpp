@@ -151,8 +151,10 @@ void NudgesModel::confirm(Pending change) {
     if (!installer) return;
     std::optional<QString> failure;
     try {
-        if (change.action == Pending::Action::install) installer->install(true);
-        else installer->uninstall();
+        if (change.action == Pending::Action::install)
+            installer->install(true);
+        else
+            installer->uninstall();
     } catch (const std::exception& e) {
         failure = describe(e);
     }

@@ -67,7 +67,8 @@ QString systemText(int error) {
     return QString::fromStdString(std::generic_category().message(error));
 }
 
-const QString kNotClaude = QStringLiteral("That folder isn't named .claude. Pick the .claude folder in your home folder.");
+const QString kNotClaude =
+    QStringLiteral("That folder isn't named .claude. Pick the .claude folder in your home folder.");
 
 // A context over the fixture's home whose resource folder does not exist, as when the app was installed without
 // its nudge files. Made after the bookmarks are kept: the preferences are read when it is made.
@@ -115,6 +116,7 @@ private slots:
         std::unique_ptr<AppContext> context;
         if (folderChosen) {
             installNudges(home, home.claudeFolder());
+            writeFile(home.claudeFolder() / "plovik" / "nudge.json", R"({"amber_k": 90})");
             keepClaudeFolder(home, home.claudeFolder());
             context = contextWithoutNudgeFiles(home, platform);
         }
@@ -124,7 +126,7 @@ private slots:
         QCOMPARE(model.claudeDir().has_value(), folderChosen);
         QVERIFY(!model.projectsRoot());
         QVERIFY(model.status() == NudgeInstaller::Status{});  // even where the nudges are installed
-        QVERIFY(model.config() == NudgeConfig{});
+        QVERIFY(model.config() == NudgeConfig{});  // not read either
         QVERIFY(model.overrides().empty());
         QVERIFY(!model.error());
 
@@ -188,8 +190,9 @@ private slots:
         if (taken) {
             const QString chosen = qs(home.home() / "other/.claude");
             QCOMPARE(model.claudeDirText(), chosen);
-            QCOMPARE(FolderAccess::resolveBookmark(preferences, PreferenceKeys::claudeFolderBookmark).value_or(QString()),
-                     chosen);
+            QCOMPARE(
+                FolderAccess::resolveBookmark(preferences, PreferenceKeys::claudeFolderBookmark).value_or(QString()),
+                chosen);
             QVERIFY(model.status() == NudgeInstaller::Status{});  // read from the new folder
             QCOMPARE(announced.claudeDir.count(), 1);
         } else {
@@ -320,7 +323,8 @@ private slots:
         writeFile(home.claudeFolder() / "settings.json", "{ not json");
         writeFile(thresholds, R"({"amber_k": 60})");
         model.refresh();
-        QVERIFY(model.errorText().endsWith(QStringLiteral("settings.json is not valid JSON, so Plovik left it untouched.")));
+        QVERIFY(model.errorText().endsWith(
+            QStringLiteral("settings.json is not valid JSON, so Plovik left it untouched.")));
         QVERIFY(model.status() == installed);
         QCOMPARE(model.config().amberK, int64_t{90});
 
@@ -416,7 +420,8 @@ private slots:
         model.chooseProjectsFolder();
         const FolderQuestion& question = home.platform().dialogs->folderQuestions.back();
         QCOMPARE(question.startFolder, qs(home.home() / "Documents"));
-        QCOMPARE(question.message, QStringLiteral("Choose the folder that holds your projects (for example VS Projects)."));
+        QCOMPARE(question.message,
+                 QStringLiteral("Choose the folder that holds your projects (for example VS Projects)."));
         QCOMPARE(model.projectsRootText(), qs(projects));
         QCOMPARE(model.overrides().size(), size_t{2});
         QCOMPARE(model.overrides()[0].project, std::string("blog"));
