@@ -54,9 +54,15 @@ struct Stored {
         }
     }
 };
-constexpr Stored text(const char* value) { return {Stored::text, value}; }
-constexpr Stored boolean(bool value) { return {Stored::boolean, value ? "true" : "false"}; }
-constexpr Stored number(const char* value) { return {Stored::number, value}; }
+constexpr Stored text(const char* value) {
+    return {Stored::text, value};
+}
+constexpr Stored boolean(bool value) {
+    return {Stored::boolean, value ? "true" : "false"};
+}
+constexpr Stored number(const char* value) {
+    return {Stored::number, value};
+}
 
 // Days start at 06:xx so that every check lands on whole minutes; 31 July 2026 is a Friday.
 struct Case {
@@ -71,6 +77,8 @@ struct Case {
     std::vector<const char*> passes;
 };
 
+// One case to a few lines reads as a table.
+// clang-format off
 std::vector<Case> cases() {
     const Stored absent;
     const Stored daily = text("daily");
@@ -111,6 +119,7 @@ std::vector<Case> cases() {
          {"10-23 07:00:00 scan", "10-23 07:00:30 rebuild", "10-30 07:00:00 scan", "10-30 07:00:30 rebuild"}},
     };
 }
+// clang-format on
 
 // Steps that take time on the test clock (a scan 30 s, a rebuild 5 s) and write down when they begin.
 struct TimedSteps {
