@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,9 +50,12 @@ struct Stored {
             case boolean:
                 preferences.set(key, PreferenceValue::boolean(std::string_view(value) == "true"));
                 break;
-            case number:
-                preferences.set(key, PreferenceValue::integer(std::stoll(value)));
+            case number: {
+                int64_t parsed = 0;
+                std::from_chars(value, value + std::strlen(value), parsed);
+                preferences.set(key, PreferenceValue::integer(parsed));
                 break;
+            }
         }
     }
 };
