@@ -1,17 +1,25 @@
 // Runs on a private session bus (ctest starts it with dbus-run-session), where the tests play the desktop's
 // notification service and file manager themselves.
 
+#include "app/models/PreferenceKeys.h"
+#include "app/models/Preferences.h"
+#include "app/models/ScanNotification.h"
+#include "app/models/ScheduledScans.h"
 #include "app/shell/DBusNotifier.h"
 #include "app/shell/FileReveal.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/TestClock.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <vector>
 
 namespace plovik {
@@ -200,6 +208,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kSafetyNet);
         QCOMPARE(ended.at(0).at(0).toBool(), false);
         QCOMPARE(ended.at(1).at(0).toBool(), false);
+    }
+
+    // Two daily scheduled scans: the desktop shows the week's sum-up after the first, and the second one's takes
+    // its place.
+    void scheduledScansReplaceTheirNotification() {
+        using namespace std::chrono_literals;
+        FakeNotificationServer server;
+        const Service service(kNotifications, QStringLiteral("/org/freedesktop/Notifications"), &server);
+        QVERIFY(service.ok());
+        QTemporaryDir folder;
+        test::TestClock clock(test::FixtureHome::now());  // 09:30, so the first scan comes at 07:00 tomorrow
+        Preferences preferences(folder.filePath(QStringLiteral("settings.json")).toStdString(), clock);
+        preferences.set(PreferenceKeys::scanSchedule, PreferenceValue::text(QStringLiteral("daily")));
+        DBusNotifier notifier;
+        QSignalSpy ended(&notifier, &DBusNotifier::postEnded);
+        PeriodSummary week;
+        week.usd.output = 3.2;
+        week.mainReplies = 8;
+        week.habits.redLineReplies = 1;
+        int scans = 0;
+        ScheduledScans loop(clock, preferences,
+                            {[&](ScheduledScans::Done done) {
+                                 ++scans;
+                                 done();
+                             },
+                             [](ScheduledScans::Done done) { done(); },
+                             [&](ScheduledScans::Done done) {
+                                 week.habits.bigComebacks.count = scans;
+                                 ScanNotification::post(week, Money{Plan::max5, 0.5}, notifier);
+                                 done();
+                             }});
+
+        loop.start();
+        clock.advance(24h);
+        QVERIFY(ended.wait(kSafetyNet));
+        clock.advance(24h);
+        QVERIFY(ended.wait(kSafetyNet));
+
+        QCOMPARE(scans, 2);
+        QCOMPARE(server.received.size(), size_t{2});
+        QCOMPARE(server.received[0].summary, QStringLiteral("Plovik: your last 7 days"));
+        QCOMPARE(server.received[0].body,
+                 QStringLiteral("$1.60 (1.6%) on Max 5× · 13% of replies over the red line · 1 big comebacks"));
+        QCOMPARE(server.received[1].body,
+                 QStringLiteral("$1.60 (1.6%) on Max 5× · 13% of replies over the red line · 2 big comebacks"));
+        QCOMPARE(server.received[1].replaces, server.received[0].id);
     }
 
     // The file manager is asked for the file's URI, encoded; the folder is not opened besides.
