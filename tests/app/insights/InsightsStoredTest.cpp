@@ -266,6 +266,9 @@ private slots:
         clock.advance(29min + 59s);
         model.setPlan(Plan::max5);
         QCOMPARE(model.planHistory(), std::optional(PlanHistory{Plan::max5, Plan::max20, clock.now().micros}));
+        clock.advance(30min);  // exactly half an hour on: a switch of its own
+        model.setPlan(Plan::max20);
+        QCOMPARE(model.planHistory(), std::optional(PlanHistory{Plan::max20, Plan::max5, clock.now().micros}));
 
         const std::optional<PlanHistory> before = model.planHistory();
         clock.advance(1min);
@@ -276,10 +279,10 @@ private slots:
         QCOMPARE(home.context().preferences().text(PreferenceKeys::moneyPlan), QStringLiteral("max5"));
 
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(recompute.count(), 9);  // one for every real change of the plan
+        QCOMPARE(recompute.count(), 10);  // one for every real change of the plan
         model.setPlan(Plan::max5);
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(recompute.count(), 9);
+        QCOMPARE(recompute.count(), 10);
     }
 
     void aStoredSwitchTimeAtTheEndOfTimeDoesNotMergeOrOverflow() {
