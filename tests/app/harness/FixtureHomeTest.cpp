@@ -1,3 +1,4 @@
+#include "app/models/Marker.h"
 #include "app/models/Preferences.h"
 #include "core/logs/PlanLimits.h"
 #include "core/nudges/NudgeConfig.h"
@@ -152,6 +153,9 @@ private slots:
         const Preferences preferences(file, home.clock());
         QCOMPARE(preferences.text(PreferenceKeys::moneyPlan), QStringLiteral("max5"));
         QCOMPARE(preferences.boolean(PreferenceKeys::welcomeAtLaunch), false);
+        const std::optional<QByteArray> markers = preferences.data(PreferenceKeys::trendMarkers);
+        QVERIFY(markers);
+        QCOMPARE(decodeMarkers(markers->toStdString()).value_or(std::vector<Marker>{}).size(), size_t{2});
     }
 
     void nowIsSummerMorningInBerlinInEnglish() {

@@ -1,5 +1,6 @@
 #include "tests/app/support/FixtureHome.h"
 
+#include "app/models/Marker.h"
 #include "app/models/Preferences.h"
 #include "bench/corpus/CorpusWriter.h"
 #include "core/logs/ChatLog.h"
@@ -161,6 +162,15 @@ void FixtureHome::writePreferences() const {
     Preferences& preferences = m_context->preferences();
     preferences.set(PreferenceKeys::moneyPlan, PreferenceValue::text(QStringLiteral("max5")));
     preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
+    // Two trend markers the user placed: 2026-06-15 10:00 and 2026-07-10 08:15 UTC.
+    const std::vector<Marker> markers = {
+        {QUuid(QStringLiteral("{3F2504E0-4F89-41D3-9A0C-0305E82C3301}")), dateOf(Instant{1'781'517'600'000'000}),
+         QStringLiteral("Handing off at 150K"), false},
+        {QUuid(QStringLiteral("{9C5B94B1-35AD-49BB-B118-8E8FC24ABF80}")), dateOf(Instant{1'783'671'300'000'000}),
+         QStringLiteral("Trimmed CLAUDE.md"), false},
+    };
+    preferences.set(PreferenceKeys::trendMarkers,
+                    PreferenceValue::data(QByteArray::fromStdString(*encodeMarkers(markers))));
     if (!fs::exists(preferences.file())) throw std::runtime_error("cannot write " + preferences.file().string());
 }
 

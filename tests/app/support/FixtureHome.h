@@ -19,7 +19,7 @@ namespace plovik::test {
 //   2026-07-31 (the corpus generator with a fixed seed; every file's modification time fixed too);
 // - the app's store in its data folder, scanned from those logs;
 // - home/.claude/plovik: the nudges and 30 days of plan-limit readings in state/limits.jsonl;
-// - the app's preferences: the Max 5x plan chosen, the welcome sheet no longer shown at launch;
+// - the app's preferences: the Max 5x plan chosen, the welcome sheet no longer shown at launch, two trend markers;
 // - a TestClock standing at 2026-08-01 09:30 in Europe/Berlin, and the en_US locale.
 // The empty variant is a home with nothing in it, for the first-run states. Either way the context's dialogs,
 // notifications, clipboard and file manager are the test ones (TestPlatform). Everything is removed at the end.

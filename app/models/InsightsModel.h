@@ -1,0 +1,291 @@
+#pragma once
+
+#include "app/models/Marker.h"
+#include "app/models/Money.h"
+#include "app/models/Period.h"
+#include "core/analysis/Analysis.h"
+#include "core/analysis/Plan.h"
+#include "core/analysis/PlanComparison.h"
+#include "core/analysis/PriceTable.h"
+#include "core/findings/Finding.h"
+#include "core/logs/ChatLog.h"
+#include "core/logs/PlanLimits.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plovik {
+
+class AppContext;
+
+// Snapshots that background work reads while the GUI thread moves on: never changed once published, replaced
+// whole by the next rebuild.
+using AnalysisSnapshot = std::shared_ptr<const Analysis>;
+using ChatsSnapshot = std::shared_ptr<const std::vector<ChatSummary>>;
+using WeeksSnapshot = std::shared_ptr<const std::vector<Analysis::Bucket>>;
+using FindingsByPeriod = std::map<Period, std::vector<Finding>>;
+using FindingsSnapshot = std::shared_ptr<const FindingsByPeriod>;
+// A main chat's file -> plan dollars per API-equivalent dollar.
+using ChatRates = std::map<std::string, double>;
+
+// The red line and the comeback size as the nudges' thresholds file states them, in thousands of tokens.
+struct NudgeThresholds {
+    int64_t redK = 150;
+    int64_t comebackK = 100;
+};
+
+// A period's numbers against the equally long period just before it.
+struct Comparison {
+    PeriodSummary current;
+    std::optional<PeriodSummary> previous;  // none for all time
+    TimeWindow currentRange;                // both ends open for all time
+    QString title;
+};
+
+// What the plan and the finding settings make of an analysis; they always travel together.
+struct DerivedNumbers {
+    std::optional<PlanMoney> planMoney;
+    ChatRates chatRates;
+    FindingsSnapshot findings;
+};
+
+// Everything a rebuild computes off the GUI thread, handed to InsightsModel::applyRebuilt in one piece.
+struct RebuiltNumbers {
+    AnalysisSnapshot analysis;
+    ChatsSnapshot chats;  // all time, helper chats counted into their parents
+    WeeksSnapshot weeks;  // week buckets of all time, oldest first
+    DerivedNumbers derived;
+    std::vector<LimitHit> limitHits;  // distinct stops, by time
+};
+
+// The questions the screens ask of the numbers, as pure functions of snapshots: safe on any thread.
+namespace InsightsQuestions {
+
+// The period at `now` against the period before; all time has no previous and is titled "Everything Plovik has
+// read".
+Comparison comparison(const Analysis& analysis, Period period, Instant now);
+// The main chats with replies in [from, to): the stored all-time list when both ends are open, else summaries
+// computed from the analysis for the range.
+std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vector<ChatSummary>& allTime,
+                                      std::optional<Instant> from, std::optional<Instant> to);
+// The user's markers and, with an install date, a fresh automatic "Nudges installed" marker; by date, stably.
+std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled);
+// The library's default settings with the thresholds (in tokens) and the prices.
+Analysis::Settings analysisSettings(NudgeThresholds thresholds, const PriceTable& prices);
+// The largest estimated saving among the problem findings that carry one.
+std::optional<double> largestProblemSaving(const std::vector<Finding>& findings);
+
+}  // namespace InsightsQuestions
+
+// The computed numbers of one main window and the user's analysis settings: the latest analysis of the stored chats
+// and what the screens derive from it, the nudges' state, the trend markers, the summary file's state, the finding
+// thresholds, the price table, the plan and the last plan switch. The settings are read from the preferences once,
+// at creation, and saved on every change.
+//
+// Lives on the GUI thread. The analysis, chats, weeks and findings are shared snapshots, so background work of the
+// screens reads them without a copy; the rebuild computes everything on a worker and applies it in one go
+// (applyRebuilt).
+//
+// Change rule: a property whose type compares for equality announces an assignment only when the value changes;
+// analysis, chats, weeks, findings and thresholds announce every assignment; changing the markers in place always
+// announces. The change actions of markers, findingSettings, prices, plan and planHistory run on every assignment:
+// markers and planHistory save every time, the others only act on a real change.
+class InsightsModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(plovik::AnalysisSnapshot analysis READ analysis NOTIFY analysisChanged)
+    Q_PROPERTY(plovik::ChatsSnapshot chats READ chats NOTIFY chatsChanged)
+    Q_PROPERTY(plovik::WeeksSnapshot weeks READ weeks NOTIFY weeksChanged)
+    Q_PROPERTY(plovik::FindingsSnapshot findings READ findings NOTIFY findingsChanged)
+    Q_PROPERTY(std::optional<plovik::PlanMoney> planMoney READ planMoney NOTIFY planMoneyChanged)
+    Q_PROPERTY(plovik::ChatRates chatRates READ chatRates NOTIFY chatRatesChanged)
+    Q_PROPERTY(bool building READ building NOTIFY buildingChanged)
+    Q_PROPERTY(qint64 builtVersion READ builtVersion NOTIFY builtVersionChanged)
+    Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
+    Q_PROPERTY(plovik::NudgeThresholds thresholds READ thresholds NOTIFY thresholdsChanged)
+    Q_PROPERTY(std::vector<plovik::LimitSample> limitSamples READ limitSamples NOTIFY limitSamplesChanged)
+    Q_PROPERTY(std::vector<plovik::LimitHit> limitHits READ limitHits NOTIFY limitHitsChanged)
+    Q_PROPERTY(std::optional<plovik::Date> nudgesInstalled READ nudgesInstalled NOTIFY nudgesInstalledChanged)
+    Q_PROPERTY(std::vector<plovik::Marker> markers READ markers WRITE setMarkers NOTIFY markersChanged)
+    Q_PROPERTY(std::optional<plovik::Date> summaryWritten READ summaryWritten NOTIFY summaryWrittenChanged)
+    Q_PROPERTY(std::optional<QString> summaryProblem READ summaryProblem NOTIFY summaryProblemChanged)
+    Q_PROPERTY(plovik::FindingSettings findingSettings READ findingSettings WRITE setFindingSettings NOTIFY
+                   findingSettingsChanged)
+    Q_PROPERTY(plovik::PriceTable prices READ prices WRITE setPrices NOTIFY pricesChanged)
+    Q_PROPERTY(qint64 pricesVersion READ pricesVersion NOTIFY pricesVersionChanged)
+    Q_PROPERTY(plovik::Plan plan READ plan WRITE setPlan NOTIFY planChanged)
+    Q_PROPERTY(
+        std::optional<plovik::PlanHistory> planHistory READ planHistory WRITE setPlanHistory NOTIFY planHistoryChanged)
+    Q_PROPERTY(bool recordPlanChange READ recordPlanChange NOTIFY recordPlanChangeChanged)
+
+public:
+    using Period = plovik::Period;
+    using Marker = plovik::Marker;
+    using Comparison = plovik::Comparison;
+
+    // Switches within this span of the last recorded one count as one change from the plan before them.
+    static constexpr int64_t kPlanSwitchMergeMicros = 1'800'000'000;
+    static constexpr int64_t kPlanComparisonDays = 90;
+
+    // Reads the stored settings and markers. Nothing is computed until the first rebuild.
+    explicit InsightsModel(AppContext& context, QObject* parent = nullptr);
+    ~InsightsModel() override;
+
+    const AnalysisSnapshot& analysis() const { return m_analysis; }
+    // Never null: empty before the first rebuild.
+    const ChatsSnapshot& chats() const { return m_chats; }
+    const WeeksSnapshot& weeks() const { return m_weeks; }
+    const FindingsSnapshot& findings() const { return m_findings; }
+    const std::optional<PlanMoney>& planMoney() const { return m_planMoney; }
+    const ChatRates& chatRates() const { return m_chatRates; }
+    bool building() const { return m_building; }
+    int64_t builtVersion() const { return m_builtVersion; }
+    const std::optional<QString>& error() const { return m_error; }
+    NudgeThresholds thresholds() const { return m_thresholds; }
+    const std::vector<LimitSample>& limitSamples() const { return m_limitSamples; }
+    const std::vector<LimitHit>& limitHits() const { return m_limitHits; }
+    const std::optional<Date>& nudgesInstalled() const { return m_nudgesInstalled; }
+    const std::vector<Marker>& markers() const { return m_markers; }
+    const std::optional<Date>& summaryWritten() const { return m_summaryWritten; }
+    const std::optional<QString>& summaryProblem() const { return m_summaryProblem; }
+    const FindingSettings& findingSettings() const { return m_findingSettings; }
+    const PriceTable& prices() const { return m_prices; }
+    int64_t pricesVersion() const { return m_pricesVersion; }
+    Plan plan() const { return m_plan; }
+    const std::optional<PlanHistory>& planHistory() const { return m_planHistory; }
+    bool recordPlanChange() const { return m_recordPlanChange; }
+
+    // The settings the screens edit.
+    void setFindingSettings(FindingSettings settings);
+    void setPrices(PriceTable prices);
+    void setPlan(Plan plan);
+    void setPlanHistory(std::optional<PlanHistory> history);
+    void setMarkers(std::vector<Marker> markers);
+    // In-place changes of the markers: always announced and saved.
+    void appendMarker(Marker marker);
+    void removeMarker(const QUuid& id);
+    // The plan the user states when first asked: saved, but entered in no plan history; a history recorded for
+    // another plan is dropped.
+    void setPlanWithoutRecording(Plan plan);
+
+    // The questions the screens ask; each answers before the first rebuild (none, empty, or money without a rate).
+    std::optional<Comparison> comparison(Period period, Date at) const;
+    std::vector<ChatSummary> chatsInRange(std::optional<Instant> from, std::optional<Instant> to) const;
+    std::vector<Marker> allMarkers() const;
+    // One month's plan money values every period, so the period does not change the answer.
+    Money moneyForPeriod(Period period) const;
+    // By a chat's file (a ChatSummary's id); no rate for a helper chat, an unknown file or without plan money.
+    Money moneyForChat(std::string_view file) const;
+    // Plan dollars per API-equivalent dollar: the plan money's fee over its monthly API-equivalent dollars.
+    std::optional<double> planRate() const;
+    Analysis::Settings analysisSettings() const;
+    // The plan history when it was recorded for that plan.
+    std::optional<PlanHistory> planHistoryMatching(Plan plan) const;
+    // The comparison of the plans over the last 90 days, worked out on the thread pool; none before the first
+    // rebuild. The future is finished by the time it is returned in that case.
+    QFuture<std::optional<PlanComparison>> comparePlans(Plan plan) const;
+
+    // The last step of a rebuild, on the GUI thread: assigns analysis, chats, weeks, planMoney, chatRates,
+    // findings, limitHits, builtVersion (= version) and clears error, in that order, each by the change rule.
+    // Null snapshots of chats, weeks or findings count as empty.
+    void applyRebuilt(RebuiltNumbers numbers, int64_t version);
+    // The last step of a recompute: assigns planMoney, chatRates and findings, in that order.
+    void applyDerived(DerivedNumbers derived);
+
+signals:
+    void analysisChanged();
+    void chatsChanged();
+    void weeksChanged();
+    void findingsChanged();
+    void planMoneyChanged();
+    void chatRatesChanged();
+    void buildingChanged();
+    void builtVersionChanged();
+    void errorChanged();
+    void thresholdsChanged();
+    void limitSamplesChanged();
+    void limitHitsChanged();
+    void nudgesInstalledChanged();
+    void markersChanged();
+    void summaryWrittenChanged();
+    void summaryProblemChanged();
+    void findingSettingsChanged();
+    void pricesChanged();
+    void pricesVersionChanged();
+    void planChanged();
+    void planHistoryChanged();
+    void recordPlanChangeChanged();
+    // Sent from the event loop, never from inside a setter, after the finding settings or the plan really
+    // changed: the plan money, the chat rates and the findings are due again.
+    void recomputeRequested();
+
+private:
+    // Setters of the computed state, by the change rule.
+    void setAnalysis(AnalysisSnapshot analysis);
+    void setChats(ChatsSnapshot chats);
+    void setWeeks(WeeksSnapshot weeks);
+    void setFindings(FindingsSnapshot findings);
+    void setPlanMoney(std::optional<PlanMoney> money);
+    void setChatRates(ChatRates rates);
+    void setBuilding(bool building);
+    void setBuiltVersion(int64_t version);
+    void setError(std::optional<QString> error);
+    void setThresholds(NudgeThresholds thresholds);
+    void setLimitSamples(std::vector<LimitSample> samples);
+    void setLimitHits(std::vector<LimitHit> hits);
+    void setNudgesInstalled(std::optional<Date> date);
+    void setSummaryWritten(std::optional<Date> date);
+    void setSummaryProblem(std::optional<QString> problem);
+    void setRecordPlanChange(bool record);
+
+    // The change actions.
+    void findingSettingsAssigned(const FindingSettings& old);
+    void pricesAssigned(const PriceTable& old);
+    void planAssigned(Plan old);
+    void updatePlanHistory(Plan old, Plan now);
+    void requestRecompute();
+
+    // The stored settings (InsightsStored.cpp).
+    void loadStored();
+    void saveFindingSettings();
+    void savePrices();
+    void savePlan();
+    void savePlanHistory();
+    void saveMarkers();
+
+    AppContext& m_context;
+
+    AnalysisSnapshot m_analysis;
+    ChatsSnapshot m_chats;
+    WeeksSnapshot m_weeks;
+    FindingsSnapshot m_findings;
+    std::optional<PlanMoney> m_planMoney;
+    ChatRates m_chatRates;
+    bool m_building = false;
+    int64_t m_builtVersion = -1;
+    std::optional<QString> m_error;
+    NudgeThresholds m_thresholds;
+    std::vector<LimitSample> m_limitSamples;
+    std::vector<LimitHit> m_limitHits;
+    std::optional<Date> m_nudgesInstalled;
+    std::vector<Marker> m_markers;
+    std::optional<Date> m_summaryWritten;
+    std::optional<QString> m_summaryProblem;
+    FindingSettings m_findingSettings;
+    PriceTable m_prices;
+    int64_t m_pricesVersion = 0;
+    Plan m_plan = Plan::pro;
+    std::optional<PlanHistory> m_planHistory;
+    bool m_recordPlanChange = true;
+};
+
+}  // namespace plovik

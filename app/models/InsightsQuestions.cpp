@@ -1,0 +1,115 @@
+// The questions the screens ask of the insights model. The work is in pure functions of snapshots, so a screen
+// (or the rebuild) can run them on the thread pool; the model's members call them with its own state.
+#include "app/models/InsightsModel.h"
+
+#include "app/shell/AppContext.h"
+#include "core/common/Saturating.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <utility>
+
+namespace plovik {
+
+namespace InsightsQuestions {
+
+Comparison comparison(const Analysis& analysis, Period period, Instant now) {
+    const std::optional<int64_t> days = periodDays(period);
+    if (!days)
+        return Comparison{analysis.summary(), std::nullopt, TimeWindow{}, QStringLiteral("Everything Plovik has read")};
+    const PeriodWindows windows = periodWindows(period, now);
+    const QString n = QString::number(*days);  // plain digits, whatever the locale
+    return Comparison{
+        analysis.summary(windows.current), analysis.summary(windows.previous->window()), windows.current,
+        QStringLiteral("Last ") + n + QStringLiteral(" days vs the ") + n + QStringLiteral(" days before")};
+}
+
+std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vector<ChatSummary>& allTime,
+                                      std::optional<Instant> from, std::optional<Instant> to) {
+    std::vector<ChatSummary> computed;
+    if (from || to) computed = analysis.chatSummaries(TimeWindow{from, to});
+    const std::vector<ChatSummary>& source = from || to ? computed : allTime;
+    std::vector<ChatSummary> main;
+    main.reserve(source.size());
+    std::copy_if(source.begin(), source.end(), std::back_inserter(main),
+                 [](const ChatSummary& chat) { return !chat.isHelper; });
+    return main;
+}
+
+std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled) {
+    std::vector<Marker> all = markers;
+    if (nudgesInstalled) all.push_back(Marker::make(*nudgesInstalled, QStringLiteral("Nudges installed"), true));
+    std::stable_sort(all.begin(), all.end(), [](const Marker& a, const Marker& b) { return a.date < b.date; });
+    return all;
+}
+
+Analysis::Settings analysisSettings(NudgeThresholds thresholds, const PriceTable& prices) {
+    Analysis::Settings settings;
+    // A hand-edited thresholds file may hold any 64-bit number: the product saturates rather than overflow.
+    settings.redLine = satMul(thresholds.redK, 1000);
+    settings.comeback = satMul(thresholds.comebackK, 1000);
+    settings.prices = prices;
+    return settings;
+}
+
+std::optional<double> largestProblemSaving(const std::vector<Finding>& findings) {
+    std::optional<double> largest;
+    for (const Finding& finding : findings)
+        if (finding.tone == Finding::Tone::problem && finding.savingUSD && (!largest || *finding.savingUSD > *largest))
+            largest = finding.savingUSD;
+    return largest;
+}
+
+}  // namespace InsightsQuestions
+
+std::optional<Comparison> InsightsModel::comparison(Period period, Date at) const {
+    if (!m_analysis) return std::nullopt;
+    return InsightsQuestions::comparison(*m_analysis, period, instantOf(at));
+}
+
+std::vector<ChatSummary> InsightsModel::chatsInRange(std::optional<Instant> from, std::optional<Instant> to) const {
+    if (!m_analysis) return {};
+    return InsightsQuestions::chatsInRange(*m_analysis, *m_chats, from, to);
+}
+
+std::vector<Marker> InsightsModel::allMarkers() const {
+    return InsightsQuestions::allMarkers(m_markers, m_nudgesInstalled);
+}
+
+std::optional<double> InsightsModel::planRate() const {
+    if (!m_planMoney) return std::nullopt;
+    return m_planMoney->rate();
+}
+
+Money InsightsModel::moneyForPeriod(Period) const {
+    return Money{m_plan, planRate()};
+}
+
+Money InsightsModel::moneyForChat(std::string_view file) const {
+    const auto found = m_chatRates.find(std::string(file));
+    if (found == m_chatRates.end()) return Money{m_plan, std::nullopt};
+    return Money{m_plan, found->second};
+}
+
+Analysis::Settings InsightsModel::analysisSettings() const {
+    return InsightsQuestions::analysisSettings(m_thresholds, m_prices);
+}
+
+std::optional<PlanHistory> InsightsModel::planHistoryMatching(Plan plan) const {
+    if (m_planHistory && m_planHistory->current == plan) return m_planHistory;
+    return std::nullopt;
+}
+
+QFuture<std::optional<PlanComparison>> InsightsModel::comparePlans(Plan plan) const {
+    if (!m_analysis) return QtFuture::makeReadyFuture(std::optional<PlanComparison>());
+    const auto month = m_findings->find(Period::month);
+    const std::optional<double> saving =
+        month == m_findings->end() ? std::nullopt : InsightsQuestions::largestProblemSaving(month->second);
+    return QtConcurrent::run([analysis = m_analysis, plan, history = planHistoryMatching(plan),
+                              samples = m_limitSamples, hits = m_limitHits, saving, now = m_context.clock().now()] {
+        return PlanComparison::make(*analysis, plan, history, samples, hits, saving, now, kPlanComparisonDays);
+    });
+}
+
+}  // namespace plovik
