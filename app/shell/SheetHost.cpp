@@ -33,7 +33,6 @@ QRect SheetHost::sheetFrame(QSize ideal, QSize window) {
 SheetHost::SheetHost(QWidget* window) : QWidget(window), m_scroll(new QScrollArea(this)) {
     setFocusPolicy(Qt::StrongFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -170,7 +169,8 @@ void SheetHost::placeSheet() {
     QWidget* sheet = content();
     if (!sheet) return;
     const QSize hint = sheet->sizeHint();
-    const QSize ideal = (hint.isValid() ? hint : sheet->size()).expandedTo(sheet->minimumSizeHint());
+    const QSize ideal =
+        (hint.isValid() ? hint : sheet->size()).expandedTo(sheet->minimumSizeHint()).expandedTo(sheet->minimumSize());
     const QRect frame = sheetFrame(ideal, size());
     m_scroll->setGeometry(frame);
     int width = frame.width();

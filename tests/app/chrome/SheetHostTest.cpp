@@ -127,11 +127,19 @@ private slots:
         QVERIFY(!window.host->isPresenting());
     }
 
-    void clampedSheetScrolls() {
+    void sheetTakesItsIdealSizeAndScrollsWhenClamped() {
         Window window(QSize(800, 600));
+        auto* scroll = window.host->findChild<QScrollArea*>();
+        // A minimum width set on the sheet counts, though its layout asks for less.
+        auto* narrow = new TestSheet(QSize(200, 100), false);
+        narrow->setMinimumWidth(460);
+        QVERIFY(window.host->present({std::unique_ptr<QWidget>(narrow), {}}));
+        QCOMPARE(scroll->geometry(), QRect(170, 250, 460, 100));
+        QCOMPARE(narrow->size(), QSize(460, 100));
+        window.host->dismiss();
+
         auto* sheet = new TestSheet(QSize(500, 2000), false);
         QVERIFY(window.host->present({std::unique_ptr<QWidget>(sheet), {}}));
-        auto* scroll = window.host->findChild<QScrollArea*>();
         QCOMPARE(scroll->geometry(), QRect(150, 24, 500, 552));
         QCOMPARE(sheet->height(), 2000);
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);

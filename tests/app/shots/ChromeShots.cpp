@@ -52,6 +52,7 @@ QWidget* placeholder(const QString& symbol, const QString& title, GlassPillButto
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(48, 40, 48, 32);
     layout->setSpacing(10);
+    layout->addStretch();
     layout->addWidget(new SymbolBox(symbol, 44, Palette::textTertiary, panel), 0, Qt::AlignHCenter);
     layout->addWidget(label(title, Fonts::ui(22, Fonts::Weight::bold), Palette::textPrimary, panel), 0,
                       Qt::AlignHCenter);
@@ -63,6 +64,7 @@ QWidget* placeholder(const QString& symbol, const QString& title, GlassPillButto
         *close = new GlassPillButton(QStringLiteral("Close"), GlassPillButton::Kind::secondary, panel);
         layout->addWidget(*close, 0, Qt::AlignHCenter);
     }
+    layout->addStretch();
     return panel;
 }
 
