@@ -14,9 +14,12 @@ Navigator::Navigator(const Preferences& preferences, QObject* parent)
 
 bool Navigator::shows(Sheet sheet) const {
     switch (sheet) {
-    case Sheet::settings: return m_showSettings;
-    case Sheet::plans: return m_showPlans;
-    case Sheet::welcome: return m_showWelcome;
+        case Sheet::settings:
+            return m_showSettings;
+        case Sheet::plans:
+            return m_showPlans;
+        case Sheet::welcome:
+            return m_showWelcome;
     }
     return false;
 }
@@ -59,9 +62,15 @@ void Navigator::setShowWelcome(bool show) {
 
 void Navigator::setShows(Sheet sheet, bool show) {
     switch (sheet) {
-    case Sheet::settings: setShowSettings(show); return;
-    case Sheet::plans: setShowPlans(show); return;
-    case Sheet::welcome: setShowWelcome(show); return;
+        case Sheet::settings:
+            setShowSettings(show);
+            return;
+        case Sheet::plans:
+            setShowPlans(show);
+            return;
+        case Sheet::welcome:
+            setShowWelcome(show);
+            return;
     }
 }
 

@@ -11,14 +11,22 @@ struct ScreenTexts {
 
 ScreenTexts textsOf(Screen screen) {
     switch (screen) {
-    case Screen::dashboard: return {"gauge.with.dots.needle.33percent", "dashboard"};
-    case Screen::findings: return {"lightbulb.fill", "findings"};
-    case Screen::trend: return {"chart.line.uptrend.xyaxis", "trend"};
-    case Screen::chats: return {"bubble.left.and.bubble.right.fill", "chats"};
-    case Screen::startingWeight: return {"scalemass.fill", "startingWeight"};
-    case Screen::whatIf: return {"wand.and.stars", "whatIf"};
-    case Screen::nudges: return {"bell.badge.fill", "thresholds"};  // the page that explains what the nudges watch
-    case Screen::sources: return {"folder.fill", "sources"};
+        case Screen::dashboard:
+            return {"gauge.with.dots.needle.33percent", "dashboard"};
+        case Screen::findings:
+            return {"lightbulb.fill", "findings"};
+        case Screen::trend:
+            return {"chart.line.uptrend.xyaxis", "trend"};
+        case Screen::chats:
+            return {"bubble.left.and.bubble.right.fill", "chats"};
+        case Screen::startingWeight:
+            return {"scalemass.fill", "startingWeight"};
+        case Screen::whatIf:
+            return {"wand.and.stars", "whatIf"};
+        case Screen::nudges:
+            return {"bell.badge.fill", "thresholds"};  // the page that explains what the nudges watch
+        case Screen::sources:
+            return {"folder.fill", "sources"};
     }
     return {"", ""};
 }
@@ -36,8 +44,12 @@ QString title(Screen screen) {
     return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
 }
 
-QString symbol(Screen screen) { return QString::fromLatin1(textsOf(screen).symbol); }
+QString symbol(Screen screen) {
+    return QString::fromLatin1(textsOf(screen).symbol);
+}
 
-QString helpTopic(Screen screen) { return QString::fromLatin1(textsOf(screen).helpTopic); }
+QString helpTopic(Screen screen) {
+    return QString::fromLatin1(textsOf(screen).helpTopic);
+}
 
 }  // namespace plovik

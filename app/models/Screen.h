@@ -26,9 +26,13 @@ inline constexpr RawTable<Screen, 8> kScreenRaw = {{
 }};
 inline constexpr auto kAllScreens = valuesOf(kScreenRaw);
 
-inline std::string_view toRaw(Screen screen) { return rawOf(kScreenRaw, screen); }
+inline std::string_view toRaw(Screen screen) {
+    return rawOf(kScreenRaw, screen);
+}
 // Exact, case-sensitive: any other text is no screen.
-inline std::optional<Screen> screenFromRaw(std::string_view raw) { return fromRawIn(kScreenRaw, raw); }
+inline std::optional<Screen> screenFromRaw(std::string_view raw) {
+    return fromRawIn(kScreenRaw, raw);
+}
 std::optional<Screen> screenFromRaw(QStringView raw);
 
 QString title(Screen screen);

@@ -50,6 +50,8 @@ AppMenu::AppMenu(CommandBus& commands, QWidget* window) : QObject(window), m_men
 
 AppMenu::~AppMenu() = default;
 
-void AppMenu::popUpBelow(QWidget* anchor) { m_menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4))); }
+void AppMenu::popUpBelow(QWidget* anchor) {
+    m_menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+}
 
 }  // namespace plovik

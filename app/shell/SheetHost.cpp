@@ -41,9 +41,13 @@ SheetHost::SheetHost(QWidget* window) : QWidget(window), m_scroll(new QScrollAre
     hide();
 }
 
-SheetHost::~SheetHost() { qApp->removeEventFilter(this); }
+SheetHost::~SheetHost() {
+    qApp->removeEventFilter(this);
+}
 
-QWidget* SheetHost::content() const { return m_scroll->widget(); }
+QWidget* SheetHost::content() const {
+    return m_scroll->widget();
+}
 
 bool SheetHost::present(Sheet sheet) {
     if (isPresenting() || !sheet.content) return false;
@@ -94,13 +98,22 @@ void SheetHost::bind(Navigator& navigator, Navigator::Sheet which, SheetFactory 
         }
         // Lowered after this change has reached every receiver, so that none sees the two in the wrong order.
         QMetaObject::invokeMethod(
-            &navigator, [&navigator, which, shown] { if (!*shown) navigator.setShows(which, false); },
+            &navigator,
+            [&navigator, which, shown] {
+                if (!*shown) navigator.setShows(which, false);
+            },
             Qt::QueuedConnection);
     };
     switch (which) {
-    case Navigator::Sheet::settings: connect(&navigator, &Navigator::showSettingsChanged, this, follow); break;
-    case Navigator::Sheet::plans: connect(&navigator, &Navigator::showPlansChanged, this, follow); break;
-    case Navigator::Sheet::welcome: connect(&navigator, &Navigator::showWelcomeChanged, this, follow); break;
+        case Navigator::Sheet::settings:
+            connect(&navigator, &Navigator::showSettingsChanged, this, follow);
+            break;
+        case Navigator::Sheet::plans:
+            connect(&navigator, &Navigator::showPlansChanged, this, follow);
+            break;
+        case Navigator::Sheet::welcome:
+            connect(&navigator, &Navigator::showWelcomeChanged, this, follow);
+            break;
     }
     connect(this, &SheetHost::dismissed, &navigator, [&navigator, which, shown](QWidget* content) {
         if (content != *shown) return;
@@ -138,7 +151,9 @@ void SheetHost::runCancel() {
 }
 
 // The scrim takes every click that misses the sheet, so nothing behind it reacts.
-void SheetHost::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void SheetHost::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget()) {
@@ -147,7 +162,12 @@ bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
             placeSheet();
         } else if (event->type() == QEvent::ChildAdded && isPresenting()) {
             // A widget added to the window later would lie above the scrim.
-            QMetaObject::invokeMethod(this, [this] { if (isPresenting()) raise(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (isPresenting()) raise();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -184,7 +204,9 @@ void SheetHost::placeSheet() {
     update();
 }
 
-bool SheetHost::isOutsideSheet(const QWidget* widget) const { return widget != this && !isAncestorOf(widget); }
+bool SheetHost::isOutsideSheet(const QWidget* widget) const {
+    return widget != this && !isAncestorOf(widget);
+}
 
 void SheetHost::focusSheet() {
     QWidget* sheet = content();

@@ -28,7 +28,9 @@ constexpr int kConnectAttempts = 50;
 constexpr int kConnectPauseMs = 100;
 constexpr int kAnswerWaitMs = 5000;
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 }  // namespace
 
@@ -39,11 +41,17 @@ SingleInstance::~SingleInstance() {
     if (m_lock >= 0) ::close(m_lock);
 }
 
-QString SingleInstance::runtimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
+QString SingleInstance::runtimeFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
 
-QString SingleInstance::socketPath() const { return m_folder + QStringLiteral("/plovik.socket"); }
+QString SingleInstance::socketPath() const {
+    return m_folder + QStringLiteral("/plovik.socket");
+}
 
-QString SingleInstance::lockPath() const { return m_folder + QStringLiteral("/plovik.lock"); }
+QString SingleInstance::lockPath() const {
+    return m_folder + QStringLiteral("/plovik.lock");
+}
 
 SingleInstance::Start SingleInstance::start() {
     QDir().mkpath(m_folder);

@@ -20,9 +20,12 @@ constexpr QColor kRim{0, 0, 0, 40};
 
 QColor colourOf(TrafficLights::Light light) {
     switch (light) {
-    case TrafficLights::Light::close: return {0xFF, 0x5F, 0x57};
-    case TrafficLights::Light::minimize: return {0xFE, 0xBC, 0x2E};
-    case TrafficLights::Light::zoom: return {0x28, 0xC8, 0x40};
+        case TrafficLights::Light::close:
+            return {0xFF, 0x5F, 0x57};
+        case TrafficLights::Light::minimize:
+            return {0xFE, 0xBC, 0x2E};
+        case TrafficLights::Light::zoom:
+            return {0x28, 0xC8, 0x40};
     }
     return kInactive;
 }
@@ -33,17 +36,19 @@ void paintGlyph(QPainter& painter, TrafficLights::Light light, QPointF centre) {
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     switch (light) {
-    case TrafficLights::Light::close: {
-        const qreal d = kArm * 0.8;
-        painter.drawLine(centre + QPointF(-d, -d), centre + QPointF(d, d));
-        painter.drawLine(centre + QPointF(-d, d), centre + QPointF(d, -d));
-        return;
-    }
-    case TrafficLights::Light::minimize: painter.drawLine(centre + QPointF(-kArm, 0), centre + QPointF(kArm, 0)); return;
-    case TrafficLights::Light::zoom:
-        painter.drawLine(centre + QPointF(-kArm, 0), centre + QPointF(kArm, 0));
-        painter.drawLine(centre + QPointF(0, -kArm), centre + QPointF(0, kArm));
-        return;
+        case TrafficLights::Light::close: {
+            const qreal d = kArm * 0.8;
+            painter.drawLine(centre + QPointF(-d, -d), centre + QPointF(d, d));
+            painter.drawLine(centre + QPointF(-d, d), centre + QPointF(d, -d));
+            return;
+        }
+        case TrafficLights::Light::minimize:
+            painter.drawLine(centre + QPointF(-kArm, 0), centre + QPointF(kArm, 0));
+            return;
+        case TrafficLights::Light::zoom:
+            painter.drawLine(centre + QPointF(-kArm, 0), centre + QPointF(kArm, 0));
+            painter.drawLine(centre + QPointF(0, -kArm), centre + QPointF(0, kArm));
+            return;
     }
 }
 
@@ -55,7 +60,9 @@ TrafficLights::Look TrafficLights::look(Light light, bool windowActive, bool hov
     return {pressed ? colour.darker(125) : colour, hovered};
 }
 
-QRect TrafficLights::cell(Light light) { return {static_cast<int>(light) * kPitch, 0, kCellWidth, kHeight}; }
+QRect TrafficLights::cell(Light light) {
+    return {static_cast<int>(light) * kPitch, 0, kCellWidth, kHeight};
+}
 
 void TrafficLights::paint(QPainter& painter, QPointF origin, bool windowActive, bool hovered,
                           std::optional<Light> pressed) {
@@ -122,16 +129,20 @@ void TrafficLights::act(Light light) {
     emit triggered(light);
     QWidget* target = window();
     switch (light) {
-    case Light::close: target->close(); return;
-    case Light::minimize: target->showMinimized(); return;
-    case Light::zoom:
-        if (WindowFrame* frame = WindowFrame::of(this))
-            frame->fillOrRestore();
-        else if (target->isMaximized())
-            target->showNormal();
-        else
-            target->showMaximized();
-        return;
+        case Light::close:
+            target->close();
+            return;
+        case Light::minimize:
+            target->showMinimized();
+            return;
+        case Light::zoom:
+            if (WindowFrame* frame = WindowFrame::of(this))
+                frame->fillOrRestore();
+            else if (target->isMaximized())
+                target->showNormal();
+            else
+                target->showMaximized();
+            return;
     }
 }
 

@@ -13,7 +13,9 @@ namespace plovik {
 
 namespace {
 
-bool near(int a, int b) { return std::abs(a - b) < WindowFrame::kFillTolerance; }
+bool near(int a, int b) {
+    return std::abs(a - b) < WindowFrame::kFillTolerance;
+}
 
 Qt::CursorShape cursorFor(Qt::Edges edges) {
     const bool left = edges.testFlag(Qt::LeftEdge);
@@ -27,7 +29,9 @@ Qt::CursorShape cursorFor(Qt::Edges edges) {
 }
 
 // Wayland gives a program no say over where its windows are.
-bool placesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+bool placesWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 }  // namespace
 
@@ -62,7 +66,9 @@ WindowFrame* WindowFrame::of(const QWidget* widget) {
     return widget->window()->findChild<WindowFrame*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void WindowFrame::addTitleArea(QWidget* area) { area->installEventFilter(this); }
+void WindowFrame::addTitleArea(QWidget* area) {
+    area->installEventFilter(this);
+}
 
 void WindowFrame::fillOrRestore() {
     if (!placesWindows()) {
@@ -109,21 +115,24 @@ void WindowFrame::watchWindowHandle() {
 // widget lies under it.
 bool WindowFrame::edgeEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->buttons() != Qt::NoButton) return false;
-        const QPoint position = mouse->position().toPoint();
-        showEdgeCursor(resizesAllowed() ? edgesAt(position, m_window->size()) : Qt::Edges(), position);
-        return false;
-    }
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || !resizesAllowed()) return false;
-        const Qt::Edges edges = edgesAt(mouse->position().toPoint(), m_window->size());
-        return edges && m_handle->startSystemResize(edges);
-    }
-    case QEvent::Leave: m_edgeCursor = false; return false;
-    default: return false;
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() != Qt::NoButton) return false;
+            const QPoint position = mouse->position().toPoint();
+            showEdgeCursor(resizesAllowed() ? edgesAt(position, m_window->size()) : Qt::Edges(), position);
+            return false;
+        }
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !resizesAllowed()) return false;
+            const Qt::Edges edges = edgesAt(mouse->position().toPoint(), m_window->size());
+            return edges && m_handle->startSystemResize(edges);
+        }
+        case QEvent::Leave:
+            m_edgeCursor = false;
+            return false;
+        default:
+            return false;
     }
 }
 
@@ -141,29 +150,32 @@ void WindowFrame::showEdgeCursor(Qt::Edges edges, QPoint position) {
 
 bool WindowFrame::titleAreaEvent(QWidget* area, QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) m_pressAt = mouse->globalPosition().toPoint();
-        return false;
-    }
-    case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_pressAt || !mouse->buttons().testFlag(Qt::LeftButton)) return false;
-        if ((mouse->globalPosition().toPoint() - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) m_pressAt = mouse->globalPosition().toPoint();
             return false;
-        m_pressAt.reset();
-        QWindow* handle = area->window()->windowHandle();
-        return handle && handle->startSystemMove();
-    }
-    case QEvent::MouseButtonRelease: m_pressAt.reset(); return false;
-    case QEvent::MouseButtonDblClick: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return false;
-        m_pressAt.reset();
-        fillOrRestore();
-        return true;
-    }
-    default: return false;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!m_pressAt || !mouse->buttons().testFlag(Qt::LeftButton)) return false;
+            if ((mouse->globalPosition().toPoint() - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            m_pressAt.reset();
+            QWindow* handle = area->window()->windowHandle();
+            return handle && handle->startSystemMove();
+        }
+        case QEvent::MouseButtonRelease:
+            m_pressAt.reset();
+            return false;
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) return false;
+            m_pressAt.reset();
+            fillOrRestore();
+            return true;
+        }
+        default:
+            return false;
     }
 }
 

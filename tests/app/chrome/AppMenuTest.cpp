@@ -22,8 +22,8 @@ private slots:
         AppMenu menu(commands, &window);
         QStringList items;
         for (const QAction* action : menu.menu()->actions())
-            items << (action->isSeparator() ? QStringLiteral("—") : action->text() + QLatin1Char(' ') +
-                                                                       action->shortcut().toString());
+            items << (action->isSeparator() ? QStringLiteral("—")
+                                            : action->text() + QLatin1Char(' ') + action->shortcut().toString());
         QCOMPARE(items, (QStringList{QStringLiteral("Plovik Help F1"), QStringLiteral("Welcome to Plovik "),
                                      QStringLiteral("Settings\u2026 Ctrl+,"), QStringLiteral("—"),
                                      QStringLiteral("Quit Plovik Ctrl+Q")}));

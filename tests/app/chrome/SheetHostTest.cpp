@@ -120,8 +120,8 @@ private slots:
     void escapeReachesASheetWithoutFields() {
         Window window(QSize(1000, 700));
         QVERIFY(QTest::qWaitForWindowActive(&window.widget));
-        QVERIFY(window.host->present({std::make_unique<TestSheet>(QSize(300, 200), false),
-                                      [&] { window.host->dismiss(); }}));
+        QVERIFY(window.host->present(
+            {std::make_unique<TestSheet>(QSize(300, 200), false), [&] { window.host->dismiss(); }}));
         QCOMPARE(QApplication::focusWidget(), window.host);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!window.host->isPresenting());

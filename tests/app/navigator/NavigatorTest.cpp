@@ -39,13 +39,13 @@ private slots:
         QTest::newRow("nothing stored") << none << none << true << dashboard;
         QTest::newRow("welcome switched off") << std::optional(V::boolean(false)) << none << false << dashboard;
         QTest::newRow("welcome on") << std::optional(V::boolean(true)) << none << true << dashboard;
-        QTest::newRow("the text false is no Boolean") << std::optional(V::text(QStringLiteral("false"))) << none
-                                                      << true << dashboard;
+        QTest::newRow("the text false is no Boolean")
+            << std::optional(V::text(QStringLiteral("false"))) << none << true << dashboard;
         QTest::newRow("the number 0 is no Boolean") << std::optional(V::integer(0)) << none << true << dashboard;
         QTest::newRow("raw value Start") << none << std::optional(V::text(QStringLiteral("Start"))) << true
                                          << static_cast<int>(Screen::startingWeight);
-        QTest::newRow("raw value What-if") << none << std::optional(V::text(QStringLiteral("What-if"))) << true
-                                           << static_cast<int>(Screen::whatIf);
+        QTest::newRow("raw value What-if")
+            << none << std::optional(V::text(QStringLiteral("What-if"))) << true << static_cast<int>(Screen::whatIf);
         QTest::newRow("case name is no raw value")
             << none << std::optional(V::text(QStringLiteral("startingWeight"))) << true << dashboard;
         QTest::newRow("raw values are case-sensitive")
@@ -93,25 +93,36 @@ private slots:
             {"same screen", nothing, [](Navigator& n) { n.setScreen(Screen::dashboard); }, {0, 0, 0, 0, 0, 0}},
             {"other screen", nothing, [](Navigator& n) { n.setScreen(Screen::trend); }, {1, 0, 0, 0, 0, 0}},
             {"goToChat from the Dashboard", nothing, [&](Navigator& n) { n.goToChat(chat); }, {1, 1, 0, 0, 0, 0}},
-            {"goToChat on the Chats screen", [](Navigator& n) { n.setScreen(Screen::chats); },
-             [&](Navigator& n) { n.goToChat(chat); }, {0, 1, 0, 0, 0, 0}},
-            {"goToChat to the chat shown", [&](Navigator& n) { n.goToChat(chat); },
-             [&](Navigator& n) { n.goToChat(chat); }, {0, 0, 0, 0, 0, 0}},
-            {"absent chat stays absent", nothing, [](Navigator& n) { n.setOpenChat(std::nullopt); },
-             {0, 0, 0, 0, 0, 0}},
-            {"an empty id is not absent", nothing, [](Navigator& n) { n.setOpenChat(QString()); },
+            {"goToChat on the Chats screen",
+             [](Navigator& n) { n.setScreen(Screen::chats); },
+             [&](Navigator& n) { n.goToChat(chat); },
              {0, 1, 0, 0, 0, 0}},
-            {"same finding", [](Navigator& n) { n.setFocusFinding(QStringLiteral("F2")); },
-             [](Navigator& n) { n.setFocusFinding(QStringLiteral("F2")); }, {0, 0, 0, 0, 0, 0}},
-            {"finding cleared", [](Navigator& n) { n.setFocusFinding(QStringLiteral("F2")); },
-             [](Navigator& n) { n.setFocusFinding(std::nullopt); }, {0, 0, 1, 0, 0, 0}},
-            {"plans twice", nothing,
+            {"goToChat to the chat shown",
+             [&](Navigator& n) { n.goToChat(chat); },
+             [&](Navigator& n) { n.goToChat(chat); },
+             {0, 0, 0, 0, 0, 0}},
+            {"absent chat stays absent",
+             nothing,
+             [](Navigator& n) { n.setOpenChat(std::nullopt); },
+             {0, 0, 0, 0, 0, 0}},
+            {"an empty id is not absent", nothing, [](Navigator& n) { n.setOpenChat(QString()); }, {0, 1, 0, 0, 0, 0}},
+            {"same finding",
+             [](Navigator& n) { n.setFocusFinding(QStringLiteral("F2")); },
+             [](Navigator& n) { n.setFocusFinding(QStringLiteral("F2")); },
+             {0, 0, 0, 0, 0, 0}},
+            {"finding cleared",
+             [](Navigator& n) { n.setFocusFinding(QStringLiteral("F2")); },
+             [](Navigator& n) { n.setFocusFinding(std::nullopt); },
+             {0, 0, 1, 0, 0, 0}},
+            {"plans twice",
+             nothing,
              [](Navigator& n) {
                  n.setShowPlans(true);
                  n.setShowPlans(true);
              },
              {0, 0, 0, 0, 1, 0}},
-            {"each sheet by its flag", [](Navigator& n) { n.setShowWelcome(true); },
+            {"each sheet by its flag",
+             [](Navigator& n) { n.setShowWelcome(true); },
              [](Navigator& n) {
                  n.setShows(Navigator::Sheet::settings, true);
                  n.setShows(Navigator::Sheet::welcome, false);
@@ -130,9 +141,9 @@ private slots:
             QSignalSpy plans(&navigator, &Navigator::showPlansChanged);
             QSignalSpy welcome(&navigator, &Navigator::showWelcomeChanged);
             c.act(navigator);
-            const std::array<int, 6> counts{static_cast<int>(screen.count()),   static_cast<int>(openChat.count()),
-                                            static_cast<int>(focus.count()),    static_cast<int>(settings.count()),
-                                            static_cast<int>(plans.count()),    static_cast<int>(welcome.count())};
+            const std::array<int, 6> counts{static_cast<int>(screen.count()), static_cast<int>(openChat.count()),
+                                            static_cast<int>(focus.count()),  static_cast<int>(settings.count()),
+                                            static_cast<int>(plans.count()),  static_cast<int>(welcome.count())};
             QVERIFY2(counts == c.notified, c.name);
         }
     }

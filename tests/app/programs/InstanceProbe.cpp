@@ -24,11 +24,15 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     switch (start) {
-    case plovik::SingleInstance::Start::forwarded: say("forwarded"); return 0;
-    case plovik::SingleInstance::Start::failed:
-        say(qPrintable(QStringLiteral("failed: ") + instance.errorText()));
-        return 1;
-    case plovik::SingleInstance::Start::first: say("first"); break;
+        case plovik::SingleInstance::Start::forwarded:
+            say("forwarded");
+            return 0;
+        case plovik::SingleInstance::Start::failed:
+            say(qPrintable(QStringLiteral("failed: ") + instance.errorText()));
+            return 1;
+        case plovik::SingleInstance::Start::first:
+            say("first");
+            break;
     }
     if (!arguments.contains(QStringLiteral("--stay"))) return 0;
     QObject::connect(&instance, &plovik::SingleInstance::activationRequested, [&] { say("activated"); });

@@ -56,9 +56,9 @@ QWidget* placeholder(const QString& symbol, const QString& title, GlassPillButto
     layout->addWidget(new SymbolBox(symbol, 44, Palette::textTertiary, panel), 0, Qt::AlignHCenter);
     layout->addWidget(label(title, Fonts::ui(22, Fonts::Weight::bold), Palette::textPrimary, panel), 0,
                       Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("This part of Plovik isn't built yet."), Fonts::ui(14),
-                            Palette::textSecondary, panel),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        label(QStringLiteral("This part of Plovik isn't built yet."), Fonts::ui(14), Palette::textSecondary, panel), 0,
+        Qt::AlignHCenter);
     if (close) {
         layout->addSpacing(14);
         *close = new GlassPillButton(QStringLiteral("Close"), GlassPillButton::Kind::secondary, panel);
@@ -103,7 +103,8 @@ protected:
             bool active;
             bool hovered;
         };
-        const std::array<State, 3> states{{{"normal", true, false}, {"hovered", true, true}, {"inactive", false, false}}};
+        const std::array<State, 3> states{
+            {{"normal", true, false}, {"hovered", true, true}, {"inactive", false, false}}};
         painter.setFont(Fonts::ui(13, Fonts::Weight::semibold));
         for (size_t i = 0; i < states.size(); ++i) {
             const qreal top = 30 + static_cast<qreal>(i) * 90;
@@ -121,8 +122,12 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<QWidget> sheetHostShot() { return std::make_unique<SheetHostWindow>(); }
+std::unique_ptr<QWidget> sheetHostShot() {
+    return std::make_unique<SheetHostWindow>();
+}
 
-std::unique_ptr<QWidget> trafficLightsShot() { return std::make_unique<TrafficLightsSheet>(); }
+std::unique_ptr<QWidget> trafficLightsShot() {
+    return std::make_unique<TrafficLightsSheet>();
+}
 
 }  // namespace plovik::shots
