@@ -1,6 +1,7 @@
 #include "tests/app/shots/Shots.h"
 
 #include "app/shell/MainWindow.h"
+#include "tests/app/shots/ChromeShots.h"
 #include "tests/app/support/KitGallery.h"
 
 namespace plovik::shots {
@@ -12,6 +13,8 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::KitGallery>(); }},
         {QStringLiteral("kit-segmented-slide"), QSize(1180, 820),
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
+        {QStringLiteral("sheet-host"), QSize(1180, 820), [](AppContext&) { return sheetHostShot(); }},
+        {QStringLiteral("traffic-lights"), QSize(520, 300), [](AppContext&) { return trafficLightsShot(); }},
     };
     return shots;
 }

@@ -1,0 +1,226 @@
+#include "app/shell/SheetHost.h"
+
+#include "app/widgets/Palette.h"
+#include "app/widgets/SoftShadow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace plovik {
+
+namespace {
+
+constexpr qreal kShadowBlur = 18;
+constexpr QPointF kShadowOffset{0, 8};
+constexpr QColor kShadow{0, 0, 0, 150};
+
+}  // namespace
+
+QRect SheetHost::sheetFrame(QSize ideal, QSize window) {
+    const int width = std::max(0, std::min(ideal.width(), window.width() - 2 * kMargin));
+    const int height = std::max(0, std::min(ideal.height(), window.height() - 2 * kMargin));
+    return {(window.width() - width) / 2, (window.height() - height) / 2, width, height};
+}
+
+SheetHost::SheetHost(QWidget* window) : QWidget(window), m_scroll(new QScrollArea(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    hide();
+}
+
+SheetHost::~SheetHost() {
+    qApp->removeEventFilter(this);
+}
+
+QWidget* SheetHost::content() const {
+    return m_scroll->widget();
+}
+
+bool SheetHost::present(Sheet sheet) {
+    if (isPresenting() || !sheet.content) return false;
+    m_cancel = std::move(sheet.cancel);
+    QWidget* content = sheet.content.release();
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // set by the scroll area; the sheet's rounded card shows through
+    content->installEventFilter(this);
+    QWidget* focused = QApplication::focusWidget();
+    m_focusBefore = focused && focused->window() == window() ? focused : nullptr;
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    placeSheet();
+    focusSheet();
+    qApp->installEventFilter(this);
+    return true;
+}
+
+void SheetHost::dismiss() {
+    QWidget* content = m_scroll->takeWidget();
+    if (!content) return;
+    content->removeEventFilter(this);
+    content->hide();
+    content->deleteLater();
+    m_cancel = nullptr;
+    qApp->removeEventFilter(this);
+    hide();
+    if (m_focusBefore) m_focusBefore->setFocus(Qt::OtherFocusReason);
+    m_focusBefore = nullptr;
+    emit dismissed(content);
+}
+
+void SheetHost::bind(Navigator& navigator, Navigator::Sheet which, SheetFactory make) {
+    // The sheet this flag put up, while it is up.
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    const auto follow = [this, &navigator, which, make = std::move(make), shown](bool show) {
+        if (!show) {
+            if (*shown && content() == *shown) dismiss();
+            return;
+        }
+        if (*shown) return;
+        Sheet sheet = isPresenting() ? Sheet{} : make();
+        QWidget* made = sheet.content.get();
+        if (made && present(std::move(sheet))) {
+            *shown = made;
+            return;
+        }
+        // Lowered after this change has reached every receiver, so that none sees the two in the wrong order.
+        QMetaObject::invokeMethod(
+            &navigator,
+            [&navigator, which, shown] {
+                if (!*shown) navigator.setShows(which, false);
+            },
+            Qt::QueuedConnection);
+    };
+    switch (which) {
+        case Navigator::Sheet::settings:
+            connect(&navigator, &Navigator::showSettingsChanged, this, follow);
+            break;
+        case Navigator::Sheet::plans:
+            connect(&navigator, &Navigator::showPlansChanged, this, follow);
+            break;
+        case Navigator::Sheet::welcome:
+            connect(&navigator, &Navigator::showWelcomeChanged, this, follow);
+            break;
+    }
+    connect(this, &SheetHost::dismissed, &navigator, [&navigator, which, shown](QWidget* content) {
+        if (content != *shown) return;
+        *shown = nullptr;
+        navigator.setShows(which, false);
+    });
+    if (navigator.shows(which)) follow(true);
+}
+
+void SheetHost::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * kScrimOpacity)));
+    if (!isPresenting()) return;
+    const QRectF frame = m_scroll->geometry();
+    SoftShadow::draw(painter, frame, kRadius, kShadowBlur, kShadow, kShadowOffset);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Palette::white(0.08), 1));
+    painter.setBrush(Palette::surfaceDeep);
+    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}
+
+void SheetHost::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isPresenting()) {
+        runCancel();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SheetHost::runCancel() {
+    if (!m_cancel) return;
+    const std::function<void()> cancel = m_cancel;  // the action may take the sheet, and m_cancel, down
+    cancel();
+}
+
+// The scrim takes every click that misses the sheet, so nothing behind it reacts.
+void SheetHost::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+            placeSheet();
+        } else if (event->type() == QEvent::ChildAdded && isPresenting()) {
+            // A widget added to the window later would lie above the scrim.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (isPresenting()) raise();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+    if (watched == content()) {
+        if (event->type() == QEvent::LayoutRequest) placeSheet();
+        return false;
+    }
+    // While a sheet is up, focus that wanders to the window behind it (Tab, a click before the scrim showed) is
+    // brought back into the sheet.
+    if (event->type() == QEvent::FocusIn && isPresenting()) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == window() && isOutsideSheet(widget))
+            QMetaObject::invokeMethod(this, &SheetHost::focusSheet, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void SheetHost::placeSheet() {
+    QWidget* sheet = content();
+    if (!sheet) return;
+    const QSize hint = sheet->sizeHint();
+    const QSize ideal =
+        (hint.isValid() ? hint : sheet->size()).expandedTo(sheet->minimumSizeHint()).expandedTo(sheet->minimumSize());
+    const QRect frame = sheetFrame(ideal, size());
+    m_scroll->setGeometry(frame);
+    int width = frame.width();
+    const auto heightAt = [&](int w) { return sheet->hasHeightForWidth() ? sheet->heightForWidth(w) : ideal.height(); };
+    int height = heightAt(width);
+    if (height > frame.height()) {
+        width -= m_scroll->verticalScrollBar()->sizeHint().width();
+        height = heightAt(width);
+    }
+    sheet->resize(std::max(width, 0), std::max(height, frame.height()));
+    update();
+}
+
+bool SheetHost::isOutsideSheet(const QWidget* widget) const {
+    return widget != this && !isAncestorOf(widget);
+}
+
+void SheetHost::focusSheet() {
+    QWidget* sheet = content();
+    if (!sheet) return;
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && sheet->isAncestorOf(focused)) return;
+    // The sheet's first control that takes the keyboard, else the host itself, so that Escape arrives here.
+    for (QWidget* child : sheet->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(sheet) && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace plovik
