@@ -9,6 +9,7 @@
 #include <vector>
 
 class QCustomPlot;
+class QCPItemText;
 
 namespace plovik::charts {
 
@@ -39,8 +40,12 @@ protected:
 private:
     void hover(QPointF at);
     std::optional<int> pointAt(QPointF at) const;
+    void addMarks();
+    void placeTitles();
 
     QCustomPlot* m_plot;
+    QCPItemText* m_xTitle = nullptr;
+    QCPItemText* m_yTitle = nullptr;
     ChartSpec m_spec;
     int m_hoveredPoint = -1;
     int m_hoveredIndex = -1;

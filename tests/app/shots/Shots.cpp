@@ -1,6 +1,7 @@
 #include "tests/app/shots/Shots.h"
 
 #include "app/shell/MainWindow.h"
+#include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 
 namespace plovik::shots {
@@ -12,6 +13,9 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::KitGallery>(); }},
         {QStringLiteral("kit-segmented-slide"), QSize(1180, 820),
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
+        {QStringLiteral("kit-tiles"), QSize(1280, 520), [](AppContext&) { return std::make_unique<test::TileGallery>(); }},
+        {QStringLiteral("chart-gallery"), QSize(1500, 860),
+         [](AppContext&) { return std::make_unique<test::ChartGallery>(); }},
     };
     return shots;
 }
