@@ -138,19 +138,29 @@ DateTicks autoDateTicks(Range range, const QTimeZone& zone, int maxTicks) {
     maxTicks = std::max(maxTicks, 1);
     const double span = range.hi - range.lo;
     if (!(span >= 0) || !(std::abs(range.lo) < kCalendarSeconds) || !(std::abs(range.hi) < kCalendarSeconds)) return {};
-    // Estimated counts pick the unit without listing the finer ones first.
-    const std::pair<DateUnit, double> units[] = {
-        {DateUnit::Day, kDay}, {DateUnit::Week, 7 * kDay}, {DateUnit::Month, 30.44 * kDay}};
-    for (const auto& [unit, length] : units)
-        if (span / length <= maxTicks - 1) return {unit, dateTicks(range.lo, range.hi, unit, zone)};
+    // Every n-th tick of a unit, from the first in the range.
+    const auto thinned = [](std::vector<double> ticks, size_t stride) {
+        size_t kept = 0;
+        for (size_t i = 0; i < ticks.size(); i += stride) ticks[kept++] = ticks[i];
+        ticks.resize(kept);
+        return ticks;
+    };
+    // Estimated counts pick the unit and stride without listing the finer units first.
+    struct Choice {
+        DateUnit unit;
+        double length;
+        size_t stride;
+    };
+    const Choice choices[] = {{DateUnit::Day, kDay, 1},           {DateUnit::Day, kDay, 2},
+                              {DateUnit::Week, 7 * kDay, 1},      {DateUnit::Week, 7 * kDay, 2},
+                              {DateUnit::Month, 30.44 * kDay, 1}, {DateUnit::Month, 30.44 * kDay, 3},
+                              {DateUnit::Month, 30.44 * kDay, 6}};
+    for (const Choice& c : choices)
+        if (span / c.length / static_cast<double>(c.stride) <= maxTicks - 1)
+            return {c.unit, thinned(dateTicks(range.lo, range.hi, c.unit, zone), c.stride)};
     std::vector<double> years = dateTicks(range.lo, range.hi, DateUnit::Year, zone);
     const size_t stride = (years.size() + static_cast<size_t>(maxTicks) - 1) / static_cast<size_t>(maxTicks);
-    if (stride > 1) {
-        size_t kept = 0;
-        for (size_t i = 0; i < years.size(); i += stride) years[kept++] = years[i];
-        years.resize(kept);
-    }
-    return {DateUnit::Year, std::move(years)};
+    return {DateUnit::Year, thinned(std::move(years), std::max<size_t>(stride, 1))};
 }
 
 namespace {

@@ -40,8 +40,9 @@ enum class DateUnit { Day, Week, Month, Year };
 // 1970 UTC), so a tick stays on midnight across a daylight-saving change.
 std::vector<double> dateTicks(double fromSeconds, double toSeconds, DateUnit unit, const QTimeZone& zone);
 
-// The automatic ticks of a time axis: the finest of day, week, month and year that gives at most `maxTicks` ticks
-// over the range; years are thinned to every n-th when even they are too many.
+// The automatic ticks of a time axis: the finest of every day, every other day, every week or other week, every
+// month, quarter or half year, and every n-th year that gives at most `maxTicks` ticks over the range, counted from
+// the first tick inside it.
 struct DateTicks {
     DateUnit unit = DateUnit::Day;
     std::vector<double> values;

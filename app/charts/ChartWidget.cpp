@@ -127,6 +127,10 @@ private:
     double m_radius;
 };
 
+bool byValue(const Tick& a, const Tick& b) {
+    return a.value < b.value;
+}
+
 // The look every axis shares: grid lines and labels only, no base line or tick marks.
 void styleAxis(QCPAxis* axis) {
     axis->setBasePen(Qt::NoPen);
@@ -143,17 +147,28 @@ void styleAxis(QCPAxis* axis) {
     axis->grid()->setZeroLinePen(Qt::NoPen);
 }
 
-void setUpAxis(QCPAxis* axis, const Axis& spec, Range range) {
+// Sets the axis up and gives the ticks it shows.
+std::vector<Tick> setUpAxis(QCPAxis* axis, const Axis& spec, Range range) {
     axis->setVisible(!spec.hidden);
     axis->setScaleType(spec.scale == AxisScale::Logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     axis->setRange(range.lo, range.hi);
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
     ticker->setSubTickCount(0);
-    if (!spec.hidden)
-        for (const Tick& tick : axisTicks(spec, range, QTimeZone::systemTimeZone())) ticker->addTick(tick.value, tick.label);
+    std::vector<Tick> ticks;
+    if (!spec.hidden) ticks = axisTicks(spec, range, QTimeZone::systemTimeZone());
+    for (const Tick& tick : ticks) ticker->addTick(tick.value, tick.label);
     axis->setTicker(ticker);
     axis->grid()->setVisible(spec.grid.has_value() && !spec.hidden);
     axis->grid()->setPen(QPen(spec.grid.value_or(Qt::transparent), 1));
+    return ticks;
+}
+
+// Whether a tick sits at the end of the range, where half its label reaches past the plot.
+bool atEnd(const std::vector<Tick>& ticks, bool last, double end) {
+    if (ticks.empty()) return false;
+    const double value = last ? std::max_element(ticks.begin(), ticks.end(), byValue)->value
+                              : std::min_element(ticks.begin(), ticks.end(), byValue)->value;
+    return std::abs(value - end) <= 1e-9 * std::max(1.0, std::abs(end));
 }
 
 QCPItemText* addText(QCustomPlot* plot, const QString& text, const QFont& font, const QColor& colour) {
@@ -212,8 +227,8 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
     m_plot->clearItems();
     const ChartRanges ranges = chartRanges(m_spec);
     addMarks();
-    setUpAxis(m_plot->xAxis, m_spec.x, ranges.x);
-    setUpAxis(m_plot->yAxis2, m_spec.y, ranges.y);
+    const std::vector<Tick> xTicks = setUpAxis(m_plot->xAxis, m_spec.x, ranges.x);
+    const std::vector<Tick> yTicks = setUpAxis(m_plot->yAxis2, m_spec.y, ranges.y);
 
     // Axis titles sit at the trailing end: the x title under the tick labels at the right, the y title above the
     // plot at the right. QCustomPlot centres its own axis label, so the x label is kept, invisible, only to reserve
@@ -230,8 +245,23 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
         title->position->setType(QCPItemPosition::ptAbsolute);
         title->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
     }
-    const int yTitleRoom = yTitled ? QFontMetrics(titleFont).height() + kTitleGap : 0;
-    m_plot->axisRect()->setMinimumMargins(QMargins(0, yTitleRoom, 0, 0));
+
+    // Room around the plot for what reaches past it: QCustomPlot leaves out a tick label that the widget's edge
+    // would cut, so a label on the plot's corner needs half its size; the y title and the annotation of a
+    // horizontal rule at the top sit above the plot.
+    const QFontMetrics tickMetrics(Fonts::ui(kTickFontSize));
+    int top = yTitled ? QFontMetrics(titleFont).height() + kTitleGap : 0;
+    if (atEnd(yTicks, true, ranges.y.hi)) top = std::max(top, tickMetrics.height() / 2 + 1);
+    for (const Mark& mark : m_spec.marks)
+        if (const auto* rule = std::get_if<RuleMark>(&mark);
+            rule && rule->orientation == RuleOrientation::Horizontal && !rule->annotation.isEmpty())
+            top = std::max(top, QFontMetrics(Fonts::ui(kAnnotationFontSize, Fonts::Weight::semibold)).height() + 2);
+    int left = 0;
+    if (atEnd(xTicks, false, ranges.x.lo)) {
+        const QString& first = std::min_element(xTicks.begin(), xTicks.end(), byValue)->label;
+        left = tickMetrics.horizontalAdvance(first) / 2 + 1;
+    }
+    m_plot->axisRect()->setMinimumMargins(QMargins(left, top, 0, 0));
 
     // Annotations sit at the top leading corner of their rule: the top of the plot for a vertical one, the plot's
     // leading edge for a horizontal one.

@@ -29,6 +29,9 @@ public:
     QPointF pixelForValue(QPointF value) const;
     QPointF valueForPixel(QPointF pixel) const;
 
+    // Screens give their charts a height; this is the size a chart takes when they do not.
+    QSize sizeHint() const override { return {400, 260}; }
+
 signals:
     void hoveredPointChanged(int id);  // -1: none
     void pointClicked(int id);

@@ -181,8 +181,10 @@ private slots:
         const double day = 86'400;
         QTest::newRow("four days") << start << start + 4 * day << int(DateUnit::Day) << 4;
         QTest::newRow("five weeks") << start << start + 35 * day << int(DateUnit::Week) << 5;
+        QTest::newRow("nine weeks, every other week") << start << start + 63 * day << int(DateUnit::Week) << 5;
         QTest::newRow("five months") << start << start + 150 * day << int(DateUnit::Month) << 5;
-        QTest::newRow("three years") << start << start + 3 * 365 * day << int(DateUnit::Year) << 3;
+        QTest::newRow("two years, by half year") << start << start + 2 * 365 * day << int(DateUnit::Month) << 4;
+        QTest::newRow("four years") << start << start + 4 * 365 * day << int(DateUnit::Year) << 4;
         QTest::newRow("forty years, thinned") << start << start + 40 * 365.25 * day << int(DateUnit::Year) << 6;
     }
     void automaticDateTicksTakeTheFinestUnitThatFits() {

@@ -21,6 +21,7 @@ namespace {
 using namespace charts;
 
 constexpr double kDay = 86'400;
+constexpr int kChartHeight = 300;
 
 // 2026-03-02, a Monday, at local midnight.
 double startOfGallery() {
@@ -90,7 +91,7 @@ ChartSpec chatMap() {
         Point p;
         p.x = std::max(1.0, std::round(std::pow(10.0, 3.6 * next() * next() + 0.2 * next())));
         p.y = std::round(8'000 + 30'000 * std::log10(p.x) * (0.6 + next()) + 20'000 * next());
-        const double cost = next() * next() * next();
+        const double cost = std::pow(next(), 6);
         p.area = cost * 1'400 + 40;
         p.colour = p.y > kRedLine ? Palette::accentRed
                    : p.y > kRedLine * 2 / 3 ? Palette::accentAmber
@@ -262,6 +263,7 @@ ChartGallery::ChartGallery(QWidget* parent) : Backdrop(parent) {
         column->setSpacing(10);
         column->addWidget(title(charts[i].title));
         auto* chart = new ChartWidget;
+        chart->setFixedHeight(kChartHeight);
         chart->setSpec(charts[i].spec);
         column->addWidget(chart, 1);
         grid->addWidget(new GlassCard(content), static_cast<int>(i / 3), static_cast<int>(i % 3));
@@ -316,12 +318,12 @@ TileGallery::TileGallery(QWidget* parent) : Backdrop(parent) {
     linked.action = [] {};
     tiles.push_back(linked);
     MetricTileSpec shrunk = tile(QStringLiteral("Tokens read"), QStringLiteral("doc.text.fill"), Palette::accentTeal,
-                                 QStringLiteral("1,234,567,890"), QStringLiteral("Shrunk to fit beside its trend."));
+                                 QStringLiteral("12,345,678"), QStringLiteral("Shrunk to fit beside its trend."));
     shrunk.spark = {3, 4, 4.5, 6, 5.5, 7};
     tiles.push_back(shrunk);
     MetricTileSpec cut = tile(QStringLiteral("Cut when even 60 % is too wide"), QStringLiteral("gauge.with.needle.fill"),
                               Palette::accentYellow, QStringLiteral("$98,765,432,109.87"),
-                              QStringLiteral("The header, too, is cut to one line."));
+                              QStringLiteral("Below 60 % of its size the value is cut."));
     cut.spark = {5, 3};
     tiles.push_back(cut);
 
@@ -329,7 +331,7 @@ TileGallery::TileGallery(QWidget* parent) : Backdrop(parent) {
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setSpacing(16);
     for (size_t i = 0; i < tiles.size(); ++i)
-        grid->addWidget(new MetricTile(tiles[i]), static_cast<int>(i / 4), static_cast<int>(i % 4), Qt::AlignTop);
+        grid->addWidget(new MetricTile(tiles[i]), static_cast<int>(i / 4), static_cast<int>(i % 4));
     grid->setRowStretch(2, 1);
 }
 
