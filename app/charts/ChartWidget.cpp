@@ -217,6 +217,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), m_plot(new QCustomP
     legend->setColumnSpacing(14);
     legend->setMargins(QMargins(0, 0, 0, 0));
     connect(m_plot, &QCustomPlot::afterLayout, this, &ChartWidget::placeTitles);
+    connect(m_plot, &QCustomPlot::afterReplot, this, [this] { m_replotPending = false; });
 }
 
 ChartWidget::~ChartWidget() = default;
@@ -278,7 +279,17 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
         if (m_plot->plottable(i)->name().isEmpty()) m_plot->plottable(i)->removeFromLegend();
     m_plot->legend->setVisible(m_spec.legend.shown && m_plot->legend->itemCount() > 0);
     m_plot->plotLayout()->element(1, 0)->setVisible(m_plot->legend->visible());
-    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    // A hidden chart is drawn when it is shown: at its final size, and only once, since showing it usually
+    // resizes it and QCustomPlot draws on every resize anyway.
+    if (isVisible())
+        m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    else
+        m_replotPending = true;
+}
+
+void ChartWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_replotPending) m_plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
 void ChartWidget::addMarks() {

@@ -25,7 +25,7 @@ public:
     void setSpec(const ChartSpec& spec);
     const ChartSpec& spec() const { return m_spec; }
 
-    // Between data values and pixels of this widget, so that tests can aim the pointer.
+    // Between data values and pixels of this widget, so that tests can aim the pointer; valid once shown.
     QPointF pixelForValue(QPointF value) const;
     QPointF valueForPixel(QPointF pixel) const;
 
@@ -39,6 +39,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void hover(QPointF at);
@@ -52,6 +53,7 @@ private:
     ChartSpec m_spec;
     int m_hoveredPoint = -1;
     int m_hoveredIndex = -1;
+    bool m_replotPending = false;  // a spec set while hidden, not drawn yet
 };
 
 }  // namespace plovik::charts
