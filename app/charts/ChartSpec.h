@@ -60,9 +60,9 @@ struct PointMark {
 struct BarMark {
     std::vector<double> xs;  // bar centres before the offset
     std::vector<double> ys;
-    double width = 0.8;  // in x units
-    double offset = 0;   // in x units, so series stand side by side
-    VerticalGradient fill;  // each bar fades over its own height
+    double width = 0.8;       // in x units
+    double offset = 0;        // in x units, so series stand side by side
+    VerticalGradient fill;    // each bar fades over its own height
     double cornerRadius = 0;  // pixels, every corner
     QString name;
 };

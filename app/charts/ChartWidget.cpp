@@ -335,8 +335,8 @@ void ChartWidget::addMarks() {
             if (rule->annotation.isEmpty()) continue;
             QColor colour = rule->colour;
             colour.setAlphaF(1);
-            auto* text = addText(m_plot, rule->annotation, Fonts::ui(kAnnotationFontSize, Fonts::Weight::semibold),
-                                 colour);
+            auto* text =
+                addText(m_plot, rule->annotation, Fonts::ui(kAnnotationFontSize, Fonts::Weight::semibold), colour);
             text->position->setAxes(xAxis, yAxis);
             text->position->setType(QCPItemPosition::ptPlotCoords);
             text->setPositionAlignment(Qt::AlignLeft | (horizontal ? Qt::AlignBottom : Qt::AlignTop));

@@ -69,14 +69,15 @@ QPointF Frame::pixelFor(QPointF value) const {
 
 Frame frame(const ChartSpec& spec, const QRectF& bounds) {
     const double inset = std::min({reach(spec), bounds.width() / 2, bounds.height() / 2});
-    return {chartRanges(spec), bounds.adjusted(inset, inset, -inset, -inset),
-            spec.x.scale == AxisScale::Logarithmic, spec.y.scale == AxisScale::Logarithmic};
+    return {chartRanges(spec), bounds.adjusted(inset, inset, -inset, -inset), spec.x.scale == AxisScale::Logarithmic,
+            spec.y.scale == AxisScale::Logarithmic};
 }
 
 void paint(QPainter& painter, const QRectF& bounds, const ChartSpec& spec) {
     if (bounds.isEmpty()) return;
     const Frame f = frame(spec, bounds);
-    const double baseline = f.logY ? f.plot.bottom() : f.pixelFor({0, std::clamp(0.0, f.ranges.y.lo, f.ranges.y.hi)}).y();
+    const double baseline =
+        f.logY ? f.plot.bottom() : f.pixelFor({0, std::clamp(0.0, f.ranges.y.lo, f.ranges.y.hi)}).y();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const Mark& mark : spec.marks) {
@@ -116,8 +117,8 @@ void paint(QPainter& painter, const QRectF& bounds, const ChartSpec& spec) {
                 const double x = bars->xs[i] + bars->offset;
                 const QPointF a = f.pixelFor({x - bars->width / 2, bars->ys[i]});
                 const QPointF b = f.pixelFor({x + bars->width / 2, 0});
-                painter.drawPath(Shapes::roundedRect(QRectF(a, QPointF(b.x(), baseline)).normalized(),
-                                                     bars->cornerRadius));
+                painter.drawPath(
+                    Shapes::roundedRect(QRectF(a, QPointF(b.x(), baseline)).normalized(), bars->cornerRadius));
             }
         } else if (const auto* rule = std::get_if<RuleMark>(&mark)) {
             painter.setPen(strokePen(rule->colour, rule->width, rule->dash, Qt::FlatCap));

@@ -126,8 +126,8 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
     const bool hasSpark = spec.spark.size() >= 2;
     const double top = pad + header + MetricTileLayout::kRowSpacing;
     const QSizeF share = kValueAndSpark.size(&leading, hasSpark, content);
-    const TrailingShare::Placement placed = kValueAndSpark.place(QRectF(pad, top, content, share.height()), leading,
-                                                                 hasSpark);
+    const TrailingShare::Placement placed =
+        kValueAndSpark.place(QRectF(pad, top, content, share.height()), leading, hasSpark);
     const double column = placed.leading.width();
     layout.value = QRectF(pad, top, column, valueHeight);
     if (layout.unknown) {
@@ -303,8 +303,8 @@ void MetricTile::paintValue(QPainter& painter, const MetricTileLayout& layout, c
         painter.translate(layout.value.left(), layout.value.center().y());
         painter.scale(scale, scale);
         const double height = layout.value.height();
-        painter.drawText(QRectF(0, -height / 2, layout.value.width() / scale, height),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(QRectF(0, -height / 2, layout.value.width() / scale, height), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
     }
     painter.restore();
 }

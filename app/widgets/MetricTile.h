@@ -17,10 +17,10 @@ namespace plovik {
 
 // The card in which a screen shows one headline number.
 struct MetricTileSpec {
-    QString label;  // the header, shown in capitals
-    QString icon;   // a symbol name, before the label
-    QColor tint;    // icon, label, glow and border
-    QString value;  // already formatted by the caller
+    QString label;                         // the header, shown in capitals
+    QString icon;                          // a symbol name, before the label
+    QColor tint;                           // icon, label, glow and border
+    QString value;                         // already formatted by the caller
     std::optional<QString> unknownReason;  // present: "UNKNOWN" takes the value's place, with this as its tooltip
     QString note;                          // one explaining line under the number; wraps
     std::optional<Delta> delta;
@@ -36,16 +36,16 @@ struct MetricTileLayout {
     QString labelText;  // in capitals, cut to fit
     QRectF link;        // empty without a link
     QString linkText;
-    QRectF value;        // the row of the value or of the unknown mark
-    QString valueText;   // as drawn: cut with an ellipsis when even 60 % of its size does not fit
+    QRectF value;           // the row of the value or of the unknown mark
+    QString valueText;      // as drawn: cut with an ellipsis when even 60 % of its size does not fit
     double valueScale = 1;  // 1 down to 0.6: how much the value shrinks to fit its width
     bool unknown = false;
     QRectF unknownMark;  // the mark's own extent, where its reason shows on hover
     QRectF delta;        // empty without a delta text
     QString deltaText;
     QColor deltaColour;
-    QRectF note;    // empty for an empty note
-    QRectF spark;   // empty without a trend line
+    QRectF note;        // empty for an empty note
+    QRectF spark;       // empty without a trend line
     double height = 0;  // the least height of the tile, padding included
 
     static constexpr double kPadding = 18;
@@ -89,8 +89,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale,
-                    bool unknown, qreal opacity) const;
+    void paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale, bool unknown,
+                    qreal opacity) const;
 
     MetricTileSpec m_spec;
     // The value shown before the last change, while the fade runs.

@@ -256,8 +256,8 @@ private slots:
     void automaticTicksAreLabelledByTheAxisOrInTheLocale() {
         Axis axis;
         QCOMPARE(labels(axisTicks(axis, {0, 2}, QTimeZone::utc())),
-                 (QStringList{QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("1"),
-                              QStringLiteral("1.5"), QStringLiteral("2")}));
+                 (QStringList{QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("1.5"),
+                              QStringLiteral("2")}));
         QCOMPARE(labels(axisTicks(axis, {0, 20'000}, QTimeZone::utc())).last(), QStringLiteral("20,000"));
         axis.label = [](double v) { return v == 10 ? QString() : QStringLiteral("<%1>").arg(v); };
         QCOMPARE(labels(axisTicks(axis, {0, 20}, QTimeZone::utc())),

@@ -80,8 +80,8 @@ private slots:
         const auto colourAt = [&](QPointF at) { return image.pixelColor((at * image.devicePixelRatio()).toPoint()); };
         const QPointF topLeft = shown.chart.pixelForValue({2, 8});
         QVERIFY(colourAt(topLeft + QPointF(1.5, 1.5)) != kRed);  // cut off by the curve
-        QCOMPARE(colourAt(topLeft + QPointF(14, 1.5)), kRed);   // past the curve, along the top edge
-        QCOMPARE(colourAt(topLeft + QPointF(1.5, 14)), kRed);   // below it, along the side
+        QCOMPARE(colourAt(topLeft + QPointF(14, 1.5)), kRed);    // past the curve, along the top edge
+        QCOMPARE(colourAt(topLeft + QPointF(1.5, 14)), kRed);    // below it, along the side
         QCOMPARE(colourAt(shown.chart.pixelForValue({5, 4})), kRed);
     }
 

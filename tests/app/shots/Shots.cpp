@@ -13,7 +13,8 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::KitGallery>(); }},
         {QStringLiteral("kit-segmented-slide"), QSize(1180, 820),
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
-        {QStringLiteral("kit-tiles"), QSize(1280, 520), [](AppContext&) { return std::make_unique<test::TileGallery>(); }},
+        {QStringLiteral("kit-tiles"), QSize(1280, 520),
+         [](AppContext&) { return std::make_unique<test::TileGallery>(); }},
         {QStringLiteral("chart-gallery"), QSize(1500, 860),
          [](AppContext&) { return std::make_unique<test::ChartGallery>(); }},
     };

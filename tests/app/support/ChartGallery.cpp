@@ -55,8 +55,8 @@ ChartSpec weeklyDollars() {
     std::vector<double> weeks;
     for (size_t i = 0; i < dollars.size(); ++i) weeks.push_back(startOfGallery() + 7 * kDay * static_cast<double>(i));
     ChartSpec spec;
-    spec.marks.emplace_back(AreaMark{weeks, dollars, {Palette::faded(Palette::accentGreen, 0.25), Qt::transparent},
-                                     Interpolation::Monotone, {}});
+    spec.marks.emplace_back(AreaMark{
+        weeks, dollars, {Palette::faded(Palette::accentGreen, 0.25), Qt::transparent}, Interpolation::Monotone, {}});
     spec.marks.emplace_back(LineMark{weeks, dollars, Palette::accentGreen, 2.5, {}, Interpolation::Monotone, {}});
     PointMark dots;
     for (size_t i = 0; i < weeks.size(); ++i) {
@@ -79,8 +79,8 @@ ChartSpec weeklyDollars() {
 ChartSpec chatMap() {
     constexpr double kRedLine = 150'000;
     ChartSpec spec;
-    spec.marks.emplace_back(rule(RuleOrientation::Horizontal, kRedLine, Palette::accentRed, 0.8, {5, 4},
-                                 QStringLiteral("red line 150K")));
+    spec.marks.emplace_back(
+        rule(RuleOrientation::Horizontal, kRedLine, Palette::accentRed, 0.8, {5, 4}, QStringLiteral("red line 150K")));
     PointMark dots;
     uint32_t seed = 7;
     const auto next = [&seed] {
@@ -93,7 +93,7 @@ ChartSpec chatMap() {
         p.y = std::round(8'000 + 30'000 * std::log10(p.x) * (0.6 + next()) + 20'000 * next());
         const double cost = std::pow(next(), 6);
         p.area = cost * 1'400 + 40;
-        p.colour = p.y > kRedLine ? Palette::accentRed
+        p.colour = p.y > kRedLine           ? Palette::accentRed
                    : p.y > kRedLine * 2 / 3 ? Palette::accentAmber
                                             : Palette::accentGreen;
         p.opacity = 0.55;
@@ -125,12 +125,12 @@ ChartSpec monthlyBars() {
     }
     const double slot = 30 * kDay;
     const auto bars = [&](std::vector<double> medians, QColor colour, double offset, QString name) {
-        return BarMark{months, std::move(medians), slot * 0.36, offset,
-                       {colour, Palette::faded(colour, 0.55)}, 3, std::move(name)};
+        return BarMark{months, std::move(medians), slot * 0.36, offset, {colour, Palette::faded(colour, 0.55)},
+                       3,      std::move(name)};
     };
     ChartSpec spec;
-    spec.marks.emplace_back(bars({18'400, 21'050, 22'900, 26'300, 31'800, 30'200}, Palette::accentGreen,
-                                 -slot * 0.19, QStringLiteral("Main chats")));
+    spec.marks.emplace_back(bars({18'400, 21'050, 22'900, 26'300, 31'800, 30'200}, Palette::accentGreen, -slot * 0.19,
+                                 QStringLiteral("Main chats")));
     spec.marks.emplace_back(bars({9'100, 9'800, 12'400, 11'900, 14'700, 17'300}, Palette::accentPurple, slot * 0.19,
                                  QStringLiteral("Helper agents")));
     spec.x.ticks = ticks;
@@ -152,11 +152,11 @@ ChartSpec timeline() {
         sizes.push_back(size);
     }
     ChartSpec spec;
-    spec.marks.emplace_back(AreaMark{replies, sizes, {Palette::faded(Palette::accentMint, 0.3), Qt::transparent},
-                                     Interpolation::Straight, {}});
+    spec.marks.emplace_back(AreaMark{
+        replies, sizes, {Palette::faded(Palette::accentMint, 0.3), Qt::transparent}, Interpolation::Straight, {}});
     spec.marks.emplace_back(LineMark{replies, sizes, Palette::accentMint, 1.5, {}, Interpolation::Straight, {}});
-    spec.marks.emplace_back(rule(RuleOrientation::Horizontal, 100'000, Palette::accentRed, 0.8, {5, 4},
-                                 QStringLiteral("red line 100K")));
+    spec.marks.emplace_back(
+        rule(RuleOrientation::Horizontal, 100'000, Palette::accentRed, 0.8, {5, 4}, QStringLiteral("red line 100K")));
     for (double at : {70.0, 130.0})
         spec.marks.emplace_back(rule(RuleOrientation::Vertical, at, Palette::accentTeal, 0.7, {2, 3}));
     spec.marks.emplace_back(rule(RuleOrientation::Vertical, 104, Palette::accentPurple, 0.7, {2, 3}));
@@ -212,8 +212,8 @@ ChartSpec steps() {
 // One reply: every domain is a single value.
 ChartSpec onePoint() {
     ChartSpec spec;
-    spec.marks.emplace_back(AreaMark{{0}, {42'000}, {Palette::faded(Palette::accentMint, 0.3), Qt::transparent},
-                                     Interpolation::Straight, {}});
+    spec.marks.emplace_back(AreaMark{
+        {0}, {42'000}, {Palette::faded(Palette::accentMint, 0.3), Qt::transparent}, Interpolation::Straight, {}});
     spec.marks.emplace_back(LineMark{{0}, {42'000}, Palette::accentMint, 1.5, {}, Interpolation::Straight, {}});
     Point p;
     p.x = 0;
@@ -282,15 +282,15 @@ TileGallery::TileGallery(QWidget* parent) : Backdrop(parent) {
         return spec;
     };
     std::vector<MetricTileSpec> tiles;
-    MetricTileSpec spent = tile(QStringLiteral("Spent"), QStringLiteral("dollarsign.circle.fill"),
-                                Palette::accentGreen, QStringLiteral("$412.80"),
-                                QStringLiteral("API-equivalent dollars over the last 30 days."));
+    MetricTileSpec spent =
+        tile(QStringLiteral("Spent"), QStringLiteral("dollarsign.circle.fill"), Palette::accentGreen,
+             QStringLiteral("$412.80"), QStringLiteral("API-equivalent dollars over the last 30 days."));
     spent.delta = Delta{412.8, 330, Delta::Kind::Percent, true};
     spent.spark = {8.2, 11.4, 9.7, 14.2, 12.9, 16.1, 18.4};
     tiles.push_back(spent);
-    MetricTileSpec cache = tile(QStringLiteral("Cache reuse"), QStringLiteral("arrow.triangle.2.circlepath"),
-                                Palette::accentBlue, QStringLiteral("71%"),
-                                QStringLiteral("Share of input read from the cache."));
+    MetricTileSpec cache =
+        tile(QStringLiteral("Cache reuse"), QStringLiteral("arrow.triangle.2.circlepath"), Palette::accentBlue,
+             QStringLiteral("71%"), QStringLiteral("Share of input read from the cache."));
     cache.delta = Delta{0.71, 0.78, Delta::Kind::Points, false};
     cache.spark = {0.8, 0.79, 0.77, 0.74, 0.72, 0.71};
     tiles.push_back(cache);
@@ -299,19 +299,19 @@ TileGallery::TileGallery(QWidget* parent) : Backdrop(parent) {
     same.delta = Delta{186.4, 186, Delta::Kind::Percent, false};
     same.spark = {30, 26, 31, 29, 35, 35};
     tiles.push_back(same);
-    MetricTileSpec unknown = tile(QStringLiteral("Plan share"), QStringLiteral("chart.pie.fill"),
-                                  Palette::accentAmber, QString(), QStringLiteral("Of this month's plan price."));
+    MetricTileSpec unknown = tile(QStringLiteral("Plan share"), QStringLiteral("chart.pie.fill"), Palette::accentAmber,
+                                  QString(), QStringLiteral("Of this month's plan price."));
     unknown.unknownReason = QStringLiteral("No plan is chosen, so there is no <price> to compare with.");
     unknown.delta = Delta{0.4, 0.2, Delta::Kind::Percent, false};
     tiles.push_back(unknown);
-    MetricTileSpec one = tile(QStringLiteral("Biggest chat"), QStringLiteral("scalemass.fill"), Palette::accentMint,
-                              QStringLiteral("412K tokens"),
-                              QStringLiteral("One week of history: the trend line needs two values."));
+    MetricTileSpec one =
+        tile(QStringLiteral("Biggest chat"), QStringLiteral("scalemass.fill"), Palette::accentMint,
+             QStringLiteral("412K tokens"), QStringLiteral("One week of history: the trend line needs two values."));
     one.spark = {412'000};
     tiles.push_back(one);
-    MetricTileSpec linked = tile(QStringLiteral("Red line overruns"), QStringLiteral("exclamationmark.triangle.fill"),
-                                 Palette::accentRed, QStringLiteral("14"),
-                                 QStringLiteral("Replies sent above the red line."));
+    MetricTileSpec linked =
+        tile(QStringLiteral("Red line overruns"), QStringLiteral("exclamationmark.triangle.fill"), Palette::accentRed,
+             QStringLiteral("14"), QStringLiteral("Replies sent above the red line."));
     linked.delta = Delta{14, 2, Delta::Kind::Percent, true};
     linked.spark = {1, 0, 2, 2, 5, 9, 14};
     linked.link = QStringLiteral("See why");
@@ -321,9 +321,10 @@ TileGallery::TileGallery(QWidget* parent) : Backdrop(parent) {
                                  QStringLiteral("12,345,678"), QStringLiteral("Shrunk to fit beside its trend."));
     shrunk.spark = {3, 4, 4.5, 6, 5.5, 7};
     tiles.push_back(shrunk);
-    MetricTileSpec cut = tile(QStringLiteral("Cut when even 60 % is too wide"), QStringLiteral("gauge.with.needle.fill"),
-                              Palette::accentYellow, QStringLiteral("$98,765,432,109.87"),
-                              QStringLiteral("Below 60 % of its size the value is cut."));
+    MetricTileSpec cut =
+        tile(QStringLiteral("Cut when even 60 % is too wide"), QStringLiteral("gauge.with.needle.fill"),
+             Palette::accentYellow, QStringLiteral("$98,765,432,109.87"),
+             QStringLiteral("Below 60 % of its size the value is cut."));
     cut.spark = {5, 3};
     tiles.push_back(cut);
 
