@@ -1,5 +1,7 @@
 #include "app/charts/ChartMath.h"
 
+#include "app/widgets/Formatters.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -9,6 +11,8 @@
 namespace plovik::charts {
 
 namespace {
+
+constexpr double kCalendarSeconds = 1e12;
 
 // Widens a one-value range around `v`: by a tenth of its size, or by one around zero.
 Range around(double v) {
@@ -46,23 +50,36 @@ Range paddedLogDomain(std::span<const double> values) {
     return {lo, hi};
 }
 
-std::vector<double> niceTicks(Range range, int maxTicks) {
-    std::vector<double> ticks;
+namespace {
+
+// The step of the nice ticks of a range: 1, 2 or 5 times a power of ten; 0 when the range has none.
+double niceStep(Range range, int maxTicks) {
     const double span = range.hi - range.lo;
-    if (!(span > 0) || !std::isfinite(span) || maxTicks < 1) return ticks;
+    if (!(span > 0) || !std::isfinite(span) || maxTicks < 1) return 0;
     const double raw = span / maxTicks;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10 * magnitude;
-    for (double m : {1.0, 2.0, 5.0}) {
-        if (m * magnitude >= raw) {
-            step = m * magnitude;
-            break;
-        }
-    }
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * magnitude >= raw) return m * magnitude;
+    return 10 * magnitude;
+}
+
+}  // namespace
+
+std::vector<double> niceTicks(Range range, int maxTicks) {
+    std::vector<double> ticks;
+    const double step = niceStep(range, maxTicks);
+    if (!(step > 0) || !std::isfinite(step)) return ticks;
     // Tick i is first + i * step rather than a running sum, so no rounding error builds up along the axis.
     const double first = std::ceil(range.lo / step - 1e-9);
     for (double i = first; i * step <= range.hi + step * 1e-9; ++i) ticks.push_back(i * step == 0 ? 0.0 : i * step);
     return ticks;
+}
+
+Range niceDomain(Range range, int maxTicks) {
+    const double step = niceStep(range, maxTicks);
+    if (!(step > 0) || !std::isfinite(step)) return range;
+    const Range wide{std::floor(range.lo / step + 1e-9) * step, std::ceil(range.hi / step - 1e-9) * step};
+    return std::isfinite(wide.lo) && std::isfinite(wide.hi) ? wide : range;
 }
 
 std::vector<double> logTicks(Range range) {
@@ -76,7 +93,10 @@ std::vector<double> logTicks(Range range) {
 
 std::vector<double> dateTicks(double fromSeconds, double toSeconds, DateUnit unit, const QTimeZone& zone) {
     std::vector<double> ticks;
-    if (!(toSeconds >= fromSeconds) || !std::isfinite(fromSeconds) || !std::isfinite(toSeconds)) return ticks;
+    // Beyond about 30,000 years from 1970 there is no calendar to speak of, and the seconds would overflow the cast.
+    if (!(toSeconds >= fromSeconds) || !(std::abs(fromSeconds) < kCalendarSeconds) ||
+        !(std::abs(toSeconds) < kCalendarSeconds))
+        return ticks;
     QDate day = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(fromSeconds)), zone).date();
     switch (unit) {
         case DateUnit::Day:
@@ -109,6 +129,125 @@ std::vector<double> dateTicks(double fromSeconds, double toSeconds, DateUnit uni
                 day = day.addYears(1);
                 break;
         }
+    }
+    return ticks;
+}
+
+DateTicks autoDateTicks(Range range, const QTimeZone& zone, int maxTicks) {
+    constexpr double kDay = 86'400;
+    maxTicks = std::max(maxTicks, 1);
+    const double span = range.hi - range.lo;
+    if (!(span >= 0) || !(std::abs(range.lo) < kCalendarSeconds) || !(std::abs(range.hi) < kCalendarSeconds)) return {};
+    // Every n-th tick of a unit, from the first in the range.
+    const auto thinned = [](std::vector<double> ticks, size_t stride) {
+        size_t kept = 0;
+        for (size_t i = 0; i < ticks.size(); i += stride) ticks[kept++] = ticks[i];
+        ticks.resize(kept);
+        return ticks;
+    };
+    // Estimated counts pick the unit and stride without listing the finer units first.
+    struct Choice {
+        DateUnit unit;
+        double length;
+        size_t stride;
+    };
+    const Choice choices[] = {{DateUnit::Day, kDay, 1},           {DateUnit::Day, kDay, 2},
+                              {DateUnit::Week, 7 * kDay, 1},      {DateUnit::Week, 7 * kDay, 2},
+                              {DateUnit::Month, 30.44 * kDay, 1}, {DateUnit::Month, 30.44 * kDay, 3},
+                              {DateUnit::Month, 30.44 * kDay, 6}};
+    for (const Choice& c : choices)
+        if (span / c.length / static_cast<double>(c.stride) <= maxTicks - 1)
+            return {c.unit, thinned(dateTicks(range.lo, range.hi, c.unit, zone), c.stride)};
+    std::vector<double> years = dateTicks(range.lo, range.hi, DateUnit::Year, zone);
+    const size_t stride = (years.size() + static_cast<size_t>(maxTicks) - 1) / static_cast<size_t>(maxTicks);
+    return {DateUnit::Year, thinned(std::move(years), std::max<size_t>(stride, 1))};
+}
+
+namespace {
+
+// An axis's range from the values its marks cover, following the rules of chartRanges.
+Range axisRange(const Axis& axis, std::span<const double> values) {
+    const bool log = axis.scale == AxisScale::Logarithmic;
+    Range r = log ? paddedLogDomain(values) : paddedLinearDomain(values);
+    if (axis.scale == AxisScale::Linear && !axis.hidden && !axis.ticks && !axis.min && !axis.max) r = niceDomain(r);
+    r = {axis.min.value_or(r.lo), axis.max.value_or(r.hi)};
+    // A caller's bounds can be degenerate too: reversed, equal, or not positive on a log axis.
+    if (!(std::isfinite(r.lo) && std::isfinite(r.hi) && r.hi > r.lo && (!log || r.lo > 0))) {
+        const double bounds[] = {r.lo, r.hi};
+        r = log ? paddedLogDomain(bounds) : paddedLinearDomain(bounds);
+    }
+    return r;
+}
+
+}  // namespace
+
+ChartRanges chartRanges(const ChartSpec& spec) {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    if (spec.y.scale == AxisScale::Linear) ys.push_back(0);
+    for (const Mark& mark : spec.marks) {
+        if (const auto* line = std::get_if<LineMark>(&mark)) {
+            xs.insert(xs.end(), line->xs.begin(), line->xs.end());
+            ys.insert(ys.end(), line->ys.begin(), line->ys.end());
+        } else if (const auto* area = std::get_if<AreaMark>(&mark)) {
+            xs.insert(xs.end(), area->xs.begin(), area->xs.end());
+            ys.insert(ys.end(), area->ys.begin(), area->ys.end());
+        } else if (const auto* points = std::get_if<PointMark>(&mark)) {
+            for (const Point& p : points->points) {
+                xs.push_back(p.x);
+                ys.push_back(p.y);
+            }
+        } else if (const auto* bars = std::get_if<BarMark>(&mark)) {
+            for (double x : bars->xs) {
+                xs.push_back(x + bars->offset - bars->width / 2);
+                xs.push_back(x + bars->offset + bars->width / 2);
+            }
+            ys.insert(ys.end(), bars->ys.begin(), bars->ys.end());
+        } else if (const auto* rule = std::get_if<RuleMark>(&mark)) {
+            (rule->orientation == RuleOrientation::Horizontal ? ys : xs).push_back(rule->value);
+        }
+    }
+    return {axisRange(spec.x, xs), axisRange(spec.y, ys)};
+}
+
+std::vector<Tick> axisTicks(const Axis& axis, Range range, const QTimeZone& zone) {
+    if (axis.ticks) return *axis.ticks;
+    std::vector<double> values;
+    switch (axis.scale) {
+        case AxisScale::Linear:
+            values = niceTicks(range);
+            break;
+        case AxisScale::Logarithmic:
+            values = logTicks(range);
+            break;
+        case AxisScale::Time:
+            values = autoDateTicks(range, zone).values;
+            break;
+    }
+    // The decimals that tell neighbouring ticks apart (none for steps of 1 or more, one for 0.5, two for 0.05), less
+    // the trailing zeros of each value: 0, 0.5, 1, 1.5.
+    const auto decimalsFor = [](double step) {
+        return step > 0 && step < 1 ? static_cast<int>(std::ceil(-std::log10(step) - 1e-9)) : 0;
+    };
+    const auto trimmed = [](double v, int decimals) {
+        for (; decimals > 0; --decimals) {
+            const double shifted = v * std::pow(10.0, decimals - 1);
+            if (std::abs(shifted - std::round(shifted)) > 1e-6) break;
+        }
+        return decimals;
+    };
+    const int linearDecimals = values.size() > 1 ? decimalsFor(values[1] - values[0]) : 0;
+    std::vector<Tick> ticks;
+    ticks.reserve(values.size());
+    for (double v : values) {
+        QString label;
+        if (axis.label)
+            label = axis.label(v);
+        else if (axis.scale == AxisScale::Time)
+            label = formatDay(static_cast<int64_t>(std::llround(v * 1e6)));
+        else
+            label = localeNumber(v, trimmed(v, axis.scale == AxisScale::Linear ? linearDecimals : decimalsFor(v)));
+        ticks.push_back({v, label});
     }
     return ticks;
 }
@@ -179,6 +318,21 @@ std::vector<QPointF> monotoneSample(std::span<const QPointF> points, int perSegm
         }
     }
     return out;
+}
+
+std::vector<QPointF> shapedLine(std::span<const double> xs, std::span<const double> ys, Interpolation how) {
+    std::vector<QPointF> points;
+    for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i)
+        if (std::isfinite(xs[i]) && std::isfinite(ys[i])) points.emplace_back(xs[i], ys[i]);
+    switch (how) {
+        case Interpolation::StepEnd:
+            return stepEnd(points);
+        case Interpolation::Monotone:
+            return monotoneSample(points);
+        case Interpolation::Straight:
+            break;
+    }
+    return points;
 }
 
 std::optional<size_t> nearestWithin(std::span<const QPointF> positions, QPointF at, double radius) {

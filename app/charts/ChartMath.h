@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/charts/ChartSpec.h"
+
 #include <QPointF>
 #include <QTimeZone>
 
@@ -26,6 +28,10 @@ Range paddedLogDomain(std::span<const double> values);
 // every tick inside [lo, hi].
 std::vector<double> niceTicks(Range range, int maxTicks = 5);
 
+// The range widened to the nearest outer ticks of niceTicks(range, maxTicks), so the first and last grid lines frame
+// the data: [3, 137] becomes [0, 150].
+Range niceDomain(Range range, int maxTicks = 5);
+
 // Powers of ten inside the range of a log axis.
 std::vector<double> logTicks(Range range);
 
@@ -33,6 +39,29 @@ enum class DateUnit { Day, Week, Month, Year };
 // Local midnights in `zone` that start a day, a week (Monday), a month or a year, inside [from, to] (seconds since
 // 1970 UTC), so a tick stays on midnight across a daylight-saving change.
 std::vector<double> dateTicks(double fromSeconds, double toSeconds, DateUnit unit, const QTimeZone& zone);
+
+// The automatic ticks of a time axis: the finest of every day, every other day, every week or other week, every
+// month, quarter or half year, and every n-th year that gives at most `maxTicks` ticks over the range, counted from
+// the first tick inside it.
+struct DateTicks {
+    DateUnit unit = DateUnit::Day;
+    std::vector<double> values;
+};
+DateTicks autoDateTicks(Range range, const QTimeZone& zone, int maxTicks = 6);
+
+// The ranges a chart's two axes show: what its marks cover (bars with their widths and offsets, rules, and 0 on a
+// linear y axis, so areas and bars stand on it), replaced by an axis's own bounds where it has them, widened to nice
+// ticks where the axis is shown, linear and automatic, and always finite and non-empty (positive on a log axis).
+struct ChartRanges {
+    Range x;
+    Range y;
+};
+ChartRanges chartRanges(const ChartSpec& spec);
+
+// The ticks an axis shows over its range: its own fixed ones, or automatic ones (niceTicks, logTicks or
+// autoDateTicks in `zone`) labelled by the axis's label function or, without one, by the number in the user's locale
+// with the step's decimals, or the day and month on a time axis.
+std::vector<Tick> axisTicks(const Axis& axis, Range range, const QTimeZone& zone);
 
 // A point's symbol area (square pixels) as the diameter it is drawn at: 30 gives about 5.5, 70 about 8.4.
 double symbolDiameter(double area);
@@ -44,6 +73,10 @@ std::vector<QPointF> stepEnd(std::span<const QPointF> points);
 // pieces between two points. Between two points the curve stays within their two values, so it never overshoots:
 // a line of dollars never dips below zero. Two points with the same x are joined by a straight jump.
 std::vector<QPointF> monotoneSample(std::span<const QPointF> points, int perSegment = 12);
+
+// A line's values as drawn under an interpolation: straight, stepped at the end, or the sampled monotone curve.
+// Pairs with a value that is not finite are left out.
+std::vector<QPointF> shapedLine(std::span<const double> xs, std::span<const double> ys, Interpolation how);
 
 // The index of the position nearest `at` within `radius` (inclusive); of two at the same distance, the first.
 std::optional<size_t> nearestWithin(std::span<const QPointF> positions, QPointF at, double radius);

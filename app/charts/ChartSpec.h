@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -25,7 +26,7 @@ struct LineMark {
     std::vector<double> ys;
     QColor colour;
     double width = 2;
-    QVector<qreal> dash;  // empty: solid; otherwise lengths in stroke widths, as QPen takes them
+    QVector<qreal> dash;  // empty: solid; otherwise on and off lengths in pixels
     Interpolation interpolation = Interpolation::Straight;
     QString name;  // the legend's text; empty keeps the mark out of the legend
 };
@@ -59,10 +60,10 @@ struct PointMark {
 struct BarMark {
     std::vector<double> xs;  // bar centres before the offset
     std::vector<double> ys;
-    double width = 0.8;  // in x units
-    double offset = 0;   // in x units, so series stand side by side
-    VerticalGradient fill;
-    double cornerRadius = 0;  // pixels, top corners
+    double width = 0.8;       // in x units
+    double offset = 0;        // in x units, so series stand side by side
+    VerticalGradient fill;    // each bar fades over its own height
+    double cornerRadius = 0;  // pixels, every corner
     QString name;
 };
 
@@ -72,9 +73,9 @@ struct RuleMark {
     RuleOrientation orientation = RuleOrientation::Horizontal;
     double value = 0;  // y for a horizontal rule, x for a vertical one
     double width = 1;
-    QVector<qreal> dash;
+    QVector<qreal> dash;  // on and off lengths in pixels
     QColor colour;
-    QString annotation;  // drawn at the rule's top leading corner
+    QString annotation;  // drawn at the rule's top leading corner, in the rule's colour made opaque
 };
 
 using Mark = std::variant<LineMark, AreaMark, PointMark, BarMark, RuleMark>;
@@ -88,8 +89,15 @@ struct Tick {
 
 struct Axis {
     AxisScale scale = AxisScale::Linear;
-    std::optional<std::vector<Tick>> ticks;  // absent: chosen automatically from the range
-    std::optional<double> min;               // absent: from the marks, padded when degenerate
+    // Absent: chosen automatically from the range (nice steps; powers of ten on a log axis; local midnights of
+    // days, weeks, months or years on a time axis).
+    std::optional<std::vector<Tick>> ticks;
+    // The label of an automatic tick; an empty text leaves the tick unlabelled. Absent: the number in the user's
+    // locale, or the day and month on a time axis.
+    std::function<QString(double value)> label;
+    // Absent: from the marks, padded when degenerate; a shown linear axis with automatic ticks widens to its outer
+    // ticks, so the grid frames the data.
+    std::optional<double> min;
     std::optional<double> max;
     std::optional<QColor> grid;  // absent: no grid lines
     bool hidden = false;

@@ -1,76 +1,183 @@
 #include "app/charts/ChartWidget.h"
 
 #include "app/charts/ChartMath.h"
+#include "app/charts/MiniChart.h"
+#include "app/widgets/Fonts.h"
+#include "app/widgets/Palette.h"
+#include "app/widgets/Shapes.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace plovik::charts {
 
 namespace {
 
-QVector<double> toVector(const std::vector<double>& values) {
-    return {values.begin(), values.end()};
-}
+constexpr int kTickFontSize = 11;
+constexpr int kAnnotationFontSize = 10;
+constexpr int kTitleGap = 4;  // between the plot's top and a y title above it
+constexpr QSize kLegendIcon{8, 8};
 
-QLinearGradient verticalBrush(const VerticalGradient& fill) {
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, fill.top);
-    gradient.setColorAt(1, fill.bottom);
-    return gradient;
-}
-
-QPen strokePen(const QColor& colour, double width, const QVector<qreal>& dash) {
-    QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (!dash.isEmpty()) pen.setDashPattern(dash);
-    return pen;
-}
-
-// The line's points as drawn: straight, held until the next x, or the monotone curve.
-std::vector<QPointF> shaped(const std::vector<double>& xs, const std::vector<double>& ys, Interpolation how) {
-    std::vector<QPointF> points;
-    for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i) points.emplace_back(xs[i], ys[i]);
-    switch (how) {
-        case Interpolation::StepEnd:
-            return stepEnd(points);
-        case Interpolation::Monotone:
-            return monotoneSample(points);
-        case Interpolation::Straight:
-            break;
-    }
-    return points;
-}
-
-QCPCurve* addCurve(QCustomPlot* plot, const std::vector<QPointF>& points) {
-    auto* curve = new QCPCurve(plot->xAxis, plot->yAxis2);
-    QVector<double> xs;
-    QVector<double> ys;
+void split(const std::vector<QPointF>& points, QVector<double>& xs, QVector<double>& ys) {
+    xs.reserve(static_cast<qsizetype>(points.size()));
+    ys.reserve(static_cast<qsizetype>(points.size()));
     for (const QPointF& p : points) {
         xs << p.x();
         ys << p.y();
     }
-    curve->setData(xs, ys);
-    return curve;
 }
 
-void setUpAxis(QCPAxis* axis, const Axis& spec, Range range) {
+// Every point of one mark in one plottable, each with its own size, shape, colour and opacity, drawn in one pass:
+// a chat map has thousands, and a plottable per point would cost each its own drawing set-up and legend item.
+// A dot at the plot's edge is drawn whole rather than cut by the axes.
+class PointCloud : public QCPAbstractPlottable {
+public:
+    PointCloud(QCPAxis* keyAxis, QCPAxis* valueAxis, std::vector<Point> points)
+        : QCPAbstractPlottable(keyAxis, valueAxis), m_points(std::move(points)) {}
+
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+    QCPRange getKeyRange(bool& found, QCP::SignDomain domain) const override {
+        return rangeOf(found, domain, [](const Point& p) { return p.x; });
+    }
+    QCPRange getValueRange(bool& found, QCP::SignDomain domain, const QCPRange&) const override {
+        return rangeOf(found, domain, [](const Point& p) { return p.y; });
+    }
+
+protected:
+    QRect clipRect() const override { return mParentPlot ? mParentPlot->viewport() : QRect(); }
+
+    void draw(QCPPainter* painter) override {
+        const QRectF plot = QRectF(keyAxis()->axisRect()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+        applyScattersAntialiasingHint(painter);
+        painter->setPen(Qt::NoPen);
+        for (const Point& p : m_points) {
+            const QPointF at = coordsToPixels(p.x, p.y);
+            const double radius = symbolDiameter(p.area) / 2;
+            if (!(radius > 0) || !plot.contains(at)) continue;
+            painter->setBrush(Palette::faded(p.colour, std::clamp(p.opacity, 0.0, 1.0)));
+            if (p.shape == PointShape::Circle) {
+                painter->drawEllipse(at, radius, radius);
+            } else {
+                const QPointF diamond[] = {at + QPointF(0, -radius), at + QPointF(radius, 0), at + QPointF(0, radius),
+                                           at + QPointF(-radius, 0)};
+                painter->drawPolygon(diamond, 4);
+            }
+        }
+    }
+
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
+        if (m_points.empty()) return;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_points.front().colour);
+        painter->drawEllipse(rect);
+    }
+
+private:
+    template <typename Coordinate>
+    QCPRange rangeOf(bool& found, QCP::SignDomain domain, Coordinate coordinate) const {
+        QCPRange range(std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity());
+        found = false;
+        for (const Point& p : m_points) {
+            const double v = coordinate(p);
+            if (!std::isfinite(v) || (domain == QCP::sdPositive && v <= 0) || (domain == QCP::sdNegative && v >= 0))
+                continue;
+            range.lower = std::min(range.lower, v);
+            range.upper = std::max(range.upper, v);
+            found = true;
+        }
+        return found ? range : QCPRange();
+    }
+
+    std::vector<Point> m_points;
+};
+
+// Bars with rounded corners, each filled with the gradient over its own height; the legend shows a dot.
+class RoundedBars : public QCPBars {
+public:
+    RoundedBars(QCPAxis* keyAxis, QCPAxis* valueAxis, double radius) : QCPBars(keyAxis, valueAxis), m_radius(radius) {}
+
+protected:
+    void draw(QCPPainter* painter) override {
+        if (!mKeyAxis || !mValueAxis || mDataContainer->isEmpty()) return;
+        QCPBarsDataContainer::const_iterator begin;
+        QCPBarsDataContainer::const_iterator end;
+        getVisibleDataBounds(begin, end);
+        applyFillAntialiasingHint(painter);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mBrush);
+        for (auto it = begin; it != end; ++it) {
+            if (!std::isfinite(it->key) || !std::isfinite(it->value)) continue;
+            painter->drawPath(Shapes::roundedRect(getBarRect(it->key, it->value).normalized(), m_radius));
+        }
+    }
+
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mBrush);
+        painter->drawEllipse(rect);
+    }
+
+private:
+    double m_radius;
+};
+
+bool byValue(const Tick& a, const Tick& b) {
+    return a.value < b.value;
+}
+
+// The look every axis shares: grid lines and labels only, no base line or tick marks.
+void styleAxis(QCPAxis* axis) {
+    axis->setBasePen(Qt::NoPen);
+    axis->setTickPen(Qt::NoPen);
+    axis->setSubTickPen(Qt::NoPen);
+    axis->setTickLength(0, 0);
+    axis->setSubTicks(false);
+    axis->setTickLabelFont(Fonts::ui(kTickFontSize));
+    axis->setTickLabelColor(Palette::textTertiary);
+    axis->setTickLabelPadding(6);
+    axis->setLabelFont(Fonts::ui(kTickFontSize));
+    axis->setLabelPadding(2);
+    axis->grid()->setSubGridVisible(false);
+    axis->grid()->setZeroLinePen(Qt::NoPen);
+}
+
+// Sets the axis up and gives the ticks it shows.
+std::vector<Tick> setUpAxis(QCPAxis* axis, const Axis& spec, Range range) {
     axis->setVisible(!spec.hidden);
+    axis->setScaleType(spec.scale == AxisScale::Logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     axis->setRange(range.lo, range.hi);
-    if (spec.scale == AxisScale::Logarithmic) {
-        axis->setScaleType(QCPAxis::stLogarithmic);
-        axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
-    }
-    if (spec.ticks) {
-        auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-        for (const Tick& tick : *spec.ticks) ticker->addTick(tick.value, tick.label);
-        axis->setTicker(ticker);
-    }
-    axis->grid()->setVisible(spec.grid.has_value());
-    if (spec.grid) axis->grid()->setPen(QPen(*spec.grid, 1));
-    axis->setLabel(spec.title);
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    ticker->setSubTickCount(0);
+    std::vector<Tick> ticks;
+    if (!spec.hidden) ticks = axisTicks(spec, range, QTimeZone::systemTimeZone());
+    for (const Tick& tick : ticks) ticker->addTick(tick.value, tick.label);
+    axis->setTicker(ticker);
+    axis->grid()->setVisible(spec.grid.has_value() && !spec.hidden);
+    axis->grid()->setPen(QPen(spec.grid.value_or(Qt::transparent), 1));
+    return ticks;
+}
+
+// Whether a tick sits at the end of the range, where half its label reaches past the plot.
+bool atEnd(const std::vector<Tick>& ticks, bool last, double end) {
+    if (ticks.empty()) return false;
+    const double value = last ? std::max_element(ticks.begin(), ticks.end(), byValue)->value
+                              : std::min_element(ticks.begin(), ticks.end(), byValue)->value;
+    return std::abs(value - end) <= 1e-9 * std::max(1.0, std::abs(end));
+}
+
+QCPItemText* addText(QCustomPlot* plot, const QString& text, const QFont& font, const QColor& colour) {
+    auto* item = new QCPItemText(plot);
+    item->setClipToAxisRect(false);
+    item->setFont(font);
+    item->setColor(colour);
+    item->setText(text);
+    return item;
 }
 
 }  // namespace
@@ -87,6 +194,30 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), m_plot(new QCustomP
     // The y labels sit on the trailing side.
     m_plot->yAxis->setVisible(false);
     m_plot->yAxis2->setVisible(true);
+    m_plot->xAxis2->setVisible(false);
+    for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis2}) styleAxis(axis);
+
+    // The legend is a row under the plot, starting at its leading edge; an empty element after it takes the rest.
+    auto* legendRow = new QCPLayoutGrid;
+    m_plot->plotLayout()->addElement(1, 0, legendRow);
+    m_plot->plotLayout()->setRowStretchFactor(1, 0.001);
+    m_plot->plotLayout()->setRowSpacing(0);
+    legendRow->setMargins(QMargins(0, 6, 0, 0));
+    legendRow->addElement(0, 0, m_plot->legend);
+    legendRow->addElement(0, 1, new QCPLayoutElement(m_plot));
+    legendRow->setColumnStretchFactor(0, 0.001);
+    QCPLegend* legend = m_plot->legend;
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setBrush(Qt::NoBrush);
+    legend->setFont(Fonts::ui(kTickFontSize));
+    legend->setTextColor(Palette::textSecondary);
+    legend->setIconSize(kLegendIcon);
+    legend->setIconTextPadding(5);
+    legend->setColumnSpacing(14);
+    legend->setMargins(QMargins(0, 0, 0, 0));
+    connect(m_plot, &QCustomPlot::afterLayout, this, &ChartWidget::placeTitles);
+    connect(m_plot, &QCustomPlot::afterReplot, this, [this] { m_replotPending = false; });
 }
 
 ChartWidget::~ChartWidget() = default;
@@ -95,101 +226,134 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
     m_spec = spec;
     m_plot->clearPlottables();
     m_plot->clearItems();
-    std::vector<double> xs;
-    std::vector<double> ys{0};
+    const ChartRanges ranges = chartRanges(m_spec);
+    addMarks();
+    const std::vector<Tick> xTicks = setUpAxis(m_plot->xAxis, m_spec.x, ranges.x);
+    const std::vector<Tick> yTicks = setUpAxis(m_plot->yAxis2, m_spec.y, ranges.y);
+
+    // Axis titles sit at the trailing end: the x title under the tick labels at the right, the y title above the
+    // plot at the right. QCustomPlot centres its own axis label, so the x label is kept, invisible, only to reserve
+    // the row, and both titles are placed after each layout (placeTitles).
+    const bool xTitled = !m_spec.x.hidden && !m_spec.x.title.isEmpty();
+    const bool yTitled = !m_spec.y.hidden && !m_spec.y.title.isEmpty();
+    m_plot->xAxis->setLabel(xTitled ? m_spec.x.title : QString());
+    m_plot->xAxis->setLabelColor(Qt::transparent);
+    const QFont titleFont = Fonts::ui(kTickFontSize);
+    m_xTitle = xTitled ? addText(m_plot, m_spec.x.title, titleFont, Palette::textTertiary) : nullptr;
+    m_yTitle = yTitled ? addText(m_plot, m_spec.y.title, titleFont, Palette::textTertiary) : nullptr;
+    for (QCPItemText* title : {m_xTitle, m_yTitle}) {
+        if (!title) continue;
+        title->position->setType(QCPItemPosition::ptAbsolute);
+        title->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+    }
+
+    // Room around the plot for what reaches past it: QCustomPlot leaves out a tick label that the widget's edge
+    // would cut, so a label on the plot's corner needs half its size; the y title and the annotation of a
+    // horizontal rule at the top sit above the plot.
+    const QFontMetrics tickMetrics(Fonts::ui(kTickFontSize));
+    int top = yTitled ? QFontMetrics(titleFont).height() + kTitleGap : 0;
+    if (atEnd(yTicks, true, ranges.y.hi)) top = std::max(top, tickMetrics.height() / 2 + 1);
+    for (const Mark& mark : m_spec.marks)
+        if (const auto* rule = std::get_if<RuleMark>(&mark);
+            rule && rule->orientation == RuleOrientation::Horizontal && !rule->annotation.isEmpty())
+            top = std::max(top, QFontMetrics(Fonts::ui(kAnnotationFontSize, Fonts::Weight::semibold)).height() + 2);
+    int left = 0;
+    if (atEnd(xTicks, false, ranges.x.lo)) {
+        const QString& first = std::min_element(xTicks.begin(), xTicks.end(), byValue)->label;
+        left = tickMetrics.horizontalAdvance(first) / 2 + 1;
+    }
+    m_plot->axisRect()->setMinimumMargins(QMargins(left, top, 0, 0));
+
+    // Annotations sit at the top leading corner of their rule: the top of the plot for a vertical one, the plot's
+    // leading edge for a horizontal one.
+    for (int i = 0; i < m_plot->itemCount(); ++i) {
+        auto* text = qobject_cast<QCPItemText*>(m_plot->item(i));
+        if (!text || text == m_xTitle || text == m_yTitle) continue;
+        const bool horizontal = text->property("horizontal").toBool();
+        text->position->setCoords(horizontal ? ranges.x.lo : text->position->coords().x(),
+                                  horizontal ? text->position->coords().y() : ranges.y.hi);
+    }
+
+    // Only named marks have a legend entry.
+    for (int i = 0; i < m_plot->plottableCount(); ++i)
+        if (m_plot->plottable(i)->name().isEmpty()) m_plot->plottable(i)->removeFromLegend();
+    m_plot->legend->setVisible(m_spec.legend.shown && m_plot->legend->itemCount() > 0);
+    m_plot->plotLayout()->element(1, 0)->setVisible(m_plot->legend->visible());
+    // A hidden chart is drawn when it is shown: at its final size, and only once, since showing it usually
+    // resizes it and QCustomPlot draws on every resize anyway.
+    if (isVisible())
+        m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    else
+        m_replotPending = true;
+}
+
+void ChartWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_replotPending) m_plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void ChartWidget::addMarks() {
+    QCPAxis* xAxis = m_plot->xAxis;
+    QCPAxis* yAxis = m_plot->yAxis2;
     for (const Mark& mark : m_spec.marks) {
         if (const auto* line = std::get_if<LineMark>(&mark)) {
-            auto* curve = addCurve(m_plot, shaped(line->xs, line->ys, line->interpolation));
-            curve->setPen(strokePen(line->colour, line->width, line->dash));
+            auto* curve = new QCPCurve(xAxis, yAxis);
+            QVector<double> xs;
+            QVector<double> ys;
+            split(shapedLine(line->xs, line->ys, line->interpolation), xs, ys);
+            curve->setData(xs, ys);
+            curve->setPen(MiniChart::strokePen(line->colour, line->width, line->dash, Qt::RoundCap));
             curve->setName(line->name);
-            xs.insert(xs.end(), line->xs.begin(), line->xs.end());
-            ys.insert(ys.end(), line->ys.begin(), line->ys.end());
         } else if (const auto* area = std::get_if<AreaMark>(&mark)) {
-            auto* graph = m_plot->addGraph(m_plot->xAxis, m_plot->yAxis2);
-            QVector<double> gx;
-            QVector<double> gy;
-            for (const QPointF& p : shaped(area->xs, area->ys, area->interpolation)) {
-                gx << p.x();
-                gy << p.y();
-            }
-            graph->setData(gx, gy, true);
+            auto* graph = m_plot->addGraph(xAxis, yAxis);
+            QVector<double> xs;
+            QVector<double> ys;
+            split(shapedLine(area->xs, area->ys, area->interpolation), xs, ys);
+            graph->setData(xs, ys, true);
             graph->setPen(Qt::NoPen);
-            graph->setBrush(verticalBrush(area->fill));
+            graph->setBrush(MiniChart::verticalBrush(area->fill));
             graph->setName(area->name);
-            xs.insert(xs.end(), area->xs.begin(), area->xs.end());
-            ys.insert(ys.end(), area->ys.begin(), area->ys.end());
         } else if (const auto* points = std::get_if<PointMark>(&mark)) {
-            for (const Point& p : points->points) {
-                auto* graph = m_plot->addGraph(m_plot->xAxis, m_plot->yAxis2);
-                graph->setData({p.x}, {p.y}, true);
-                graph->setLineStyle(QCPGraph::lsNone);
-                QColor colour = p.colour;
-                colour.setAlphaF(colour.alphaF() * p.opacity);
-                graph->setScatterStyle(QCPScatterStyle(
-                    p.shape == PointShape::Diamond ? QCPScatterStyle::ssDiamond : QCPScatterStyle::ssDisc, colour,
-                    symbolDiameter(p.area)));
-                xs.push_back(p.x);
-                ys.push_back(p.y);
-            }
+            auto* cloud = new PointCloud(xAxis, yAxis, points->points);
+            cloud->setName(points->name);
         } else if (const auto* bars = std::get_if<BarMark>(&mark)) {
-            auto* plottable = new QCPBars(m_plot->xAxis, m_plot->yAxis2);
-            std::vector<double> at;
-            for (double x : bars->xs) at.push_back(x + bars->offset);
-            plottable->setData(toVector(at), toVector(bars->ys), true);
+            auto* plottable = new RoundedBars(xAxis, yAxis, bars->cornerRadius);
+            QVector<double> xs;
+            for (double x : bars->xs) xs << x + bars->offset;
+            plottable->setData(xs, QVector<double>(bars->ys.begin(), bars->ys.end()), true);
             plottable->setWidth(bars->width);
-            plottable->setPen(Qt::NoPen);
-            plottable->setBrush(verticalBrush(bars->fill));
+            plottable->setBrush(MiniChart::verticalBrush(bars->fill));
             plottable->setName(bars->name);
-            for (double x : at) {
-                xs.push_back(x - bars->width / 2);
-                xs.push_back(x + bars->width / 2);
-            }
-            ys.insert(ys.end(), bars->ys.begin(), bars->ys.end());
         } else if (const auto* rule = std::get_if<RuleMark>(&mark)) {
             auto* item = new QCPItemStraightLine(m_plot);
             item->setClipAxisRect(m_plot->axisRect());
             const bool horizontal = rule->orientation == RuleOrientation::Horizontal;
-            for (auto* position : {item->point1, item->point2}) position->setAxes(m_plot->xAxis, m_plot->yAxis2);
+            for (auto* position : {item->point1, item->point2}) position->setAxes(xAxis, yAxis);
             item->point1->setCoords(horizontal ? 0 : rule->value, horizontal ? rule->value : 0);
             item->point2->setCoords(horizontal ? 1 : rule->value, horizontal ? rule->value : 1);
-            item->setPen(strokePen(rule->colour, rule->width, rule->dash));
-            (horizontal ? ys : xs).push_back(rule->value);
-            if (!rule->annotation.isEmpty()) {
-                auto* text = new QCPItemText(m_plot);
-                text->setClipToAxisRect(false);
-                text->position->setAxes(m_plot->xAxis, m_plot->yAxis2);
-                text->position->setType(QCPItemPosition::ptPlotCoords);
-                text->setPositionAlignment(Qt::AlignLeft | (horizontal ? Qt::AlignBottom : Qt::AlignTop));
-                text->setColor(rule->colour);
-                text->setText(rule->annotation);
-                text->setProperty("rule", QVariant::fromValue(static_cast<int>(horizontal)));
-                text->position->setCoords(horizontal ? 0 : rule->value, rule->value);
-            }
+            item->setPen(MiniChart::strokePen(rule->colour, rule->width, rule->dash, Qt::FlatCap));
+            if (rule->annotation.isEmpty()) continue;
+            QColor colour = rule->colour;
+            colour.setAlphaF(1);
+            auto* text =
+                addText(m_plot, rule->annotation, Fonts::ui(kAnnotationFontSize, Fonts::Weight::semibold), colour);
+            text->position->setAxes(xAxis, yAxis);
+            text->position->setType(QCPItemPosition::ptPlotCoords);
+            text->setPositionAlignment(Qt::AlignLeft | (horizontal ? Qt::AlignBottom : Qt::AlignTop));
+            text->setPadding(QMargins(3, 1, 3, 1));
+            text->setProperty("horizontal", horizontal);
+            text->position->setCoords(horizontal ? 0 : rule->value, rule->value);
         }
     }
-    const bool logX = m_spec.x.scale == AxisScale::Logarithmic;
-    const bool logY = m_spec.y.scale == AxisScale::Logarithmic;
-    Range xr = logX ? paddedLogDomain(xs) : paddedLinearDomain(xs);
-    Range yr = logY ? paddedLogDomain(ys) : paddedLinearDomain(ys);
-    xr = {m_spec.x.min.value_or(xr.lo), m_spec.x.max.value_or(xr.hi)};
-    yr = {m_spec.y.min.value_or(yr.lo), m_spec.y.max.value_or(yr.hi)};
-    // A caller's bounds can be degenerate too; the painter's scale must never have zero width.
-    if (!(xr.hi > xr.lo)) xr = paddedLinearDomain(std::vector<double>{xr.lo});
-    if (!(yr.hi > yr.lo)) yr = paddedLinearDomain(std::vector<double>{yr.lo});
-    setUpAxis(m_plot->xAxis, m_spec.x, xr);
-    setUpAxis(m_plot->yAxis2, m_spec.y, yr);
-    // Only named marks have a legend entry; points never do.
-    for (int i = 0; i < m_plot->plottableCount(); ++i)
-        if (m_plot->plottable(i)->name().isEmpty()) m_plot->plottable(i)->removeFromLegend();
-    m_plot->legend->setVisible(m_spec.legend.shown);
-    // Annotations sit at the top leading corner of their rule: the top of the plot for a vertical one.
-    for (int i = 0; i < m_plot->itemCount(); ++i) {
-        if (auto* text = qobject_cast<QCPItemText*>(m_plot->item(i)); text && text->property("rule").toInt() == 0)
-            text->position->setCoords(text->position->coords().x(), yr.hi);
-        else if (text)
-            text->position->setCoords(xr.lo, text->position->coords().y());
+}
+
+void ChartWidget::placeTitles() {
+    const QRect plot = m_plot->axisRect()->rect();
+    if (m_xTitle) {
+        const QRect outer = m_plot->axisRect()->outerRect();
+        m_xTitle->position->setCoords(plot.right() + 1, outer.bottom() + 1 - m_plot->xAxis->padding());
     }
-    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    if (m_yTitle) m_yTitle->position->setCoords(m_plot->axisRect()->outerRect().right() + 1, plot.top() - kTitleGap);
 }
 
 QPointF ChartWidget::pixelForValue(QPointF value) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QCustomPlot;
+class QCPItemText;
 
 namespace plovik::charts {
 
@@ -24,9 +25,12 @@ public:
     void setSpec(const ChartSpec& spec);
     const ChartSpec& spec() const { return m_spec; }
 
-    // Between data values and pixels of this widget, so that tests can aim the pointer.
+    // Between data values and pixels of this widget, so that tests can aim the pointer; valid once shown.
     QPointF pixelForValue(QPointF value) const;
     QPointF valueForPixel(QPointF pixel) const;
+
+    // Screens give their charts a height; this is the size a chart takes when they do not.
+    QSize sizeHint() const override { return {400, 260}; }
 
 signals:
     void hoveredPointChanged(int id);  // -1: none
@@ -35,15 +39,21 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void hover(QPointF at);
     std::optional<int> pointAt(QPointF at) const;
+    void addMarks();
+    void placeTitles();
 
     QCustomPlot* m_plot;
+    QCPItemText* m_xTitle = nullptr;
+    QCPItemText* m_yTitle = nullptr;
     ChartSpec m_spec;
     int m_hoveredPoint = -1;
     int m_hoveredIndex = -1;
+    bool m_replotPending = false;  // a spec set while hidden, not drawn yet
 };
 
 }  // namespace plovik::charts

@@ -23,6 +23,12 @@ double secondsAt(int y, int m, int d, int h, const QTimeZone& zone) {
     return static_cast<double>(QDateTime(QDate(y, m, d), QTime(h, 0), zone).toSecsSinceEpoch());
 }
 
+QStringList labels(const std::vector<Tick>& ticks) {
+    QStringList out;
+    for (const Tick& tick : ticks) out << tick.label;
+    return out;
+}
+
 }  // namespace
 
 class ChartMathTest : public QObject {
@@ -143,6 +149,122 @@ private slots:
             got << QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t), berlin)
                        .toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
         QCOMPARE(got, expected);
+    }
+
+    void niceDomainWidensToTheOuterTicks_data() {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("expectedLo");
+        QTest::addColumn<double>("expectedHi");
+        QTest::newRow("from zero") << 0.0 << 137.0 << 0.0 << 150.0;
+        QTest::newRow("already on ticks") << 0.0 << 100.0 << 0.0 << 100.0;
+        QTest::newRow("across zero") << -7.0 << 3.0 << -8.0 << 4.0;
+        QTest::newRow("small fractions") << 0.013 << 0.094 << 0.0 << 0.1;
+    }
+    void niceDomainWidensToTheOuterTicks() {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(double, expectedLo);
+        QFETCH(double, expectedHi);
+        const Range r = niceDomain({lo, hi});
+        QVERIFY2(std::abs(r.lo - expectedLo) < 1e-12 && std::abs(r.hi - expectedHi) < 1e-12,
+                 qPrintable(QStringLiteral("[%1, %2]").arg(r.lo).arg(r.hi)));
+    }
+
+    void automaticDateTicksTakeTheFinestUnitThatFits_data() {
+        const QTimeZone berlin("Europe/Berlin");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("count");
+        const double start = secondsAt(2026, 1, 5, 12, berlin);
+        const double day = 86'400;
+        QTest::newRow("four days") << start << start + 4 * day << int(DateUnit::Day) << 4;
+        QTest::newRow("five weeks") << start << start + 35 * day << int(DateUnit::Week) << 5;
+        QTest::newRow("nine weeks, every other week") << start << start + 63 * day << int(DateUnit::Week) << 5;
+        QTest::newRow("five months") << start << start + 150 * day << int(DateUnit::Month) << 5;
+        QTest::newRow("two years, by half year") << start << start + 2 * 365 * day << int(DateUnit::Month) << 4;
+        QTest::newRow("four years") << start << start + 4 * 365 * day << int(DateUnit::Year) << 4;
+        QTest::newRow("forty years, thinned") << start << start + 40 * 365.25 * day << int(DateUnit::Year) << 6;
+    }
+    void automaticDateTicksTakeTheFinestUnitThatFits() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(int, unit);
+        QFETCH(int, count);
+        const DateTicks ticks = autoDateTicks({from, to}, QTimeZone("Europe/Berlin"), 6);
+        QCOMPARE(int(ticks.unit), unit);
+        QCOMPARE(int(ticks.values.size()), count);
+        QVERIFY(std::is_sorted(ticks.values.begin(), ticks.values.end()));
+    }
+
+    void dateTicksOfRangesBeyondTheCalendarAreNone() {
+        const QTimeZone berlin("Europe/Berlin");
+        QVERIFY(autoDateTicks({0, 1e300}, berlin).values.empty());
+        QVERIFY(dateTicks(-1e300, 0, DateUnit::Year, berlin).empty());
+        QVERIFY(dateTicks(0, kInf, DateUnit::Day, berlin).empty());
+    }
+
+    void chartRangesCoverEveryMark() {
+        ChartSpec spec;
+        spec.x.hidden = true;  // a hidden axis keeps the marks' own range
+        spec.y.hidden = true;
+        BarMark bars;
+        bars.xs = {10, 20};
+        bars.ys = {5, 7};
+        bars.width = 4;
+        bars.offset = 1;
+        spec.marks.emplace_back(bars);
+        spec.marks.emplace_back(RuleMark{RuleOrientation::Vertical, 30, 1, {}, {}, {}});
+        spec.marks.emplace_back(RuleMark{RuleOrientation::Horizontal, 12, 1, {}, {}, {}});
+        const ChartRanges r = chartRanges(spec);
+        QCOMPARE(r.x.lo, 9.0);  // the first bar's left edge: 10 + 1 - 4 / 2
+        QCOMPARE(r.x.hi, 30.0);
+        QCOMPARE(r.y.lo, 0.0);  // bars and areas stand on 0
+        QCOMPARE(r.y.hi, 12.0);
+
+        spec.y.hidden = false;  // shown and automatic: widened to nice ticks
+        QCOMPARE(chartRanges(spec).y.hi, 15.0);
+        spec.y.max = 20;  // a fixed bound is kept as given
+        QCOMPARE(chartRanges(spec).y.hi, 20.0);
+    }
+
+    void chartRangesFromBadBoundsStayDrawable_data() {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::newRow("equal bounds") << int(AxisScale::Linear) << 5.0 << 5.0;
+        QTest::newRow("reversed bounds") << int(AxisScale::Linear) << 5.0 << 1.0;
+        QTest::newRow("NaN bound") << int(AxisScale::Linear) << kNaN << 1.0;
+        QTest::newRow("log from zero") << int(AxisScale::Logarithmic) << 0.0 << 100.0;
+        QTest::newRow("log, both negative") << int(AxisScale::Logarithmic) << -3.0 << -1.0;
+    }
+    void chartRangesFromBadBoundsStayDrawable() {
+        QFETCH(int, scale);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        ChartSpec spec;
+        spec.marks.emplace_back(LineMark{{1, 2}, {3, 4}, Qt::red, 1, {}, Interpolation::Straight, {}});
+        spec.y.scale = AxisScale(scale);
+        spec.y.min = min;
+        spec.y.max = max;
+        const Range r = chartRanges(spec).y;
+        QVERIFY(std::isfinite(r.lo) && std::isfinite(r.hi) && r.hi > r.lo);
+        if (spec.y.scale == AxisScale::Logarithmic) QVERIFY(r.lo > 0);
+    }
+
+    void automaticTicksAreLabelledByTheAxisOrInTheLocale() {
+        Axis axis;
+        QCOMPARE(labels(axisTicks(axis, {0, 2}, QTimeZone::utc())),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("1.5"),
+                              QStringLiteral("2")}));
+        QCOMPARE(labels(axisTicks(axis, {0, 20'000}, QTimeZone::utc())).last(), QStringLiteral("20,000"));
+        axis.label = [](double v) { return v == 10 ? QString() : QStringLiteral("<%1>").arg(v); };
+        QCOMPARE(labels(axisTicks(axis, {0, 20}, QTimeZone::utc())),
+                 (QStringList{QStringLiteral("<0>"), QStringLiteral("<5>"), QString(), QStringLiteral("<15>"),
+                              QStringLiteral("<20>")}));
+        axis.ticks = std::vector<Tick>{{3, QStringLiteral("three")}};  // fixed ticks are taken as they are
+        QCOMPARE(labels(axisTicks(axis, {0, 1}, QTimeZone::utc())), QStringList{QStringLiteral("three")});
     }
 
     void symbolDiameterIsTheRootOfTheArea_data() {

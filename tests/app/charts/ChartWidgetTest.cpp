@@ -62,6 +62,29 @@ private slots:
         QVERIFY(std::abs(back.x() - 7) < 1e-9 && std::abs(back.y() - 8) < 1e-9);
     }
 
+    void barsHaveRoundedCorners() {
+        ChartSpec spec;
+        BarMark bar;
+        bar.xs = {5};
+        bar.ys = {8};
+        bar.width = 6;
+        bar.fill = {kRed, kRed};
+        bar.cornerRadius = 12;
+        spec.marks.push_back(bar);
+        spec.x.min = 0;
+        spec.x.max = 10;
+        spec.y.min = 0;
+        spec.y.max = 10;
+        Shown shown(spec);
+        const QImage image = shown.chart.grab().toImage();
+        const auto colourAt = [&](QPointF at) { return image.pixelColor((at * image.devicePixelRatio()).toPoint()); };
+        const QPointF topLeft = shown.chart.pixelForValue({2, 8});
+        QVERIFY(colourAt(topLeft + QPointF(1.5, 1.5)) != kRed);  // cut off by the curve
+        QCOMPARE(colourAt(topLeft + QPointF(14, 1.5)), kRed);    // past the curve, along the top edge
+        QCOMPARE(colourAt(topLeft + QPointF(1.5, 14)), kRed);    // below it, along the side
+        QCOMPARE(colourAt(shown.chart.pixelForValue({5, 4})), kRed);
+    }
+
     void hoverReportsTheNearestPointWithinTheRadius_data() {
         QTest::addColumn<QPointF>("offset");  // from the first point, in pixels
         QTest::addColumn<int>("expected");

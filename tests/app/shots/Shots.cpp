@@ -2,6 +2,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "tests/app/shots/ChromeShots.h"
+#include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 
 namespace plovik::shots {
@@ -15,6 +16,10 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
         {QStringLiteral("sheet-host"), QSize(1180, 820), [](AppContext&) { return sheetHostShot(); }},
         {QStringLiteral("traffic-lights"), QSize(520, 300), [](AppContext&) { return trafficLightsShot(); }},
+        {QStringLiteral("kit-tiles"), QSize(1280, 520),
+         [](AppContext&) { return std::make_unique<test::TileGallery>(); }},
+        {QStringLiteral("chart-gallery"), QSize(1500, 860),
+         [](AppContext&) { return std::make_unique<test::ChartGallery>(); }},
     };
     return shots;
 }

@@ -1,0 +1,312 @@
+#include "app/widgets/MetricTile.h"
+
+#include "app/widgets/Fonts.h"
+#include "app/widgets/Palette.h"
+#include "app/widgets/Shapes.h"
+#include "app/widgets/Sparkline.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TrailingShare.h"
+#include "app/widgets/UnknownText.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plovik {
+
+namespace {
+
+constexpr int kIconSize = 13;
+constexpr double kIconBox = 16;
+constexpr double kHeaderSpacing = 8;
+constexpr double kMinLinkGap = kHeaderSpacing + 4;  // the item spacing and the spacer's least width
+constexpr double kSubRowSpacing = 4;
+constexpr double kGlowRadius = 220;
+constexpr int kFadeMilliseconds = 250;
+constexpr int kIdealWidth = 280;
+constexpr int kMinimumWidth = 160;
+const TrailingShare kValueAndSpark{0.4, 12, 44};
+
+QFont labelFont() {
+    QFont font = Fonts::ui(11, Fonts::Weight::bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+QFont linkFont() {
+    return Fonts::ui(11, Fonts::Weight::semibold);
+}
+QFont valueFont() {
+    return Fonts::ui(34, Fonts::Weight::heavy);
+}
+QFont unknownFont() {
+    return Fonts::ui(30, Fonts::Weight::heavy, true);
+}
+QFont deltaFont() {
+    return Fonts::ui(12, Fonts::Weight::semibold);
+}
+QFont noteFont() {
+    return Fonts::ui(12);
+}
+
+struct FittedValue {
+    QString text;
+    double scale = 1;
+};
+
+// The value shrinks to fit its width, down to 60 % of its size; beyond that it is cut at that size.
+FittedValue fitValue(const QString& value, double width) {
+    const QFontMetricsF metrics(valueFont());
+    const double natural = metrics.horizontalAdvance(value);
+    if (natural <= width) return {value, 1};
+    const double scale = std::max(width / natural, MetricTileLayout::kMinValueScale);
+    if (natural * scale <= width) return {value, scale};
+    return {metrics.elidedText(value, Qt::ElideRight, width / scale), scale};
+}
+
+double valueRowHeight(bool unknown) {
+    return QFontMetricsF(unknown ? unknownFont() : valueFont()).height();
+}
+
+double noteHeight(const QString& note, double width) {
+    if (note.isEmpty()) return 0;
+    return QFontMetricsF(noteFont())
+        .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e6), Qt::AlignLeft | Qt::TextWordWrap, note)
+        .height();
+}
+
+}  // namespace
+
+MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
+    MetricTileLayout layout;
+    const double pad = MetricTileLayout::kPadding;
+    const double content = std::max(width - 2 * pad, 0.0);
+    const double right = pad + content;
+
+    // Header: icon, label and, pushed to the right, the link.
+    const QFontMetricsF labelMetrics(labelFont());
+    const QFontMetricsF linkMetrics(linkFont());
+    const double header = std::max({labelMetrics.height(), linkMetrics.height(), static_cast<double>(kIconSize)});
+    double x = pad;
+    if (!spec.icon.isEmpty()) {
+        layout.icon = QRectF(x, pad, kIconBox, header);
+        x += kIconBox + kHeaderSpacing;
+    }
+    double labelRight = right;
+    if (spec.link) {
+        const QString text = *spec.link + QStringLiteral(" ›");
+        const double linkWidth = std::min(linkMetrics.horizontalAdvance(text), std::max(right - x, 0.0));
+        layout.linkText = linkMetrics.elidedText(text, Qt::ElideRight, linkWidth);
+        layout.link = QRectF(right - linkWidth, pad, linkWidth, header);
+        labelRight = std::max(right - linkWidth - kMinLinkGap, x);
+    }
+    layout.label = QRectF(x, pad, labelRight - x, header);
+    layout.labelText = labelMetrics.elidedText(spec.label.toUpper(), Qt::ElideRight, layout.label.width());
+
+    // The value column beside the trend line.
+    layout.unknown = spec.unknownReason.has_value();
+    if (spec.delta)
+        if (const std::optional<QString> text = spec.delta->text()) {
+            layout.deltaText = *text;
+            layout.deltaColour = spec.delta->colour();
+        }
+    const double valueHeight = valueRowHeight(layout.unknown);
+    const double deltaHeight = layout.deltaText.isEmpty() ? 0 : QFontMetricsF(deltaFont()).height();
+    TrailingShare::Leading leading;
+    leading.heightForWidth = [&](double columnWidth) {
+        const double note = noteHeight(spec.note, columnWidth);
+        const double below = deltaHeight + note + (deltaHeight > 0 && note > 0 ? kSubRowSpacing : 0);
+        return valueHeight + (below > 0 ? MetricTileLayout::kRowSpacing + below : 0);
+    };
+    const bool hasSpark = spec.spark.size() >= 2;
+    const double top = pad + header + MetricTileLayout::kRowSpacing;
+    const QSizeF share = kValueAndSpark.size(&leading, hasSpark, content);
+    const TrailingShare::Placement placed =
+        kValueAndSpark.place(QRectF(pad, top, content, share.height()), leading, hasSpark);
+    const double column = placed.leading.width();
+    layout.value = QRectF(pad, top, column, valueHeight);
+    if (layout.unknown) {
+        const double markWidth = QFontMetricsF(unknownFont()).horizontalAdvance(UnknownText::mark());
+        layout.unknownMark = QRectF(pad, top, std::min(markWidth, column), valueHeight);
+    } else {
+        const FittedValue fitted = fitValue(spec.value, column);
+        layout.valueText = fitted.text;
+        layout.valueScale = fitted.scale;
+    }
+    double y = top + valueHeight + MetricTileLayout::kRowSpacing;
+    if (deltaHeight > 0) {
+        layout.delta = QRectF(pad, y, column, deltaHeight);
+        y += deltaHeight + kSubRowSpacing;
+    }
+    if (const double note = noteHeight(spec.note, column); note > 0) layout.note = QRectF(pad, y, column, note);
+    if (hasSpark) layout.spark = placed.trailing;
+    layout.height = top + share.height() + pad;
+    return layout;
+}
+
+MetricTile::MetricTile(MetricTileSpec spec, QWidget* parent) : QAbstractButton(parent) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the action may give this tile a new spec.
+        if (const std::function<void()> action = m_spec.action) action();
+    });
+    setSpec(std::move(spec));
+}
+
+MetricTile::~MetricTile() = default;
+
+void MetricTile::setSpec(MetricTileSpec spec) {
+    const bool valueChanged =
+        spec.value != m_spec.value || spec.unknownReason.has_value() != m_spec.unknownReason.has_value();
+    if (valueChanged && isVisible()) {
+        m_previousText = m_spec.value;
+        m_previousUnknown = m_spec.unknownReason.has_value();
+        if (!m_fade) {
+            m_fade = new QVariantAnimation(this);
+            m_fade->setStartValue(0.0);
+            m_fade->setEndValue(1.0);
+            m_fade->setDuration(kFadeMilliseconds);
+            connect(m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+            connect(m_fade, &QVariantAnimation::finished, this, [this] {
+                m_fade->deleteLater();
+                m_fade = nullptr;
+                update();
+            });
+        }
+        m_fade->setCurrentTime(0);
+        m_fade->start();
+    }
+    m_spec = std::move(spec);
+    setFocusPolicy(m_spec.action ? Qt::TabFocus : Qt::NoFocus);
+    setAccessibleName(m_spec.label);
+    updateGeometry();
+    update();
+}
+
+QString MetricTile::toolTipAt(QPointF at) const {
+    const MetricTileLayout layout = currentLayout();
+    if (layout.unknown && layout.unknownMark.contains(at)) return *m_spec.unknownReason;
+    if (m_spec.action && m_spec.link) return *m_spec.link;
+    return {};
+}
+
+int MetricTile::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(layoutMetricTile(m_spec, width).height));
+}
+
+QSize MetricTile::sizeHint() const {
+    return {kIdealWidth, heightForWidth(kIdealWidth)};
+}
+
+QSize MetricTile::minimumSizeHint() const {
+    return {kMinimumWidth, heightForWidth(kMinimumWidth)};
+}
+
+bool MetricTile::hitButton(const QPoint& pos) const {
+    return m_spec.action && Shapes::roundedRect(rect(), MetricTileLayout::kCornerRadius).contains(pos);
+}
+
+// Without an action the tile is no button: keys that would press one pass to the parent.
+void MetricTile::keyPressEvent(QKeyEvent* event) {
+    if (m_spec.action)
+        QAbstractButton::keyPressEvent(event);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void MetricTile::keyReleaseEvent(QKeyEvent* event) {
+    if (m_spec.action)
+        QAbstractButton::keyReleaseEvent(event);
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
+bool MetricTile::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            TextLabels::showToolTip(help->globalPos(), tip, this, rect());
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void MetricTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QRectF bounds = rect();
+    const QColor& tint = m_spec.tint;
+
+    painter.save();
+    painter.setClipPath(Shapes::roundedRect(bounds, MetricTileLayout::kCornerRadius));
+    painter.fillRect(bounds, Palette::white(0.035));
+    QRadialGradient glow(bounds.topLeft(), kGlowRadius);
+    glow.setColorAt(0, Palette::faded(tint, 0.18));
+    glow.setColorAt(1, Palette::faded(tint, 0));
+    painter.fillRect(bounds, glow);
+    painter.restore();
+    Shapes::strokeInside(painter, bounds, MetricTileLayout::kCornerRadius, Palette::faded(tint, 0.25), 1);
+
+    const MetricTileLayout layout = currentLayout();
+    if (!layout.icon.isEmpty()) Symbols::draw(painter, layout.icon, m_spec.icon, kIconSize, tint);
+    painter.setFont(labelFont());
+    painter.setPen(tint);
+    painter.drawText(layout.label, Qt::AlignLeft | Qt::AlignVCenter, layout.labelText);
+    if (!layout.link.isEmpty()) {
+        painter.setFont(linkFont());
+        painter.setPen(Palette::textSecondary);
+        painter.drawText(layout.link, Qt::AlignRight | Qt::AlignVCenter, layout.linkText);
+    }
+
+    const qreal progress = m_fade ? m_fade->currentValue().toReal() : 1;
+    if (progress < 1) {
+        const FittedValue previous = fitValue(m_previousText, layout.value.width());
+        paintValue(painter, layout, previous.text, previous.scale, m_previousUnknown, 1 - progress);
+    }
+    paintValue(painter, layout, layout.valueText, layout.valueScale, layout.unknown, progress);
+
+    if (!layout.delta.isEmpty()) {
+        painter.setFont(deltaFont());
+        painter.setPen(layout.deltaColour);
+        painter.drawText(layout.delta, Qt::AlignLeft | Qt::AlignVCenter, layout.deltaText);
+    }
+    if (!layout.note.isEmpty()) {
+        painter.setFont(noteFont());
+        painter.setPen(Palette::textTertiary);
+        painter.drawText(layout.note, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_spec.note);
+    }
+    if (!layout.spark.isEmpty()) Sparkline{m_spec.spark, tint}.paint(painter, layout.spark);
+}
+
+void MetricTile::paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale,
+                            bool unknown, qreal opacity) const {
+    if (opacity <= 0) return;
+    painter.save();
+    painter.setOpacity(opacity);
+    if (unknown) {
+        painter.setFont(unknownFont());
+        painter.setPen(Palette::textTertiary);
+        painter.drawText(layout.value, Qt::AlignLeft | Qt::AlignVCenter, UnknownText::mark());
+    } else {
+        painter.setFont(valueFont());
+        painter.setPen(Palette::textPrimary);
+        painter.translate(layout.value.left(), layout.value.center().y());
+        painter.scale(scale, scale);
+        const double height = layout.value.height();
+        painter.drawText(QRectF(0, -height / 2, layout.value.width() / scale, height), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
+    }
+    painter.restore();
+}
+
+}  // namespace plovik

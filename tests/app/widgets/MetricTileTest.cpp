@@ -1,0 +1,196 @@
+#include "app/charts/MiniChart.h"
+#include "app/widgets/Fonts.h"
+#include "app/widgets/MetricTile.h"
+#include "app/widgets/Palette.h"
+#include "app/widgets/Sparkline.h"
+#include "app/widgets/UnknownText.h"
+#include "tests/app/support/AppTest.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariantAnimation>
+
+namespace plovik {
+
+namespace {
+
+using Values = std::vector<double>;
+
+constexpr double kWidth = 336;  // content 300: two columns of 172.8 and 115.2 beside the 12-point gap
+
+MetricTileSpec tile(QString value = QStringLiteral("$12.40")) {
+    MetricTileSpec spec;
+    spec.label = QStringLiteral("Spent");
+    spec.icon = QStringLiteral("dollarsign.circle.fill");
+    spec.tint = Palette::accentGreen;
+    spec.value = std::move(value);
+    spec.note = QStringLiteral("API-equivalent dollars in the period");
+    return spec;
+}
+
+}  // namespace
+
+class MetricTileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theTrendLineTakesItsShareFromTwoValues_data() {
+        QTest::addColumn<Values>("spark");
+        QTest::addColumn<double>("valueWidth");
+        QTest::newRow("none") << Values{} << 300.0;
+        QTest::newRow("one value: the number takes the width") << Values{4} << 300.0;
+        QTest::newRow("two values") << Values{4, 6} << 172.8;
+    }
+    void theTrendLineTakesItsShareFromTwoValues() {
+        QFETCH(Values, spark);
+        QFETCH(double, valueWidth);
+        MetricTileSpec spec = tile();
+        spec.note.clear();  // a short leading column: the trail's least height decides
+        spec.spark = spark;
+        const MetricTileLayout layout = layoutMetricTile(spec, kWidth);
+        QCOMPARE(layout.value.left(), MetricTileLayout::kPadding);
+        QVERIFY(std::abs(layout.value.width() - valueWidth) < 1e-9);
+        QCOMPARE(layout.spark.isEmpty(), spark.size() < 2);
+        if (!layout.spark.isEmpty()) {
+            QVERIFY(std::abs(layout.spark.left() - (MetricTileLayout::kPadding + 172.8 + 12)) < 1e-9);
+            QCOMPARE(layout.spark.top(), layout.value.top() + 6);
+            QCOMPARE(layout.spark.height(), 44.0);
+            QCOMPARE(layout.height, layout.value.top() + 56 + MetricTileLayout::kPadding);
+        } else {
+            QCOMPARE(layout.height, layout.value.bottom() + MetricTileLayout::kPadding);
+        }
+    }
+
+    void theValueShrinksToSixtyPercentThenIsCut_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<double>("columnWidth");
+        QTest::addColumn<bool>("shrinks");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << QStringLiteral("$12") << 200.0 << false << false;
+        QTest::newRow("shrinks") << QStringLiteral("$12,345.67") << 150.0 << true << false;
+        QTest::newRow("cut at 60 %") << QStringLiteral("$12,345,678,901.23") << 150.0 << true << true;
+    }
+    void theValueShrinksToSixtyPercentThenIsCut() {
+        QFETCH(QString, value);
+        QFETCH(double, columnWidth);
+        QFETCH(bool, shrinks);
+        QFETCH(bool, cut);
+        const MetricTileLayout layout = layoutMetricTile(tile(value), columnWidth + 2 * MetricTileLayout::kPadding);
+        QCOMPARE(layout.valueScale < 1, shrinks);
+        QVERIFY(layout.valueScale >= MetricTileLayout::kMinValueScale);
+        QCOMPARE(layout.valueText != value, cut);
+        if (cut) {
+            QCOMPARE(layout.valueScale, MetricTileLayout::kMinValueScale);
+            QVERIFY(layout.valueText.endsWith(QChar(0x2026)));
+        }
+    }
+
+    void theHeaderAndTheChangeLine() {
+        MetricTileSpec spec = tile();
+        spec.label = QStringLiteral("straße");
+        spec.link = QStringLiteral("See why");
+        spec.delta = Delta{100.3, 100, Delta::Kind::Percent, false};
+        const MetricTileLayout layout = layoutMetricTile(spec, kWidth);
+        QCOMPARE(layout.labelText, QStringLiteral("STRASSE"));
+        QCOMPARE(layout.linkText, QStringLiteral("See why ›"));
+        QCOMPARE(layout.link.right(), kWidth - MetricTileLayout::kPadding);
+        QVERIFY(layout.label.right() < layout.link.left());
+        QCOMPARE(layout.deltaText, QStringLiteral("→ same as before"));
+        QCOMPARE(layout.deltaColour, Palette::accentGreen);  // a real rise, too small to tell in the text
+        QVERIFY(layout.delta.top() >= layout.value.bottom() + MetricTileLayout::kRowSpacing);
+        QVERIFY(layout.note.top() >= layout.delta.bottom());
+
+        spec.link.reset();
+        spec.delta = Delta{std::nullopt, 100, Delta::Kind::Percent, false};
+        const MetricTileLayout plain = layoutMetricTile(spec, kWidth);
+        QVERIFY(plain.link.isEmpty());
+        QCOMPARE(plain.label.right(), kWidth - MetricTileLayout::kPadding);
+        QVERIFY(plain.delta.isEmpty());
+        QCOMPARE(plain.note.top(), plain.value.bottom() + MetricTileLayout::kRowSpacing);
+    }
+
+    void aTileWithAnActionIsClickedInsideItsRoundedShapeOnly() {
+        int runs = 0;
+        MetricTileSpec spec = tile();
+        spec.action = [&runs] { ++runs; };
+        MetricTile button(spec);
+        button.resize(300, 160);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+        QCOMPARE(runs, 1);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(2, 2));  // outside the corner's curve
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(297, 157));
+        QCOMPARE(runs, 1);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(10, 10));  // inside it
+        QCOMPARE(runs, 2);
+
+        MetricTile still(tile());
+        still.resize(300, 160);
+        QSignalSpy clicks(&still, &QAbstractButton::clicked);
+        QTest::mouseClick(&still, Qt::LeftButton, {}, still.rect().center());
+        QTest::keyClick(&still, Qt::Key_Space);
+        QVERIFY(clicks.isEmpty());
+        QCOMPARE(still.focusPolicy(), Qt::NoFocus);
+    }
+
+    void tooltipsNameTheReasonOverTheMarkAndElseTheLink() {
+        MetricTileSpec spec = tile();
+        spec.unknownReason = QStringLiteral("No <b>prices</b> for this model");
+        spec.link = QStringLiteral("Open");
+        MetricTile still(spec);
+        still.resize(300, 160);
+        const QPointF mark = still.currentLayout().unknownMark.center();
+        QCOMPARE(still.toolTipAt(mark), *spec.unknownReason);
+        QCOMPARE(still.toolTipAt({150, 150}), QString());  // no action: the link is no tooltip
+
+        spec.action = [] {};
+        still.setSpec(spec);
+        QCOMPARE(still.toolTipAt(mark), *spec.unknownReason);
+        QCOMPARE(still.toolTipAt({150, 150}), QStringLiteral("Open"));
+        spec.link.reset();
+        still.setSpec(spec);
+        QCOMPARE(still.toolTipAt({150, 150}), QString());
+    }
+
+    void aChangedValueCrossFades() {
+        MetricTile shown(tile(QStringLiteral("$1")));
+        shown.resize(300, 160);
+        shown.setSpec(tile(QStringLiteral("$2")));
+        QVERIFY(!shown.valueFade());  // not on screen: nothing to fade
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        shown.setSpec(tile(QStringLiteral("$3")));
+        QVERIFY(shown.valueFade());
+        QCOMPARE(shown.valueFade()->duration(), 250);
+        shown.setSpec(tile(QStringLiteral("$3")));  // the same value again starts nothing new
+        QCOMPARE(shown.valueFade()->currentTime(), 0);
+    }
+
+    void unknownTextStaysItalicAndShowsItsReasonAsTyped() {
+        UnknownText mark(QStringLiteral("a <i>reason</i>"));
+        QVERIFY(mark.font().italic());
+        mark.setFont(Fonts::ui(30, Fonts::Weight::heavy));
+        QVERIFY(mark.font().italic());
+        QCOMPARE(mark.font().weight(), QFont::ExtraBold);
+        QCOMPARE(mark.text(), QStringLiteral("UNKNOWN"));
+        QCOMPARE(mark.toolTip(), TextLabels::toolTip(QStringLiteral("a <i>reason</i>")));
+    }
+
+    void theSparklinesLastDotStaysInsideItsBounds() {
+        const Sparkline spark{{3, 9, 1, 12}, Palette::accentGreen};
+        const charts::ChartSpec spec = spark.spec();
+        QCOMPARE(spec.marks.size(), size_t(2));
+        QCOMPARE(std::get<charts::LineMark>(spec.marks[0]).interpolation, charts::Interpolation::Monotone);
+        const QRectF bounds(0, 0, 120, 44);
+        const charts::MiniChart::Frame frame = charts::MiniChart::frame(spec, bounds);
+        const QPointF last = frame.pixelFor({3, 12});
+        const double radius = charts::symbolDiameter(18) / 2;
+        QVERIFY(bounds.contains(QRectF(last - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius))));
+        QVERIFY(std::abs(last.x() - (bounds.right() - radius)) < 1e-9);
+    }
+};
+
+PLOVIK_APP_TEST(MetricTileTest);
+
+}  // namespace plovik
+
+#include "MetricTileTest.moc"
