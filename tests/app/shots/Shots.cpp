@@ -1,6 +1,7 @@
 #include "tests/app/shots/Shots.h"
 
 #include "app/shell/MainWindow.h"
+#include "tests/app/shots/ExportShots.h"
 #include "tests/app/support/KitGallery.h"
 
 namespace plovik::shots {
@@ -12,6 +13,12 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::KitGallery>(); }},
         {QStringLiteral("kit-segmented-slide"), QSize(1180, 820),
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
+        {QStringLiteral("export-dialog"), QSize(1000, 660), &exportDialog},
+        {QStringLiteral("export-failed"), QSize(640, 320), &exportFailed},
+        {QStringLiteral("export-pdf-page1"), QSize(1000, 1380),
+         [](AppContext& context) { return exportPdfPage(context, 1); }},
+        {QStringLiteral("export-pdf-page2"), QSize(1000, 1380),
+         [](AppContext& context) { return exportPdfPage(context, 2); }},
     };
     return shots;
 }
