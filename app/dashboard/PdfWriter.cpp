@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -31,10 +32,16 @@ constexpr qreal kBodyPoints = 10.5;
 const char* const kCannotSave = "The file couldn't be saved.";
 
 // A document that never fetches what its tags point at (images, style sheets): a report holds text taken from
-// logs, and whatever slipped through as markup must not make the export read other files.
+// logs, and whatever slipped through as markup must not make the export read other files. An image gets a blank
+// pixel: given nothing, Qt would load the named file itself.
 class ClosedDocument final : public QTextDocument {
 protected:
-    QVariant loadResource(int /*type*/, const QUrl& /*name*/) override { return {}; }
+    QVariant loadResource(int type, const QUrl& /*name*/) override {
+        if (type != QTextDocument::ImageResource) return QString();
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
 };
 
 QString strictUtf8(std::string_view bytes) {
@@ -88,7 +95,8 @@ QByteArray renderPDF(std::string_view html) {
             context.clip = QRectF(0, i * laid.height(), laid.width(), laid.height());
             painter.save();
             painter.translate(0, -context.clip.top());
-            painter.setClipRect(context.clip);
+            // Only the page's height is clipped: content wider than the page shows (it is scaled to fit above).
+            painter.setClipRect(QRectF(-laid.width(), context.clip.top(), 3 * laid.width(), laid.height()));
             document.documentLayout()->draw(&painter, context);
             painter.restore();
         }

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -57,8 +61,10 @@ std::optional<Ink> inkOf(const QImage& page) {
                (bottom + 1) / kPixelsPerPoint};
 }
 
-QString collapsed(const QString& text) {
-    return QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+// Runs of white space as one space, ligatures ("ﬁ") as their letters.
+QString plainText(const QString& text) {
+    return text.normalized(QString::NormalizationForm_KC)
+        .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
 }
 
 }  // namespace
@@ -84,7 +90,8 @@ private slots:
         ReportExport::save(*report, SaveAnswer{qs(file), SaveFormat::pdf});
 
         const QString info = poppler(QStringLiteral("pdfinfo"), {qs(file)}).value_or(QString());
-        QVERIFY2(info.contains(QStringLiteral("Page size:      595 x 842 pts (A4)")), qPrintable(info));
+        const QRegularExpression a4(QStringLiteral("Page size: +595 x 842 pts \\(A4\\)"));
+        QVERIFY2(info.contains(a4), qPrintable(info));
         const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info);
         QVERIFY(pages.hasMatch());
         QVERIFY2(pages.captured(1).toInt() > 1, qPrintable(info));
@@ -100,10 +107,10 @@ private slots:
         }
     }
 
-    // A word longer than the text width would run off the page: the whole page is drawn smaller instead.
+    // A line that may not wrap, longer than the text width, would run off the page: the page is drawn smaller instead.
     void wideContentIsScaledDownToTheTextWidth() {
         const fs::path file = folder() / "wide.pdf";
-        ReportExport::writePDF("<html><body><p>" + std::string(300, 'W') + "</p></body></html>", file);
+        ReportExport::writePDF("<html><body><p style=\"white-space: pre\">" + std::string(300, 'W') + "</p></body></html>", file);
         const std::optional<Ink> ink = inkOf(renderPage(file, 1));
         QVERIFY(ink.has_value());
         QVERIFY2(ink->left >= 44 && ink->right <= 595 - 44 + 0.5, qPrintable(QString::number(ink->right)));
@@ -126,22 +133,35 @@ private slots:
         const fs::path file = folder() / "titles.pdf";
         ReportExport::save(*report, SaveAnswer{qs(file), SaveFormat::pdf});
         const QString text =
-            collapsed(poppler(QStringLiteral("pdftotext"), {qs(file), QStringLiteral("-")}).value_or(QString()));
-        QVERIFY2(text.contains(QString::fromStdString(tag)), qPrintable(text.left(2000)));
+            plainText(poppler(QStringLiteral("pdftotext"), {qs(file), QStringLiteral("-")}).value_or(QString()));
+        QVERIFY2(text.contains(QString::fromStdString(tag)), qPrintable(text.mid(1500, 3000)));
     }
 
-    // Even a tag that reaches the page as markup fetches nothing: the picture it names stays out of the PDF.
+    // Even a tag that reaches the page as markup reads nothing: the file it names is never opened.
+    void thePageLoadsNoResource_data() {
+        QTest::addColumn<bool>("asURL");
+        QTest::newRow("path") << false;
+        QTest::newRow("file URL") << true;
+    }
     void thePageLoadsNoResource() {
+        QFETCH(bool, asURL);
         QImage picture(40, 40, QImage::Format_RGB32);
         picture.fill(Qt::red);
         const fs::path png = folder() / "picture.png";
         QVERIFY(picture.save(qs(png)));
-        const fs::path file = folder() / "tag.pdf";
-        const std::string url = QUrl::fromLocalFile(qs(png)).toString().toStdString();
-        ReportExport::writePDF("<html><body><p>before</p><img src=\"" + url + "\"><p>after</p></body></html>", file);
-        const std::optional<QString> images = poppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), qs(file)});
-        QVERIFY(images.has_value());
-        QCOMPARE(images->trimmed().split(u'\n').size(), 2);  // the two header lines, no image
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, png.c_str(), IN_OPEN | IN_ACCESS) >= 0);
+
+        const std::string source = asURL ? QUrl::fromLocalFile(qs(png)).toString().toStdString() : png.string();
+        ReportExport::renderPDF("<html><body><p>before</p><img src=\"" + source + "\">"
+                                "<p>after</p></body></html>");
+        char events[4096];
+        const ssize_t read = ::read(watch, events, sizeof events);
+        const int error = errno;
+        ::close(watch);
+        QCOMPARE(read, ssize_t{-1});
+        QCOMPARE(error, EAGAIN);
     }
 
     void failuresCarryOneText_data() {
