@@ -14,6 +14,8 @@
 #include <QPdfWriter>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <QVariant>
 
@@ -28,6 +30,8 @@ constexpr int kResolution = 288;
 constexpr qreal kDotsPerPoint = kResolution / 72.0;
 
 constexpr qreal kBodyPoints = 10.5;
+// Paddings are read as CSS pixels (96 an inch) whatever the device.
+constexpr qreal kCssPixelsPerPoint = 96.0 / 72.0;
 
 const char* const kCannotSave = "The file couldn't be saved.";
 
@@ -43,6 +47,30 @@ protected:
         return blank;
     }
 };
+
+// Qt's rich text reads only part of CSS: the page's tables would shrink to their content with their cells touching.
+// They get what the report's style sheet asks for: the full text width, and cells padded 3 points above and below
+// and 6 at the sides.
+void spreadTables(QTextFrame& frame) {
+    for (QTextFrame* child : frame.childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            QTextTableFormat format = table->format();
+            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+            table->setFormat(format);
+            for (int row = 0; row < table->rows(); ++row)
+                for (int column = 0; column < table->columns(); ++column) {
+                    QTextTableCell cell = table->cellAt(row, column);
+                    QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                    cellFormat.setTopPadding(3 * kCssPixelsPerPoint);
+                    cellFormat.setBottomPadding(3 * kCssPixelsPerPoint);
+                    cellFormat.setLeftPadding(6 * kCssPixelsPerPoint);
+                    cellFormat.setRightPadding(6 * kCssPixelsPerPoint);
+                    cell.setFormat(cellFormat);
+                }
+        }
+        spreadTables(*child);
+    }
+}
 
 QString strictUtf8(std::string_view bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -73,6 +101,7 @@ QByteArray renderPDF(std::string_view html) {
         font.setPointSizeF(kBodyPoints);
         document.setDefaultFont(font);
         document.setHtml(page);
+        spreadTables(*document.rootFrame());
         // The page size makes the layout break pages itself: a line or a table row that would straddle the foot of
         // a page moves to the next one.
         const QSizeF body(kTextWidth * kDotsPerPoint, (kPageHeight - kMarginTop - kMarginBottom) * kDotsPerPoint);
