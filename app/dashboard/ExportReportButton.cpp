@@ -30,8 +30,8 @@ ExportReportButton::ExportReportButton(AppContext& context, Capture capture, QWi
       m_context(context),
       m_capture(std::move(capture)) {
     setSymbol(QStringLiteral("square.and.arrow.up"));
-    TextLabels::setToolTip(*this,
-                           QStringLiteral("Saves this period's numbers, advice and findings as a PDF or Markdown file."));
+    TextLabels::setToolTip(
+        *this, QStringLiteral("Saves this period's numbers, advice and findings as a PDF or Markdown file."));
     connect(this, &QAbstractButton::clicked, this, &ExportReportButton::start);
     updateEnabled();
 }

@@ -31,8 +31,8 @@ QString periodLabel(const QString& periodRaw) {
 
 QString moneyNote(Plan plan, const std::optional<PlanMoney>& planMoney) {
     if (plan == Plan::api || !planMoney)
-        return QStringLiteral("API-equivalent $: what the same use would cost on the API. On a subscription this is "
-                              "not your bill.");
+        return QStringLiteral("API-equivalent $: what the same use would cost on the API. On a subscription this "
+                              "is not your bill.");
     return QStringLiteral("Shown as a share of your ") + fromView(titleWithFee(plan)) +
            QStringLiteral(" plan: plan $ with the share of a month in brackets. A month of the plan is worth about ") +
            formatUSD(planMoney->monthlyAPIUSD) + QStringLiteral(" API-equivalent (") +
@@ -50,8 +50,10 @@ SaveQuestion saveQuestion(const Preferences& preferences, Instant today) {
     const SaveFormat format =
         preferences.integer(PreferenceKeys::exportFormat) == 1 ? SaveFormat::markdown : SaveFormat::pdf;
     const QString date = QString::fromStdString(today.iso8601(FixedOffset{0}).substr(0, 10));
-    return {QStringLiteral("Export report"), QStringLiteral("Plovik report ") + date + u'.' + extensionOf(format),
-            format, {}};
+    return {QStringLiteral("Export report"),
+            QStringLiteral("Plovik report ") + date + u'.' + extensionOf(format),
+            format,
+            {}};
 }
 
 std::optional<SaveAnswer> chooseFile(Dialogs& dialogs, Preferences& preferences, Instant today) {

@@ -33,9 +33,9 @@ constexpr double kPixelsPerPoint = kDpi / 72.0;
 QImage renderPage(const fs::path& pdf, int page) {
     const QString prefix = qs(pdf.parent_path() / "page");
     const QString n = QString::number(page);
-    if (!poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), n,
-                                              QStringLiteral("-l"), n, QStringLiteral("-singlefile"),
-                                              QStringLiteral("-png"), qs(pdf), prefix}))
+    if (!poppler(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                  QStringLiteral("-singlefile"), QStringLiteral("-png"), qs(pdf), prefix}))
         return {};
     QImage image(prefix + QStringLiteral(".png"));
     QFile::remove(prefix + QStringLiteral(".png"));
@@ -110,7 +110,8 @@ private slots:
     // A line that may not wrap, longer than the text width, would run off the page: the page is drawn smaller instead.
     void wideContentIsScaledDownToTheTextWidth() {
         const fs::path file = folder() / "wide.pdf";
-        ReportExport::writePDF("<html><body><p style=\"white-space: pre\">" + std::string(300, 'W') + "</p></body></html>", file);
+        ReportExport::writePDF(
+            "<html><body><p style=\"white-space: pre\">" + std::string(300, 'W') + "</p></body></html>", file);
         const std::optional<Ink> ink = inkOf(renderPage(file, 1));
         QVERIFY(ink.has_value());
         QVERIFY2(ink->left >= 44 && ink->right <= 595 - 44 + 0.5, qPrintable(QString::number(ink->right)));
@@ -154,8 +155,7 @@ private slots:
         QVERIFY(::inotify_add_watch(watch, png.c_str(), IN_OPEN | IN_ACCESS) >= 0);
 
         const std::string source = asURL ? QUrl::fromLocalFile(qs(png)).toString().toStdString() : png.string();
-        ReportExport::renderPDF("<html><body><p>before</p><img src=\"" + source + "\">"
-                                "<p>after</p></body></html>");
+        ReportExport::renderPDF("<html><body><p>before</p><img src=\"" + source + "\"><p>after</p></body></html>");
         char events[4096];
         const ssize_t read = ::read(watch, events, sizeof events);
         const int error = errno;

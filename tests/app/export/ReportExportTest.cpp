@@ -47,10 +47,14 @@ private slots:
     void periodLabels_data() {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("label");
-        QTest::newRow("week") << "7 days" << "Last 7 days";
-        QTest::newRow("month") << "30 days" << "Last 30 days";
-        QTest::newRow("quarter") << "90 days" << "Last 90 days";
-        QTest::newRow("all") << "All time" << "All time";
+        QTest::newRow("week") << "7 days"
+                              << "Last 7 days";
+        QTest::newRow("month") << "30 days"
+                               << "Last 30 days";
+        QTest::newRow("quarter") << "90 days"
+                                 << "Last 90 days";
+        QTest::newRow("all") << "All time"
+                             << "All time";
     }
     void periodLabels() {
         QFETCH(QString, raw);
@@ -76,8 +80,9 @@ private slots:
             << max5 + QStringLiteral("$1,235 API-equivalent (measured from 12 weekly-limit readings).");
         QTest::newRow("max5 from the average month")
             << int(Plan::max5) << true << PlanMoney::Basis::average(61) << 87.654
-            << max5 + QStringLiteral("$87.65 API-equivalent (your average month (last 61 days) until enough "
-                                     "weekly-limit readings arrive).");
+            << max5 + QStringLiteral(
+                          "$87.65 API-equivalent (your average month (last 61 days) until enough "
+                          "weekly-limit readings arrive).");
         QTest::newRow("pro without plan money")
             << int(Plan::pro) << false << PlanMoney::Basis::average(0) << 0.0 << api;
     }

@@ -106,9 +106,9 @@ std::unique_ptr<QWidget> exportPdfPage(AppContext& context, int page) {
     ReportExport::writePDF(fixtureReport(context).html(), QFile::encodeName(pdf).toStdString());
     const QString n = QString::number(page);
     const QString prefix = folder.filePath(QStringLiteral("page"));
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kPageDpi), QStringLiteral("-f"),
-                                                   n, QStringLiteral("-l"), n, QStringLiteral("-singlefile"),
-                                                   QStringLiteral("-png"), pdf, prefix});
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QString::number(kPageDpi), QStringLiteral("-f"), n, QStringLiteral("-l"),
+                       n, QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
     return onBackdrop(QPixmap(prefix + QStringLiteral(".png")));
 }
 
