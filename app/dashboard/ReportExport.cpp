@@ -31,8 +31,9 @@ QString periodLabel(const QString& periodRaw) {
 
 QString moneyNote(Plan plan, const std::optional<PlanMoney>& planMoney) {
     if (plan == Plan::api || !planMoney)
-        return QStringLiteral("API-equivalent $: what the same use would cost on the API. On a subscription this "
-                              "is not your bill.");
+        return QStringLiteral(
+            "API-equivalent $: what the same use would cost on the API. On a subscription this "
+            "is not your bill.");
     return QStringLiteral("Shown as a share of your ") + fromView(titleWithFee(plan)) +
            QStringLiteral(" plan: plan $ with the share of a month in brackets. A month of the plan is worth about ") +
            formatUSD(planMoney->monthlyAPIUSD) + QStringLiteral(" API-equivalent (") +
