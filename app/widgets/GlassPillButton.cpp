@@ -5,6 +5,7 @@
 #include "app/widgets/Shapes.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spring.h"
+#include "app/widgets/Symbols.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -20,6 +21,8 @@ constexpr qreal kPadX = 18;
 constexpr qreal kPadY = 9;
 constexpr qreal kShadowBlur = 8;
 constexpr QPointF kShadowOffset{0, 2};
+constexpr int kSymbolSize = 15;
+constexpr qreal kSymbolGap = 6;
 
 QFont labelFont() {
     return Fonts::ui(14, Fonts::Weight::bold);
@@ -77,9 +80,20 @@ void GlassPillButton::setKind(Kind kind) {
     if (m_halo) m_halo->update();
 }
 
+void GlassPillButton::setSymbol(const QString& name) {
+    if (name == m_symbol) return;
+    m_symbol = name;
+    updateGeometry();
+    update();
+}
+
+qreal GlassPillButton::symbolWidth() const {
+    return m_symbol.isEmpty() ? 0 : kSymbolSize + kSymbolGap;
+}
+
 QSize GlassPillButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * kPadX)),
+    return {static_cast<int>(std::ceil(symbolWidth() + metrics.horizontalAdvance(text()) + 2 * kPadX)),
             static_cast<int>(std::ceil(metrics.height() + 2 * kPadY))};
 }
 
@@ -144,7 +158,12 @@ void GlassPillButton::paintPill(QPainter& painter, const Look& shown) const {
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(shown.text);
-    const qreal x = pill.center().x() - metrics.horizontalAdvance(text()) / 2;
+    qreal x = pill.center().x() - (symbolWidth() + metrics.horizontalAdvance(text())) / 2;
+    if (!m_symbol.isEmpty()) {
+        Symbols::draw(painter, QRectF(x, pill.center().y() - kSymbolSize / 2.0, kSymbolSize, kSymbolSize), m_symbol,
+                      kSymbolSize, shown.text);
+        x += symbolWidth();
+    }
     painter.drawText(QPointF(x, pill.center().y() + (metrics.ascent() - metrics.descent()) / 2), text());
 }
 

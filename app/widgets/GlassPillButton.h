@@ -37,6 +37,9 @@ public:
 
     void setKind(Kind kind);
     Kind kind() const { return m_kind; }
+    // A symbol (a Symbols name) before the label, in the label's colour; empty for none.
+    void setSymbol(const QString& name);
+    const QString& symbol() const { return m_symbol; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -52,7 +55,10 @@ private:
     void paintPill(QPainter& painter, const Look& look) const;
     void paintShadow(QPainter& painter) const;
 
+    qreal symbolWidth() const;
+
     Kind m_kind;
+    QString m_symbol;
     bool m_down = false;  // the state the press animation is heading for
     bool m_everPainted = false;
     QVariantAnimation m_press;  // 0 up, 1 down; named "press" for tests

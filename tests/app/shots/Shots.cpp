@@ -2,6 +2,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "tests/app/shots/ChromeShots.h"
+#include "tests/app/shots/ExportShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 
@@ -20,6 +21,12 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::TileGallery>(); }},
         {QStringLiteral("chart-gallery"), QSize(1500, 860),
          [](AppContext&) { return std::make_unique<test::ChartGallery>(); }},
+        {QStringLiteral("export-dialog"), QSize(1000, 660), &exportDialog},
+        {QStringLiteral("export-failed"), QSize(640, 320), &exportFailed},
+        {QStringLiteral("export-pdf-page1"), QSize(1000, 1380),
+         [](AppContext& context) { return exportPdfPage(context, 1); }},
+        {QStringLiteral("export-pdf-page2"), QSize(1000, 1380),
+         [](AppContext& context) { return exportPdfPage(context, 2); }},
     };
     return shots;
 }
