@@ -85,7 +85,7 @@ public:
 
     // Scans every folder that is switched on, unless there is no store or a scan is running (the request is then
     // dropped). The future finishes once the outcome is applied, the rows are refreshed and `scanning` is false;
-    // at once for a dropped request.
+    // at once for a dropped request; it is cancelled when the model goes first.
     QFuture<void> scan();
     // The number of parses a scan keeps in flight: the processors this process may run on, at least 2.
     static int scanParallelism();
@@ -105,7 +105,7 @@ signals:
     void refreshApplied();
 
 private:
-    friend class LibraryScanTest;
+    friend class LibraryScanTest;  // feeds progress reports in the orders the queued calls could bring them
     struct RowsRead;
     struct ScanOutcome;
 

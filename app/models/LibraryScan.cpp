@@ -78,7 +78,8 @@ int LibraryModel::scanParallelism() {
 }
 
 void LibraryModel::queueScan() {
-    QMetaObject::invokeMethod(this, [this] { scan(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { scan(); }, Qt::QueuedConnection);
 }
 
 QFuture<void> LibraryModel::scan() {
@@ -106,9 +107,9 @@ void LibraryModel::startScan(uint64_t number) {
             locations.push_back({row.source.id, picked->second, {}});
         } else if (row.source.bookmark) {
             const Blob& bookmark = *row.source.bookmark;
-            locations.push_back({row.source.id, std::nullopt,
-                                 QByteArray(reinterpret_cast<const char*>(bookmark.data()),
-                                            static_cast<qsizetype>(bookmark.size()))});
+            locations.push_back(
+                {row.source.id, std::nullopt,
+                 QByteArray(reinterpret_cast<const char*>(bookmark.data()), static_cast<qsizetype>(bookmark.size()))});
         }
     }
 
@@ -130,8 +131,8 @@ void LibraryModel::startScan(uint64_t number) {
     });
     watcher->setFuture(QtConcurrent::run(
         &m_context.scanPool(),
-        [store = m_store, scanner = m_context.makeScanner(m_store, scanParallelism()),
-         locations = std::move(locations), progress = std::move(progress), stop = m_scanStop.get_token()] {
+        [store = m_store, scanner = m_context.makeScanner(m_store, scanParallelism()), locations = std::move(locations),
+         progress = std::move(progress), stop = m_scanStop.get_token()] {
             ScanOutcome outcome;
             try {
                 const std::map<int64_t, std::filesystem::path> map = resolveLocations(locations, *store);

@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
     }
     context.waitForBackgroundWork();
 
-    const auto worst = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
+    const auto worst = [](const std::vector<double>& values) {
+        return *std::max_element(values.begin(), values.end());
+    };
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
@@ -119,10 +121,10 @@ int main(int argc, char** argv) {
     fmt::print("store: {} folders, {} replies; {} refreshes\n", model.rows().size(), replies, refreshes);
     fmt::print("GUI thread, issuing a refresh:          median {:8.3f} ms, worst {:8.3f} ms\n", median(issue),
                worst(issue));
-    fmt::print("GUI thread, longest event in a refresh: median {:8.3f} ms, worst {:8.3f} ms\n",
-               median(longestEvent), worst(longestEvent));
-    fmt::print("refresh issued to applied:              median {:8.3f} ms, worst {:8.3f} ms\n",
-               median(wholeRefresh), worst(wholeRefresh));
+    fmt::print("GUI thread, longest event in a refresh: median {:8.3f} ms, worst {:8.3f} ms\n", median(longestEvent),
+               worst(longestEvent));
+    fmt::print("refresh issued to applied:              median {:8.3f} ms, worst {:8.3f} ms\n", median(wholeRefresh),
+               worst(wholeRefresh));
     fmt::print("worker reads (folders, numbers, run):   median {:8.3f} ms, worst {:8.3f} ms\n", median(reads),
                worst(reads));
     return 0;

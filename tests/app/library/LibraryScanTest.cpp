@@ -150,8 +150,7 @@ private slots:
         const int64_t moved = store.addSource(folder("moved").string(), bookmarkOf(folder("moved")), false).id;
         fs::rename(home.home() / "moved", home.home() / "moved-away");
         // A bookmark whose folder was replaced: stale, renewed by the scan.
-        const int64_t replaced =
-            store.addSource(folder("replaced").string(), bookmarkOf(folder("replaced")), false).id;
+        const int64_t replaced = store.addSource(folder("replaced").string(), bookmarkOf(folder("replaced")), false).id;
         const Blob replacedBefore = *store.sources().back().bookmark;
         replaceFolder(home.home() / "replaced");
         // Picked this session, then replaced: read where it was picked, its stale bookmark left alone.
@@ -212,9 +211,9 @@ private slots:
         const ScanProgress further{12, 7, 1200, 700};
         const Step steps[] = {
             {scan, first, first},
-            {scan, {10, 2, 1000, 200}, first},          // fewer files read: behind what is shown
-            {scan, moreToRead, moreToRead},             // as many files read, newer totals
-            {scan, moreToRead, moreToRead},             // the same again: no notification
+            {scan, {10, 2, 1000, 200}, first},           // fewer files read: behind what is shown
+            {scan, moreToRead, moreToRead},              // as many files read, newer totals
+            {scan, moreToRead, moreToRead},              // the same again: no notification
             {scan - 1, {20, 9, 2000, 900}, moreToRead},  // an earlier scan's
             {scan, further, further},
         };

@@ -343,7 +343,8 @@ TEST_F(ScannerTest, AStopEndsTheScanAndKeepsWhatWasSaved) {
     });
     std::vector<ScanProgress> progress;
     const auto urlFor = [](const Store::Source& s) -> std::optional<fs::path> { return fs::path(s.path); };
-    EXPECT_THROW(scanner.scan(urlFor, [&](const ScanProgress& p) { progress.push_back(p); }, stop.get_token()),
+    EXPECT_THROW(scanner.scan(
+                     urlFor, [&](const ScanProgress& p) { progress.push_back(p); }, stop.get_token()),
                  ScanStopped);
     EXPECT_EQ(opened, 4);
     EXPECT_EQ(progress.back(), (ScanProgress{7, 3, progress.back().bytesToRead, progress.back().bytesRead}));
