@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     const int refreshes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     QTemporaryDir root;
-    const AppFolders folders{root.filePath(QStringLiteral("home")), root.filePath(QStringLiteral("config")),
-                             root.filePath(QStringLiteral("data")), root.filePath(QStringLiteral("resources"))};
+    const plovik::AppFolders folders{root.filePath(QStringLiteral("home")), root.filePath(QStringLiteral("config")),
+                                     root.filePath(QStringLiteral("data")), root.filePath(QStringLiteral("resources"))};
     QDir().mkpath(folders.data);
     const std::filesystem::path copy =
         std::filesystem::path(QFile::encodeName(folders.data).toStdString()) / "plovik.sqlite";
