@@ -195,8 +195,9 @@ private slots:
         noScanOnOpen(home);
         LibraryModel model(home.context());
         QVERIFY(settle(model));
-        model.scan();  // no folders: the scan's own progress never reports
+        const QFuture<void> done = model.scan();  // no folders: the scan's own progress never reports
         QVERIFY(model.scanning());
+        QVERIFY(!done.isFinished());
         QVERIFY(!model.progress().has_value());
         const uint64_t scan = model.m_scanNumber;
         QSignalSpy changed(&model, &LibraryModel::progressChanged);
@@ -225,6 +226,7 @@ private slots:
         QCOMPARE(changed.count(), 3);
 
         QVERIFY(settle(model));
+        QVERIFY(done.isFinished() && !done.isCanceled());
         QVERIFY(!model.progress().has_value());
         model.applyProgress(scan, {20, 20, 2000, 2000});  // after its scan ended
         QVERIFY(!model.progress().has_value());
