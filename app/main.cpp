@@ -20,7 +20,12 @@ int main(int argc, char** argv) {
     QApplication::setFont(plovik::Fonts::ui(13));
 
     plovik::AppContext context(plovik::systemFolders(), std::make_unique<plovik::SystemClock>());
-    const std::unique_ptr<QWidget> window = plovik::makeMainWindow(context);
+    std::unique_ptr<QWidget> window = plovik::makeMainWindow(context);
     window->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The window's models ask their scans to stop as they go; what still runs in the background ends before the
+    // store it uses and the application object do.
+    window.reset();
+    context.waitForBackgroundWork();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "app/models/LibraryModel.h"
 
 #include "app/models/FolderAccess.h"
+#include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
 #include "app/shell/AppContext.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -44,10 +46,14 @@ LibraryModel::LibraryModel(AppContext& context, QObject* parent) : QObject(paren
         setError(QStringLiteral("Plovik couldn't open its database: ") + describe(e));
     }
     refreshRows();
+    if (context.preferences().switchOn(PreferenceKeys::scanOnOpen)) queueScan();
 }
 
-// A refresh still reading holds the store itself; its result is dropped with the model.
-LibraryModel::~LibraryModel() = default;
+// A refresh still reading holds the store itself, and so does a scan; the results of both are dropped with the
+// model, whose watchers go with it.
+LibraryModel::~LibraryModel() {
+    m_scanStop.request_stop();
+}
 
 QString LibraryModel::databasePath(const AppFolders& folders) {
     QDir().mkpath(folders.data);
@@ -122,6 +128,16 @@ void LibraryModel::applyRefresh(RowsRead read) {
     if (read.lastRun) setLastRun(std::move(*read.lastRun));
     if (read.error) setError(std::move(read.error));
     emit refreshApplied();
+    // What waited for the rows may itself refresh them again, so it runs from a list of its own.
+    std::vector<std::function<void()>> waiting = std::exchange(m_whenSettled, {});
+    for (const std::function<void()>& then : waiting) then();
+}
+
+void LibraryModel::whenRowsSettled(std::function<void()> then) {
+    if (refreshing())
+        m_whenSettled.push_back(std::move(then));
+    else
+        then();
 }
 
 void LibraryModel::chooseMainFolder() {
@@ -164,6 +180,7 @@ void LibraryModel::addFolder(const QString& folder, bool main) {
         setError(describe(e));
     }
     refreshRows();
+    queueScan();
 }
 
 void LibraryModel::setEnabled(bool enabled, const SourceRow& row) {
@@ -175,6 +192,7 @@ void LibraryModel::setEnabled(bool enabled, const SourceRow& row) {
         }
     }
     refreshRows();
+    if (enabled) queueScan();
 }
 
 }  // namespace plovik

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "core/store/ScanReport.h"
 #include "core/store/Store.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <vector>
+
+template <typename T>
+class QPromise;
 
 namespace plovik {
 
@@ -20,12 +27,15 @@ struct AppFolders;
 // The one owner of the store within a main window: opens the database, keeps the chat-log folders with their
 // numbers, adds and switches folders, and publishes a data version that moves whenever the stored numbers may
 // have changed. Lives on the GUI thread; the rows are read on a worker so that a large store never stalls the
-// window, and are applied in one go when the reads return.
+// window, and are applied in one go when the reads return. Scans run on the context's scan pool, one at a time
+// per model (LibraryScan.cpp).
 class LibraryModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasStore READ hasStore NOTIFY storeChanged)
     Q_PROPERTY(qint64 dataVersion READ dataVersion NOTIFY dataVersionChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+    Q_PROPERTY(std::optional<plovik::ScanProgress> progress READ progress NOTIFY progressChanged)
 
 public:
     struct SourceRow {
@@ -34,8 +44,9 @@ public:
         bool reachable = true;
     };
 
-    // Opens the store, issues the first refresh.
+    // Opens the store, issues the first refresh and, unless the "scanOnOpen" setting is off, queues a scan.
     explicit LibraryModel(AppContext& context, QObject* parent = nullptr);
+    // A scan still running is asked to stop; it keeps the store alive until it has, and its outcome is dropped.
     ~LibraryModel() override;
 
     // The database file in the app's data folder, whose folder is made here (a failure to make it shows when the
@@ -53,6 +64,11 @@ public:
     // The screens write a failure of their own store work here (the removal of a folder).
     void setError(std::optional<QString> error);
     const std::map<QString, QString>& chosenThisSession() const { return m_chosenThisSession; }
+    bool scanning() const { return m_scanning; }
+    // The running scan's progress; absent outside a scan and before its first report.
+    const std::optional<ScanProgress>& progress() const { return m_progress; }
+    // The report of the newest scan of this model that did not fail.
+    const std::optional<ScanReport>& lastReport() const { return m_lastReport; }
 
     // The first row whose folder is the main one, and every other row, both in row order.
     std::optional<SourceRow> mainRow() const;
@@ -67,6 +83,13 @@ public:
     void addExtraFolder();
     void setEnabled(bool enabled, const SourceRow& row);
 
+    // Scans every folder that is switched on, unless there is no store or a scan is running (the request is then
+    // dropped). The future finishes once the outcome is applied, the rows are refreshed and `scanning` is false;
+    // at once for a dropped request; it is cancelled when the model goes first.
+    QFuture<void> scan();
+    // The number of parses a scan keeps in flight: the processors this process may run on, at least 2.
+    static int scanParallelism();
+
 signals:
     void storeChanged();
     void rowsChanged();
@@ -75,15 +98,32 @@ signals:
     void unreachableChanged();
     void errorChanged();
     void chosenThisSessionChanged();
+    void scanningChanged();
+    void progressChanged();
+    void lastReportChanged();
     // A refresh's reads came back and were applied (or found failed); not sent for one overtaken by a newer.
     void refreshApplied();
 
 private:
+    friend class LibraryScanTest;  // feeds progress reports in the orders the queued calls could bring them
     struct RowsRead;
+    struct ScanOutcome;
 
     void addFolder(const QString& folder, bool main);
     void applyRefresh(RowsRead read);
     void setLastRun(std::optional<Store::Run> run);
+    // Runs `then` once no refresh is in flight: at once, or when the newest one has been applied.
+    void whenRowsSettled(std::function<void()> then);
+
+    // Scans asked for by the model itself start from the event loop, never inside the call that asked.
+    void queueScan();
+    void startScan(uint64_t scan);
+    void finishScan(uint64_t scan, ScanOutcome outcome);
+    // Takes a progress report of the scan with that number, unless it is stale (see LibraryScan.cpp).
+    void applyProgress(uint64_t scan, const ScanProgress& progress);
+    void setScanning(bool scanning);
+    void setProgress(std::optional<ScanProgress> progress);
+    void setUnreachable(std::set<int64_t> unreachable);
 
     AppContext& m_context;
     std::shared_ptr<Store> m_store;
@@ -97,6 +137,14 @@ private:
     // Refreshes are numbered; only the newest one's reads are applied.
     uint64_t m_issuedRefresh = 0;
     uint64_t m_appliedRefresh = 0;
+    std::vector<std::function<void()>> m_whenSettled;
+
+    bool m_scanning = false;
+    std::optional<ScanProgress> m_progress;
+    std::optional<ScanReport> m_lastReport;
+    uint64_t m_scanNumber = 0;  // of the newest scan started
+    std::stop_source m_scanStop;
+    std::unique_ptr<QPromise<void>> m_scanDone;
 };
 
 }  // namespace plovik

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <filesystem>
@@ -60,8 +61,22 @@ AppContext::AppContext(AppFolders folders, std::unique_ptr<Clock> clock, Platfor
       m_commands(std::make_unique<CommandBus>()),
       m_preferences(std::make_unique<Preferences>(
           std::filesystem::path(QFile::encodeName(m_folders.config).toStdString()) / "preferences.json", *m_clock)),
-      m_services(std::move(services)) {}
+      m_services(std::move(services)),
+      m_scannerFactory([](std::shared_ptr<Store> store, int parallel) {
+          return Scanner(std::move(store), ParseOptions::scanner(), parallel);
+      }),
+      m_scanPool(std::make_unique<QThreadPool>()) {}
 
+// The pool's own destructor waits for the scans still running.
 AppContext::~AppContext() = default;
+
+Scanner AppContext::makeScanner(std::shared_ptr<Store> store, int parallel) const {
+    return m_scannerFactory(std::move(store), parallel);
+}
+
+void AppContext::waitForBackgroundWork() const {
+    m_scanPool->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 }  // namespace plovik

@@ -4,10 +4,14 @@
 #include "app/models/Notifier.h"
 #include "app/shell/Clock.h"
 #include "app/shell/CommandBus.h"
+#include "core/store/Scanner.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QThreadPool;
 
 namespace plovik {
 
@@ -63,12 +67,27 @@ public:
     Clipboard& clipboard() const { return *m_services.clipboard; }
     FileManager& fileManager() const { return *m_services.fileManager; }
 
+    // Makes the scanner a library model scans with: the core's, reading as the app always does. Tests put one
+    // of their own in its place, counting or holding the files it parses.
+    using ScannerFactory = std::function<Scanner(std::shared_ptr<Store> store, int parallel)>;
+    Scanner makeScanner(std::shared_ptr<Store> store, int parallel) const;
+    void setScannerFactory(ScannerFactory factory) { m_scannerFactory = std::move(factory); }
+
+    // Scans run here, apart from the pool of the shorter background reads, so that a long scan never holds up a
+    // refresh of the rows.
+    QThreadPool& scanPool() const { return *m_scanPool; }
+    // Waits for the scans and the background reads still running. For the end of main(), after the windows are
+    // gone; never from work of the GUI thread.
+    void waitForBackgroundWork() const;
+
 private:
     AppFolders m_folders;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<CommandBus> m_commands;
     std::unique_ptr<Preferences> m_preferences;
     PlatformServices m_services;
+    ScannerFactory m_scannerFactory;
+    std::unique_ptr<QThreadPool> m_scanPool;
 };
 
 }  // namespace plovik

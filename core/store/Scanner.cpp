@@ -33,8 +33,17 @@ std::string describe(const std::exception_ptr& error) {
 class ScanPass {
 public:
     ScanPass(Store& store, const Scanner::ParseFunction& parse, const ParseOptions& options, int parallel,
-             const Scanner::Progress& progress)
-        : m_store(store), m_parse(parse), m_options(options), m_parallel(std::max(1, parallel)), m_progress(progress) {}
+             const Scanner::Progress& progress, std::stop_token stop)
+        : m_store(store),
+          m_parse(parse),
+          m_options(options),
+          m_parallel(std::max(1, parallel)),
+          m_progress(progress),
+          m_stop(std::move(stop)) {}
+
+    void stopWhenAsked() const {
+        if (m_stop.stop_requested()) throw ScanStopped();
+    }
 
     // Compares one reachable folder with its stored state, then parses and saves its changed files.
     void scanFolder(const Store::Source& source, const std::filesystem::path& root, const ChatFileListing& listing) {
@@ -98,6 +107,8 @@ private:
             const size_t ticket = m_runner->submit(
                 [this, path = root / file.relPath, relPath = file.relPath, spent = std::move(spent)]() mutable {
                     spent.clear();
+                    // Files handed out ahead of a stop are not opened; the scanning thread drops the outcome.
+                    stopWhenAsked();
                     return Store::prepare(m_parse(path, relPath, m_options));
                 });
             spent.clear();
@@ -115,6 +126,9 @@ private:
             finished.clear();
             finished.push_back(std::move(*first));
             while (auto more = m_runner->tryNext()) finished.push_back(std::move(*more));
+            // A stop drops what finished unsaved; when the pass goes, its runner drops what is queued and awaits
+            // the parses still running.
+            stopWhenAsked();
             files.clear();
             saves.clear();
             for (const auto& outcome : finished) {
@@ -160,6 +174,7 @@ private:
     const ParseOptions& m_options;
     int m_parallel;
     const Scanner::Progress& m_progress;
+    std::stop_token m_stop;
     ScanProgress m_totals;
     // Last: its workers stop before the members they use go.
     std::optional<ParallelRunner<Store::PreparedChat>> m_runner;
@@ -184,12 +199,13 @@ Scanner::Scanner(std::shared_ptr<Store> store, ParseOptions options, int paralle
 Scanner::Scanner(std::shared_ptr<Store> store, ParseOptions options, int parallel, ParseFunction parse)
     : m_store(std::move(store)), m_options(options), m_parallel(parallel), m_parse(std::move(parse)) {}
 
-ScanReport Scanner::scan(const UrlFor& urlFor, const Progress& progress) const {
+ScanReport Scanner::scan(const UrlFor& urlFor, const Progress& progress, std::stop_token stop) const {
     const auto start = std::chrono::steady_clock::now();
-    ScanPass pass(*m_store, m_parse, m_options, m_parallel, progress);
+    ScanPass pass(*m_store, m_parse, m_options, m_parallel, progress, std::move(stop));
     const int64_t runId = m_store->beginRun();
     std::vector<int64_t> scanned;
     for (const Store::Source& source : m_store->sources()) {
+        pass.stopWhenAsked();
         if (!source.enabled) continue;
         const std::optional<std::filesystem::path> root = urlFor(source);
         std::optional<ChatFileListing> listing;
@@ -201,6 +217,7 @@ ScanReport Scanner::scan(const UrlFor& urlFor, const Progress& progress) const {
         scanned.push_back(source.id);
         pass.scanFolder(source, *root, *listing);
     }
+    pass.stopWhenAsked();
     pass.report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_store->finishRun(runId, pass.report, scanned);
     return pass.report;

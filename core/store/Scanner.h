@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Errors.h"
 #include "core/logs/ChatLog.h"
 #include "core/store/FileStat.h"
 #include "core/store/ScanReport.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace plovik {
@@ -18,6 +20,12 @@ namespace plovik {
 // `parallel` at once, and saved one after the other (those that finish together share one commit); files that
 // left their folder are marked gone; the whole pass is one scan run. The scanning thread owns the report, the
 // progress and every store call; the workers parse and make the texts the saves store.
+// Ends a scan that was asked to stop.
+class ScanStopped : public Error {
+public:
+    ScanStopped() : Error("The scan was stopped.") {}
+};
+
 class Scanner {
 public:
     // Parses one chat file; throws on a file that cannot be read. Called from several threads at once.
@@ -32,8 +40,9 @@ public:
     Scanner(std::shared_ptr<Store> store, ParseOptions options, int parallel, ParseFunction parse);
 
     // Scans every enabled folder. Throws the first store error; what was saved before it stays saved and the
-    // run stays unfinished.
-    ScanReport scan(const UrlFor& urlFor, const Progress& progress) const;
+    // run stays unfinished. A stop asked through `stop` ends the scan the same way, with ScanStopped: no parse
+    // starts after it, and parses in flight are awaited and their outcomes dropped.
+    ScanReport scan(const UrlFor& urlFor, const Progress& progress, std::stop_token stop = {}) const;
 
     static constexpr const char* kStatFailure = "Couldn't read the file's details";
 

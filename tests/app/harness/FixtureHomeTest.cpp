@@ -27,10 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::FixtureHome;
 
-// Columns that differ between two scans of the same files by nature: the wall-clock times of the scan and the
-// files' inodes. Row ids are replaced by what they stand for.
+// Columns that differ between two scans of the same files by nature: the wall-clock times of the scan, the files'
+// inodes and the folders' bookmarks (which hold the folder's absolute path and inode). Row ids are replaced by what
+// they stand for.
 const std::set<std::string> kVaryingColumns = {"added",   "lastScan", "firstSeen", "lastParsed",
-                                               "started", "finished", "inode"};
+                                               "started", "finished", "inode",     "bookmark"};
 
 std::string valueText(const SQLite::Column& column) {
     if (column.isNull()) return "null";

@@ -1,5 +1,6 @@
 #include "app/models/LibraryModel.h"
 #include "core/store/Database.h"
+#include "tests/app/library/LibraryTestSupport.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/support/StoreTestAccess.h"
@@ -17,19 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FixtureHome;
-
-QString qs(const fs::path& path) {
-    return QFile::decodeName(path.string().c_str());
-}
-
-// Returns once the newest refresh the model issued has been applied.
-bool settle(LibraryModel& model) {
-    if (!model.refreshing()) return true;
-    QSignalSpy applied(&model, &LibraryModel::refreshApplied);
-    while (model.refreshing())
-        if (!applied.wait(20000)) return false;
-    return true;
-}
+using test::noScanOnOpen;
+using test::qs;
+using test::settle;
 
 }  // namespace
 
@@ -58,6 +49,7 @@ private slots:
 
     void startUpReadsTheStoredFolders() {
         FixtureHome home;
+        noScanOnOpen(home);
         LibraryModel model(home.context());
         QVERIFY(model.hasStore());
         QCOMPARE(model.dataVersion(), int64_t{1});  // at once, before the reads return
@@ -96,6 +88,7 @@ private slots:
         QFETCH(QString, error);
 
         FixtureHome home(FixtureHome::Contents::empty);
+        noScanOnOpen(home);
         fs::create_directories(home.projectsFolder());
         LibraryModel model(home.context());
         QVERIFY(settle(model));
@@ -109,8 +102,13 @@ private slots:
         QCOMPARE(home.platform().dialogs->folderQuestions.size(), size_t{1});
         QCOMPARE(home.platform().dialogs->folderQuestions[0].startFolder, qs(home.projectsFolder()));
         QCOMPARE(model.dataVersion(), int64_t{stored ? 2 : 1});
-        QVERIFY(settle(model));
         QCOMPARE(model.errorText(), error);
+        QVERIFY(!model.scanning());  // the addition's scan is queued, not run inside the call
+        QVERIFY(settle(model));
+        // The addition's scan ran, also for a folder kept without a bookmark, and cleared the message as it began.
+        QCOMPARE(model.dataVersion(), int64_t{stored ? 3 : 1});
+        QCOMPARE(model.lastReport().has_value(), stored);
+        QCOMPARE(model.errorText(), stored ? QString() : error);
         QCOMPARE(model.rows().size(), size_t(stored ? 1 : 0));
         QCOMPARE(model.chosenThisSession().size(), size_t(stored ? 1 : 0));
         if (stored) {
@@ -124,6 +122,7 @@ private slots:
     // main folder and switched on.
     void aRepickedFolderKeepsOneRow() {
         FixtureHome home;
+        noScanOnOpen(home);
         const fs::path backup = home.home() / "backup";
         fs::create_directories(backup);
         auto& answers = home.platform().dialogs->folderAnswers;
@@ -147,11 +146,13 @@ private slots:
         QCOMPARE(model.extraRows().size(), size_t{1});
         QCOMPARE(QString::fromStdString(model.extraRows()[0].source.path), qs(home.projectsFolder()));
         QCOMPARE(model.chosenThisSession().size(), size_t{1});
-        QCOMPARE(model.dataVersion(), int64_t{4});
+        // Two additions and a switch, each refreshing; each addition's scan refreshing once more.
+        QCOMPARE(model.dataVersion(), int64_t{6});
     }
 
     void aFailedReadKeepsTheRowsAndMovesTheVersion() {
         FixtureHome home;
+        noScanOnOpen(home);
         const fs::path backup = home.home() / "backup";
         fs::create_directories(backup);
         home.platform().dialogs->folderAnswers.push_back(qs(backup));
@@ -171,7 +172,7 @@ private slots:
         });
         QSignalSpy rowsChanged(&model, &LibraryModel::rowsChanged);
         model.refreshRows();
-        QCOMPARE(model.dataVersion(), int64_t{3});
+        QCOMPARE(model.dataVersion(), int64_t{4});
         QVERIFY(settle(model));
         QVERIFY(model.error().has_value());
         QVERIFY(!model.error()->isEmpty());
@@ -183,6 +184,7 @@ private slots:
     // Only the newest of refreshes issued together is applied, whichever order their reads come back in.
     void overtakenRefreshesAreDropped() {
         FixtureHome home;
+        noScanOnOpen(home);
         LibraryModel model(home.context());
         QVERIFY(settle(model));
         QSignalSpy applied(&model, &LibraryModel::refreshApplied);
@@ -205,6 +207,7 @@ private slots:
     void switchingAFolderMovesTheVersion() {
         QFETCH(bool, enabled);
         FixtureHome home;
+        noScanOnOpen(home);
         LibraryModel model(home.context());
         QVERIFY(settle(model));
         model.setEnabled(!enabled, model.rows()[0]);
@@ -212,8 +215,13 @@ private slots:
         const int64_t version = model.dataVersion();
         model.setEnabled(enabled, model.rows()[0]);
         QCOMPARE(model.dataVersion(), version + 1);
+        // Switching on queues a scan; it starts from the event loop, never inside the call.
+        QVERIFY(!model.scanning());
+        QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
+        QCOMPARE(model.scanning(), enabled);
         QVERIFY(settle(model));
         QCOMPARE(model.rows()[0].source.enabled, enabled);
+        QCOMPARE(model.dataVersion(), version + (enabled ? 2 : 1));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "tests/app/support/FixtureHome.h"
 
+#include "app/models/FolderAccess.h"
 #include "app/models/Marker.h"
 #include "app/models/Preferences.h"
 #include "bench/corpus/CorpusWriter.h"
@@ -109,7 +110,10 @@ void FixtureHome::writeProjects() const {
 void FixtureHome::scanStore() const {
     fs::create_directories(databaseFile().parent_path());
     const std::shared_ptr<Store> store = Store::init(databaseFile());
-    store->addSource(projectsFolder().string(), std::nullopt, true);
+    // Kept with its bookmark, as the app keeps a folder that was picked, so that the app's own scans reach it.
+    const std::optional<QByteArray> bookmark = FolderAccess::makeBookmark(qtPath(projectsFolder()));
+    if (!bookmark) throw std::runtime_error("cannot make a bookmark of " + projectsFolder().string());
+    store->addSource(projectsFolder().string(), Blob(bookmark->begin(), bookmark->end()), true);
     Scanner scanner(store, ParseOptions::scanner(), 4);
     scanner.scan([](const Store::Source& source) { return fs::path(source.path); }, nullptr);
 }

@@ -17,7 +17,7 @@ namespace plovik::test {
 // A temporary home as a Claude Code user's looks a day after a busy summer, for the app's tests and screenshots:
 // - home/.claude/projects: about 15 MB of generated chat logs in 150 files over the 100 days that end on
 //   2026-07-31 (the corpus generator with a fixed seed; every file's modification time fixed too);
-// - the app's store in its data folder, scanned from those logs;
+// - the app's store in its data folder, scanned from those logs, the projects folder kept with its bookmark;
 // - home/.claude/plovik: the nudges and 30 days of plan-limit readings in state/limits.jsonl;
 // - the app's preferences: the Max 5x plan chosen, the welcome sheet no longer shown at launch, two trend markers;
 // - a TestClock standing at 2026-08-01 09:30 in Europe/Berlin, and the en_US locale.

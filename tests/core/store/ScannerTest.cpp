@@ -13,6 +13,8 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 namespace plovik {
 namespace {
@@ -322,6 +324,81 @@ TEST_F(ScannerTest, UnreachablePlacesKeepTheirFiles) {
     fs::remove(file("-p/sub"));
     EXPECT_EQ(scan().filesGone, 1);
     EXPECT_EQ(present("-p/sub/b.jsonl"), 0);
+}
+
+// A stop asked while the second folder's first file is parsed: the first folder's saves stay, nothing of the second
+// is saved or opened after it, and the run stays unfinished. The next scan picks up where it ended.
+TEST_F(ScannerTest, AStopEndsTheScanAndKeepsWhatWasSaved) {
+    for (int i = 0; i < 3; ++i) writeFile(file("-p/a" + std::to_string(i) + ".jsonl"), chatText(2));
+    const auto second = store->addSource((home / "second").string(), std::nullopt, false);
+    for (int i = 0; i < 4; ++i) writeFile(home / "second" / ("b" + std::to_string(i) + ".jsonl"), chatText(2));
+
+    std::stop_source stop;
+    std::atomic<int> opened = 0;
+    const Scanner::ParseFunction inner = parse.function();
+    Scanner scanner(store, kOptions, 1, [&](const fs::path& path, const std::string& relPath, const ParseOptions& o) {
+        ++opened;
+        if (relPath.starts_with("b")) stop.request_stop();
+        return inner(path, relPath, o);
+    });
+    std::vector<ScanProgress> progress;
+    const auto urlFor = [](const Store::Source& s) -> std::optional<fs::path> { return fs::path(s.path); };
+    EXPECT_THROW(scanner.scan(
+                     urlFor, [&](const ScanProgress& p) { progress.push_back(p); }, stop.get_token()),
+                 ScanStopped);
+    EXPECT_EQ(opened, 4);
+    EXPECT_EQ(progress.back(), (ScanProgress{7, 3, progress.back().bytesToRead, progress.back().bytesRead}));
+    EXPECT_EQ(store->fileStates(folder.id).size(), 3u);
+    EXPECT_TRUE(store->fileStates(second.id).empty());
+    const auto run = store->lastRun();
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(run->finished);
+    EXPECT_FALSE(store->sources()[0].lastScan);
+
+    parse.takeOpened();
+    const ScanReport report = scan();
+    EXPECT_EQ(report.filesUnchanged, 3);
+    EXPECT_EQ(report.filesParsed, 4);
+    EXPECT_TRUE(store->lastRun()->finished);
+}
+
+// A stop asked from another thread while the parses in flight are held: once they are let go, no other file is
+// opened and the scan ends stopped.
+TEST_F(ScannerTest, AStopFromAnotherThreadStartsNoFurtherParse) {
+    for (int i = 0; i < 12; ++i) writeFile(file("-p/f" + std::to_string(i) + ".jsonl"), chatText(2));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    bool open = false;
+    const Scanner::ParseFunction inner = parse.function();
+    Scanner scanner(store, kOptions, 2, [&](const fs::path& path, const std::string& relPath, const ParseOptions& o) {
+        std::unique_lock lock(mutex);
+        ++started;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+        lock.unlock();
+        return inner(path, relPath, o);
+    });
+    std::stop_source stop;
+    std::thread scanning([&] {
+        EXPECT_THROW(scanner.scan([](const Store::Source& s) -> std::optional<fs::path> { return fs::path(s.path); },
+                                  nullptr, stop.get_token()),
+                     ScanStopped);
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started == 2; });
+    }
+    stop.request_stop();
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    scanning.join();
+    EXPECT_EQ(started, 2);
+    EXPECT_TRUE(store->fileStates(folder.id).empty());
+    EXPECT_FALSE(store->lastRun()->finished);
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+// LibraryModel: scans.
+
+#include "app/models/FolderAccess.h"
+#include "app/models/LibraryModel.h"
+#include "app/shell/AppContext.h"
+#include "core/store/Scanner.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+namespace plovik {
+
+namespace {
+
+// Where a scan finds one folder: the path picked this session, else its stored bookmark, resolved on the scan's
+// thread so that the GUI thread never waits on the file system.
+struct FolderLocation {
+    int64_t id = 0;
+    std::optional<QString> picked;
+    QByteArray bookmark;
+};
+
+std::filesystem::path toPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The location map the scanner's callback answers from. A stale bookmark is renewed and stored; a failure to
+// renew or store it leaves the old one for the next scan, and a bookmark that no longer resolves leaves the
+// folder out, so the scanner reports it unreachable.
+std::map<int64_t, std::filesystem::path> resolveLocations(const std::vector<FolderLocation>& locations, Store& store) {
+    std::map<int64_t, std::filesystem::path> map;
+    for (const FolderLocation& location : locations) {
+        if (location.picked) {
+            map[location.id] = toPath(*location.picked);
+            continue;
+        }
+        const std::optional<FolderAccess::ResolvedBookmark> resolved = FolderAccess::resolve(location.bookmark);
+        if (!resolved) continue;
+        if (resolved->stale) {
+            if (const std::optional<QByteArray> renewed = FolderAccess::makeBookmark(resolved->folder)) {
+                try {
+                    store.setBookmark(Blob(renewed->begin(), renewed->end()), location.id);
+                } catch (const std::exception&) {
+                    // Kept stale; the next scan tries again.
+                }
+            }
+        }
+        map[location.id] = toPath(resolved->folder);
+    }
+    return map;
+}
+
+}  // namespace
+
+// A scan's outcome as it crosses back to the GUI thread: exceptions stay on the thread that threw them.
+struct LibraryModel::ScanOutcome {
+    std::optional<ScanReport> report;
+    QString error;
+};
+
+int LibraryModel::scanParallelism() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = ::sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::max(2, processors);
+}
+
+void LibraryModel::queueScan() {
+    QMetaObject::invokeMethod(
+        this, [this] { scan(); }, Qt::QueuedConnection);
+}
+
+QFuture<void> LibraryModel::scan() {
+    if (!m_store || m_scanning) return QtFuture::makeReadyFuture();
+    const uint64_t number = ++m_scanNumber;
+    setScanning(true);
+    setProgress(std::nullopt);
+    setError(std::nullopt);
+    m_scanStop = std::stop_source();
+    m_scanDone = std::make_unique<QPromise<void>>();
+    m_scanDone->start();
+    QFuture<void> done = m_scanDone->future();
+    // The locations come from the rows of the newest refresh, so a folder added just before is found.
+    whenRowsSettled([this, number] { startScan(number); });
+    return done;
+}
+
+void LibraryModel::startScan(uint64_t number) {
+    std::vector<FolderLocation> locations;
+    for (const SourceRow& row : m_rows) {
+        if (!row.source.enabled) continue;
+        // A folder picked since launch is read where it was picked, whatever its bookmark says.
+        const auto picked = m_chosenThisSession.find(QString::fromStdString(row.source.path));
+        if (picked != m_chosenThisSession.end()) {
+            locations.push_back({row.source.id, picked->second, {}});
+        } else if (row.source.bookmark) {
+            const Blob& bookmark = *row.source.bookmark;
+            locations.push_back(
+                {row.source.id, std::nullopt,
+                 QByteArray(reinterpret_cast<const char*>(bookmark.data()), static_cast<qsizetype>(bookmark.size()))});
+        }
+    }
+
+    // Reports cross to the GUI thread as queued calls that hold the model weakly: one that comes after the
+    // model is gone finds nothing to report to.
+    const QPointer<LibraryModel> model(this);
+    Scanner::Progress progress = [model, number](const ScanProgress& report) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, number, report] {
+                if (model) model->applyProgress(number, report);
+            },
+            Qt::QueuedConnection);
+    };
+    auto* watcher = new QFutureWatcher<ScanOutcome>(this);
+    connect(watcher, &QFutureWatcher<ScanOutcome>::finished, this, [this, watcher, number] {
+        watcher->deleteLater();
+        finishScan(number, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(
+        &m_context.scanPool(),
+        [store = m_store, scanner = m_context.makeScanner(m_store, scanParallelism()), locations = std::move(locations),
+         progress = std::move(progress), stop = m_scanStop.get_token()] {
+            ScanOutcome outcome;
+            try {
+                const std::map<int64_t, std::filesystem::path> map = resolveLocations(locations, *store);
+                outcome.report = scanner.scan(
+                    [&map](const Store::Source& source) -> std::optional<std::filesystem::path> {
+                        const auto found = map.find(source.id);
+                        if (found == map.end()) return std::nullopt;
+                        return found->second;
+                    },
+                    progress, stop);
+            } catch (const std::exception& e) {
+                outcome.error = QString::fromUtf8(e.what());
+            }
+            return outcome;
+        }));
+}
+
+void LibraryModel::finishScan(uint64_t number, ScanOutcome outcome) {
+    if (number != m_scanNumber) return;
+    if (outcome.report) {
+        std::set<int64_t> unreachable(outcome.report->unreachableSources.begin(),
+                                      outcome.report->unreachableSources.end());
+        m_lastReport = std::move(outcome.report);
+        emit lastReportChanged();
+        setUnreachable(std::move(unreachable));
+    } else {
+        setError(QStringLiteral("The scan stopped: ") + outcome.error);
+    }
+    refreshRows();
+    // The scan ends once its refresh is applied, so that when `scanning` turns false the rows, the newest run and
+    // each row's reachability already show it.
+    whenRowsSettled([this, number] {
+        if (number != m_scanNumber) return;
+        setScanning(false);
+        setProgress(std::nullopt);
+        if (m_scanDone) {
+            m_scanDone->finish();
+            m_scanDone.reset();
+        }
+    });
+}
+
+// Queued calls may run in any order, and may come after their scan ended: a report is taken only during its own
+// scan, and never one that would move the count of files read backwards. One with an equal count (newer totals)
+// is taken.
+void LibraryModel::applyProgress(uint64_t number, const ScanProgress& report) {
+    if (!m_scanning || number != m_scanNumber) return;
+    if (m_progress && report.filesRead < m_progress->filesRead) return;
+    setProgress(report);
+}
+
+void LibraryModel::setScanning(bool scanning) {
+    if (scanning == m_scanning) return;
+    m_scanning = scanning;
+    emit scanningChanged();
+}
+
+void LibraryModel::setProgress(std::optional<ScanProgress> progress) {
+    if (progress == m_progress) return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void LibraryModel::setUnreachable(std::set<int64_t> unreachable) {
+    if (unreachable == m_unreachable) return;
+    m_unreachable = std::move(unreachable);
+    emit unreachableChanged();
+}
+
+}  // namespace plovik
