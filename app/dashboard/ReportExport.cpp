@@ -1,6 +1,7 @@
 #include "app/dashboard/ReportExport.h"
 
 #include "app/dashboard/PdfWriter.h"
+#include "app/models/InsightsModel.h"
 #include "app/models/Preferences.h"
 #include "app/widgets/Formatters.h"
 #include "core/analysis/Analysis.h"
@@ -38,6 +39,23 @@ QString moneyNote(Plan plan, const std::optional<PlanMoney>& planMoney) {
            QStringLiteral(" plan: plan $ with the share of a month in brackets. A month of the plan is worth about ") +
            formatUSD(planMoney->monthlyAPIUSD) + QStringLiteral(" API-equivalent (") +
            QString::fromStdString(planMoney->basisText()) + QStringLiteral(").");
+}
+
+std::optional<ReportInputs> capture(const InsightsModel& insights, Period period, Instant now) {
+    if (!insights.analysis()) return std::nullopt;
+    const PeriodWindows windows = periodWindows(period, now);
+    ReportInputs inputs;
+    inputs.analysis = insights.analysis();
+    inputs.label = periodLabel(QString::fromUtf8(toRaw(period)));
+    inputs.current = windows.current;
+    inputs.previous = windows.previous;
+    if (const auto found = insights.findings()->find(period); found != insights.findings()->end()) {
+        inputs.findings = found->second;
+    }
+    inputs.money = insights.moneyForPeriod(period);
+    inputs.moneyNote = moneyNote(insights.plan(), insights.planMoney());
+    inputs.now = now;
+    return inputs;
 }
 
 std::optional<Report> makeReport(const ReportInputs& inputs) {

@@ -2,6 +2,7 @@
 
 #include "app/models/Dialogs.h"
 #include "app/models/Money.h"
+#include "app/models/Period.h"
 #include "core/analysis/Plan.h"
 #include "core/common/Errors.h"
 #include "core/common/Instant.h"
@@ -19,6 +20,7 @@
 namespace plovik {
 
 class Analysis;
+class InsightsModel;
 class Preferences;
 
 // A period's report saved as a file the user keeps: building it, asking where, and writing PDF or Markdown.
@@ -44,6 +46,10 @@ QString periodLabel(const QString& periodRaw);
 // What the report's figures are, in one paragraph: the API-equivalent sentence on the API plan or without plan
 // money, else the share of the plan and what a month of it is worth.
 QString moneyNote(Plan plan, const std::optional<PlanMoney>& planMoney);
+
+// What the report of a period is built from, as the model holds it at `now`: its analysis, the period's windows and
+// findings, the period's money and the note on it. Nothing before the first numbers are built. On the GUI thread.
+std::optional<ReportInputs> capture(const InsightsModel& insights, Period period, Instant now);
 
 // The report of the inputs; nothing without an analysis. Safe on any thread.
 std::optional<Report> makeReport(const ReportInputs& inputs);

@@ -1,5 +1,6 @@
 #include "app/dashboard/ExportReportButton.h"
 #include "app/dashboard/ReportExport.h"
+#include "app/models/InsightsModel.h"
 #include "app/models/Preferences.h"
 #include "app/widgets/TextLabels.h"
 #include "core/common/FileSizeSignal.h"
@@ -117,6 +118,35 @@ private slots:
         QCOMPARE(question.title, QStringLiteral("Export report"));
         QCOMPARE(question.proposedName, name);
         QCOMPARE(question.format == SaveFormat::markdown, markdown);
+    }
+
+    // The inputs are the model's own at the moment of the press: its analysis, the period's windows and findings, its
+    // money for the period and the note on the plan.
+    void captureTakesThePeriodFromTheModel() {
+        InsightsModel insights(m_home->context());
+        const Instant now = FixtureHome::now();
+        QVERIFY(!ReportExport::capture(insights, Period::month, now).has_value());
+
+        const ReportExport::ReportInputs month = inputsFor(m_analysis, QStringLiteral("30 days"), now);
+        RebuiltNumbers numbers;
+        numbers.analysis = m_analysis;
+        numbers.derived.findings = std::make_shared<const FindingsByPeriod>(FindingsByPeriod{{Period::month, month.findings}});
+        insights.applyRebuilt(numbers, 1);
+
+        const std::optional<ReportExport::ReportInputs> captured = ReportExport::capture(insights, Period::month, now);
+        QVERIFY(captured.has_value());
+        QCOMPARE(captured->analysis, m_analysis);
+        QCOMPARE(captured->label, QStringLiteral("Last 30 days"));
+        QCOMPARE(captured->current, month.current);
+        QCOMPARE(captured->previous, month.previous);
+        QCOMPARE(captured->findings.size(), month.findings.size());
+        QCOMPARE(captured->moneyNote, ReportExport::moneyNote(insights.plan(), std::nullopt));
+        QCOMPARE(captured->now, now);
+
+        const std::optional<ReportExport::ReportInputs> all = ReportExport::capture(insights, Period::all, now);
+        QCOMPARE(all->label, QStringLiteral("All time"));
+        QVERIFY(!all->previous.has_value());
+        QVERIFY(all->findings.empty());  // no entry for the period: no findings
     }
 
     void theButtonSavesMarkdownAndShowsIt() {
