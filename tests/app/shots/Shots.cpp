@@ -2,6 +2,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "tests/app/support/KitGallery.h"
+#include "tests/app/support/PanelsGallery.h"
 
 namespace plovik::shots {
 
@@ -12,6 +13,8 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::KitGallery>(); }},
         {QStringLiteral("kit-segmented-slide"), QSize(1180, 820),
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
+        {QStringLiteral("kit-panels"), QSize(1180, 820),
+         [](AppContext& context) { return std::make_unique<test::PanelsGallery>(context); }},
     };
     return shots;
 }
