@@ -31,7 +31,10 @@ PlainLabel* centredLabel(const QString& text, const QFont& font, const QColor& c
 QHBoxLayout* centredRow(QWidget* widget) {
     // Wrapped text takes the width it may have, up to its maximum, in the middle of the row: aligned alone it
     // would wrap at whatever width its size hint guessed.
-    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Only the horizontal policy changes: a label that wraps keeps its height-for-width.
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    widget->setSizePolicy(policy);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(0);
@@ -45,7 +48,7 @@ QHBoxLayout* centredRow(QWidget* widget) {
 EmptyPanel::EmptyPanel(const QString& icon, const QString& title, const QString& text,
                        std::optional<QString> actionTitle, QWidget* parent)
     : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, kPadY, 0, kPadY);

@@ -31,6 +31,7 @@ ErrorBanner::ErrorBanner(const QString& text, QWidget* parent) : QWidget(parent)
     m_label = new PlainLabel(text, this);
     m_label->setFont(font);
     m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette colours = m_label->palette();
     colours.setColor(QPalette::WindowText, Palette::accentAmber);
     m_label->setPalette(colours);

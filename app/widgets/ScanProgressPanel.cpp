@@ -96,7 +96,10 @@ PlainLabel* label(const QString& text, const QFont& font, const QColor& colour, 
 
 // The widget across the row, up to its maximum width, in the middle.
 QHBoxLayout* centredRow(QWidget* widget, int maxWidth) {
-    widget->setSizePolicy(QSizePolicy::Expanding, widget->sizePolicy().verticalPolicy());
+    // Only the horizontal policy changes: a label that wraps keeps its height-for-width.
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    widget->setSizePolicy(policy);
     widget->setMaximumWidth(maxWidth);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +145,7 @@ ScanProgressView ScanProgressView::of(bool scanning, const std::optional<ScanPro
 }
 
 ScanProgressPanel::ScanProgressPanel(bool compact, QWidget* parent) : QWidget(parent), m_compact(compact) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* content = compact ? static_cast<QWidget*>(this) : new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(compact ? 8 : 12);

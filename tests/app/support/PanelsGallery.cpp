@@ -68,13 +68,14 @@ PanelsGallery::PanelsGallery(AppContext& context, QWidget* parent) : Backdrop(pa
     auto* states = new QHBoxLayout;
     states->setSpacing(14);
     states->addWidget(new EmptyPanel(QStringLiteral("folder.badge.plus"), QStringLiteral("No chats yet"),
-                                     QStringLiteral("Choose the folder where Claude Code keeps its chats, and Plovik "
-                                                    "reads them."),
-                                     QStringLiteral("Choose folder\u2026")));
+                                     QStringLiteral("Choose the folder where Claude Code keeps its chats."),
+                                     QStringLiteral("Choose folder\u2026")),
+                      10);
     states->addWidget(new EmptyPanel(QStringLiteral("hourglass"), QStringLiteral("Reading your chats\u2026"),
-                                     QStringLiteral("The trend shows once Plovik has read your logs.")));
-    states->addWidget(progressPanel(false, true, ScanProgress{150, 62, 15'700'000, 6'140'000}));
-    states->addWidget(progressPanel(false, true, std::nullopt));
+                                     QStringLiteral("The trend shows once Plovik has read your logs.")),
+                      10);
+    states->addWidget(progressPanel(false, true, ScanProgress{150, 62, 15'700'000, 6'140'000}), 11);
+    states->addWidget(progressPanel(false, true, std::nullopt), 11);
     auto* statesRow = new QWidget;
     statesRow->setLayout(states);
     states->setContentsMargins(0, 0, 0, 0);
@@ -96,11 +97,11 @@ PanelsGallery::PanelsGallery(AppContext& context, QWidget* parent) : Backdrop(pa
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
-    cards->addWidget(new KCard(QStringLiteral("Amber"), QStringLiteral("Finish the task, then hand off."), 100,
+    cards->addWidget(new KCard(QStringLiteral("Amber"), QStringLiteral("Finish, then hand off."), 100,
                                {50, 300}, Palette::accentAmber, QStringLiteral("K"), 10));
-    cards->addWidget(new KCard(QStringLiteral("Red line"), QStringLiteral("Write a hand-off, then /clear."), 150,
+    cards->addWidget(new KCard(QStringLiteral("Red"), QStringLiteral("Hand off, then /clear."), 150,
                                {60, 400}, Palette::accentRed, QStringLiteral("K"), 10));
-    cards->addWidget(new KCard(QStringLiteral("Comeback"), QStringLiteral("Guard chats bigger than this."), 100,
+    cards->addWidget(new KCard(QStringLiteral("Guard"), QStringLiteral("Comebacks above this."), 100,
                                {20, 300}, Palette::accentMint, QStringLiteral("K"), 10));
     auto* cardsRow = new QWidget;
     cards->setContentsMargins(0, 0, 0, 0);
@@ -109,36 +110,36 @@ PanelsGallery::PanelsGallery(AppContext& context, QWidget* parent) : Backdrop(pa
                                                      QStringLiteral("thresholds"), context),
                                      cardsRow});
 
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(14);
-    middle->addWidget(new GlassCard(statusContent), 4);
-    middle->addWidget(new GlassCard(thresholdContent), 6);
-    auto* middleRow = new QWidget;
-    middleRow->setLayout(middle);
-    page->addWidget(middleRow);
-
-    // Folders, the compact progress and a failure.
     auto* foldersContent = column(
         {new PanelHeader(QStringLiteral("Sources"), QStringLiteral("folder.fill"), QStringLiteral("sources"), context),
          new PathPill(QStringLiteral("/home/someone/work/clients/northwind/infrastructure/terraform/modules/network/"
                                      ".claude/projects"),
                       QStringLiteral("No projects folder chosen")),
-         new PathPill(std::nullopt, QStringLiteral("No projects folder chosen")),
-         progressPanel(true, true, ScanProgress{1'250, 980, 48'200'000, 39'900'000})},
+         new PathPill(std::nullopt, QStringLiteral("No projects folder chosen"))},
         10);
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(14);
-    bottom->addWidget(new GlassCard(foldersContent), 5);
-    bottom->addWidget(
-        new ErrorBanner(QStringLiteral("The scan stopped: /home/someone/.local/share/Plovik/plovik.sqlite: database "
-                                       "or disk is full. Free some space on the disk that holds your home folder and "
-                                       "scan again.")),
-        5, Qt::AlignTop);
-    auto* bottomRow = new QWidget;
-    bottomRow->setLayout(bottom);
-    page->addWidget(bottomRow);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(14);
+    left->addWidget(new GlassCard(statusContent));
+    left->addWidget(new GlassCard(foldersContent));
+
+    // The compact progress sits inside a panel of its own here; a failure goes under the panels.
+    auto* right = new QVBoxLayout;
+    right->setSpacing(14);
+    right->addWidget(new GlassCard(thresholdContent));
+    right->addWidget(new GlassCard(progressPanel(true, true, ScanProgress{1'250, 980, 48'200'000, 39'900'000})));
+    right->addWidget(new ErrorBanner(QStringLiteral(
+        "The scan stopped: /home/someone/.local/share/Plovik/plovik.sqlite: database or disk is full. Free some "
+        "space on the disk that holds your home folder and scan again.")));
+    right->addStretch(1);
+
+    auto* lower = new QHBoxLayout;
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(14);
+    lower->addLayout(left, 45);
+    lower->addLayout(right, 55);
+    auto* lowerRow = new QWidget;
+    lowerRow->setLayout(lower);
+    page->addWidget(lowerRow);
 }
 
 }  // namespace plovik::test
