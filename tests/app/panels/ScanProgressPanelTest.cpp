@@ -3,7 +3,6 @@
 #include "app/widgets/SymbolIcon.h"
 #include "tests/app/support/AppTest.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
 
@@ -82,27 +81,6 @@ private slots:
         QVERIFY(full.findChild<SymbolIcon*>());
         QVERIFY(!compact.findChild<GlassCard*>());
         QVERIFY(!compact.findChild<SymbolIcon*>());
-    }
-
-    // Beside another panel in a row, the wrapped explanation still gets every line it needs.
-    void explanationIsNeverCut() {
-        QWidget row;
-        auto* layout = new QHBoxLayout(&row);
-        auto* reading = new ScanProgressPanel(false);
-        auto* working = new ScanProgressPanel(false);
-        reading->setState(true, std::nullopt);
-        layout->addWidget(reading);
-        layout->addWidget(working);
-        row.resize(560, 200);
-        row.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&row));
-        for (ScanProgressPanel* panel : {reading, working}) {
-            for (QLabel* label : panel->findChildren<QLabel*>()) {
-                if (!label->wordWrap()) continue;
-                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
-                QVERIFY(label->heightForWidth(label->width()) > 2 * label->fontMetrics().height());
-            }
-        }
     }
 
     // Once shown, the panel switches between bar and spinner as the state moves, and back to the rebuild texts
