@@ -5,6 +5,7 @@
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
+#include "tests/app/support/PanelsGallery.h"
 
 namespace plovik::shots {
 
@@ -27,6 +28,8 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return exportPdfPage(context, 1); }},
         {QStringLiteral("export-pdf-page2"), QSize(1000, 1380),
          [](AppContext& context) { return exportPdfPage(context, 2); }},
+        {QStringLiteral("kit-panels"), QSize(1180, 900),
+         [](AppContext& context) { return std::make_unique<test::PanelsGallery>(context); }},
     };
     return shots;
 }

@@ -1,0 +1,75 @@
+#include "app/widgets/EmptyPanel.h"
+
+#include "app/widgets/Fonts.h"
+#include "app/widgets/GlassCard.h"
+#include "app/widgets/GlassPillButton.h"
+#include "app/widgets/Palette.h"
+#include "app/widgets/SymbolIcon.h"
+#include "app/widgets/TextLabels.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace plovik {
+namespace {
+
+constexpr int kSymbolSize = 30;
+constexpr int kSpacing = 12;
+constexpr int kPadY = 40;
+constexpr qreal kCornerRadius = 22;
+
+PlainLabel* centredLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* label = new PlainLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    label->setPalette(colours);
+    return label;
+}
+
+QHBoxLayout* centredRow(QWidget* widget) {
+    // Wrapped text takes the width it may have, up to its maximum, in the middle of the row: aligned alone it
+    // would wrap at whatever width its size hint guessed.
+    // Only the horizontal policy changes: a label that wraps keeps its height-for-width.
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    widget->setSizePolicy(policy);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(0);
+    row->addWidget(widget, 1);
+    row->addStretch(0);
+    return row;
+}
+
+}  // namespace
+
+EmptyPanel::EmptyPanel(const QString& icon, const QString& title, const QString& text,
+                       std::optional<QString> actionTitle, QWidget* parent)
+    : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, kPadY, 0, kPadY);
+    column->setSpacing(kSpacing);
+    column->addWidget(new SymbolIcon(icon, kSymbolSize, Palette::accentMint, kSymbolSize + 6, content), 0,
+                      Qt::AlignHCenter);
+    m_title = centredLabel(title, Fonts::ui(18, Fonts::Weight::bold), Palette::textPrimary, content);
+    column->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_text = centredLabel(text, Fonts::ui(14), Palette::textSecondary, content);
+    m_text->setWordWrap(true);
+    m_text->setMaximumWidth(kTextWidth);
+    column->addLayout(centredRow(m_text));
+    if (actionTitle) {
+        m_button = new GlassPillButton(*actionTitle, GlassPillButton::Kind::primary, content);
+        column->addWidget(m_button, 0, Qt::AlignHCenter);
+        connect(m_button, &QAbstractButton::clicked, this, &EmptyPanel::actionTriggered);
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new GlassCard(content, std::nullopt, kCornerRadius, this));
+}
+
+}  // namespace plovik

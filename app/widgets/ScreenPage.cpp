@@ -1,0 +1,35 @@
+#include "app/widgets/ScreenPage.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace plovik {
+
+ScreenPage::ScreenPage(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(kSideMargin, kTopMargin, kSideMargin, kBottomMargin);
+    m_column->setSpacing(kSpacing);
+    m_column->addStretch(1);  // the views stay at the top of a page taller than they are
+    setWidget(content);
+}
+
+void ScreenPage::addWidget(QWidget* widget, Qt::Alignment alignment) {
+    m_column->insertWidget(m_column->count() - 1, widget, 0, alignment);
+}
+
+void ScreenPage::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    if (event->size().width() == m_width) return;
+    m_width = event->size().width();
+    emit widthChanged(m_width);
+}
+
+}  // namespace plovik
