@@ -96,8 +96,8 @@ HelpTopic parseTopic(JsonRef json, const std::string& where) {
     topic.title = requiredText(json, "title", here);
     topic.icon = requiredText(json, "icon", here);
     const std::optional<std::string_view> colour = json.text("color");
-    const auto named = std::find_if(kColours.begin(), kColours.end(),
-                                    [&](const NamedColour& entry) { return colour == entry.name; });
+    const auto named =
+        std::find_if(kColours.begin(), kColours.end(), [&](const NamedColour& entry) { return colour == entry.name; });
     if (named == kColours.end()) fail(here, "has no palette colour");
     topic.color = named->colour;
     topic.summary = requiredText(json, "summary", here);
@@ -112,14 +112,17 @@ HelpTopic parseTopic(JsonRef json, const std::string& where) {
 
 QStringList HelpPart::searchTexts() const {
     switch (kind) {
-        case Kind::bullets: return QStringList{heading.value_or(QString())} + items;
+        case Kind::bullets:
+            return QStringList{heading.value_or(QString())} + items;
         case Kind::terms: {
             QStringList list{heading.value_or(QString())};
             for (const auto& [term, meaning] : pairs) list << term << meaning;
             return list;
         }
-        case Kind::about: return {};
-        case Kind::welcomeButton: return {QStringLiteral("Welcome Screen quick start")};
+        case Kind::about:
+            return {};
+        case Kind::welcomeButton:
+            return {QStringLiteral("Welcome Screen quick start")};
     }
     return {};
 }
@@ -134,7 +137,8 @@ QString HelpTopic::searchText() const {
 const std::vector<HelpTopic>& HelpTopic::all() {
     static const std::vector<HelpTopic> topics = [] {
         std::vector<HelpTopic> list;
-        for (const HelpGroup& group : HelpGroup::all()) list.insert(list.end(), group.topics.begin(), group.topics.end());
+        for (const HelpGroup& group : HelpGroup::all())
+            list.insert(list.end(), group.topics.begin(), group.topics.end());
         return list;
     }();
     return topics;

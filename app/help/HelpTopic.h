@@ -22,8 +22,8 @@ struct HelpPart {
     };
 
     Kind kind = Kind::bullets;
-    std::optional<QString> heading;  // always present for terms; bullets may have none
-    QStringList items;               // bullets
+    std::optional<QString> heading;                  // always present for terms; bullets may have none
+    QStringList items;                               // bullets
     std::vector<std::pair<QString, QString>> pairs;  // terms: (term, meaning)
 
     // The texts of the part that the help search looks in, in page order: a bullets part gives its heading (empty

@@ -3,6 +3,7 @@
 #include "app/widgets/Fonts.h"
 #include "app/widgets/Palette.h"
 #include "app/widgets/Shapes.h"
+#include "app/widgets/Spring.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QFontMetricsF>
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +45,31 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
+    // A changed number rolls in: the old one slides up and fades while the new one rises into place, on the card's
+    // spring. The first number, and one set while hidden, just appear.
     void setNumber(const QString& number) {
+        if (number == m_number) return;
+        const bool animate = !m_number.isEmpty() && isVisible();
+        m_previous = m_number;
         m_number = number;
+        if (animate) {
+            if (!m_roll) {
+                m_roll = new QVariantAnimation(this);
+                m_roll->setStartValue(0.0);
+                m_roll->setEndValue(1.0);
+                m_roll->setDuration(static_cast<int>(Springs::kThresholdCard.duration().count()));
+                m_roll->setEasingCurve(Springs::kThresholdCard.easingCurve());
+                connect(m_roll, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                    m_progress = value.toDouble();
+                    update();
+                });
+            }
+            m_roll->stop();
+            m_progress = 0;
+            m_roll->start();
+        } else {
+            m_progress = 1;
+        }
         updateGeometry();
         update();
     }
@@ -73,7 +98,21 @@ protected:
         painter.drawText(QPointF(0, baseline), title);
         painter.setFont(numberFont());
         painter.setPen(Palette::textPrimary);
-        painter.drawText(QPointF(numberLeft, baseline), m_number);
+        if (m_progress < 1) {
+            // The spring overshoots a little past 1; the texts follow it, their opacity stays within [0, 1].
+            const qreal travel = number.height() * 0.5;
+            const qreal shown = std::clamp(m_progress, 0.0, 1.0);
+            painter.save();
+            painter.setClipRect(QRectF(0, 0, width(), height()));
+            painter.setOpacity(1 - shown);
+            painter.drawText(QPointF(unitLeft - number.horizontalAdvance(m_previous), baseline - travel * m_progress),
+                             m_previous);
+            painter.setOpacity(shown);
+            painter.drawText(QPointF(numberLeft, baseline + travel * (1 - m_progress)), m_number);
+            painter.restore();
+        } else {
+            painter.drawText(QPointF(numberLeft, baseline), m_number);
+        }
         painter.setFont(unitFont());
         painter.setPen(Palette::textSecondary);
         painter.drawText(QPointF(unitLeft, baseline), m_unit);
@@ -84,6 +123,9 @@ private:
     QString m_unit;
     QColor m_tint;
     QString m_number;
+    QString m_previous;
+    qreal m_progress = 1;
+    QVariantAnimation* m_roll = nullptr;
 };
 
 }  // namespace

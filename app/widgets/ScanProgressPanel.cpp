@@ -47,8 +47,7 @@ protected:
         painter.fillPath(Shapes::capsule(track), Palette::white(0.1));
         if (m_value <= 0) return;
         // A sliver narrower than the bar is high still shows as a round dot, not a sharp slice.
-        const QRectF fill(track.left(), track.top(), std::max(track.height(), track.width() * m_value),
-                          track.height());
+        const QRectF fill(track.left(), track.top(), std::max(track.height(), track.width() * m_value), track.height());
         painter.fillPath(Shapes::capsule(fill), Palette::accentGreen);
     }
 

@@ -22,8 +22,7 @@ PlainLabel* label(const QString& text, QFont font, const QColor& colour, QWidget
 
 }  // namespace
 
-ScreenHero::ScreenHero(const QString& title, const QString& subtitle, std::optional<BadgeText> badge,
-                       QWidget* parent)
+ScreenHero::ScreenHero(const QString& title, const QString& subtitle, std::optional<BadgeText> badge, QWidget* parent)
     : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);

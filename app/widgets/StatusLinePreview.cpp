@@ -40,9 +40,10 @@ std::vector<StatusLineSample> statusLineSamples(const NudgeConfig& config) {
     };
     if (config.idleWarn) {
         const int64_t k = satAdd(std::max(config.redK, config.comebackK), 50);
-        samples.push_back({qtext(config.statusLineText(k)) +
-                               QStringLiteral(" | saved chat expired (75m): next reply re-saves\u2026 Hand off instead?"),
-                           NudgeConfig::Level::red, config.colors});
+        samples.push_back(
+            {qtext(config.statusLineText(k)) +
+                 QStringLiteral(" | saved chat expired (75m): next reply re-saves\u2026 Hand off instead?"),
+             NudgeConfig::Level::red, config.colors});
     }
     return samples;
 }
@@ -62,9 +63,12 @@ void StatusLinePreview::setSample(const StatusLineSample& sample) {
 QColor StatusLinePreview::colourOf(NudgeConfig::Level level, bool colors) {
     if (!colors) return Palette::textPrimary;
     switch (level) {
-        case NudgeConfig::Level::ok: return Palette::accentGreen;
-        case NudgeConfig::Level::amber: return Palette::accentAmber;
-        case NudgeConfig::Level::red: return Palette::accentRed;
+        case NudgeConfig::Level::ok:
+            return Palette::accentGreen;
+        case NudgeConfig::Level::amber:
+            return Palette::accentAmber;
+        case NudgeConfig::Level::red:
+            return Palette::accentRed;
     }
     return Palette::textPrimary;
 }

@@ -130,7 +130,8 @@ private slots:
         const ReportExport::ReportInputs month = inputsFor(m_analysis, QStringLiteral("30 days"), now);
         RebuiltNumbers numbers;
         numbers.analysis = m_analysis;
-        numbers.derived.findings = std::make_shared<const FindingsByPeriod>(FindingsByPeriod{{Period::month, month.findings}});
+        numbers.derived.findings =
+            std::make_shared<const FindingsByPeriod>(FindingsByPeriod{{Period::month, month.findings}});
         insights.applyRebuilt(numbers, 1);
 
         const std::optional<ReportExport::ReportInputs> captured = ReportExport::capture(insights, Period::month, now);

@@ -18,8 +18,8 @@ private slots:
         QTest::addColumn<QString>("topic");
         QTest::addColumn<QString>("tip");
         QTest::newRow("known") << QStringLiteral("whereItWent") << QStringLiteral("Help: Where It Went");
-        QTest::newRow("nudges screen's topic") << QStringLiteral("thresholds")
-                                               << QStringLiteral("Help: Installing and Thresholds");
+        QTest::newRow("nudges screen's topic")
+            << QStringLiteral("thresholds") << QStringLiteral("Help: Installing and Thresholds");
         QTest::newRow("unknown") << QStringLiteral("nudges") << QStringLiteral("Plovik Help");
         QTest::newRow("case matters") << QStringLiteral("WhatIf") << QStringLiteral("Plovik Help");
         QTest::newRow("empty") << QString() << QStringLiteral("Plovik Help");

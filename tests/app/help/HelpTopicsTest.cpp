@@ -85,16 +85,20 @@ const Expected kTopics[] = {
 };
 
 const std::pair<const char*, int> kGroups[] = {
-    {"Getting Started", 2}, {"Your Numbers", 12}, {"Your Logs", 3}, {"Nudges", 6},
+    {"Getting Started", 2},          {"Your Numbers", 12}, {"Your Logs", 3}, {"Nudges", 6},
     {"Understanding Your Usage", 2}, {"More", 2},
 };
 
 QString outline(const HelpPart& part) {
     switch (part.kind) {
-        case HelpPart::Kind::about: return QStringLiteral("about");
-        case HelpPart::Kind::welcomeButton: return QStringLiteral("welcome");
-        case HelpPart::Kind::bullets: return QStringLiteral("B:") + part.heading.value_or(QString());
-        case HelpPart::Kind::terms: return QStringLiteral("T:") + part.heading.value_or(QStringLiteral("(none)"));
+        case HelpPart::Kind::about:
+            return QStringLiteral("about");
+        case HelpPart::Kind::welcomeButton:
+            return QStringLiteral("welcome");
+        case HelpPart::Kind::bullets:
+            return QStringLiteral("B:") + part.heading.value_or(QString());
+        case HelpPart::Kind::terms:
+            return QStringLiteral("T:") + part.heading.value_or(QStringLiteral("(none)"));
     }
     return {};
 }
@@ -157,13 +161,13 @@ private slots:
     void summariesSayThisComputer() {
         QCOMPARE(HelpTopic::find(u"privacy")->summary, QStringLiteral("Everything stays on this computer."));
         const QRegularExpression mac(QStringLiteral("\\b(Mac|macOS|Finder)\\b"));
-        for (const HelpTopic& topic : HelpTopic::all())
-            QVERIFY2(!topic.summary.contains(mac), qPrintable(topic.id));
+        for (const HelpTopic& topic : HelpTopic::all()) QVERIFY2(!topic.summary.contains(mac), qPrintable(topic.id));
     }
 
     void searchTextJoinsTitleSummaryAndPartTexts() {
-        QVERIFY(HelpTopic::find(u"privacy")->searchText().startsWith(
-            QStringLiteral("privacy everything stays on this computer. ")));
+        QVERIFY(HelpTopic::find(u"privacy")
+                    ->searchText()
+                    .startsWith(QStringLiteral("privacy everything stays on this computer. ")));
         const QString welcome = HelpTopic::find(u"welcome")->searchText();
         QVERIFY(welcome.startsWith(QStringLiteral("plovik at a glance plovik shows where")));
         // The about block adds nothing, so the button's label follows the summary after one space.
@@ -183,8 +187,9 @@ private slots:
         topic.related = {QStringLiteral("glossary")};
         // The empty heading stands between two spaces; marks stay; the dotted capital I lower-cases the same in
         // every locale.
-        const QString expected = QStringLiteral("title summary.  one `two` i\u0307 terms re-save a **write** of the "
-                                                "*whole* chat.");
+        const QString expected = QStringLiteral(
+            "title summary.  one `two` i\u0307 terms re-save a **write** of the "
+            "*whole* chat.");
         QCOMPARE(topic.searchText(), expected);
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));

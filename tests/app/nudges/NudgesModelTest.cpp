@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(model.claudeDir().has_value(), folderChosen);
         QVERIFY(!model.projectsRoot());
         QVERIFY(model.status() == NudgeInstaller::Status{});  // even where the nudges are installed
-        QVERIFY(model.config() == NudgeConfig{});  // not read either
+        QVERIFY(model.config() == NudgeConfig{});             // not read either
         QVERIFY(model.overrides().empty());
         QVERIFY(!model.error());
 

@@ -26,8 +26,8 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 std::unique_ptr<KCard> amberCard(int64_t value) {
-    return std::make_unique<KCard>(QStringLiteral("Amber"), QStringLiteral("Finish the task, then hand off"), value, KCard::Range{50, 300},
-                 Palette::accentAmber, QStringLiteral("K"), 10);
+    return std::make_unique<KCard>(QStringLiteral("Amber"), QStringLiteral("Finish the task, then hand off"), value,
+                                   KCard::Range{50, 300}, Palette::accentAmber, QStringLiteral("K"), 10);
 }
 
 QString sizes(const std::vector<StatusLineSample>& samples) {
@@ -126,7 +126,8 @@ private slots:
                                 "(75m): next reply re-saves\u2026 Hand off instead? [2]"));
         config.amberK = kMin;
         config.redK = kMin;
-        QCOMPARE(statusLineSamples(config).front().text, QStringLiteral("\u25cf RED 10K: write a hand-off, then /clear"));
+        QCOMPARE(statusLineSamples(config).front().text,
+                 QStringLiteral("\u25cf RED 10K: write a hand-off, then /clear"));
         QCOMPARE(statusLineSamples(config).at(1).text,
                  QStringLiteral("\u25cf RED -9223372036854775798K: write a hand-off, then /clear"));
     }

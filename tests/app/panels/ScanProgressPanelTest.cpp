@@ -48,11 +48,10 @@ private slots:
         QTest::newRow("more files read than counted: the bar stays full")
             << true << progress(5, 7, 0, 0) << kReading << true << 1.0
             << QStringLiteral("7 of 5 chat files \u00b7 0 bytes of 0 bytes");
-        QTest::newRow("counts use grouping")
-            << true << progress(12'340, 1'234, 0, 0) << kReading << true << 0.1
-            << QStringLiteral("1,234 of 12,340 chat files \u00b7 0 bytes of 0 bytes");
-        QTest::newRow("both totals 0: the spinner") << true << progress(0, 0, 0, 0) << kReading << false << 0.0
-                                                    << QString();
+        QTest::newRow("counts use grouping") << true << progress(12'340, 1'234, 0, 0) << kReading << true << 0.1
+                                             << QStringLiteral("1,234 of 12,340 chat files \u00b7 0 bytes of 0 bytes");
+        QTest::newRow("both totals 0: the spinner")
+            << true << progress(0, 0, 0, 0) << kReading << false << 0.0 << QString();
         QTest::newRow("no scan: the numbers are being worked out")
             << false << progress(5, 2, 100, 50) << kWorking << false << 0.0 << QString();
     }

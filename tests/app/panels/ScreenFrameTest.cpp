@@ -62,9 +62,9 @@ private slots:
     }
     void screenHeroKeepsTrailingViewsAtTheRightEdge() {
         QFETCH(bool, badge);
-        ScreenHero hero(QStringLiteral("Dashboard"), QStringLiteral("Last 7 days against the 7 before"),
-                        badge ? std::optional(ScreenHero::BadgeText{QStringLiteral("Live"), QColor(Qt::green)})
-                              : std::nullopt);
+        ScreenHero hero(
+            QStringLiteral("Dashboard"), QStringLiteral("Last 7 days against the 7 before"),
+            badge ? std::optional(ScreenHero::BadgeText{QStringLiteral("Live"), QColor(Qt::green)}) : std::nullopt);
         auto* trailing = new GlassPillButton(QStringLiteral("Export"));
         hero.addTrailing(trailing);
         hero.resize(1100, hero.sizeHint().height());

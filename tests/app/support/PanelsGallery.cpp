@@ -58,9 +58,9 @@ PanelsGallery::PanelsGallery(AppContext& context, QWidget* parent) : Backdrop(pa
     auto* page = new ScreenPage;
     outer->addWidget(page);
 
-    auto* hero = new ScreenHero(QStringLiteral("Dashboard"),
-                                QStringLiteral("The last 30 days against the 30 before them."),
-                                ScreenHero::BadgeText{QStringLiteral("Max 5\u00d7"), Palette::accentPurple});
+    auto* hero =
+        new ScreenHero(QStringLiteral("Dashboard"), QStringLiteral("The last 30 days against the 30 before them."),
+                       ScreenHero::BadgeText{QStringLiteral("Max 5\u00d7"), Palette::accentPurple});
     hero->addTrailing(periods());
     hero->addTrailing(new GlassPillButton(QStringLiteral("Export report"), GlassPillButton::Kind::primary));
     page->addWidget(hero);
@@ -90,25 +90,26 @@ PanelsGallery::PanelsGallery(AppContext& context, QWidget* parent) : Backdrop(pa
         samples.pop_back();  // the expired-chat line is the widest; three levels suffice here
         for (const StatusLineSample& sample : samples) previews.push_back(new StatusLinePreview(sample));
     }
-    auto* statusContent = column({new PanelHeader(QStringLiteral("Status line"),
-                                                  QStringLiteral("text.line.last.and.arrowtriangle.forward"))},
-                                 8);
+    auto* statusContent = column(
+        {new PanelHeader(QStringLiteral("Status line"), QStringLiteral("text.line.last.and.arrowtriangle.forward"))},
+        8);
     for (QWidget* preview : previews) statusContent->layout()->addWidget(preview);
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
-    cards->addWidget(new KCard(QStringLiteral("Amber"), QStringLiteral("Finish, then hand off."), 100,
-                               {50, 300}, Palette::accentAmber, QStringLiteral("K"), 10));
-    cards->addWidget(new KCard(QStringLiteral("Red"), QStringLiteral("Hand off, then /clear."), 150,
-                               {60, 400}, Palette::accentRed, QStringLiteral("K"), 10));
-    cards->addWidget(new KCard(QStringLiteral("Guard"), QStringLiteral("Comebacks above this."), 100,
-                               {20, 300}, Palette::accentMint, QStringLiteral("K"), 10));
+    cards->addWidget(new KCard(QStringLiteral("Amber"), QStringLiteral("Finish, then hand off."), 100, {50, 300},
+                               Palette::accentAmber, QStringLiteral("K"), 10));
+    cards->addWidget(new KCard(QStringLiteral("Red"), QStringLiteral("Hand off, then /clear."), 150, {60, 400},
+                               Palette::accentRed, QStringLiteral("K"), 10));
+    cards->addWidget(new KCard(QStringLiteral("Guard"), QStringLiteral("Comebacks above this."), 100, {20, 300},
+                               Palette::accentMint, QStringLiteral("K"), 10));
     auto* cardsRow = new QWidget;
     cards->setContentsMargins(0, 0, 0, 0);
     cardsRow->setLayout(cards);
-    auto* thresholdContent = column({new PanelHeader(QStringLiteral("Thresholds"), QStringLiteral("slider.horizontal.3"),
-                                                     QStringLiteral("thresholds"), context),
-                                     cardsRow});
+    auto* thresholdContent =
+        column({new PanelHeader(QStringLiteral("Thresholds"), QStringLiteral("slider.horizontal.3"),
+                                QStringLiteral("thresholds"), context),
+                cardsRow});
 
     auto* foldersContent = column(
         {new PanelHeader(QStringLiteral("Sources"), QStringLiteral("folder.fill"), QStringLiteral("sources"), context),
