@@ -10,6 +10,7 @@
 #include "core/store/Store.h"
 
 #include <QFile>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <array>
 #include <exception>
 #include <filesystem>
+#include <tuple>
 #include <utility>
 
 namespace plovik {
@@ -68,6 +70,13 @@ NudgeState readNudgeState(const fs::path& claudeFolder) {
         state.installed = installDate(plovikFolder);
     }
     return state;
+}
+
+// Lets go of snapshots on the thread pool: the last reference to an analysis of a million replies takes a good part
+// of a second to free, which the GUI thread must not spend.
+template <typename... Snapshots>
+void releaseInPool(Snapshots... snapshots) {
+    QThreadPool::globalInstance()->start([held = std::make_tuple(std::move(snapshots)...)]() mutable { held = {}; });
 }
 
 struct RebuildOutcome {
@@ -215,6 +224,7 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
             return;
         }
         m_derivedTicket = ticket;
+        releaseInPool(m_analysis, m_chats, m_weeks, m_findings, m_periodViews);
         applyRebuilt(std::move(*outcome.numbers), m_rebuilds.at(ticket).version);
         numbersApplied(inputs);
         writeSummary([this, ticket] { endRebuild(ticket); });
@@ -254,6 +264,7 @@ void InsightsModel::recompute(Done done) {
                       return;
                   }
                   m_derivedTicket = ticket;
+                  releaseInPool(m_findings, m_periodViews);
                   applyDerived(std::move(derived));
                   numbersApplied(inputs);
                   writeSummary(std::move(done));
