@@ -368,9 +368,9 @@ private:
     ChatLoader m_loadChats;
     PeriodViewsSnapshot m_periodViews;
     int64_t m_numbersVersion = 0;
-    uint64_t m_ticket = 0;             // every rebuild and recompute takes the next one
-    uint64_t m_settledTicket = 0;      // the newest rebuild that has applied or failed
-    uint64_t m_derivedTicket = 0;      // the run whose derived numbers are on screen
+    uint64_t m_ticket = 0;                          // every rebuild and recompute takes the next one
+    uint64_t m_settledTicket = 0;                   // the newest rebuild that has applied or failed
+    uint64_t m_derivedTicket = 0;                   // the run whose derived numbers are on screen
     std::map<uint64_t, RunningRebuild> m_rebuilds;  // by ticket, until each has written its summary
     uint64_t m_reloadTicket = 0;
     uint64_t m_reloadApplied = 0;

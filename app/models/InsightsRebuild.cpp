@@ -193,9 +193,8 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
             if (store) chats = load(*store);
             const AnalysisSnapshot analysis = std::make_shared<const Analysis>(std::move(chats), settings);
             // The parts side by side; each task holds the analysis itself, so none outlives it.
-            QFuture<ChatsSnapshot> summaries = QtConcurrent::run([analysis] {
-                return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
-            });
+            QFuture<ChatsSnapshot> summaries = QtConcurrent::run(
+                [analysis] { return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries()); });
             QFuture<WeeksSnapshot> weeks = QtConcurrent::run([analysis] {
                 return std::make_shared<const std::vector<Analysis::Bucket>>(
                     analysis->buckets(Analysis::Grouping::week));

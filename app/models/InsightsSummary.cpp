@@ -71,11 +71,11 @@ void InsightsModel::runSummaryWrite() {
         summaryWriteEnded();
         return;
     }
-    SummaryInputs inputs{m_analysis,     m_context.clock().now(), preferences.boolean(PreferenceKeys::summaryChatTitles),
-                         m_plan,         m_limitSamples,          m_findingSettings};
+    SummaryInputs inputs{m_analysis, m_context.clock().now(), preferences.boolean(PreferenceKeys::summaryChatTitles),
+                         m_plan,     m_limitSamples,          m_findingSettings};
     m_summaryRunning = true;
-    auto work = [inputs = std::move(inputs), claudeFolder = fs::path(QFile::encodeName(*folder).toStdString())]()
-        -> std::optional<QString> {
+    auto work = [inputs = std::move(inputs),
+                 claudeFolder = fs::path(QFile::encodeName(*folder).toStdString())]() -> std::optional<QString> {
         try {
             writeSummaryFile(claudeFolder, inputs.build());
             return std::nullopt;
@@ -110,12 +110,9 @@ void InsightsModel::copySummary(std::function<void(bool copied)> done) {
         if (done) done(false);
         return;
     }
-    SummaryInputs inputs{m_analysis,
-                         m_context.clock().now(),
-                         m_context.preferences().boolean(PreferenceKeys::summaryChatTitles),
-                         m_plan,
-                         m_limitSamples,
-                         m_findingSettings};
+    SummaryInputs inputs{
+        m_analysis, m_context.clock().now(), m_context.preferences().boolean(PreferenceKeys::summaryChatTitles),
+        m_plan,     m_limitSamples,          m_findingSettings};
     auto work = [inputs = std::move(inputs)]() -> std::optional<QString> {
         try {
             return QString::fromStdString(summaryRequestText(inputs.build()));

@@ -16,11 +16,10 @@ template <typename Work, typename Then>
 void runInPool(QObject* receiver, Work work, Then then) {
     using Result = std::invoke_result_t<Work&>;
     auto* watcher = new QFutureWatcher<Result>(receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
-                     [watcher, then = std::move(then)]() mutable {
-                         watcher->deleteLater();
-                         then(watcher->future().takeResult());
-                     });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, then = std::move(then)]() mutable {
+        watcher->deleteLater();
+        then(watcher->future().takeResult());
+    });
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 

@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
 
     auto clock = std::make_unique<BenchClock>();
     BenchClock& benchClock = *clock;
-    const auto under = [&](const char* name) -> QString { return rootPath + QLatin1Char('/') + QString::fromUtf8(name); };
+    const auto under = [&](const char* name) -> QString {
+        return rootPath + QLatin1Char('/') + QString::fromUtf8(name);
+    };
     AppContext context(AppFolders{under("home"), under("config"), under("data"), under("none")}, std::move(clock));
     FolderAccess::saveBookmark(context.preferences(), under("home/.claude"), PreferenceKeys::claudeFolderBookmark);
     InsightsModel model(context);
@@ -138,10 +140,12 @@ int main(int argc, char** argv) {
             fmt::print(stderr, "rebuild_stalls: {}\n", model.error()->toStdString());
             return 1;
         }
-        fmt::print("run {}: rebuild {:.3f} s, longest GUI stall {:.1f} ms ({:.1f} ms of it on the GUI thread's CPU), "
-                   "stalls over 16 ms: {}  (chats {}, summary {})\n",
-                   i + 1, run.seconds, run.longestStallMs, run.longestStallCpuMs, run.stallsOver16Ms, model.analysis()->chats().size(),
-                   model.summaryProblem() ? model.summaryProblem()->toStdString() : std::string("written"));
+        fmt::print(
+            "run {}: rebuild {:.3f} s, longest GUI stall {:.1f} ms ({:.1f} ms of it on the GUI thread's CPU), "
+            "stalls over 16 ms: {}  (chats {}, summary {})\n",
+            i + 1, run.seconds, run.longestStallMs, run.longestStallCpuMs, run.stallsOver16Ms,
+            model.analysis()->chats().size(),
+            model.summaryProblem() ? model.summaryProblem()->toStdString() : std::string("written"));
         if (const auto span = model.analysis()->span()) benchClock.hold(Instant{span->second.micros + 1});
     }
     return 0;

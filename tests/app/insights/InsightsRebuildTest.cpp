@@ -176,8 +176,7 @@ private slots:
             QCOMPARE(view->comparison.title, expected.title);
             QCOMPARE(view->comparison.current.replies, expected.current.replies);
             const PeriodWindows windows = periodWindows(period, home.clock().now());
-            QCOMPARE(view->mainChats.size(),
-                     model.chatsInRange(windows.current.from, windows.current.to).size());
+            QCOMPARE(view->mainChats.size(), model.chatsInRange(windows.current.from, windows.current.to).size());
         }
         QVERIFY(model.periodView(Period::week)->comparison.current.replies > 0);
 
@@ -306,8 +305,8 @@ private slots:
         QTest::newRow("switch on") << 1 << 1 << true << "" << true;
         QTest::newRow("the number 0 is no false") << 2 << 1 << true << "" << true;
         QTest::newRow("no folder") << 1 << 0 << true << "Choose your .claude folder on Nudges first" << false;
-        QTest::newRow("no folder, no analysis") << 1 << 0 << false << "Choose your .claude folder on Nudges first"
-                                                << false;
+        QTest::newRow("no folder, no analysis")
+            << 1 << 0 << false << "Choose your .claude folder on Nudges first" << false;
         QTest::newRow("no analysis") << 1 << 1 << false << "-" << false;
         QTest::newRow("write failed") << 1 << 2 << true << "Couldn't write it: " << false;
     }
@@ -415,9 +414,9 @@ private slots:
         waitFor(answered);
         QVERIFY(copied);
         QCOMPARE(home.platform().clipboard->texts.size(), size_t{1});
-        const std::string expected = summaryRequestText(buildSummary(*model.analysis(), home.clock().now().seconds(),
-                                                                     true, model.plan(), model.limitSamples(),
-                                                                     model.findingSettings()));
+        const std::string expected =
+            summaryRequestText(buildSummary(*model.analysis(), home.clock().now().seconds(), true, model.plan(),
+                                            model.limitSamples(), model.findingSettings()));
         QCOMPARE(home.platform().clipboard->texts.back(), QString::fromStdString(expected));
     }
 
