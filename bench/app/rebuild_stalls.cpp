@@ -61,6 +61,7 @@ double threadCpuMs() {
 
 struct Run {
     double seconds = 0;
+    double appliedSeconds = 0;  // until the numbers were on screen, before the summary file is written
     double longestStallMs = 0;
     double longestStallCpuMs = 0;  // what the GUI thread itself spent in that gap; the rest it waited for a core
     int stallsOver16Ms = 0;
@@ -90,12 +91,17 @@ Run measure(InsightsModel& model, const std::shared_ptr<Store>& store, int64_t v
     ticker.start();
     sinceTick.start();
     cpuAtTick = threadCpuMs();
+    const QMetaObject::Connection applied = QObject::connect(&model, &InsightsModel::numbersVersionChanged, [&] {
+        if (run.appliedSeconds == 0)
+            run.appliedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
     model.rebuild(store, version, [&] {
         done = true;
         loop.quit();
     });
     if (!done) loop.exec();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    QObject::disconnect(applied);
     // The gap from the last tick to the end counts too.
     run.longestStallMs = std::max(run.longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
     return run;
@@ -141,9 +147,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         fmt::print(
-            "run {}: rebuild {:.3f} s, longest GUI stall {:.1f} ms ({:.1f} ms of it on the GUI thread's CPU), "
-            "stalls over 16 ms: {}  (chats {}, summary {})\n",
-            i + 1, run.seconds, run.longestStallMs, run.longestStallCpuMs, run.stallsOver16Ms,
+            "run {}: rebuild {:.3f} s (numbers shown after {:.3f} s), longest GUI stall {:.1f} ms ({:.1f} ms of it "
+            "on the GUI thread's CPU), stalls over 16 ms: {}  (chats {}, summary {})\n",
+            i + 1, run.seconds, run.appliedSeconds, run.longestStallMs, run.longestStallCpuMs, run.stallsOver16Ms,
             model.analysis()->chats().size(),
             model.summaryProblem() ? model.summaryProblem()->toStdString() : std::string("written"));
         if (const auto span = model.analysis()->span()) benchClock.hold(Instant{span->second.micros + 1});
