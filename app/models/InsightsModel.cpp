@@ -2,6 +2,7 @@
 
 #include "app/shell/AppContext.h"
 #include "core/common/Saturating.h"
+#include "core/store/Store.h"
 
 #include <QMetaObject>
 
@@ -25,8 +26,11 @@ InsightsModel::InsightsModel(AppContext& context, QObject* parent)
       m_chats(std::make_shared<const std::vector<ChatSummary>>()),
       m_weeks(std::make_shared<const std::vector<Analysis::Bucket>>()),
       m_findings(std::make_shared<const FindingsByPeriod>()),
-      m_prices(PriceTable::standard()) {
+      m_prices(PriceTable::standard()),
+      m_loadChats([](Store& store) { return store.loadChats(); }) {
     loadStored();
+    connect(this, &InsightsModel::recomputeRequested, this, [this] { recompute(); });
+    reloadNudgeState();
 }
 
 InsightsModel::~InsightsModel() = default;
@@ -137,6 +141,7 @@ void InsightsModel::applyRebuilt(RebuiltNumbers numbers, int64_t version) {
 void InsightsModel::applyDerived(DerivedNumbers derived) {
     setPlanMoney(std::move(derived.planMoney));
     setChatRates(std::move(derived.chatRates));
+    m_periodViews = std::move(derived.views);
     setFindings(std::move(derived.findings));
 }
 

@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 namespace plovik {
 
 class AppContext;
+class Store;
 
 // Snapshots that background work reads while the GUI thread moves on: never changed once published, replaced
 // whole by the next rebuild.
@@ -52,11 +54,20 @@ struct Comparison {
     QString title;
 };
 
+// What a screen shows of one period, computed on a worker at the same moment as the period's findings.
+struct PeriodView {
+    Comparison comparison;
+    std::vector<ChatSummary> mainChats;  // the main chats with replies in the period (chatsInRange)
+};
+using PeriodViews = std::map<Period, PeriodView>;
+using PeriodViewsSnapshot = std::shared_ptr<const PeriodViews>;
+
 // What the plan and the finding settings make of an analysis; they always travel together.
 struct DerivedNumbers {
     std::optional<PlanMoney> planMoney;
     ChatRates chatRates;
     FindingsSnapshot findings;
+    PeriodViewsSnapshot views;
 };
 
 // Everything a rebuild computes off the GUI thread, handed to InsightsModel::applyRebuilt in one piece.
@@ -110,6 +121,7 @@ class InsightsModel final : public QObject {
     Q_PROPERTY(plovik::ChatRates chatRates READ chatRates NOTIFY chatRatesChanged)
     Q_PROPERTY(bool building READ building NOTIFY buildingChanged)
     Q_PROPERTY(qint64 builtVersion READ builtVersion NOTIFY builtVersionChanged)
+    Q_PROPERTY(qint64 numbersVersion READ numbersVersion NOTIFY numbersVersionChanged)
     Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
     Q_PROPERTY(plovik::NudgeThresholds thresholds READ thresholds NOTIFY thresholdsChanged)
     Q_PROPERTY(std::vector<plovik::LimitSample> limitSamples READ limitSamples NOTIFY limitSamplesChanged)
@@ -136,7 +148,12 @@ public:
     static constexpr int64_t kPlanSwitchMergeMicros = 1'800'000'000;
     static constexpr int64_t kPlanComparisonDays = 90;
 
-    // Reads the stored settings and markers. Nothing is computed until the first rebuild.
+    using Done = std::function<void()>;
+    // Loads every stored chat of a store; the production one is Store::loadChats.
+    using ChatLoader = std::function<std::vector<ChatLog>(Store& store)>;
+
+    // Reads the stored settings and markers and starts reloading the nudge state. Nothing is computed until the
+    // first rebuild.
     explicit InsightsModel(AppContext& context, QObject* parent = nullptr);
     ~InsightsModel() override;
 
@@ -149,6 +166,10 @@ public:
     const ChatRates& chatRates() const { return m_chatRates; }
     bool building() const { return m_building; }
     int64_t builtVersion() const { return m_builtVersion; }
+    // Grows each time a rebuild or a recompute applies its numbers (builtVersion stays put on a recompute).
+    int64_t numbersVersion() const { return m_numbersVersion; }
+    // The period's comparison and main chats as of the last applied numbers; null before the first rebuild.
+    std::shared_ptr<const PeriodView> periodView(Period period) const;
     const std::optional<QString>& error() const { return m_error; }
     NudgeThresholds thresholds() const { return m_thresholds; }
     const std::vector<LimitSample>& limitSamples() const { return m_limitSamples; }
@@ -194,11 +215,44 @@ public:
     // rebuild. The future is finished by the time it is returned in that case.
     QFuture<std::optional<PlanComparison>> comparePlans(Plan plan) const;
 
+    // Recomputes every number from the store's chats (no store: from no chats) on the thread pool: first reloads
+    // the nudge state, then loads, analyses with the reloaded thresholds and applies in one go, writes the summary
+    // file, and calls `done`. `version` is the library's data version, kept in builtVersion on success. A request
+    // for the same store, data version and prices as a rebuild under way joins that one. Of overlapping rebuilds
+    // the newest started settles the numbers; an older one ending later is dropped. `building` is true while any
+    // runs. A failed load keeps the numbers and sets `error`. `done` is called once on the GUI thread, also when
+    // the result was dropped, and never once the model is gone.
+    void rebuild(std::shared_ptr<Store> store, int64_t version, Done done = {});
+    // Redoes the plan money, the chat rates, the findings and the period views from the analysis held, for the
+    // plan, readings and finding settings of now, then writes the summary file. Nothing without an analysis.
+    void recompute(Done done = {});
+    // Rereads the plan-limit readings, the thresholds file and the nudges' install date from the .claude folder
+    // on the thread pool and applies them on the GUI thread; nothing changes without a .claude folder. `done` is
+    // called once it has applied (or had nothing to do).
+    void reloadNudgeState(Done done = {});
+    // The plan money, the chat rates, the four periods' findings and views of an analysis at `now`. The all-time
+    // chat list may still be in the making: only the all-time view waits for it. Pure; any thread.
+    static DerivedNumbers deriveNumbers(const Analysis& analysis, QFuture<ChatsSnapshot> allTimeChats, Plan plan,
+                                        const std::vector<LimitSample>& readings, const FindingSettings& settings,
+                                        Instant now);
+
+    // Writes plovik/summary.json into the .claude folder and records the outcome in summaryWritten and
+    // summaryProblem. One write at a time: a request during a write runs once after it, with the settings and
+    // numbers of that moment. `done` is called when the request has been served.
+    void writeSummary(Done done = {});
+    // Puts the request text and the summary on the clipboard; `done` gets whether it did (never without an
+    // analysis; the summary file's switch and folder do not matter).
+    void copySummary(std::function<void(bool copied)> done = {});
+
+    // Replaces how a rebuild loads the chats (tests hold or fail loads with it).
+    void setChatLoader(ChatLoader loader) { m_loadChats = std::move(loader); }
+
     // The last step of a rebuild, on the GUI thread: assigns analysis, chats, weeks, planMoney, chatRates,
     // findings, limitHits, builtVersion (= version) and clears error, in that order, each by the change rule.
     // Null snapshots of chats, weeks or findings count as empty.
     void applyRebuilt(RebuiltNumbers numbers, int64_t version);
-    // The last step of a recompute: assigns planMoney, chatRates and findings, in that order.
+    // The last step of a recompute: assigns planMoney, chatRates and findings, in that order; the period views are
+    // in place when findingsChanged is sent.
     void applyDerived(DerivedNumbers derived);
 
 signals:
@@ -210,6 +264,7 @@ signals:
     void chatRatesChanged();
     void buildingChanged();
     void builtVersionChanged();
+    void numbersVersionChanged();
     void errorChanged();
     void thresholdsChanged();
     void limitSamplesChanged();
@@ -254,6 +309,28 @@ private:
     void updatePlanHistory(Plan old, Plan now);
     void requestRecompute();
 
+    // What a derivation reads of the model; when it differs after an apply, the numbers are due again.
+    struct DeriveInputs {
+        Plan plan = Plan::pro;
+        std::vector<LimitSample> readings;
+        FindingSettings findingSettings;
+        bool operator==(const DeriveInputs&) const = default;
+    };
+    struct RunningRebuild {
+        std::shared_ptr<Store> store;
+        int64_t version = 0;
+        int64_t pricesVersion = 0;
+        std::vector<Done> waiters;
+    };
+    struct SummaryInputs;
+
+    DeriveInputs deriveInputs() const;
+    void startRebuildWork(uint64_t ticket);
+    void endRebuild(uint64_t ticket);
+    void numbersApplied(const DeriveInputs& usedInputs);
+    void runSummaryWrite();
+    void summaryWriteEnded();
+
     // The stored settings (InsightsStored.cpp).
     void loadStored();
     void saveFindingSettings();
@@ -286,6 +363,23 @@ private:
     Plan m_plan = Plan::pro;
     std::optional<PlanHistory> m_planHistory;
     bool m_recordPlanChange = true;
+
+    // Rebuilds and recomputes.
+    ChatLoader m_loadChats;
+    PeriodViewsSnapshot m_periodViews;
+    int64_t m_numbersVersion = 0;
+    uint64_t m_ticket = 0;                          // every rebuild and recompute takes the next one
+    uint64_t m_settledTicket = 0;                   // the newest rebuild that has applied or failed
+    uint64_t m_derivedTicket = 0;                   // the run whose derived numbers are on screen
+    std::map<uint64_t, RunningRebuild> m_rebuilds;  // by ticket, until each has written its summary
+    uint64_t m_reloadTicket = 0;
+    uint64_t m_reloadApplied = 0;
+
+    // Summary writes.
+    bool m_summaryRunning = false;
+    bool m_summaryAgain = false;
+    std::vector<Done> m_summaryWaiters;  // served by the write under way
+    std::vector<Done> m_summaryNext;     // served by the write after it
 };
 
 }  // namespace plovik

@@ -1,0 +1,273 @@
+// The rebuild, the recompute and the reload of the nudge state: the heavy work on the thread pool, applied on the GUI
+// thread in one go.
+#include "app/models/FolderAccess.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/Money.h"
+#include "app/models/PoolWork.h"
+#include "app/models/PreferenceKeys.h"
+#include "app/shell/AppContext.h"
+#include "core/nudges/NudgeConfig.h"
+#include "core/store/Store.h"
+
+#include <QFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <tuple>
+#include <utility>
+
+namespace plovik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path pathOf(const QString& folder) {
+    return fs::path(QFile::encodeName(folder).toStdString());
+}
+
+// When the nudges were installed: the birth time of their folder where the file system records one, else the
+// modification time of the oldest entry of its backup folder (made by the first install), else none.
+std::optional<Date> installDate(const fs::path& plovikFolder) {
+    struct statx attributes {};
+    if (statx(AT_FDCWD, plovikFolder.c_str(), 0, STATX_BTIME, &attributes) == 0 &&
+        (attributes.stx_mask & STATX_BTIME) != 0) {
+        const Instant born{int64_t{attributes.stx_btime.tv_sec} * 1'000'000 + attributes.stx_btime.tv_nsec / 1000};
+        return dateOf(born);
+    }
+    std::error_code error;
+    std::optional<fs::file_time_type> oldest;
+    for (fs::directory_iterator it(plovikFolder / "backup", error), end; !error && it != end; it.increment(error)) {
+        std::error_code timeError;
+        const fs::file_time_type time = it->last_write_time(timeError);
+        if (!timeError && (!oldest || time < *oldest)) oldest = time;
+    }
+    if (!oldest) return std::nullopt;
+    return std::chrono::time_point_cast<Date::duration>(fs::file_time_type::clock::to_sys(*oldest));
+}
+
+struct NudgeState {
+    std::vector<LimitSample> readings;
+    std::optional<NudgeThresholds> thresholds;  // none without a thresholds file
+    std::optional<Date> installed;
+};
+
+NudgeState readNudgeState(const fs::path& claudeFolder) {
+    NudgeState state;
+    const fs::path plovikFolder = claudeFolder / "plovik";
+    state.readings = PlanLimits::readSamples(plovikFolder / "state" / "limits.jsonl");
+    std::error_code error;
+    if (fs::exists(plovikFolder / "nudge.json", error)) {
+        const NudgeConfig config = NudgeConfig::load(plovikFolder / "nudge.json");
+        state.thresholds = NudgeThresholds{config.redK, config.comebackK};
+        state.installed = installDate(plovikFolder);
+    }
+    return state;
+}
+
+// Lets go of snapshots on the thread pool: the last reference to an analysis of a million replies takes a good part
+// of a second to free, which the GUI thread must not spend.
+template <typename... Snapshots>
+void releaseInPool(Snapshots... snapshots) {
+    QThreadPool::globalInstance()->start([held = std::make_tuple(std::move(snapshots)...)]() mutable { held = {}; });
+}
+
+struct RebuildOutcome {
+    std::optional<RebuiltNumbers> numbers;
+    QString error;  // when there are no numbers
+};
+
+}  // namespace
+
+DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<ChatsSnapshot> allTimeChats, Plan plan,
+                                            const std::vector<LimitSample>& readings, const FindingSettings& settings,
+                                            Instant now) {
+    // The comparisons and chat lists need no plan money: they run while it is worked out.
+    std::array<QFuture<PeriodView>, kAllPeriods.size()> views;
+    for (size_t i = 0; i < kAllPeriods.size(); ++i) {
+        views[i] = QtConcurrent::run([&analysis, allTimeChats, period = kAllPeriods[i], now]() mutable {
+            const PeriodWindows windows = periodWindows(period, now);
+            PeriodView view{InsightsQuestions::comparison(analysis, period, now), {}};
+            const bool allTime = !windows.current.from && !windows.current.to;
+            static const std::vector<ChatSummary> kNone;
+            view.mainChats = InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
+                                                             windows.current.from, windows.current.to);
+            return view;
+        });
+    }
+
+    DerivedNumbers derived;
+    derived.planMoney = PlanMoney::make(analysis, plan, readings, now);
+    std::optional<double> rate;
+    if (derived.planMoney) {
+        rate = derived.planMoney->rate();
+        for (const ChatLog& chat : analysis.chats())
+            if (!chat.isHelper) derived.chatRates.emplace(chat.file, *rate);
+    }
+
+    const Money money{plan, rate};
+    std::array<QFuture<std::vector<Finding>>, kAllPeriods.size()> findings;
+    for (size_t i = 0; i < kAllPeriods.size(); ++i) {
+        findings[i] = QtConcurrent::run([&analysis, &settings, money, period = kAllPeriods[i], now] {
+            const PeriodWindows windows = periodWindows(period, now);
+            return allFindings(analysis, windows.current, windows.previous, settings, findingStyle(money));
+        });
+    }
+
+    // Waiting inside a pool thread cannot starve the pool: a task not yet started runs on the waiting thread.
+    FindingsByPeriod byPeriod;
+    PeriodViews viewsByPeriod;
+    for (size_t i = 0; i < kAllPeriods.size(); ++i) {
+        byPeriod.emplace(kAllPeriods[i], findings[i].takeResult());
+        viewsByPeriod.emplace(kAllPeriods[i], views[i].takeResult());
+    }
+    derived.findings = std::make_shared<const FindingsByPeriod>(std::move(byPeriod));
+    derived.views = std::make_shared<const PeriodViews>(std::move(viewsByPeriod));
+    return derived;
+}
+
+std::shared_ptr<const PeriodView> InsightsModel::periodView(Period period) const {
+    if (!m_periodViews) return nullptr;
+    const auto found = m_periodViews->find(period);
+    if (found == m_periodViews->end()) return nullptr;
+    return std::shared_ptr<const PeriodView>(m_periodViews, &found->second);
+}
+
+InsightsModel::DeriveInputs InsightsModel::deriveInputs() const {
+    return DeriveInputs{m_plan, m_limitSamples, m_findingSettings};
+}
+
+void InsightsModel::reloadNudgeState(Done done) {
+    const std::optional<QString> folder =
+        FolderAccess::resolveBookmark(m_context.preferences(), PreferenceKeys::claudeFolderBookmark);
+    if (!folder) {
+        if (done) done();
+        return;
+    }
+    const uint64_t ticket = ++m_reloadTicket;
+    runInPool(
+        this, [claudeFolder = pathOf(*folder)] { return readNudgeState(claudeFolder); },
+        [this, ticket, done = std::move(done)](NudgeState state) {
+            // Reloads finishing out of order: the one started last has read the files last.
+            if (ticket > m_reloadApplied) {
+                m_reloadApplied = ticket;
+                setLimitSamples(std::move(state.readings));
+                if (state.thresholds) setThresholds(*state.thresholds);
+                setNudgesInstalled(state.thresholds ? state.installed : std::nullopt);
+            }
+            if (done) done();
+        });
+}
+
+void InsightsModel::rebuild(std::shared_ptr<Store> store, int64_t version, Done done) {
+    for (auto& [ticket, running] : m_rebuilds) {
+        if (running.store == store && running.version == version && running.pricesVersion == m_pricesVersion) {
+            if (done) running.waiters.push_back(std::move(done));
+            return;
+        }
+    }
+    const uint64_t ticket = ++m_ticket;
+    RunningRebuild& running = m_rebuilds[ticket];
+    running.store = std::move(store);
+    running.version = version;
+    running.pricesVersion = m_pricesVersion;
+    if (done) running.waiters.push_back(std::move(done));
+    setBuilding(true);
+    reloadNudgeState([this, ticket] { startRebuildWork(ticket); });
+}
+
+void InsightsModel::startRebuildWork(uint64_t ticket) {
+    const RunningRebuild& running = m_rebuilds.at(ticket);
+    DeriveInputs inputs = deriveInputs();
+    auto work = [store = running.store, load = m_loadChats, settings = analysisSettings(), inputs,
+                 now = m_context.clock().now()]() -> RebuildOutcome {
+        try {
+            std::vector<ChatLog> chats;
+            if (store) chats = load(*store);
+            const AnalysisSnapshot analysis = std::make_shared<const Analysis>(std::move(chats), settings);
+            // The parts side by side; each task holds the analysis itself, so none outlives it.
+            QFuture<ChatsSnapshot> summaries = QtConcurrent::run(
+                [analysis] { return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries()); });
+            QFuture<WeeksSnapshot> weeks = QtConcurrent::run([analysis] {
+                return std::make_shared<const std::vector<Analysis::Bucket>>(
+                    analysis->buckets(Analysis::Grouping::week));
+            });
+            QFuture<std::vector<LimitHit>> stops =
+                QtConcurrent::run([analysis] { return PlanLimits::distinctHits(analysis->chats()); });
+            DerivedNumbers derived =
+                deriveNumbers(*analysis, summaries, inputs.plan, inputs.readings, inputs.findingSettings, now);
+            return RebuildOutcome{RebuiltNumbers{analysis, summaries.takeResult(), weeks.takeResult(),
+                                                 std::move(derived), stops.takeResult()},
+                                  {}};
+        } catch (const std::exception& e) {
+            return RebuildOutcome{std::nullopt, QString::fromStdString(e.what())};
+        }
+    };
+    runInPool(this, std::move(work), [this, ticket, inputs = std::move(inputs)](RebuildOutcome outcome) {
+        // Only the newest rebuild to end settles the numbers; an older one ending after it is dropped.
+        if (ticket <= m_settledTicket) {
+            endRebuild(ticket);
+            return;
+        }
+        m_settledTicket = ticket;
+        if (!outcome.numbers) {
+            setError(QStringLiteral("Plovik couldn't read its numbers: ") + outcome.error);
+            endRebuild(ticket);
+            return;
+        }
+        m_derivedTicket = ticket;
+        releaseInPool(m_analysis, m_chats, m_weeks, m_findings, m_periodViews);
+        applyRebuilt(std::move(*outcome.numbers), m_rebuilds.at(ticket).version);
+        numbersApplied(inputs);
+        writeSummary([this, ticket] { endRebuild(ticket); });
+    });
+}
+
+void InsightsModel::endRebuild(uint64_t ticket) {
+    auto node = m_rebuilds.extract(ticket);
+    if (m_rebuilds.empty()) setBuilding(false);
+    for (Done& done : node.mapped().waiters) done();
+}
+
+void InsightsModel::numbersApplied(const DeriveInputs& usedInputs) {
+    ++m_numbersVersion;
+    emit numbersVersionChanged();
+    // The plan, the readings or the finding settings moved while the numbers were being made.
+    if (usedInputs != deriveInputs()) recompute();
+}
+
+void InsightsModel::recompute(Done done) {
+    if (!m_analysis) {
+        if (done) done();
+        return;
+    }
+    const uint64_t ticket = ++m_ticket;
+    DeriveInputs inputs = deriveInputs();
+    auto work = [analysis = m_analysis, chats = m_chats, inputs, now = m_context.clock().now()] {
+        return deriveNumbers(*analysis, QtFuture::makeReadyFuture(chats), inputs.plan, inputs.readings,
+                             inputs.findingSettings, now);
+    };
+    runInPool(this, std::move(work),
+              [this, ticket, analysis = m_analysis, inputs = std::move(inputs),
+               done = std::move(done)](DerivedNumbers derived) mutable {
+                  // Numbers of an analysis no longer held, or older than those on screen, are dropped.
+                  if (analysis != m_analysis || ticket <= m_derivedTicket) {
+                      if (done) done();
+                      return;
+                  }
+                  m_derivedTicket = ticket;
+                  releaseInPool(m_findings, m_periodViews);
+                  applyDerived(std::move(derived));
+                  numbersApplied(inputs);
+                  writeSummary(std::move(done));
+              });
+}
+
+}  // namespace plovik

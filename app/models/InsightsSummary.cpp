@@ -1,0 +1,129 @@
+// The summary for Claude: the file in the .claude folder, kept current after every rebuild and recompute, and the
+// request text put on the clipboard.
+#include "app/models/FolderAccess.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/PoolWork.h"
+#include "app/models/PreferenceKeys.h"
+#include "app/models/Preferences.h"
+#include "app/shell/AppContext.h"
+#include "core/reports/CommentarySummary.h"
+
+#include <QFile>
+
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+namespace plovik {
+
+namespace fs = std::filesystem;
+
+// What a summary is made of, copied on the GUI thread for the worker.
+struct InsightsModel::SummaryInputs {
+    AnalysisSnapshot analysis;
+    Instant now;
+    bool chatTitles = false;
+    Plan plan = Plan::pro;
+    std::vector<LimitSample> readings;
+    FindingSettings findingSettings;
+
+    CommentarySummary build() const {
+        return buildSummary(*analysis, now.seconds(), chatTitles, plan, readings, findingSettings);
+    }
+};
+
+namespace {
+
+// Only a stored Boolean false switches the file off; any other value counts as on.
+bool summaryFileSwitchedOff(const Preferences& preferences) {
+    const std::optional<PreferenceValue> value = preferences.value(Preferences::name(PreferenceKeys::summaryFile));
+    return value && value->type() == PreferenceValue::Type::boolean && value->asBoolean() == false;
+}
+
+}  // namespace
+
+void InsightsModel::writeSummary(Done done) {
+    if (m_summaryRunning) {
+        // The file must end up made of the settings and numbers of the last request, so it runs once more.
+        m_summaryAgain = true;
+        if (done) m_summaryNext.push_back(std::move(done));
+        return;
+    }
+    if (done) m_summaryWaiters.push_back(std::move(done));
+    runSummaryWrite();
+}
+
+void InsightsModel::runSummaryWrite() {
+    Preferences& preferences = m_context.preferences();
+    if (summaryFileSwitchedOff(preferences)) {
+        setSummaryProblem(QStringLiteral("Switched off"));
+        summaryWriteEnded();
+        return;
+    }
+    const std::optional<QString> folder =
+        FolderAccess::resolveBookmark(preferences, PreferenceKeys::claudeFolderBookmark);
+    if (!folder) {
+        setSummaryProblem(QStringLiteral("Choose your .claude folder on Nudges first"));
+        summaryWriteEnded();
+        return;
+    }
+    if (!m_analysis) {
+        summaryWriteEnded();
+        return;
+    }
+    SummaryInputs inputs{m_analysis, m_context.clock().now(), preferences.boolean(PreferenceKeys::summaryChatTitles),
+                         m_plan,     m_limitSamples,          m_findingSettings};
+    m_summaryRunning = true;
+    auto work = [inputs = std::move(inputs),
+                 claudeFolder = fs::path(QFile::encodeName(*folder).toStdString())]() -> std::optional<QString> {
+        try {
+            writeSummaryFile(claudeFolder, inputs.build());
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            return QString::fromStdString(e.what());
+        }
+    };
+    runInPool(this, std::move(work), [this](std::optional<QString> failure) {
+        m_summaryRunning = false;
+        if (failure) {
+            setSummaryProblem(QStringLiteral("Couldn't write it: ") + *failure);
+        } else {
+            setSummaryWritten(dateOf(m_context.clock().now()));
+            setSummaryProblem(std::nullopt);
+        }
+        summaryWriteEnded();
+    });
+}
+
+void InsightsModel::summaryWriteEnded() {
+    std::vector<Done> served = std::exchange(m_summaryWaiters, {});
+    if (m_summaryAgain) {
+        m_summaryAgain = false;
+        m_summaryWaiters = std::exchange(m_summaryNext, {});
+        runSummaryWrite();
+    }
+    for (Done& done : served) done();
+}
+
+void InsightsModel::copySummary(std::function<void(bool copied)> done) {
+    if (!m_analysis) {
+        if (done) done(false);
+        return;
+    }
+    SummaryInputs inputs{
+        m_analysis, m_context.clock().now(), m_context.preferences().boolean(PreferenceKeys::summaryChatTitles),
+        m_plan,     m_limitSamples,          m_findingSettings};
+    auto work = [inputs = std::move(inputs)]() -> std::optional<QString> {
+        try {
+            return QString::fromStdString(summaryRequestText(inputs.build()));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    runInPool(this, std::move(work), [this, done = std::move(done)](std::optional<QString> text) {
+        if (text) m_context.clipboard().putText(*text);
+        if (done) done(text.has_value());
+    });
+}
+
+}  // namespace plovik

@@ -1,0 +1,158 @@
+// rebuild_stalls DATABASE [RUNS]
+// Runs the insights model's rebuild over a copy of DATABASE (the original is never opened for writing) with the
+// application's event loop, RUNS times (3 unless given), and prints each run's wall time from the request to its
+// completion and the GUI thread's longest stall meanwhile: a 1 ms precise timer notes the gaps between its ticks,
+// so a gap of N ms means the event loop was busy for about N ms. The first run's "now" is the system time; the
+// later runs stand just after the newest reply, so the periods hold the store's last days. The summary file is
+// written into a temporary .claude folder, as it would be for a user who chose one.
+
+#include "app/models/FolderAccess.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/PreferenceKeys.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/Clock.h"
+#include "core/store/Store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <time.h>
+
+namespace {
+
+using namespace plovik;
+namespace fs = std::filesystem;
+
+// The system clock's timers with a "now" that can be held at a chosen instant.
+class BenchClock final : public Clock {
+public:
+    Instant now() const override { return m_now ? *m_now : m_system.now(); }
+    TimerId singleShot(std::chrono::milliseconds delay, QObject* context, Action action) override {
+        return m_system.singleShot(delay, context, std::move(action));
+    }
+    TimerId repeating(std::chrono::milliseconds interval, QObject* context, Action action) override {
+        return m_system.repeating(interval, context, std::move(action));
+    }
+    void cancel(TimerId timer) override { m_system.cancel(timer); }
+    void hold(Instant at) { m_now = at; }
+
+private:
+    SystemClock m_system;
+    std::optional<Instant> m_now;
+};
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Run {
+    double seconds = 0;
+    double appliedSeconds = 0;  // until the numbers were on screen, before the summary file is written
+    double longestStallMs = 0;
+    double longestStallCpuMs = 0;  // what the GUI thread itself spent in that gap; the rest it waited for a core
+    int stallsOver16Ms = 0;
+};
+
+Run measure(InsightsModel& model, const std::shared_ptr<Store>& store, int64_t version) {
+    Run run;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    double cpuAtTick = threadCpuMs();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+        const double cpu = threadCpuMs();
+        sinceTick.restart();
+        if (gap > run.longestStallMs) {
+            run.longestStallMs = gap;
+            run.longestStallCpuMs = cpu - cpuAtTick;
+        }
+        cpuAtTick = cpu;
+        if (gap > 16) ++run.stallsOver16Ms;
+    });
+    QEventLoop loop;
+    bool done = false;
+    const auto start = std::chrono::steady_clock::now();
+    ticker.start();
+    sinceTick.start();
+    cpuAtTick = threadCpuMs();
+    const QMetaObject::Connection applied = QObject::connect(&model, &InsightsModel::numbersVersionChanged, [&] {
+        if (run.appliedSeconds == 0)
+            run.appliedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    model.rebuild(store, version, [&] {
+        done = true;
+        loop.quit();
+    });
+    if (!done) loop.exec();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    QObject::disconnect(applied);
+    // The gap from the last tick to the end counts too.
+    run.longestStallMs = std::max(run.longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 2 || args.size() > 3) {
+        fmt::print(stderr, "usage: rebuild_stalls DATABASE [RUNS]\n");
+        return 2;
+    }
+    const int runs = args.size() == 3 ? args[2].toInt() : 3;
+    const fs::path original = args[1].toStdString();
+    if (!fs::exists(original) || runs < 1) {
+        fmt::print(stderr, "rebuild_stalls: no database at {} or no runs\n", original.string());
+        return 2;
+    }
+
+    QTemporaryDir root;
+    const QString rootPath = root.path();
+    for (const char* folder : {"home/.claude", "config", "data"}) QDir(rootPath).mkpath(QString::fromUtf8(folder));
+    const fs::path database = fs::path(rootPath.toStdString()) / "data" / "plovik.sqlite";
+    fs::copy_file(original, database);
+
+    auto clock = std::make_unique<BenchClock>();
+    BenchClock& benchClock = *clock;
+    const auto under = [&](const char* name) -> QString {
+        return rootPath + QLatin1Char('/') + QString::fromUtf8(name);
+    };
+    AppContext context(AppFolders{under("home"), under("config"), under("data"), under("none")}, std::move(clock));
+    FolderAccess::saveBookmark(context.preferences(), under("home/.claude"), PreferenceKeys::claudeFolderBookmark);
+    InsightsModel model(context);
+    const std::shared_ptr<Store> store = Store::init(database);
+
+    fmt::print("threads in the pool: {}\n", QThreadPool::globalInstance()->maxThreadCount());
+    for (int i = 0; i < runs; ++i) {
+        const Run run = measure(model, store, i + 1);
+        if (model.error()) {
+            fmt::print(stderr, "rebuild_stalls: {}\n", model.error()->toStdString());
+            return 1;
+        }
+        fmt::print(
+            "run {}: rebuild {:.3f} s (numbers shown after {:.3f} s), longest GUI stall {:.1f} ms ({:.1f} ms of it "
+            "on the GUI thread's CPU), stalls over 16 ms: {}  (chats {}, summary {})\n",
+            i + 1, run.seconds, run.appliedSeconds, run.longestStallMs, run.longestStallCpuMs, run.stallsOver16Ms,
+            model.analysis()->chats().size(),
+            model.summaryProblem() ? model.summaryProblem()->toStdString() : std::string("written"));
+        if (const auto span = model.analysis()->span()) benchClock.hold(Instant{span->second.micros + 1});
+    }
+    return 0;
+}
