@@ -108,6 +108,8 @@ std::optional<int> QtDialogs::alert(const Alert& alert) {
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.title);
     box.setInformativeText(alert.text);
+    // Qt sizes the box to its title, so a one-sentence text wraps into a narrow column; give it a line's width.
+    if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) text->setMinimumWidth(360);
     box.setIcon(alert.destructive ? QMessageBox::Warning : QMessageBox::NoIcon);
 
     std::vector<QPushButton*> buttons;
