@@ -1,4 +1,5 @@
 #include "app/dashboard/ReportExport.h"
+#include "app/models/LocalPath.h"
 
 #include "app/dashboard/PdfWriter.h"
 #include "app/models/InsightsModel.h"
@@ -18,10 +19,6 @@ const QString kAllTime = QStringLiteral("All time");
 
 QString fromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::filesystem::path localPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // thread in one go.
 #include "app/models/FolderAccess.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/LocalPath.h"
 #include "app/models/Money.h"
 #include "app/models/PoolWork.h"
 #include "app/models/PreferenceKeys.h"
@@ -28,10 +29,6 @@ namespace plovik {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path pathOf(const QString& folder) {
-    return fs::path(QFile::encodeName(folder).toStdString());
-}
 
 // When the nudges were installed: the birth time of their folder where the file system records one, else the
 // modification time of the oldest entry of its backup folder (made by the first install), else none.
@@ -153,7 +150,7 @@ void InsightsModel::reloadNudgeState(Done done) {
     }
     const uint64_t ticket = ++m_reloadTicket;
     runInPool(
-        this, [claudeFolder = pathOf(*folder)] { return readNudgeState(claudeFolder); },
+        this, [claudeFolder = localPath(*folder)] { return readNudgeState(claudeFolder); },
         [this, ticket, done = std::move(done)](NudgeState state) {
             // Reloads finishing out of order: the one started last has read the files last.
             if (ticket > m_reloadApplied) {

@@ -2,6 +2,7 @@
 // request text put on the clipboard.
 #include "app/models/FolderAccess.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/LocalPath.h"
 #include "app/models/PoolWork.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
@@ -74,8 +75,7 @@ void InsightsModel::runSummaryWrite() {
     SummaryInputs inputs{m_analysis, m_context.clock().now(), preferences.boolean(PreferenceKeys::summaryChatTitles),
                          m_plan,     m_limitSamples,          m_findingSettings};
     m_summaryRunning = true;
-    auto work = [inputs = std::move(inputs),
-                 claudeFolder = fs::path(QFile::encodeName(*folder).toStdString())]() -> std::optional<QString> {
+    auto work = [inputs = std::move(inputs), claudeFolder = localPath(*folder)]() -> std::optional<QString> {
         try {
             writeSummaryFile(claudeFolder, inputs.build());
             return std::nullopt;

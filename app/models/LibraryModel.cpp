@@ -1,6 +1,7 @@
 #include "app/models/LibraryModel.h"
 
 #include "app/models/FolderAccess.h"
+#include "app/models/LocalPath.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
 #include "app/shell/AppContext.h"
@@ -17,18 +18,6 @@
 
 namespace plovik {
 
-namespace {
-
-QString describe(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
-
-std::filesystem::path toPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-}  // namespace
-
 // What one refresh read: the rows when every folder's numbers came back, the newest run when that read came
 // back too, and the failure that stopped the reads.
 struct LibraryModel::RowsRead {
@@ -40,10 +29,10 @@ struct LibraryModel::RowsRead {
 
 LibraryModel::LibraryModel(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {
     try {
-        m_store = Store::init(toPath(databasePath(context.folders())));
+        m_store = Store::init(localPath(databasePath(context.folders())));
         emit storeChanged();
     } catch (const std::exception& e) {
-        setError(QStringLiteral("Plovik couldn't open its database: ") + describe(e));
+        setError(QStringLiteral("Plovik couldn't open its database: ") + errorText(e));
     }
     refreshRows();
     if (context.preferences().switchOn(PreferenceKeys::scanOnOpen)) queueScan();
@@ -110,7 +99,7 @@ void LibraryModel::refreshRows() {
             read.rows = std::move(rows);
             read.lastRun = store->lastRun();
         } catch (const std::exception& e) {
-            read.error = describe(e);
+            read.error = errorText(e);
         }
         return read;
     }));
@@ -177,7 +166,7 @@ void LibraryModel::addFolder(const QString& folder, bool main) {
     try {
         m_store->addSource(key.toStdString(), bookmark, main);
     } catch (const std::exception& e) {
-        setError(describe(e));
+        setError(errorText(e));
     }
     refreshRows();
     queueScan();
@@ -188,7 +177,7 @@ void LibraryModel::setEnabled(bool enabled, const SourceRow& row) {
         try {
             m_store->setEnabled(enabled, row.source.id);
         } catch (const std::exception& e) {
-            setError(describe(e));
+            setError(errorText(e));
         }
     }
     refreshRows();

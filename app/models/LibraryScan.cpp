@@ -2,6 +2,7 @@
 
 #include "app/models/FolderAccess.h"
 #include "app/models/LibraryModel.h"
+#include "app/models/LocalPath.h"
 #include "app/shell/AppContext.h"
 #include "core/store/Scanner.h"
 
@@ -32,10 +33,6 @@ struct FolderLocation {
     QByteArray bookmark;
 };
 
-std::filesystem::path toPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 // The location map the scanner's callback answers from. A stale bookmark is renewed and stored; a failure to
 // renew or store it leaves the old one for the next scan, and a bookmark that no longer resolves leaves the
 // folder out, so the scanner reports it unreachable.
@@ -43,7 +40,7 @@ std::map<int64_t, std::filesystem::path> resolveLocations(const std::vector<Fold
     std::map<int64_t, std::filesystem::path> map;
     for (const FolderLocation& location : locations) {
         if (location.picked) {
-            map[location.id] = toPath(*location.picked);
+            map[location.id] = localPath(*location.picked);
             continue;
         }
         const std::optional<FolderAccess::ResolvedBookmark> resolved = FolderAccess::resolve(location.bookmark);
@@ -57,7 +54,7 @@ std::map<int64_t, std::filesystem::path> resolveLocations(const std::vector<Fold
                 }
             }
         }
-        map[location.id] = toPath(resolved->folder);
+        map[location.id] = localPath(resolved->folder);
     }
     return map;
 }
@@ -144,7 +141,7 @@ void LibraryModel::startScan(uint64_t number) {
                     },
                     progress, stop);
             } catch (const std::exception& e) {
-                outcome.error = QString::fromUtf8(e.what());
+                outcome.error = errorText(e);
             }
             return outcome;
         }));

@@ -1,6 +1,7 @@
 #include "app/models/NudgesModel.h"
 
 #include "app/models/FolderAccess.h"
+#include "app/models/LocalPath.h"
 #include "app/models/Preferences.h"
 #include "app/shell/AppContext.h"
 
@@ -15,14 +16,6 @@
 namespace plovik {
 
 namespace {
-
-QString describe(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
-
-std::filesystem::path toPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 // The installer writes Claude Code's settings, scripts and a command file into the folder it is given, so only
 // a folder that is Claude Code's by name is taken.
@@ -86,9 +79,9 @@ std::optional<NudgeInstaller> NudgesModel::makeInstaller() const {
     const QString& resources = m_context.folders().resources;
     if (!m_claudeDir || resources.isEmpty()) return std::nullopt;
     try {
-        NudgeFiles files = NudgeFiles::load(toPath(resources) / "nudges");
+        NudgeFiles files = NudgeFiles::load(localPath(resources) / "nudges");
         const Clock& clock = m_context.clock();
-        return NudgeInstaller(toPath(*m_claudeDir), std::move(files), [&clock] { return clock.now(); });
+        return NudgeInstaller(localPath(*m_claudeDir), std::move(files), [&clock] { return clock.now(); });
     } catch (const std::exception&) {
         // An app without its nudge files can show nothing installed and change nothing; it says nothing either.
         return std::nullopt;
@@ -102,10 +95,10 @@ void NudgesModel::refresh() {
             setStatus(installer->status());
             setConfig(NudgeConfig::load(installer->configFile()));
         } catch (const std::exception& e) {
-            setError(describe(e));
+            setError(errorText(e));
         }
     }
-    setOverrides(m_projectsRoot ? ProjectOverride::scan(toPath(*m_projectsRoot)) : std::vector<ProjectOverride>{});
+    setOverrides(m_projectsRoot ? ProjectOverride::scan(localPath(*m_projectsRoot)) : std::vector<ProjectOverride>{});
 }
 
 void NudgesModel::chooseClaudeFolder() {
@@ -141,7 +134,7 @@ void NudgesModel::prepare(Pending::Action action) {
             action == Pending::Action::install ? installer->installPlan(true) : installer->uninstallPlan();
         setPending(Pending{QUuid::createUuid(), action, std::move(plan)});
     } catch (const std::exception& e) {
-        setError(describe(e));
+        setError(errorText(e));
     }
 }
 
@@ -156,7 +149,7 @@ void NudgesModel::confirm(Pending change) {
         else
             installer->uninstall();
     } catch (const std::exception& e) {
-        failure = describe(e);
+        failure = errorText(e);
     }
     // Nothing is undone: the refreshed status shows what a failed change left behind, and its reason outlasts
     // the refresh that clears older errors.
@@ -170,7 +163,7 @@ void NudgesModel::saveConfig() {
     try {
         m_config.save(installer->configFile());
     } catch (const std::exception& e) {
-        setError(describe(e));
+        setError(errorText(e));
     }
 }
 

@@ -28,21 +28,6 @@ PlainLabel* centredLabel(const QString& text, const QFont& font, const QColor& c
     return label;
 }
 
-QHBoxLayout* centredRow(QWidget* widget) {
-    // Wrapped text takes the width it may have, up to its maximum, in the middle of the row: aligned alone it
-    // would wrap at whatever width its size hint guessed.
-    // Only the horizontal policy changes: a label that wraps keeps its height-for-width.
-    QSizePolicy policy = widget->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Expanding);
-    widget->setSizePolicy(policy);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(0);
-    row->addWidget(widget, 1);
-    row->addStretch(0);
-    return row;
-}
-
 }  // namespace
 
 EmptyPanel::EmptyPanel(const QString& icon, const QString& title, const QString& text,
@@ -60,7 +45,7 @@ EmptyPanel::EmptyPanel(const QString& icon, const QString& title, const QString&
     m_text = centredLabel(text, Fonts::ui(14), Palette::textSecondary, content);
     m_text->setWordWrap(true);
     m_text->setMaximumWidth(kTextWidth);
-    column->addLayout(centredRow(m_text));
+    column->addLayout(TextLabels::centredRow(m_text));
     if (actionTitle) {
         m_button = new GlassPillButton(*actionTitle, GlassPillButton::Kind::primary, content);
         column->addWidget(m_button, 0, Qt::AlignHCenter);

@@ -93,21 +93,6 @@ PlainLabel* label(const QString& text, const QFont& font, const QColor& colour, 
     return shown;
 }
 
-// The widget across the row, up to its maximum width, in the middle.
-QHBoxLayout* centredRow(QWidget* widget, int maxWidth) {
-    // Only the horizontal policy changes: a label that wraps keeps its height-for-width.
-    QSizePolicy policy = widget->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Expanding);
-    widget->setSizePolicy(policy);
-    widget->setMaximumWidth(maxWidth);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(0);
-    row->addWidget(widget, 1);
-    row->addStretch(0);
-    return row;
-}
-
 }  // namespace
 
 QString formatBytes(int64_t bytes) {
@@ -163,7 +148,7 @@ ScanProgressPanel::ScanProgressPanel(bool compact, QWidget* parent) : QWidget(pa
     if (compact)
         column->addWidget(bar);
     else
-        column->addLayout(centredRow(bar, kBarMaxWidth));
+        column->addLayout(TextLabels::centredRow(bar, kBarMaxWidth));
     m_count = label({}, Fonts::ui(13), Palette::textSecondary, textAlignment, content);
     column->addWidget(m_count, 0, compact ? Qt::AlignLeft : Qt::AlignHCenter);
     auto* spinner = new Spinner(content);
@@ -176,7 +161,7 @@ ScanProgressPanel::ScanProgressPanel(bool compact, QWidget* parent) : QWidget(pa
     if (compact)
         column->addWidget(m_explanation);
     else
-        column->addLayout(centredRow(m_explanation, kTextMaxWidth));
+        column->addLayout(TextLabels::centredRow(m_explanation, kTextMaxWidth));
 
     if (!compact) {
         auto* outer = new QVBoxLayout(this);

@@ -159,6 +159,19 @@ void showToolTip(const QPoint& globalPos, const QString& plain, QWidget* widget,
     QToolTip::showText(globalPos, toolTip(plain), widget, area);
 }
 
+QHBoxLayout* centredRow(QWidget* widget, int maxWidth) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    widget->setSizePolicy(policy);
+    if (maxWidth < QWIDGETSIZE_MAX) widget->setMaximumWidth(maxWidth);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(0);
+    row->addWidget(widget, 1);
+    row->addStretch(0);
+    return row;
+}
+
 }  // namespace TextLabels
 
 }  // namespace plovik

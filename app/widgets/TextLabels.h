@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -81,6 +82,11 @@ QString toolTip(const QString& plain);
 void setToolTip(QWidget& widget, const QString& plain);
 // Shows `plain` as typed in a tooltip (QToolTip::showText); an empty text hides the tooltip.
 void showToolTip(const QPoint& globalPos, const QString& plain, QWidget* widget, const QRect& area);
+
+// A row holding the widget across its width, up to `maxWidth`, in the middle. Wrapped text aligned alone would
+// wrap at whatever width its size hint guessed; here it takes the width it may have. Only the widget's horizontal
+// size policy changes, so a label that wraps keeps its height-for-width.
+QHBoxLayout* centredRow(QWidget* widget, int maxWidth = QWIDGETSIZE_MAX);
 
 }  // namespace TextLabels
 
