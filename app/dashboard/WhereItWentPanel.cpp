@@ -73,8 +73,9 @@ QWidget* legendRow(const WhereItWent::LegendRow& row, QWidget* parent) {
         0, Qt::AlignVCenter);
     layout->addWidget(label(row.name, Fonts::ui(12), Palette::textSecondary, line), 0, Qt::AlignVCenter);
     layout->addStretch(1);
-    layout->addWidget(label(row.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, line), 0,
-                      Qt::AlignVCenter);
+    QLabel* amount = label(row.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, line);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(amount, 0, Qt::AlignVCenter);
     QLabel* share = label(row.share, Fonts::mono(12), Palette::textTertiary, line);
     share->setFixedWidth(kShareColumn);
     share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -137,8 +138,12 @@ BackgroundLineView::BackgroundLineView(const WhereItWent::BackgroundLine& line, 
                    Qt::AlignVCenter);
     row->addStretch(1);
     m_amount = label(line.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, this);
+    m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_amount, 0, Qt::AlignVCenter);
-    row->addSpacing(kShareColumn);  // lines the amount up with the legend's amounts
+    // A clear widget, not a spacer item, so that the row's spacing stands before it as before a legend's share.
+    auto* shareColumn = new QWidget(this);
+    shareColumn->setFixedSize(kShareColumn, 1);
+    row->addWidget(shareColumn);
     stack->addLayout(row);
 
     m_explanation = label(line.explanation, Fonts::ui(11), Palette::textTertiary, this);

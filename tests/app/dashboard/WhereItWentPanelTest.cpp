@@ -42,6 +42,14 @@ private slots:
         QVERIFY(background->explanation().endsWith(
             QStringLiteral("in 2 chats, with 3 web searches. Not in the bar above.")));
         QCOMPARE(background->toolTip(), TextLabels::toolTip(WhereItWent::backgroundHelp()));
+
+        // The background amount stands in the legend's amount column, clear of the shares.
+        const auto rightOf = [&panel](const QString& text) {
+            for (const QLabel* shown : panel.findChildren<QLabel*>())
+                if (shown->text() == text) return shown->mapTo(&panel, shown->rect().topRight()).x();
+            return -1;
+        };
+        QCOMPARE(rightOf(QStringLiteral("$0.42")), rightOf(QStringLiteral("$60.00")));
     }
 
     void anEmptyPeriodShowsItsTextAndReplacesTheOldRows() {
