@@ -128,6 +128,8 @@ private slots:
             CHECK_EQ(row.name, tile.note, row.note);
             CHECK_EQ(row.name, deltaText(tile), row.delta);
             CHECK_EQ(row.name, tile.spark, (std::vector<double>{0.5, 0.25}));  // the week without replies left out
+            if (row.delta)                                                     // more red-line replies is worse
+                QVERIFY2(tile.delta->colour() == QColor(Palette::accentRed), row.name);
         }
     }
 
@@ -159,6 +161,17 @@ private slots:
         QCOMPARE(tile.note, QStringLiteral("6 of 8 chats ended before the red line"));
         QCOMPARE(deltaText(tile), QStringLiteral("↑ 25 pts vs before"));
         QCOMPARE(tile.delta->colour(), QColor(Palette::accentGreen));  // a higher hand-off rate is better
+
+        // Only the last 12 weeks are read: the two oldest, which kept no chat under, are not in the line.
+        std::vector<Analysis::Bucket> many;
+        for (int i = 0; i < 14; ++i) {
+            PeriodSummary s;
+            s.habits.chatsEnded = 1;
+            s.habits.chatsKeptUnder = i >= 2 ? 1 : 0;
+            many.push_back(week(Instant{utc(1, 5, 0).micros + int64_t(i) * 7 * 24 * 3600 * 1000000}, s));
+        }
+        in.weeks = many;
+        QCOMPARE(DashboardTiles::habitTiles(in)[2].spark, std::vector<double>(12, 1.0));
     }
 
     void dollarTilesFollowThePlan() {
@@ -263,6 +276,7 @@ private slots:
             CHECK_EQ(row.name, cost.note, row.costNote);
             CHECK_EQ(row.name, deltaText(cost), row.costDelta);
             CHECK_EQ(row.name, cost.spark, row.costSpark);
+            if (row.costDelta) QVERIFY2(cost.delta->colour() == QColor(Palette::accentRed), row.name);
             CHECK_EQ(row.name, per.value, row.perValue);
             // Every reply of the period counts, not only the main ones.
             CHECK_EQ(row.name, per.note, QStringLiteral("50 messages typed · 2.5 replies each"));
