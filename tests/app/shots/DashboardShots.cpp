@@ -13,6 +13,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace plovik::shots {
 namespace {
 
@@ -42,7 +45,16 @@ std::unique_ptr<QWidget> dashboardTiles(AppContext& context, Period period, Plan
     const Fixture fixture = load(context);
     const Comparison comparison = InsightsQuestions::comparison(*fixture.analysis, period, fixture.now);
     const std::vector<Analysis::Bucket> weeks = fixture.analysis->buckets(Analysis::Grouping::week);
-    const std::vector<LimitHit> stops = PlanLimits::distinctHits(fixture.analysis->chats());
+    std::vector<LimitHit> stops = PlanLimits::distinctHits(fixture.analysis->chats());
+    if (!withReadings) {
+        // The fixture's logs hold no stop: three in the last fortnight show the tile counting them.
+        constexpr int64_t kDay = 86'400'000'000;
+        for (const auto& [daysAgo, kind] :
+             {std::pair{12, LimitHit::Kind::weekly}, std::pair{6, LimitHit::Kind::fiveHour},
+              std::pair{2, LimitHit::Kind::weekly}})
+            stops.push_back({Instant{fixture.now.micros - daysAgo * kDay}, kind, std::nullopt});
+        std::stable_sort(stops.begin(), stops.end(), [](const LimitHit& a, const LimitHit& b) { return a.t < b.t; });
+    }
     const std::vector<LimitSample> none;
 
     DashboardTileInputs in;
