@@ -2,6 +2,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "tests/app/shots/ChromeShots.h"
+#include "tests/app/shots/DashboardShots.h"
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
@@ -22,6 +23,16 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::TileGallery>(); }},
         {QStringLiteral("chart-gallery"), QSize(1500, 860),
          [](AppContext&) { return std::make_unique<test::ChartGallery>(); }},
+        {QStringLiteral("tiles-7days"), QSize(1480, 400),
+         [](AppContext& context) { return dashboardTiles(context, Period::week, Plan::max5, true); }},
+        {QStringLiteral("tiles-alltime-api"), QSize(1480, 400),
+         [](AppContext& context) { return dashboardTiles(context, Period::all, Plan::api, true); }},
+        {QStringLiteral("tiles-limit-reached"), QSize(1480, 400),
+         [](AppContext& context) { return dashboardTiles(context, Period::quarter, Plan::max5, false); }},
+        {QStringLiteral("where-it-went"), QSize(420, 560),
+         [](AppContext& context) { return whereItWent(context, false); }},
+        {QStringLiteral("where-it-went-empty"), QSize(420, 300),
+         [](AppContext& context) { return whereItWent(context, true); }},
         {QStringLiteral("export-dialog"), QSize(1000, 660), &exportDialog},
         {QStringLiteral("export-failed"), QSize(640, 320), &exportFailed},
         {QStringLiteral("export-pdf-page1"), QSize(1000, 1380),
