@@ -26,6 +26,7 @@ constexpr int kIconSize = 13;
 constexpr double kIconBox = 16;
 constexpr double kHeaderSpacing = 8;
 constexpr double kMinLinkGap = kHeaderSpacing + 4;  // the item spacing and the spacer's least width
+constexpr double kLinkShareFloor = 0.4;             // of the header's room: what a crowded link still keeps
 constexpr double kSubRowSpacing = 4;
 constexpr double kGlowRadius = 220;
 constexpr int kFadeMilliseconds = 250;
@@ -99,8 +100,13 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
     }
     double labelRight = right;
     if (spec.link) {
+        // The label names what the tile counts, so it keeps its width while the link can still show a good part of
+        // itself; only below that do both give way.
         const QString text = *spec.link + QStringLiteral(" ›");
-        const double linkWidth = std::min(linkMetrics.horizontalAdvance(text), std::max(right - x, 0.0));
+        const double room = std::max(right - x, 0.0);
+        const double wanted = linkMetrics.horizontalAdvance(text);
+        const double spare = room - labelMetrics.horizontalAdvance(spec.label.toUpper()) - kMinLinkGap;
+        const double linkWidth = std::min(wanted, std::max(spare, std::min(wanted, room * kLinkShareFloor)));
         layout.linkText = linkMetrics.elidedText(text, Qt::ElideRight, linkWidth);
         layout.link = QRectF(right - linkWidth, pad, linkWidth, header);
         labelRight = std::max(right - linkWidth - kMinLinkGap, x);

@@ -70,11 +70,15 @@ std::unique_ptr<QWidget> dashboardTiles(AppContext& context, Period period, Plan
     in.money = Money{plan, in.planMoney ? std::optional(in.planMoney->rate()) : std::nullopt};
 
     auto host = std::make_unique<Backdrop>();
-    auto* row = new QHBoxLayout(host.get());
-    row->setContentsMargins(24, 24, 24, 24);
+    // One row whose tiles share its height, as the Dashboard sets them.
+    auto* column = new QVBoxLayout(host.get());
+    column->setContentsMargins(24, 24, 24, 24);
+    auto* row = new QHBoxLayout;
     row->setSpacing(14);
     for (MetricTileSpec& spec : DashboardTiles::allTiles(in, [] {}))
-        row->addWidget(new MetricTile(std::move(spec), host.get()), 1, Qt::AlignTop);
+        row->addWidget(new MetricTile(std::move(spec), host.get()), 1);
+    column->addLayout(row);
+    column->addStretch(1);
     return host;
 }
 

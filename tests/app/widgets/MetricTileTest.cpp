@@ -85,6 +85,17 @@ private slots:
         }
     }
 
+    // In a narrow tile the label keeps its words and the link gives way.
+    void aCrowdedHeaderKeepsTheLabel() {
+        MetricTileSpec spec = tile();
+        spec.label = QStringLiteral("Cost on Max 5\u00d7");
+        spec.link = QStringLiteral("Compare plans");
+        const MetricTileLayout layout = layoutMetricTile(spec, 226);
+        QCOMPARE(layout.labelText, QStringLiteral("COST ON MAX 5\u00d7"));
+        QVERIFY(!layout.linkText.isEmpty());
+        QVERIFY(layout.label.right() < layout.link.left());
+    }
+
     void theHeaderAndTheChangeLine() {
         MetricTileSpec spec = tile();
         spec.label = QStringLiteral("straße");
