@@ -32,7 +32,7 @@ LibraryModel::LibraryModel(AppContext& context, QObject* parent) : QObject(paren
         m_store = Store::init(localPath(databasePath(context.folders())));
         emit storeChanged();
     } catch (const std::exception& e) {
-        setError(QStringLiteral("Plovik couldn't open its database: ") + errorText(e));
+        setError(QStringLiteral("Plovik couldn't open its database: ") + failureText(e));
     }
     refreshRows();
     if (context.preferences().switchOn(PreferenceKeys::scanOnOpen)) queueScan();
@@ -99,7 +99,7 @@ void LibraryModel::refreshRows() {
             read.rows = std::move(rows);
             read.lastRun = store->lastRun();
         } catch (const std::exception& e) {
-            read.error = errorText(e);
+            read.error = failureText(e);
         }
         return read;
     }));
@@ -166,7 +166,7 @@ void LibraryModel::addFolder(const QString& folder, bool main) {
     try {
         m_store->addSource(key.toStdString(), bookmark, main);
     } catch (const std::exception& e) {
-        setError(errorText(e));
+        setError(failureText(e));
     }
     refreshRows();
     queueScan();
@@ -177,7 +177,7 @@ void LibraryModel::setEnabled(bool enabled, const SourceRow& row) {
         try {
             m_store->setEnabled(enabled, row.source.id);
         } catch (const std::exception& e) {
-            setError(errorText(e));
+            setError(failureText(e));
         }
     }
     refreshRows();

@@ -141,7 +141,7 @@ void LibraryModel::startScan(uint64_t number) {
                     },
                     progress, stop);
             } catch (const std::exception& e) {
-                outcome.error = errorText(e);
+                outcome.error = failureText(e);
             }
             return outcome;
         }));

@@ -14,7 +14,7 @@ inline std::filesystem::path localPath(const QString& path) {
 }
 
 // The text of a failure of the core, as the models show it.
-inline QString errorText(const std::exception& error) {
+inline QString failureText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 

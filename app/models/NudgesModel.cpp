@@ -95,7 +95,7 @@ void NudgesModel::refresh() {
             setStatus(installer->status());
             setConfig(NudgeConfig::load(installer->configFile()));
         } catch (const std::exception& e) {
-            setError(errorText(e));
+            setError(failureText(e));
         }
     }
     setOverrides(m_projectsRoot ? ProjectOverride::scan(localPath(*m_projectsRoot)) : std::vector<ProjectOverride>{});
@@ -134,7 +134,7 @@ void NudgesModel::prepare(Pending::Action action) {
             action == Pending::Action::install ? installer->installPlan(true) : installer->uninstallPlan();
         setPending(Pending{QUuid::createUuid(), action, std::move(plan)});
     } catch (const std::exception& e) {
-        setError(errorText(e));
+        setError(failureText(e));
     }
 }
 
@@ -149,7 +149,7 @@ void NudgesModel::confirm(Pending change) {
         else
             installer->uninstall();
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = failureText(e);
     }
     // Nothing is undone: the refreshed status shows what a failed change left behind, and its reason outlasts
     // the refresh that clears older errors.
@@ -163,7 +163,7 @@ void NudgesModel::saveConfig() {
     try {
         m_config.save(installer->configFile());
     } catch (const std::exception& e) {
-        setError(errorText(e));
+        setError(failureText(e));
     }
 }
 
