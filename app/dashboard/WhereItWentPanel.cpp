@@ -3,6 +3,7 @@
 #include "app/widgets/Fonts.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/Palette.h"
+#include "app/widgets/PanelHeader.h"
 #include "app/widgets/Shapes.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextLabels.h"
@@ -159,13 +160,15 @@ QString BackgroundLineView::explanation() const {
     return m_explanation->text();
 }
 
-WhereItWentPanel::WhereItWentPanel(const PeriodSummary& summary, const Money& money, QWidget* header, QWidget* parent)
+WhereItWentPanel::WhereItWentPanel(AppContext& context, const PeriodSummary& summary, const Money& money,
+                                   QWidget* parent)
     : QWidget(parent) {
     auto* inner = new QWidget;
     m_content = new QVBoxLayout(inner);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(kSpacing);
-    if (header) m_content->addWidget(header);
+    m_content->addWidget(new PanelHeader(QStringLiteral("Where it went"), QStringLiteral("chart.bar.fill"),
+                                         QStringLiteral("whereItWent"), context, inner));
     m_bar = new WhereItWentBar(inner);
     m_content->addWidget(m_bar);
     m_legend = new QWidget(inner);

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace plovik {
 
+class AppContext;
+
 // The stacked bar of a period's parts: segments 2 pixels apart, clipped as a whole to a rounded rectangle.
 class WhereItWentBar : public QWidget {
     Q_OBJECT
@@ -56,9 +58,8 @@ class WhereItWentPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // `header` (the panel's title row) is placed first when given.
-    WhereItWentPanel(const PeriodSummary& summary, const Money& money, QWidget* header = nullptr,
-                     QWidget* parent = nullptr);
+    // The title row's help button writes the context's preferences and sends its help command.
+    WhereItWentPanel(AppContext& context, const PeriodSummary& summary, const Money& money, QWidget* parent = nullptr);
 
     void set(const PeriodSummary& summary, const Money& money);
 

@@ -1,6 +1,9 @@
 #include "app/dashboard/WhereItWentPanel.h"
+#include "app/help/HelpButton.h"
+#include "app/widgets/PanelHeader.h"
 #include "app/widgets/TextLabels.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
 
 #include <QLabel>
 #include <QTest>
@@ -25,7 +28,7 @@ class WhereItWentPanelTest : public QObject {
 
 private slots:
     void barSegmentsStandTwoPixelsApartInsideTheBar() {
-        WhereItWentPanel panel(everyPart(), Money{Plan::api, {}});
+        WhereItWentPanel panel(m_home.context(), everyPart(), Money{Plan::api, {}});
         panel.resize(360, 400);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -53,7 +56,7 @@ private slots:
     }
 
     void anEmptyPeriodShowsItsTextAndReplacesTheOldRows() {
-        WhereItWentPanel panel(everyPart(), Money{Plan::api, {}});
+        WhereItWentPanel panel(m_home.context(), everyPart(), Money{Plan::api, {}});
         panel.resize(360, 400);
         panel.set(PeriodSummary{}, Money{Plan::api, {}});
         QVERIFY(panel.bar()->segments().empty());
@@ -71,6 +74,17 @@ private slots:
             freshInput += shown->text() == QStringLiteral("Fresh input");
         QCOMPARE(freshInput, 1);
     }
+
+    void theTitleRowOpensItsHelpTopic() {
+        WhereItWentPanel panel(m_home.context(), everyPart(), Money{Plan::api, {}});
+        const PanelHeader* header = panel.findChild<PanelHeader*>();
+        QVERIFY(header);
+        QVERIFY(header->helpButton());
+        QCOMPARE(header->helpButton()->topic(), QStringLiteral("whereItWent"));
+    }
+
+private:
+    test::FixtureHome m_home{test::FixtureHome::Contents::empty};
 };
 
 PLOVIK_APP_TEST(WhereItWentPanelTest);

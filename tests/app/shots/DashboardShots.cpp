@@ -92,7 +92,7 @@ std::unique_ptr<QWidget> whereItWent(AppContext& context, bool empty) {
     auto host = std::make_unique<Backdrop>();
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(24, 24, 24, 24);
-    auto* panel = new WhereItWentPanel(empty ? PeriodSummary{} : comparison.current, money, nullptr, host.get());
+    auto* panel = new WhereItWentPanel(context, empty ? PeriodSummary{} : comparison.current, money, host.get());
     panel->setFixedWidth(360);
     layout->addWidget(panel, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch(1);
