@@ -16,16 +16,16 @@
 
 namespace plovik {
 
-// Brings the store up to date with the chat-log folders on disk: new and changed files are parsed, up to
-// `parallel` at once, and saved one after the other (those that finish together share one commit); files that
-// left their folder are marked gone; the whole pass is one scan run. The scanning thread owns the report, the
-// progress and every store call; the workers parse and make the texts the saves store.
 // Ends a scan that was asked to stop.
 class ScanStopped : public Error {
 public:
     ScanStopped() : Error("The scan was stopped.") {}
 };
 
+// Brings the store up to date with the chat-log folders on disk: new and changed files are parsed, up to
+// `parallel` at once, and saved one after the other (those that finish together share one commit); files that
+// left their folder are marked gone; the whole pass is one scan run. The scanning thread owns the report, the
+// progress and every store call; the workers parse and make the texts the saves store.
 class Scanner {
 public:
     // Parses one chat file; throws on a file that cannot be read. Called from several threads at once.
