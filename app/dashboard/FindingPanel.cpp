@@ -94,6 +94,9 @@ private:
 };
 
 constexpr int kCommandNameColumn = 150;
+constexpr int kTitleLine = 420;
+// What an evidence row's detail keeps before the name gives up its width; beyond it the detail is cut too.
+constexpr int kDetailRoom = 360;
 constexpr int kCommandFiguresColumn = 260;
 
 }  // namespace
@@ -220,6 +223,8 @@ EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QStr
     const bool hasChat = evidence.chat.has_value();
     setEnabled(hasChat);
     setAttribute(Qt::WA_Hover);
+    // A button would keep the width of all its texts; the row's columns narrow instead.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (hasChat) {
         setCursor(Qt::PointingHandCursor);
         const QString chat = fromStd(*evidence.chat);
@@ -234,7 +239,7 @@ EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QStr
     ElidedLabel* name = oneLine(fromStd(evidence.name), Fonts::ui(12, Fonts::Weight::semibold), std::nullopt, this);
     name->setMinimumWidth(120);
     name->setMaximumWidth(360);
-    row->addWidget(name, 1);
+    row->addWidget(name);
     ElidedLabel* project =
         oneLine(fromStd(ProjectName::displayName(evidence.project)), Fonts::ui(12), Palette::textTertiary, this);
     project->setFixedWidth(kProjectColumn);
@@ -245,8 +250,8 @@ EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QStr
     row->addWidget(time);
     // The detail takes its room before the name gives up any of its own.
     ElidedLabel* detail = oneLine(fromStd(evidence.detail), Fonts::ui(12), Palette::textSecondary, this);
-    detail->setMinimumWidth(std::min(detail->sizeHint().width(), 240));
-    row->addWidget(detail, 2);
+    detail->setMinimumWidth(std::min(detail->sizeHint().width(), kDetailRoom));
+    row->addWidget(detail);
     row->addSpacing(8);
     row->addStretch(1);
     if (hasChat) row->addWidget(new SymbolIcon(QStringLiteral("chevron.right"), 10, Palette::textTertiary, 12, this));
@@ -281,8 +286,10 @@ FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Mo
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(new SymbolIcon(FindingLook::symbolName(finding), 14, tint, 18, inner), 0, Qt::AlignVCenter);
-    header->addWidget(wrapped(fromStd(finding.title), Fonts::ui(18, Fonts::Weight::bold), std::nullopt, inner), 0,
-                      Qt::AlignVCenter);
+    PlainLabel* title = wrapped(fromStd(finding.title), Fonts::ui(18, Fonts::Weight::bold), std::nullopt, inner);
+    // A wrapping label guesses a narrow width; a usual title keeps its one line, a long one wraps.
+    title->setMinimumWidth(std::min(QFontMetrics(title->font()).horizontalAdvance(title->text()) + 1, kTitleLine));
+    header->addWidget(title, 0, Qt::AlignVCenter);
     auto* code = new PlainLabel(FindingLook::code(finding.kind), inner);
     code->setFont(Fonts::mono(11, Fonts::Weight::bold));
     setColour(code, Palette::textTertiary);

@@ -2,6 +2,8 @@
 #include "app/dashboard/FindingPanel.h"
 #include "app/dashboard/IndicativeNote.h"
 #include "app/widgets/GlassPillButton.h"
+#include "app/widgets/SymbolIcon.h"
+#include "app/widgets/TextLabels.h"
 #include "app/widgets/UnknownText.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
@@ -112,11 +114,36 @@ private slots:
         QTest::mouseClick(without, Qt::LeftButton, {}, QPoint(20, without->height() / 2));
         QCOMPARE(opened, std::vector<QString>{QStringLiteral("chat-1.jsonl")});
         QVERIFY(!without->isEnabled());
+        QVERIFY(withChat->findChild<SymbolIcon*>());
+        QVERIFY(!without->findChild<SymbolIcon*>());
 
         enter(withChat);
         enter(without);
         QVERIFY(fillProbe(withChat) > 5);
         QCOMPARE(fillProbe(without), 0);
+    }
+
+    void longEvidenceTextsAreCutNotWidened() {
+        Finding f = comeback(0);
+        f.evidence = {evidence(1), evidence(2, true, false)};
+        f.evidence[0].name = std::string(300, 'n');
+        f.evidence[0].detail = std::string(300, 'd');
+        FindingPanel panel(m_home.context(), f, Money{}, {});
+        QVERIFY(panel.minimumSizeHint().width() < 900);
+        panel.resize(900, 700);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        // The time column keeps its width without a time, so the columns of all rows line up.
+        const auto detailLeft = [](EvidenceRow* row) {
+            const QList<ElidedLabel*> columns = row->findChildren<ElidedLabel*>();
+            return columns[3]->geometry().left();
+        };
+        QCOMPARE(panel.evidenceRows()[1]->findChildren<ElidedLabel*>()[2]->width(), EvidenceRow::kTimeColumn);
+        QVERIFY(panel.evidenceRows()[1]->findChildren<ElidedLabel*>()[2]->text().isEmpty());
+        QVERIFY(panel.evidenceRows()[0]->findChildren<ElidedLabel*>()[0]->shownText().endsWith(u'\u2026'));
+        QCOMPARE(
+            detailLeft(panel.evidenceRows()[0]) - panel.evidenceRows()[0]->findChildren<ElidedLabel*>()[0]->width(),
+            detailLeft(panel.evidenceRows()[1]) - panel.evidenceRows()[1]->findChildren<ElidedLabel*>()[0]->width());
     }
 
     void copyRulePutsTheRuleOnTheClipboardAndComesBackAfterTwoSeconds() {
