@@ -90,9 +90,14 @@ std::unique_ptr<QWidget> findingPanels(AppContext& context) {
 
 std::unique_ptr<QWidget> advicePanel(AppContext& context, int columns, bool empty) {
     const Fixture fixture = load(context);
-    const Advice advice = empty ? Advice{"Nothing to fix: no habit crossed a threshold in this period.", {}}
-                                : buildAdvice(fixture.findings, 5, findingStyle(fixture.money));
+    Advice advice = empty ? Advice{"Nothing to fix: no habit crossed a threshold in this period.", {}}
+                          : buildAdvice(fixture.findings, 5, findingStyle(fixture.money));
     const bool rows = columns < 2;
+    // The fixture's quarter gives four items; a fifth without an estimate fills the Dashboard's row and shows the
+    // UNKNOWN mark.
+    if (!empty && !rows && advice.items.size() < 5)
+        advice.items.push_back({Finding::Kind::heavyStart, "Trim what every chat loads at its start",
+                                "First replies cost 24% more than before", std::nullopt});
     const std::optional<QString> note =
         rows ? std::optional(QStringLiteral(
                    "Savings overlap (a big comeback is often also a red-line chat), so don't add them up."))
