@@ -4,6 +4,7 @@
 #include "tests/app/shots/ChromeShots.h"
 #include "tests/app/shots/DashboardShots.h"
 #include "tests/app/shots/ExportShots.h"
+#include "tests/app/shots/FindingShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 #include "tests/app/support/PanelsGallery.h"
@@ -39,6 +40,15 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return exportPdfPage(context, 1); }},
         {QStringLiteral("export-pdf-page2"), QSize(1000, 1380),
          [](AppContext& context) { return exportPdfPage(context, 2); }},
+        {QStringLiteral("finding-panels"), QSize(2520, 1560), &findingPanels},
+        {QStringLiteral("advice-cards-5"), QSize(1480, 340),
+         [](AppContext& context) { return advicePanel(context, 5, false); }},
+        {QStringLiteral("advice-cards-2"), QSize(900, 560),
+         [](AppContext& context) { return advicePanel(context, 2, false); }},
+        {QStringLiteral("advice-rows-2"), QSize(1300, 520),
+         [](AppContext& context) { return advicePanel(context, 1, false); }},
+        {QStringLiteral("advice-empty"), QSize(900, 260),
+         [](AppContext& context) { return advicePanel(context, 5, true); }},
         {QStringLiteral("kit-panels"), QSize(1180, 900),
          [](AppContext& context) { return std::make_unique<test::PanelsGallery>(context); }},
     };

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/models/Money.h"
+#include "core/findings/Finding.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QGridLayout;
+class QLabel;
+
+namespace plovik {
+
+class AppContext;
+class IndicativeNote;
+
+// One advice item as a card of the Dashboard's grid: number badge, action (two lines at most), reason and saving.
+// The whole card is one button; it lightens under the pointer.
+class AdviceCard : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    AdviceCard(int number, const Advice::Item& item, const Money& money, std::function<void()> open,
+               QWidget* parent = nullptr);
+
+    bool hovered() const { return m_hover; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_hover = false;
+};
+
+// One advice item as a row of the Findings screen: badge, action and reason in full, saving and a chevron.
+class AdviceRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    AdviceRow(int number, const Advice::Item& item, const Money& money, std::function<void()> open,
+              QWidget* parent = nullptr);
+
+    bool hovered() const { return m_hover; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_hover = false;
+};
+
+// The period's advice: a headline and the ranked items, as cards side by side (`columns` 2 or more) or as rows
+// (`columns` below 2, in `rowColumns` columns), then the note that the figures are indicative. A click on an item
+// calls `open` with its kind.
+class AdvicePanel : public QWidget {
+    Q_OBJECT
+
+public:
+    AdvicePanel(AppContext& context, const Advice& advice, const Money& money, int columns, int rowColumns,
+                const std::optional<QString>& note, std::function<void(Finding::Kind)> open, QWidget* parent = nullptr);
+
+    // The items' entries in the advice's order: AdviceCards or AdviceRows.
+    const std::vector<QAbstractButton*>& entries() const { return m_entries; }
+    // Null without items.
+    QGridLayout* grid() const { return m_grid; }
+    QLabel* headline() const { return m_headline; }
+    IndicativeNote* note() const { return m_note; }
+
+    static bool usesCards(int columns) { return columns >= 2; }
+    // The grid's column count for `items` entries.
+    static int gridColumns(int columns, int rowColumns, int items);
+
+    static constexpr const char* kUnknownReason = "The logs can't tell how much this would save.";
+
+private:
+    std::vector<QAbstractButton*> m_entries;
+    QGridLayout* m_grid = nullptr;
+    QLabel* m_headline = nullptr;
+    IndicativeNote* m_note = nullptr;
+};
+
+}  // namespace plovik
