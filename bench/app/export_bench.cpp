@@ -1,12 +1,14 @@
-// The report export over the database named by PLOVIK_STORE (a copy of make_store's 1-million-reply store): building
-// the all-time report from the analysis, and laying its HTML out into PDF pages written to a file. Both run on the
-// pool in the app, off the GUI thread; these are the times a press of "Export…" waits for them.
+// The report export over the benchmarks' store (PLOVIK_STORE: a copy of make_store's 1-million-reply store; without
+// it a small generated corpus): building the all-time report from the analysis, and laying its HTML out into PDF
+// pages written to a file. Both run on the pool in the app, off the GUI thread; these are the times a press of
+// "Export…" waits for them.
 //
-//   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 3 build/release/bench/export_bench
+//   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 3 build/release/bench/export_bench --benchmark_min_time=3
 
 #include "app/dashboard/PdfWriter.h"
 #include "app/dashboard/ReportExport.h"
 #include "app/widgets/Fonts.h"
+#include "bench/corpus/BenchStore.h"
 #include "core/analysis/Analysis.h"
 #include "core/findings/FindingRules.h"
 #include "core/store/Store.h"
@@ -16,8 +18,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -27,14 +27,8 @@ using namespace plovik;
 // The all-time inputs of the store's analysis, "now" just after its last reply, in plain API dollars.
 const ReportExport::ReportInputs& inputs() {
     static const ReportExport::ReportInputs made = [] {
-        const char* database = std::getenv("PLOVIK_STORE");
-        if (!database) {
-            std::fprintf(stderr, "export_bench: set PLOVIK_STORE to a database made by make_store\n");
-            std::exit(2);
-        }
-        Analysis::Settings settings;
-        settings.tz = FixedOffset{7200};
-        auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
+        auto analysis =
+            std::make_shared<const Analysis>(bench::openStore("export")->loadChats(), bench::benchSettings());
         ReportExport::ReportInputs in;
         in.label = ReportExport::periodLabel(QStringLiteral("All time"));
         in.money = Money{Plan::api, std::nullopt};
@@ -51,7 +45,7 @@ void buildReport(benchmark::State& state) {
     const ReportExport::ReportInputs& in = inputs();
     for (auto _ : state) benchmark::DoNotOptimize(ReportExport::makeReport(in));
 }
-BENCHMARK(buildReport)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(buildReport)->Unit(benchmark::kMillisecond);
 
 void writePdf(benchmark::State& state) {
     const std::string html = ReportExport::makeReport(inputs())->html();
@@ -61,7 +55,7 @@ void writePdf(benchmark::State& state) {
     state.counters["html_bytes"] = static_cast<double>(html.size());
     state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
-BENCHMARK(writePdf)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(writePdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
