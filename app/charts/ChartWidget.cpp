@@ -224,6 +224,8 @@ ChartWidget::~ChartWidget() = default;
 
 void ChartWidget::setSpec(const ChartSpec& spec) {
     m_spec = spec;
+    // The ids now name the new spec's points: the next pointer move reports its point even when the id is the same.
+    m_hoveredPoint = kPointUnknown;
     m_plot->clearPlottables();
     m_plot->clearItems();
     const ChartRanges ranges = chartRanges(m_spec);
@@ -379,7 +381,7 @@ std::optional<int> ChartWidget::pointAt(QPointF at) const {
             }
         }
     }
-    const std::optional<size_t> found = nearestWithin(pixels, at, nearest->radius);
+    const std::optional<size_t> found = nearestWithin(pixels, at, nearest->radius, nearest->inclusive);
     return found ? std::optional<int>(ids[*found]) : std::nullopt;
 }
 
