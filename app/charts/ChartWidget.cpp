@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace plovik::charts {
 
@@ -356,6 +358,33 @@ void ChartWidget::placeTitles() {
         m_xTitle->position->setCoords(plot.right() + 1, outer.bottom() + 1 - m_plot->xAxis->padding());
     }
     if (m_yTitle) m_yTitle->position->setCoords(m_plot->axisRect()->outerRect().right() + 1, plot.top() - kTitleGap);
+    // A vertical rule's annotation reads from the rule to the right; one that would run past the plot, as at a
+    // rule on the last date, reads to the left of its rule instead. Annotations that would overlap go down a line.
+    std::vector<std::pair<double, QCPItemText*>> annotations;
+    for (int i = 0; i < m_plot->itemCount(); ++i) {
+        auto* text = qobject_cast<QCPItemText*>(m_plot->item(i));
+        if (!text || text == m_xTitle || text == m_yTitle || text->property("horizontal").toBool()) continue;
+        annotations.emplace_back(m_plot->xAxis->coordToPixel(text->position->coords().x()), text);
+    }
+    std::stable_sort(annotations.begin(), annotations.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<double> lineEnds;  // the right end of the last annotation on each line
+    for (const auto& [x, text] : annotations) {
+        const QMargins padding = text->padding();
+        const QFontMetricsF metrics(text->font());
+        const double width = metrics.horizontalAdvance(text->text()) + padding.left() + padding.right();
+        const bool before = x + width > plot.right() + 1;
+        const double left = before ? x - width : x;
+        size_t line = 0;
+        while (line < lineEnds.size() && lineEnds[line] > left) ++line;
+        if (line == lineEnds.size()) lineEnds.push_back(0);
+        lineEnds[line] = left + width;
+        text->setPositionAlignment((before ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        text->position->setTypeY(QCPItemPosition::ptAbsolute);
+        text->position->setCoords(
+            text->position->coords().x(),
+            plot.top() + static_cast<double>(line) * (metrics.height() + padding.top() + padding.bottom()));
+    }
 }
 
 QPointF ChartWidget::pixelForValue(QPointF value) const {
