@@ -12,6 +12,7 @@ namespace plovik::ChatMap {
 namespace {
 
 constexpr double kMinTopDollars = 0.01;
+constexpr double kLogPadding = 1.3;  // a factor on the log axis
 constexpr double kRuleOpacity = 0.8;
 const QVector<qreal> kRuleDash = {5, 4};
 
@@ -73,6 +74,11 @@ charts::ChartSpec spec(const std::vector<ChatSummary>& chats, int64_t redLine,
     for (int64_t value : {1, 10, 100, 1000, 10000})
         xTicks.push_back({static_cast<double>(value), formatInteger(value)});
     chart.x.scale = AxisScale::Logarithmic;
+    // A little room past both ends, so the dots at one reply and the longest chat's dot show whole.
+    double mostReplies = 1;
+    for (const ChatSummary& chat : chats) mostReplies = std::max(mostReplies, replies(chat));
+    chart.x.min = 1 / kLogPadding;
+    chart.x.max = mostReplies * kLogPadding;
     chart.x.ticks = std::move(xTicks);
     chart.x.grid = Palette::surfaceLine;
     chart.x.title = QStringLiteral("Replies (log scale)");

@@ -19,6 +19,7 @@ constexpr double kLineWidth = 2.5;
 constexpr double kPointArea = 30;
 constexpr double kRuleOpacity = 0.7;
 const QVector<qreal> kRuleDash = {3, 3};
+constexpr double kEndPaddingSeconds = 3 * 86'400;
 
 }  // namespace
 
@@ -78,9 +79,13 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
         Interpolation::Monotone, QString()});
     chart.marks.emplace_back(LineMark{xs, ys, Palette::accentGreen, kLineWidth, {}, Interpolation::Monotone, {}});
     chart.marks.emplace_back(std::move(dots));
-    for (const Marker& marker : drawnMarkers(markers, points))
-        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, instantOf(marker.date).seconds(), 1, kRuleDash,
+    double last = points.empty() ? 0 : xs.back();
+    for (const Marker& marker : drawnMarkers(markers, points)) {
+        const double x = instantOf(marker.date).seconds();
+        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, x, 1, kRuleDash,
                                           Palette::faded(Palette::accentYellow, kRuleOpacity), marker.label});
+        last = std::max(last, x);
+    }
 
     // The date marks stand on the weeks' own starts, every n-th week, so each names the Monday the week began on.
     std::vector<Tick> ticks;
@@ -89,6 +94,8 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     chart.x.scale = AxisScale::Time;
     chart.x.ticks = std::move(ticks);
     chart.x.grid = Palette::surfaceLine;
+    // Room past the last week or marker, so a rule there is not drawn on the plot's edge.
+    if (!points.empty()) chart.x.max = last + kEndPaddingSeconds;
     chart.y.grid = Palette::surfaceLine;
     chart.y.label = [](double value) { return Money::dollarText(value); };
     chart.interaction = NoInteraction{};

@@ -97,6 +97,10 @@ private slots:
                 rules << rule->annotation;
             }
         QCOMPARE(rules, drawn);
+        // The axis reaches a little past the last marker, so its rule stands inside the plot.
+        QVERIFY(spec.x.max);
+        QCOMPARE(*spec.x.max,
+                 QDateTime::fromString(QStringLiteral("2026-05-04T12:00:00Z"), Qt::ISODate).toSecsSinceEpoch() * 1.0);
     }
 
     void areaAndLineShareTheCurve() {
