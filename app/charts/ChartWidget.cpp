@@ -370,20 +370,19 @@ void ChartWidget::placeTitles() {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<double> lineEnds;  // the right end of the last annotation on each line
     for (const auto& [x, text] : annotations) {
-        const QMargins padding = text->padding();
-        const QFontMetricsF metrics(text->font());
-        const double width = metrics.horizontalAdvance(text->text()) + padding.left() + padding.right();
-        const bool before = x + width > plot.right() + 1;
-        const double left = before ? x - width : x;
+        // The box QCustomPlot draws the text in.
+        const QRect box = QFontMetrics(text->font())
+                              .boundingRect(0, 0, 0, 0, Qt::TextDontClip | text->textAlignment(), text->text())
+                              .marginsAdded(text->padding());
+        const bool before = x + box.width() > plot.right() + 1;
+        const double left = before ? x - box.width() : x;
         size_t line = 0;
         while (line < lineEnds.size() && lineEnds[line] > left) ++line;
         if (line == lineEnds.size()) lineEnds.push_back(0);
-        lineEnds[line] = left + width;
+        lineEnds[line] = left + box.width();
         text->setPositionAlignment((before ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
         text->position->setTypeY(QCPItemPosition::ptAbsolute);
-        text->position->setCoords(
-            text->position->coords().x(),
-            plot.top() + static_cast<double>(line) * (metrics.height() + padding.top() + padding.bottom()));
+        text->position->setCoords(text->position->coords().x(), plot.top() + static_cast<double>(line) * box.height());
     }
 }
 
