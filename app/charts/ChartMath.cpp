@@ -335,13 +335,13 @@ std::vector<QPointF> shapedLine(std::span<const double> xs, std::span<const doub
     return points;
 }
 
-std::optional<size_t> nearestWithin(std::span<const QPointF> positions, QPointF at, double radius) {
+std::optional<size_t> nearestWithin(std::span<const QPointF> positions, QPointF at, double radius, bool inclusive) {
     std::optional<size_t> best;
     double bestDistance = radius * radius;
     for (size_t i = 0; i < positions.size(); ++i) {
         const QPointF d = positions[i] - at;
         const double distance = QPointF::dotProduct(d, d);
-        if (distance < bestDistance || (!best && distance == bestDistance)) {
+        if (distance < bestDistance || (!best && inclusive && distance == bestDistance)) {
             best = i;
             bestDistance = distance;
         }

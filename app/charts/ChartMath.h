@@ -78,8 +78,10 @@ std::vector<QPointF> monotoneSample(std::span<const QPointF> points, int perSegm
 // Pairs with a value that is not finite are left out.
 std::vector<QPointF> shapedLine(std::span<const double> xs, std::span<const double> ys, Interpolation how);
 
-// The index of the position nearest `at` within `radius` (inclusive); of two at the same distance, the first.
-std::optional<size_t> nearestWithin(std::span<const QPointF> positions, QPointF at, double radius);
+// The index of the position nearest `at` within `radius` (a position exactly `radius` away counts only when
+// `inclusive`); of two at the same distance, the first.
+std::optional<size_t> nearestWithin(std::span<const QPointF> positions, QPointF at, double radius,
+                                    bool inclusive = true);
 
 // The index of the x nearest `x`, or nothing when `x` lies outside [xs.front(), xs.back()] (xs increasing).
 std::optional<size_t> indexForX(std::span<const double> xs, double x);

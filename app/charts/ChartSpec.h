@@ -109,9 +109,11 @@ struct Legend {
 };
 
 struct NoInteraction {};
-// Hover and click report the id of the point nearest the pointer, when within `radius` pixels.
+// Hover and click report the id of the point nearest the pointer, when within `radius` pixels (a point exactly
+// `radius` away counts only when `inclusive`).
 struct NearestPoint {
     double radius = 20;
+    bool inclusive = true;
 };
 // Hover reports the index of the x value under the pointer (the nearest of `xs`).
 struct PointerIndex {

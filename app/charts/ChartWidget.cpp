@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace plovik::charts {
 
@@ -224,6 +226,8 @@ ChartWidget::~ChartWidget() = default;
 
 void ChartWidget::setSpec(const ChartSpec& spec) {
     m_spec = spec;
+    // The ids now name the new spec's points: the next pointer move reports its point even when the id is the same.
+    m_hoveredPoint = kPointUnknown;
     m_plot->clearPlottables();
     m_plot->clearItems();
     const ChartRanges ranges = chartRanges(m_spec);
@@ -354,6 +358,32 @@ void ChartWidget::placeTitles() {
         m_xTitle->position->setCoords(plot.right() + 1, outer.bottom() + 1 - m_plot->xAxis->padding());
     }
     if (m_yTitle) m_yTitle->position->setCoords(m_plot->axisRect()->outerRect().right() + 1, plot.top() - kTitleGap);
+    // A vertical rule's annotation reads from the rule to the right; one that would run past the plot, as at a
+    // rule on the last date, reads to the left of its rule instead. Annotations that would overlap go down a line.
+    std::vector<std::pair<double, QCPItemText*>> annotations;
+    for (int i = 0; i < m_plot->itemCount(); ++i) {
+        auto* text = qobject_cast<QCPItemText*>(m_plot->item(i));
+        if (!text || text == m_xTitle || text == m_yTitle || text->property("horizontal").toBool()) continue;
+        annotations.emplace_back(m_plot->xAxis->coordToPixel(text->position->coords().x()), text);
+    }
+    std::stable_sort(annotations.begin(), annotations.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<double> lineEnds;  // the right end of the last annotation on each line
+    for (const auto& [x, text] : annotations) {
+        // The box QCustomPlot draws the text in.
+        const QRect box = QFontMetrics(text->font())
+                              .boundingRect(0, 0, 0, 0, Qt::TextDontClip | text->textAlignment(), text->text())
+                              .marginsAdded(text->padding());
+        const bool before = x + box.width() > plot.right() + 1;
+        const double left = before ? x - box.width() : x;
+        size_t line = 0;
+        while (line < lineEnds.size() && lineEnds[line] > left) ++line;
+        if (line == lineEnds.size()) lineEnds.push_back(0);
+        lineEnds[line] = left + box.width();
+        text->setPositionAlignment((before ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        text->position->setTypeY(QCPItemPosition::ptAbsolute);
+        text->position->setCoords(text->position->coords().x(), plot.top() + static_cast<double>(line) * box.height());
+    }
 }
 
 QPointF ChartWidget::pixelForValue(QPointF value) const {
@@ -379,7 +409,7 @@ std::optional<int> ChartWidget::pointAt(QPointF at) const {
             }
         }
     }
-    const std::optional<size_t> found = nearestWithin(pixels, at, nearest->radius);
+    const std::optional<size_t> found = nearestWithin(pixels, at, nearest->radius, nearest->inclusive);
     return found ? std::optional<int>(ids[*found]) : std::nullopt;
 }
 

@@ -51,6 +51,7 @@ private:
     QCPItemText* m_xTitle = nullptr;
     QCPItemText* m_yTitle = nullptr;
     ChartSpec m_spec;
+    static constexpr int kPointUnknown = -2;
     int m_hoveredPoint = -1;
     int m_hoveredIndex = -1;
     bool m_replotPending = false;  // a spec set while hidden, not drawn yet

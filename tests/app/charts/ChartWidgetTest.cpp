@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <qcustomplot.h>
+
 namespace plovik::charts {
 
 namespace {
@@ -142,6 +144,28 @@ private slots:
         QTest::mouseMove(&shown.chart, shown.chart.pixelForValue({x, 5}).toPoint());
         QVERIFY(!spy.isEmpty());
         QCOMPARE(spy.last().at(0).toInt(), expected);
+    }
+
+    void ruleAnnotationsStayInsideThePlotAndApart() {
+        // Two rules close together and one on the plot's right edge, all with the same long annotation.
+        const QString label = QStringLiteral("A long annotation");
+        ChartSpec spec = pointsSpec({point(1, 1, 0)}, NoInteraction{});
+        for (double x : {5.0, 5.2, 10.0})
+            spec.marks.push_back(RuleMark{RuleOrientation::Vertical, x, 1, {}, kRed, label});
+        Shown shown(spec);
+        auto* plot = shown.chart.findChild<QCustomPlot*>();
+        QVERIFY(plot);
+        std::vector<QRectF> boxes;
+        for (auto* text : plot->findChildren<QCPItemText*>())
+            if (text->text() == label)
+                boxes.emplace_back(text->topLeft->pixelPosition(), text->bottomRight->pixelPosition());
+        QCOMPARE(boxes.size(), size_t(3));
+        const QRect area = plot->axisRect()->rect();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            QVERIFY(boxes[i].left() >= area.left() - 0.5);
+            QVERIFY(boxes[i].right() <= area.right() + 1.5);
+            for (size_t j = i + 1; j < boxes.size(); ++j) QVERIFY(!boxes[i].intersects(boxes[j]));
+        }
     }
 };
 

@@ -1,16 +1,25 @@
 #include "tests/app/shots/DashboardShots.h"
 
+#include "app/charts/ChartWidget.h"
+#include "app/dashboard/ChatMapPanel.h"
 #include "app/dashboard/DashboardTiles.h"
+#include "app/dashboard/DollarTrendPanel.h"
 #include "app/dashboard/WhereItWentPanel.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/Marker.h"
+#include "app/models/PreferenceKeys.h"
+#include "app/models/Preferences.h"
 #include "app/shell/AppContext.h"
 #include "app/widgets/Backdrop.h"
 #include "core/analysis/Analysis.h"
 #include "core/logs/PlanLimits.h"
 #include "core/store/Store.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,7 +48,67 @@ Fixture load(AppContext& context) {
     return fixture;
 }
 
+Money fixtureMoney(const Fixture& fixture, Plan plan) {
+    const std::optional<PlanMoney> planMoney = PlanMoney::make(*fixture.analysis, plan, fixture.readings, fixture.now);
+    return Money{plan, planMoney ? std::optional(planMoney->rate()) : std::nullopt};
+}
+
+// A backdrop holding one panel `width` pixels wide (or the full width) at the top left.
+std::unique_ptr<Backdrop> host(QWidget* panel, std::optional<int> width) {
+    auto host = std::make_unique<Backdrop>();
+    auto* layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(24, 24, 24, 24);
+    panel->setParent(host.get());
+    if (width) panel->setFixedWidth(*width);
+    layout->addWidget(panel, 0, width ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignTop);
+    layout->addStretch(1);
+    return host;
+}
+
 }  // namespace
+
+std::unique_ptr<QWidget> chatMap(AppContext& context, ChatMapShot shot) {
+    const Fixture fixture = load(context);
+    const PeriodWindows windows = periodWindows(Period::quarter, fixture.now);
+    std::vector<ChatSummary> chats;
+    if (shot != ChatMapShot::empty)
+        chats = InsightsQuestions::chatsInRange(*fixture.analysis, {}, windows.current.from, windows.current.to);
+    const Money money = fixtureMoney(fixture, Plan::max5);
+    auto* panel = new ChatMapPanel(
+        context, chats, fixture.analysis->settings().redLine, 300, [money](const std::string&) { return money; },
+        [](const QString&) {});
+    std::unique_ptr<Backdrop> shown = host(panel, std::nullopt);
+    if (shot == ChatMapShot::hover && !chats.empty()) {
+        // The most expensive chat under the pointer, once the chart has its size.
+        const auto top = std::max_element(chats.begin(), chats.end(), [](const ChatSummary& a, const ChatSummary& b) {
+            return a.usdWithHelpers().value_or(0) < b.usdWithHelpers().value_or(0);
+        });
+        const QPointF value(static_cast<double>(std::max<int64_t>(top->replies, 1)),
+                            static_cast<double>(top->maxContext));
+        QTimer::singleShot(0, panel, [panel, value] {
+            QWidget* plot = panel->chart()->findChild<QWidget*>();
+            const QPointF at = plot->mapFrom(panel->chart(), panel->chart()->pixelForValue(value));
+            QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(plot, &move);
+        });
+    }
+    return shown;
+}
+
+std::unique_ptr<QWidget> dollarTrend(AppContext& context, int chartHeight, bool empty) {
+    const Fixture fixture = load(context);
+    std::vector<Analysis::Bucket> weeks;
+    if (!empty) weeks = fixture.analysis->buckets(Analysis::Grouping::week);
+    std::vector<Marker> markers =
+        decodeMarkers(context.preferences().data(PreferenceKeys::trendMarkers).value_or(QByteArray()).toStdString())
+            .value_or(std::vector<Marker>{});
+    // The fixture's nudges are installed at its now.
+    markers = InsightsQuestions::allMarkers(markers, dateOf(fixture.now));
+    const Money money = fixtureMoney(fixture, Plan::max5);
+    auto* panel =
+        new DollarTrendPanel(context, weeks, markers, chartHeight, [money](const Analysis::Bucket&) { return money; });
+    return host(panel, chartHeight == 300 ? std::nullopt : std::optional(560));
+}
 
 std::unique_ptr<QWidget> dashboardTiles(AppContext& context, Period period, Plan plan, bool withReadings) {
     const Fixture fixture = load(context);

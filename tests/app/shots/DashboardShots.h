@@ -19,5 +19,12 @@ namespace plovik::shots {
 std::unique_ptr<QWidget> dashboardTiles(AppContext& context, Period period, Plan plan, bool withReadings);
 // The panel 360 pixels wide, for the 90 days before now or for a period without use.
 std::unique_ptr<QWidget> whereItWent(AppContext& context, bool empty);
+// The chat map of the 90 days before now, full width and 300 pixels high: as it opens, with the most expensive
+// chat hovered, or without chats.
+enum class ChatMapShot { plain, hover, empty };
+std::unique_ptr<QWidget> chatMap(AppContext& context, ChatMapShot shot);
+// The dollar trend of all weeks with the fixture's markers and its nudges' install, full width at a chart height of
+// 300 or 560 pixels wide otherwise; or without weeks.
+std::unique_ptr<QWidget> dollarTrend(AppContext& context, int chartHeight, bool empty);
 
 }  // namespace plovik::shots

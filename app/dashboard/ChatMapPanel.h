@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/models/Money.h"
+#include "core/analysis/ChatSummary.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace plovik {
+
+class AppContext;
+class ElidedLabel;
+namespace charts {
+class ChartWidget;
+}
+
+// "Chat map": the period's chats as dots of replies against peak context, sized by dollars and coloured against
+// the red line. Hovering a dot names its chat under the chart; clicking one opens it. The hovered chat is its only
+// state: it stays named across a new list of chats until the pointer moves.
+class ChatMapPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    using MoneyFor = std::function<Money(const std::string& chat)>;
+    using Open = std::function<void(const QString& chat)>;
+
+    // The title row's help button writes the context's preferences and sends its help command.
+    ChatMapPanel(AppContext& context, std::vector<ChatSummary> chats, int64_t redLine, int chartHeight, MoneyFor money,
+                 Open open, QWidget* parent = nullptr);
+
+    void setChats(std::vector<ChatSummary> chats);
+
+    const std::optional<ChatSummary>& hovered() const { return m_hover; }
+    charts::ChartWidget* chart() const { return m_chart; }
+    QLabel* emptyLabel() const { return m_empty; }
+    QWidget* captionRow() const { return m_caption; }
+    QLabel* explanationLabel() const { return m_explanation; }
+    ElidedLabel* hoverTitle() const { return m_hoverTitle; }
+    QLabel* hoverNumbers() const { return m_hoverNumbers; }
+
+private:
+    void hoverPoint(int id);
+    void refresh();
+
+    std::vector<ChatSummary> m_chats;
+    int64_t m_redLine;
+    MoneyFor m_money;
+    Open m_open;
+    std::optional<ChatSummary> m_hover;
+
+    charts::ChartWidget* m_chart;
+    QLabel* m_empty;
+    QWidget* m_caption;
+    QLabel* m_explanation;
+    ElidedLabel* m_hoverTitle;
+    QLabel* m_hoverNumbers;
+    QLabel* m_openHint;
+};
+
+}  // namespace plovik
