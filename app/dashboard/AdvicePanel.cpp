@@ -89,9 +89,8 @@ void fill(QWidget* widget, const QColor& colour) {
 
 AdviceCard::AdviceCard(int number, const Advice::Item& item, const Money& money, std::function<void()> open,
                        QWidget* parent)
-    : QAbstractButton(parent) {
+    : HoverButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
         if (open) open();
     });
@@ -118,26 +117,13 @@ AdviceCard::AdviceCard(int number, const Advice::Item& item, const Money& money,
 }
 
 void AdviceCard::paintEvent(QPaintEvent*) {
-    fill(this, Palette::white(m_hover ? 0.07 : 0.035));
-}
-
-void AdviceCard::enterEvent(QEnterEvent* event) {
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void AdviceCard::leaveEvent(QEvent* event) {
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    fill(this, Palette::white(hovered() ? 0.07 : 0.035));
 }
 
 AdviceRow::AdviceRow(int number, const Advice::Item& item, const Money& money, std::function<void()> open,
                      QWidget* parent)
-    : QAbstractButton(parent) {
+    : HoverButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
         if (open) open();
     });
@@ -164,19 +150,7 @@ AdviceRow::AdviceRow(int number, const Advice::Item& item, const Money& money, s
 }
 
 void AdviceRow::paintEvent(QPaintEvent*) {
-    if (m_hover) fill(this, Palette::white(0.05));
-}
-
-void AdviceRow::enterEvent(QEnterEvent* event) {
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void AdviceRow::leaveEvent(QEvent* event) {
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    if (hovered()) fill(this, Palette::white(0.05));
 }
 
 AdvicePanel::AdvicePanel(AppContext& context, const Advice& advice, const Money& money, int columns, int rowColumns,

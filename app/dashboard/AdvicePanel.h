@@ -3,6 +3,8 @@
 #include "app/models/Money.h"
 #include "core/findings/Finding.h"
 
+#include "app/widgets/HoverButton.h"
+
 #include <QAbstractButton>
 #include <QString>
 #include <QWidget>
@@ -21,41 +23,27 @@ class IndicativeNote;
 
 // One advice item as a card of the Dashboard's grid: number badge, action (two lines at most), reason and saving.
 // The whole card is one button; it lightens under the pointer.
-class AdviceCard : public QAbstractButton {
+class AdviceCard : public HoverButton {
     Q_OBJECT
 
 public:
     AdviceCard(int number, const Advice::Item& item, const Money& money, std::function<void()> open,
                QWidget* parent = nullptr);
 
-    bool hovered() const { return m_hover; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool m_hover = false;
 };
 
 // One advice item as a row of the Findings screen: badge, action and reason in full, saving and a chevron.
-class AdviceRow : public QAbstractButton {
+class AdviceRow : public HoverButton {
     Q_OBJECT
 
 public:
     AdviceRow(int number, const Advice::Item& item, const Money& money, std::function<void()> open,
               QWidget* parent = nullptr);
 
-    bool hovered() const { return m_hover; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool m_hover = false;
 };
 
 // The period's advice: a headline and the ranked items, as cards side by side (`columns` 2 or more) or as rows

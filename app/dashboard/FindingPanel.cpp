@@ -219,10 +219,9 @@ void CommandList::paintEvent(QPaintEvent*) {
 }
 
 EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QString&)> open, QWidget* parent)
-    : QAbstractButton(parent) {
+    : HoverButton(parent) {
     const bool hasChat = evidence.chat.has_value();
     setEnabled(hasChat);
-    setAttribute(Qt::WA_Hover);
     // A button would keep the width of all its texts; the row's columns narrow instead.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (hasChat) {
@@ -259,19 +258,7 @@ EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QStr
 }
 
 void EvidenceRow::paintEvent(QPaintEvent*) {
-    if (m_hover && isEnabled()) fillRounded(this, Palette::white(0.05), 0);
-}
-
-void EvidenceRow::enterEvent(QEnterEvent* event) {
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void EvidenceRow::leaveEvent(QEvent* event) {
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    if (hovered() && isEnabled()) fillRounded(this, Palette::white(0.05), 0);
 }
 
 FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Money& money,

@@ -3,6 +3,8 @@
 #include "app/models/Money.h"
 #include "core/findings/Finding.h"
 
+#include "app/widgets/HoverButton.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
@@ -85,23 +87,17 @@ protected:
 
 // One chat (or project) behind a finding, as a row that opens the chat. A row without a chat is disabled: no
 // chevron, no highlight under the pointer.
-class EvidenceRow : public QAbstractButton {
+class EvidenceRow : public HoverButton {
     Q_OBJECT
 
 public:
     EvidenceRow(const Evidence& evidence, std::function<void(const QString&)> open, QWidget* parent = nullptr);
 
-    bool hovered() const { return m_hover; }
     static constexpr int kTimeColumn = 120;
     static constexpr int kProjectColumn = 90;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool m_hover = false;
 };
 
 // One finding in full: its header (symbol, title, code, saving), the explanation, the proposed change, and what
