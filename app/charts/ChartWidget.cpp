@@ -226,7 +226,7 @@ ChartWidget::~ChartWidget() = default;
 
 void ChartWidget::setSpec(const ChartSpec& spec) {
     m_spec = spec;
-    // The ids now name the new spec's points: the next pointer move reports its point even when the id is the same.
+    // The ids now name the new chart's points: the next pointer move reports its point even when the id is the same.
     m_hoveredPoint = kPointUnknown;
     m_plot->clearPlottables();
     m_plot->clearItems();

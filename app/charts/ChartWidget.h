@@ -54,7 +54,7 @@ private:
     static constexpr int kPointUnknown = -2;
     int m_hoveredPoint = -1;
     int m_hoveredIndex = -1;
-    bool m_replotPending = false;  // a spec set while hidden, not drawn yet
+    bool m_replotPending = false;  // a chart described while hidden, not drawn yet
 };
 
 }  // namespace plovik::charts

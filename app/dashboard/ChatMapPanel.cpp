@@ -90,7 +90,7 @@ void ChatMapPanel::setChats(std::vector<ChatSummary> chats) {
 void ChatMapPanel::hoverPoint(int id) {
     std::optional<ChatSummary> hover;
     if (id >= 0 && static_cast<size_t>(id) < m_chats.size()) hover = m_chats[id];
-    // The chart reports its point again after every new spec; the same chat needs no redraw.
+    // The chart reports its point again after every new chart description; the same chat needs no redraw.
     if ((hover ? std::optional(hover->id) : std::nullopt) == (m_hover ? std::optional(m_hover->id) : std::nullopt))
         return;
     m_hover = std::move(hover);
