@@ -81,6 +81,7 @@ FixtureHome::FixtureHome(Contents contents) : m_root(makeRoot()), m_home(m_root 
     if (contents == Contents::empty) return;
     try {
         writeProjects();
+        if (contents == Contents::logsOnly) return;
         scanStore();
         installNudges();
         writeLimitReadings();

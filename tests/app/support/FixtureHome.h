@@ -21,11 +21,12 @@ namespace plovik::test {
 // - home/.claude/plovik: the nudges and 30 days of plan-limit readings in state/limits.jsonl;
 // - the app's preferences: the Max 5x plan chosen, the welcome sheet no longer shown at launch, two trend markers;
 // - a TestClock standing at 2026-08-01 09:30 in Europe/Berlin, and the en_US locale.
-// The empty variant is a home with nothing in it, for the first-run states. Either way the context's dialogs,
+// The empty variant is a home with nothing in it, for the first-run states; the logs-only one holds the chat logs
+// and nothing else (no store, no settings, no nudges), as a new user's home does. Either way the context's dialogs,
 // notifications, clipboard and file manager are the test ones (TestPlatform). Everything is removed at the end.
 class FixtureHome {
 public:
-    enum class Contents { full, empty };
+    enum class Contents { full, empty, logsOnly };
 
     static constexpr uint64_t kSeed = 17;
     static constexpr int64_t kProjectBytes = int64_t{15} << 20;
