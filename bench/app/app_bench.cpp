@@ -234,7 +234,7 @@ void scanAndRebuild(benchmark::State& state) {
         runUntil([&] { return window.library().dataVersion() != before && rebuilt(window); });
         longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
         state.SetIterationTime(secondsSince(start));
-        if (window.library().lastReport() && window.library().lastReport()->filesParsed() == 0)
+        if (window.library().lastReport() && window.library().lastReport()->filesParsed == 0)
             state.SkipWithError("the scan found no new file");
     }
     state.counters["longest_stall_ms"] = longestStallMs;
