@@ -176,9 +176,11 @@ void firstFrame(benchmark::State& state) {
         const auto start = Clock::now();
         auto window = std::make_unique<MainWindow>(context);
         window->resize(MainWindow::kDefaultSize);
-        PaintWatch watch(&window->root());
-        window->show();
-        watch.waitForPaint();
+        {
+            PaintWatch watch(&window->root());
+            window->show();
+            watch.waitForPaint();
+        }
         state.SetIterationTime(secondsSince(start));
         // The rebuild that the window started ends before the next one starts.
         window.reset();
