@@ -31,7 +31,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 bash scripts/run-benchmarks.sh build/release
 phase "plovik-shots on a virtual display"
-xvfb-run -a -s "-screen 0 2560x1600x24" build/release/bin/plovik-shots --out build/screenshots skeleton
+xvfb-run -a -s "-screen 0 2560x1600x24" build/release/bin/plovik-shots --out build/screenshots main
 
 if [ -f fuzz/run.sh ]; then phase "fuzzers"; bash fuzz/run.sh 20; fi
 echo "all tests and benchmark smoke runs finished in ${SECONDS} s"

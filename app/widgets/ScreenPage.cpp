@@ -13,12 +13,13 @@ ScreenPage::ScreenPage(QWidget* parent) : QScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(kSideMargin, kTopMargin, kSideMargin, kBottomMargin);
     m_column->setSpacing(kSpacing);
     m_column->addStretch(1);  // the views stay at the top of a page taller than they are
     setWidget(content);
+    // After setWidget, which turns the widget's background filling on.
+    content->setAutoFillBackground(false);
 }
 
 void ScreenPage::addWidget(QWidget* widget, Qt::Alignment alignment) {

@@ -1,16 +1,18 @@
 #include "tests/app/shots/ChromeShots.h"
 
-#include "app/shell/SheetHost.h"
+#include "app/models/Navigator.h"
+#include "app/shell/AppMenu.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "app/shell/TopBar.h"
 #include "app/shell/TrafficLights.h"
 #include "app/widgets/Backdrop.h"
 #include "app/widgets/Fonts.h"
-#include "app/widgets/GlassPillButton.h"
 #include "app/widgets/Palette.h"
-#include "app/widgets/Symbols.h"
-#include "app/widgets/TextLabels.h"
 
+#include <QEvent>
+#include <QMenu>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <array>
 
@@ -18,79 +20,36 @@ namespace plovik::shots {
 
 namespace {
 
-class SymbolBox : public QWidget {
+// Keeps the app menu drawn inside the window under the brand, as it opens there, so that the window's picture
+// holds it (a popup is a window of its own, which a picture of the main window leaves out).
+class MenuInWindow : public QObject {
 public:
-    SymbolBox(QString name, int size, QColor colour, QWidget* parent)
-        : QWidget(parent), m_name(std::move(name)), m_size(size), m_colour(colour) {
-        setFixedSize(size + 8, size + 8);
+    explicit MenuInWindow(MainWindow& window) : QObject(&window), m_window(window) {
+        QMenu* menu = window.menu().menu();
+        menu->setWindowFlags(Qt::Widget);
+        menu->setParent(&window);
+        window.installEventFilter(this);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        Symbols::draw(painter, rect(), m_name, m_size, m_colour);
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Once the window has laid itself out at its new size.
+        if (watched == &m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            QMetaObject::invokeMethod(this, &MenuInWindow::place, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
     }
 
 private:
-    QString m_name;
-    int m_size;
-    QColor m_colour;
-};
-
-PlainLabel* label(const QString& text, const QFont& font, QColor colour, QWidget* parent) {
-    auto* made = new PlainLabel(text, parent);
-    made->setFont(font);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    made->setPalette(palette);
-    return made;
-}
-
-// Symbol, title and a line saying the part is not built yet, centred; a sheet adds a Close pill.
-QWidget* placeholder(const QString& symbol, const QString& title, GlassPillButton** close = nullptr) {
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(48, 40, 48, 32);
-    layout->setSpacing(10);
-    layout->addStretch();
-    layout->addWidget(new SymbolBox(symbol, 44, Palette::textTertiary, panel), 0, Qt::AlignHCenter);
-    layout->addWidget(label(title, Fonts::ui(22, Fonts::Weight::bold), Palette::textPrimary, panel), 0,
-                      Qt::AlignHCenter);
-    layout->addWidget(
-        label(QStringLiteral("This part of Plovik isn't built yet."), Fonts::ui(14), Palette::textSecondary, panel), 0,
-        Qt::AlignHCenter);
-    if (close) {
-        layout->addSpacing(14);
-        *close = new GlassPillButton(QStringLiteral("Close"), GlassPillButton::Kind::secondary, panel);
-        layout->addWidget(*close, 0, Qt::AlignHCenter);
-    }
-    layout->addStretch();
-    return panel;
-}
-
-class SheetHostWindow : public Backdrop {
-public:
-    SheetHostWindow() {
-        (new TrafficLights(this))->move(20, 22);
-        m_screen = placeholder(QStringLiteral("gauge.with.dots.needle.33percent"), QStringLiteral("Dashboard"));
-        m_screen->setParent(this);
-        m_host = new SheetHost(this);
-        GlassPillButton* close = nullptr;
-        QWidget* sheet = placeholder(QStringLiteral("sparkles"), QStringLiteral("Welcome to Plovik"), &close);
-        sheet->setMinimumWidth(460);
-        QObject::connect(close, &GlassPillButton::clicked, m_host, &SheetHost::dismiss);
-        m_host->present({std::unique_ptr<QWidget>(sheet), [host = m_host] { host->dismiss(); }});
+    void place() {
+        QMenu* menu = m_window.menu().menu();
+        const QWidget* brand = m_window.root().topBar()->brand();
+        menu->adjustSize();
+        menu->move(brand->mapTo(&m_window, QPoint(0, brand->height() + 4)));
+        menu->show();
+        menu->raise();
     }
 
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        m_screen->setGeometry(0, 60, width(), height() - 60);
-        m_screen->lower();
-    }
-
-private:
-    QWidget* m_screen;
-    SheetHost* m_host;
+    MainWindow& m_window;
 };
 
 class TrafficLightsSheet : public Backdrop {
@@ -122,8 +81,20 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<QWidget> sheetHostShot() {
-    return std::make_unique<SheetHostWindow>();
+std::unique_ptr<QWidget> mainWindowShot(AppContext& context) {
+    return makeMainWindow(context);
+}
+
+std::unique_ptr<QWidget> appMenuShot(AppContext& context) {
+    auto window = std::make_unique<MainWindow>(context);
+    new MenuInWindow(*window);
+    return window;
+}
+
+std::unique_ptr<QWidget> sheetHostShot(AppContext& context) {
+    auto window = std::make_unique<MainWindow>(context);
+    window->navigator().setShowWelcome(true);
+    return window;
 }
 
 std::unique_ptr<QWidget> trafficLightsShot() {

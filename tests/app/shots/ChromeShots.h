@@ -4,11 +4,18 @@
 
 #include <memory>
 
+namespace plovik {
+class AppContext;
+}
+
 namespace plovik::shots {
 
-// The window chrome on its own: a window on the backdrop with a placeholder sheet up ("sheet-host"), and the
-// traffic lights normal, hovered and inactive, at their size and enlarged ("traffic-lights").
-std::unique_ptr<QWidget> sheetHostShot();
+// The main window over the fixture home ("main"), with the app menu open under the brand ("app-menu") and with the
+// welcome sheet up over its scrim ("sheet-host"); the traffic lights normal, hovered and inactive, at their size and
+// enlarged ("traffic-lights").
+std::unique_ptr<QWidget> mainWindowShot(AppContext& context);
+std::unique_ptr<QWidget> appMenuShot(AppContext& context);
+std::unique_ptr<QWidget> sheetHostShot(AppContext& context);
 std::unique_ptr<QWidget> trafficLightsShot();
 
 }  // namespace plovik::shots

@@ -1,6 +1,5 @@
 #include "tests/app/shots/Shots.h"
 
-#include "app/shell/MainWindow.h"
 #include "tests/app/shots/ChromeShots.h"
 #include "tests/app/shots/DashboardShots.h"
 #include "tests/app/shots/ExportShots.h"
@@ -13,12 +12,13 @@ namespace plovik::shots {
 
 const std::vector<Shot>& all() {
     static const std::vector<Shot> shots = {
-        {QStringLiteral("skeleton"), QSize(1180, 820), [](AppContext& context) { return makeMainWindow(context); }},
+        {QStringLiteral("main"), QSize(1180, 820), &mainWindowShot},
+        {QStringLiteral("app-menu"), QSize(1180, 820), &appMenuShot},
         {QStringLiteral("kit-gallery"), QSize(1180, 820),
          [](AppContext&) { return std::make_unique<test::KitGallery>(); }},
         {QStringLiteral("kit-segmented-slide"), QSize(1180, 820),
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
-        {QStringLiteral("sheet-host"), QSize(1180, 820), [](AppContext&) { return sheetHostShot(); }},
+        {QStringLiteral("sheet-host"), QSize(1180, 820), &sheetHostShot},
         {QStringLiteral("traffic-lights"), QSize(520, 300), [](AppContext&) { return trafficLightsShot(); }},
         {QStringLiteral("kit-tiles"), QSize(1280, 520),
          [](AppContext&) { return std::make_unique<test::TileGallery>(); }},

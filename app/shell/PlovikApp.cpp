@@ -1,0 +1,65 @@
+#include "app/shell/PlovikApp.h"
+
+#include "app/shell/AppContext.h"
+#include "app/shell/HelpWindowHost.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/SingleInstance.h"
+#include "app/widgets/Fonts.h"
+#include "app/widgets/Palette.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace plovik::PlovikApp {
+
+namespace {
+
+void nameApplication() {
+    QApplication::setApplicationName(QStringLiteral("Plovik"));
+    QApplication::setApplicationVersion(QStringLiteral(PLOVIK_VERSION));
+}
+
+}  // namespace
+
+void prepare() {
+    nameApplication();
+    Fonts::loadAll();
+    Palette::applyToApplication();
+    QApplication::setFont(Fonts::ui(13));
+}
+
+int run() {
+    nameApplication();
+    // Before anything else: a second copy only hands its request over.
+    SingleInstance instance(SingleInstance::runtimeFolder());
+    switch (instance.start()) {
+        case SingleInstance::Start::forwarded:
+            return 0;
+        case SingleInstance::Start::failed:
+            std::fprintf(stderr, "plovik: %s\n", qPrintable(instance.errorText()));
+            return 1;
+        case SingleInstance::Start::first:
+            if (!instance.errorText().isEmpty()) std::fprintf(stderr, "plovik: %s\n", qPrintable(instance.errorText()));
+            break;
+    }
+    prepare();
+
+    AppContext context(systemFolders(), std::make_unique<SystemClock>());
+    int status = 0;
+    {
+        HelpWindowHost help(context);
+        std::unique_ptr<QWidget> window = makeMainWindow(context);
+        QObject::connect(&instance, &SingleInstance::activationRequested, window.get(),
+                         [&window] { SingleInstance::bringForward(window.get()); });
+        window->show();
+        status = QApplication::exec();
+        // The window's models ask their scans to stop as they go; the help window goes with them.
+    }
+    // What still runs in the background ends before the store it uses and the application object do.
+    context.waitForBackgroundWork();
+    return status;
+}
+
+}  // namespace plovik::PlovikApp

@@ -1,0 +1,65 @@
+#include "app/shell/Screens.h"
+
+#include "app/shell/ScreenEnvironment.h"
+#include "app/widgets/EmptyPanel.h"
+#include "app/widgets/GlassPillButton.h"
+#include "app/widgets/ScreenPage.h"
+
+#include <QVBoxLayout>
+
+namespace plovik {
+
+namespace {
+
+const QString kNotBuilt = QStringLiteral("This part of Plovik isn't built yet.");
+
+struct SheetLabel {
+    QString symbol;
+    QString title;
+};
+
+SheetLabel labelOf(Navigator::Sheet sheet) {
+    switch (sheet) {
+        case Navigator::Sheet::settings:
+            return {QStringLiteral("gearshape"), QStringLiteral("Settings")};
+        case Navigator::Sheet::plans:
+            return {QStringLiteral("dollarsign.circle.fill"), QStringLiteral("Compare plans")};
+        case Navigator::Sheet::welcome:
+            break;
+    }
+    return {QStringLiteral("sparkles"), QStringLiteral("Welcome to Plovik")};
+}
+
+}  // namespace
+
+std::unique_ptr<QWidget> makePlaceholderScreen(Screen screen) {
+    auto page = std::make_unique<ScreenPage>();
+    page->addWidget(new EmptyPanel(symbol(screen), title(screen), kNotBuilt));
+    return page;
+}
+
+SheetHost::Sheet makePlaceholderSheet(Navigator::Sheet sheet, Navigator& navigator) {
+    const SheetLabel label = labelOf(sheet);
+    auto content = std::make_unique<QWidget>();
+    content->setMinimumWidth(520);
+    auto* column = new QVBoxLayout(content.get());
+    column->setContentsMargins(28, 28, 28, 24);
+    column->setSpacing(18);
+    column->addWidget(new EmptyPanel(label.symbol, label.title, kNotBuilt, std::nullopt, content.get()));
+    auto* close = new GlassPillButton(QStringLiteral("Close"), GlassPillButton::Kind::secondary, content.get());
+    column->addWidget(close, 0, Qt::AlignRight);
+    // The flag is the sheet's state: lowering it takes the sheet down (SheetHost::bind).
+    const auto lower = [&navigator, sheet] { navigator.setShows(sheet, false); };
+    QObject::connect(close, &QAbstractButton::clicked, &navigator, lower);
+    return {std::move(content), lower};
+}
+
+std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& /*environment*/) {
+    return makePlaceholderScreen(screen);
+}
+
+SheetHost::Sheet makeSheet(Navigator::Sheet sheet, ScreenEnvironment& environment) {
+    return makePlaceholderSheet(sheet, environment.navigator);
+}
+
+}  // namespace plovik

@@ -1,0 +1,261 @@
+// The main window over the benchmarks' store (PLOVIK_STORE: a copy of make_store's 1-million-reply store, which is
+// copied again here and never written; PLOVIK_CORPUS: that folder scanned into a new store; neither: a small
+// generated corpus), offscreen, with every screen and sheet as the program shows them:
+// - firstFrame: from making the window, whose library opens the store, to its first painted frame;
+// - switchScreen/N: from the navigator's switch to screen N to the new screen's first painted frame;
+// - scanAndRebuild: a scan that finds one new chat file, then the rebuild the root view starts after it, with the
+//   GUI thread's longest stall meanwhile (a 1 ms precise timer notes the gaps between its ticks, as in
+//   rebuild_stalls) in the counter longest_stall_ms.
+//
+//   cp /tmp/store1m.sqlite /tmp/copy.sqlite
+//   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 2-7 build/release/bench/app_bench
+
+#include "app/models/FolderAccess.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/models/PreferenceKeys.h"
+#include "app/models/Preferences.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "app/widgets/Fonts.h"
+#include "app/widgets/Palette.h"
+#include "bench/corpus/CorpusWriter.h"
+#include "core/store/Scanner.h"
+#include "core/store/Store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace plovik;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+QString qs(const fs::path& path) {
+    return QFile::decodeName(path.string().c_str());
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A home, config and data folder under a temporary root, the database in its place, and a folder of chat logs
+// known to the store (with a bookmark, so that the library scans it) into which the scans' new files go.
+class BenchHome {
+public:
+    BenchHome() {
+        const fs::path base = m_root.path().toStdString();
+        for (const char* folder : {"home/.claude", "config", "data", "logs/-home-bench-app"})
+            fs::create_directories(base / folder);
+        m_logs = base / "logs" / "-home-bench-app";
+        const auto under = [&](const char* name) { return qs(base / name); };
+        m_context = std::make_unique<AppContext>(
+            AppFolders{under("home"), under("config"), under("data"), under("none")}, std::make_unique<SystemClock>());
+        const fs::path database = LibraryModel::databasePath(m_context->folders()).toStdString();
+        fillDatabase(database, base);
+        auto store = Store::init(database);
+        const std::optional<QByteArray> bookmark = FolderAccess::makeBookmark(qs(base / "logs"));
+        store->addSource((base / "logs").string(), Blob(bookmark->begin(), bookmark->end()), false);
+
+        Preferences& preferences = m_context->preferences();
+        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
+        // The summary file is written as it would be for a user who chose a .claude folder.
+        FolderAccess::saveBookmark(preferences, under("home/.claude"), PreferenceKeys::claudeFolderBookmark);
+    }
+
+    AppContext& context() { return *m_context; }
+
+    // A new chat file of about 200 kB in the scanned folder.
+    void addChatFile() {
+        ++m_files;
+        std::ofstream(m_logs / ("bench-" + std::to_string(m_files) + ".jsonl"), std::ios::binary)
+            << corpus::sampleChat(static_cast<uint64_t>(m_files), 200'000);
+    }
+
+private:
+    static void fillDatabase(const fs::path& database, const fs::path& base) {
+        if (const char* given = std::getenv("PLOVIK_STORE"); given && *given) {
+            fs::copy_file(given, database);
+            return;
+        }
+        fs::path corpus;
+        if (const char* given = std::getenv("PLOVIK_CORPUS"); given && *given) {
+            corpus = given;
+        } else {
+            corpus = base / "corpus";
+            corpus::writeCorpus({corpus, int64_t{8} << 20, 40, 1});
+        }
+        auto store = Store::init(database);
+        store->addSource(corpus.string(), std::nullopt, true);
+        Scanner(store, ParseOptions::scanner(), 4)
+            .scan([](const Store::Source& s) { return fs::path(s.path); }, nullptr);
+    }
+
+    QTemporaryDir m_root;
+    fs::path m_logs;
+    std::unique_ptr<AppContext> m_context;
+    int m_files = 0;
+};
+
+BenchHome& home() {
+    static BenchHome made;
+    return made;
+}
+
+// Notes when a widget has been painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintWatch() override { m_widget->removeEventFilter(this); }
+    // Runs the event loop until the widget has been painted, and the paint has ended.
+    void waitForPaint() {
+        while (!m_painted) QApplication::processEvents(QEventLoop::AllEvents);
+    }
+    void reset() { m_painted = false; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Paint) m_painted = true;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    bool m_painted = false;
+};
+
+std::unique_ptr<MainWindow>& sharedWindowSlot() {
+    static std::unique_ptr<MainWindow> window;
+    return window;
+}
+
+bool rebuilt(const MainWindow& window) {
+    return !window.library().scanning() && !window.library().refreshing() && !window.insights().building() &&
+           window.insights().builtVersion() == window.library().dataVersion();
+}
+
+void runUntil(const std::function<bool()>& done) {
+    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The window the switches and the scans work in, made on first use with its first rebuild done.
+MainWindow& sharedWindow() {
+    std::unique_ptr<MainWindow>& window = sharedWindowSlot();
+    if (!window) {
+        window = std::make_unique<MainWindow>(home().context());
+        window->resize(MainWindow::kDefaultSize);
+        window->show();
+        QTimer ticking;  // so that the loop wakes while the pool works
+        ticking.start(5);
+        runUntil([&] { return rebuilt(*window); });
+    }
+    return *window;
+}
+
+void firstFrame(benchmark::State& state) {
+    AppContext& context = home().context();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto window = std::make_unique<MainWindow>(context);
+        window->resize(MainWindow::kDefaultSize);
+        {
+            PaintWatch watch(&window->root());
+            window->show();
+            watch.waitForPaint();
+        }
+        state.SetIterationTime(secondsSince(start));
+        // The rebuild that the window started ends before the next one starts.
+        window.reset();
+        context.waitForBackgroundWork();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(firstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void switchScreen(benchmark::State& state) {
+    const auto target = static_cast<Screen>(state.range(0));
+    MainWindow& window = sharedWindow();
+    Navigator& navigator = window.navigator();
+    const Screen away = target == Screen::sources ? Screen::findings : Screen::sources;
+    const auto switchTo = [&](Screen screen) {
+        navigator.setScreen(screen);
+        PaintWatch watch(window.root().screen());
+        watch.waitForPaint();
+    };
+    for (auto _ : state) {
+        switchTo(away);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto start = Clock::now();
+        switchTo(target);
+        state.SetIterationTime(secondsSince(start));
+    }
+    // A switch to the Dashboard or the Trend also reloads the nudge state: let it land outside the next one.
+    home().context().waitForBackgroundWork();
+    QApplication::sendPostedEvents();
+    state.SetLabel(title(target).toStdString());
+}
+BENCHMARK(switchScreen)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void scanAndRebuild(benchmark::State& state) {
+    MainWindow& window = sharedWindow();
+    double longestStallMs = 0;
+    for (auto _ : state) {
+        home().addChatFile();
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        const int64_t before = window.library().dataVersion();
+        const auto start = Clock::now();
+        ticker.start();
+        sinceTick.start();
+        window.library().scan();
+        runUntil([&] { return window.library().dataVersion() != before && rebuilt(window); });
+        longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(secondsSince(start));
+        if (window.library().lastReport() && window.library().lastReport()->filesParsed == 0)
+            state.SkipWithError("the scan found no new file");
+    }
+    state.counters["longest_stall_ms"] = longestStallMs;
+}
+BENCHMARK(scanAndRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plovik"));
+    Fonts::loadAll();
+    Palette::applyToApplication();
+    QApplication::setFont(Fonts::ui(13));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedWindowSlot().reset();
+    home().context().waitForBackgroundWork();
+    return 0;
+}

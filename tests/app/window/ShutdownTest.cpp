@@ -1,0 +1,116 @@
+#include "app/models/Navigator.h"
+#include "app/shell/AppContext.h"
+#include "core/logs/ClaudeCodeReader.h"
+#include "core/store/Scanner.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/window/WindowTestSupport.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace plovik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixtureHome;
+
+// Work held until the test opens the gate: every call counts itself and then waits.
+class Gate {
+public:
+    void pass() {
+        std::unique_lock lock(m_mutex);
+        ++m_entered;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    void open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int entered() {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_entered = 0;
+    bool m_open = false;
+};
+
+fs::path realData() {
+    // The worktree's tests/app/window, and beside the worktree the shared folder.
+    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() / "shared" /
+           "realdata";
+}
+
+}  // namespace
+
+class ShutdownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The window closes and goes while a scan's parses and a rebuild's load are held. Once the gates open, what was
+    // in flight ends and reports to no one: no parse starts after the stop, every load ends, the store is let go,
+    // and nothing is applied to the models that are gone (the sanitizers watch that).
+    void closingWhileAScanAndARebuildRun() {
+        Gate parses;  // outlive the home, whose context waits for the work they hold
+        Gate loads;
+        FixtureHome home(FixtureHome::Contents::empty);
+        test::noScanOnOpen(home);
+        const fs::path logs = home.home() / "logs";
+        fs::copy(realData() / "spotter", logs, fs::copy_options::recursive);
+        // Two parses at once, so that once two are held no other can be about to start.
+        home.context().setScannerFactory([&parses](std::shared_ptr<Store> store, int) {
+            return Scanner(std::move(store), ParseOptions::scanner(), 2,
+                           [&parses](const fs::path& file, const std::string& relPath, const ParseOptions& options) {
+                               parses.pass();
+                               return ClaudeCodeReader(options).parseFile(file, relPath);
+                           });
+        });
+
+        auto window = std::make_unique<MainWindow>(home.context());
+        window->insights().setChatLoader([&loads](Store& store) {
+            loads.pass();
+            return store.loadChats();
+        });
+        window->navigator().setShowWelcome(false);
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return loads.entered() == 1; }, 60000));
+        QVERIFY(window->insights().building());
+
+        home.platform().dialogs->folderAnswers.push_back(test::qs(logs));
+        window->library().addExtraFolder();
+        QVERIFY(QTest::qWaitFor([&] { return parses.entered() == 2; }, 60000));
+        QVERIFY(window->library().scanning());
+
+        const std::weak_ptr<Store> store = window->library().store();
+        QVERIFY(window->close());
+        window.reset();
+        QVERIFY(!store.expired());  // the scan and the load still hold it
+
+        const int parsed = parses.entered();
+        const int loaded = loads.entered();
+        parses.open();
+        loads.open();
+        home.context().waitForBackgroundWork();
+        QCoreApplication::sendPostedEvents();  // late results, for models that are gone
+        QCoreApplication::processEvents();
+        QCOMPARE(parses.entered(), parsed);
+        QCOMPARE(loads.entered(), loaded);
+        QVERIFY(store.expired());
+    }
+};
+
+PLOVIK_APP_TEST(ShutdownTest);
+
+}  // namespace plovik
+
+#include "ShutdownTest.moc"
