@@ -256,6 +256,7 @@ void DashboardView::showSetup(DashboardState::Body body) {
             library, [library] { library->chooseMainFolder(); }, Qt::QueuedConnection);
     });
     m_setup->layout()->addWidget(m_card);
+    m_card->show();
     m_cardBody = body;
     m_cardText = text;
 }
@@ -308,7 +309,10 @@ void DashboardView::makeChatMap() {
                 navigator, [navigator, chat] { navigator->goToChat(chat); }, Qt::QueuedConnection);
         },
         m_charts);
-    if (old) m_charts->layout()->replaceWidget(old.get(), m_chatMap);
+    if (old) {
+        m_charts->layout()->replaceWidget(old.get(), m_chatMap);
+        m_chatMap->show();
+    }
 }
 
 void DashboardView::updateNumbers(const PeriodView& view) {
@@ -368,6 +372,7 @@ void DashboardView::rebuildAdvice() {
             },
             m_adviceSlot);
         m_adviceSlot->layout()->addWidget(m_advice);
+        m_advice->show();  // at once, not on the next turn as a new child of a shown parent would be
     }
     m_adviceSlot->setVisible(m_advice != nullptr && m_body == DashboardState::Body::numbers);
 }

@@ -107,7 +107,8 @@ private slots:
         };
         for (const Row& row : rows) {
             const Body body = DashboardState::body(row.in);
-            QVERIFY2(body == row.body, qPrintable(QString::fromUtf8(row.name) + u": " + QString::fromUtf8(bodyName(body))));
+            QVERIFY2(body == row.body,
+                     qPrintable(QString::fromUtf8(row.name) + u": " + QString::fromUtf8(bodyName(body))));
         }
     }
 

@@ -18,6 +18,7 @@
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/MetricTile.h"
 #include "app/widgets/ScreenHero.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 #include "core/store/Store.h"
 #include "tests/app/support/AppTest.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -106,8 +108,8 @@ struct Window {
           environment{home.context(), navigator, library, insights},
           view(environment) {}
 
-    void show(int width) {
-        view.resize(width, 1100);
+    void show(int width, int height = 1100) {
+        view.resize(width, height);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         settle();
@@ -155,7 +157,7 @@ private slots:
         home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
         keepMainFolder(home, home.projectsFolder());
         Window screen(home);
-        screen.show(1480);
+        screen.show(1480, 700);  // shorter than the numbers: the page's scroll bar shows and counts as page
         QCOMPARE(screen.view.body(), DashboardState::Body::progress);
         QCOMPARE(screen.subtitle(), QStringLiteral("Your habits at a glance."));
         QVERIFY(!screen.view.hero()->badge()->isVisible());
@@ -179,7 +181,8 @@ private slots:
         QCOMPARE(screen.view.whereItWent()->width(), 360);
         QVERIFY(screen.view.dollarTrend()->x() > screen.view.whereItWent()->x());
 
-        screen.view.resize(1479, 1100);
+        QVERIFY(screen.view.page()->verticalScrollBar()->isVisible());
+        screen.view.resize(1479, 700);
         screen.settle();
         QVERIFY(!screen.view.numbersLayout().wide);
         QVERIFY(tiles[3]->y() > tiles[0]->y());
