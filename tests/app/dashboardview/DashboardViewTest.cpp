@@ -1,3 +1,4 @@
+#include "app/charts/ChartSpec.h"
 #include "app/charts/ChartWidget.h"
 #include "app/dashboard/AdvicePanel.h"
 #include "app/dashboard/ChatMapPanel.h"
@@ -20,6 +21,7 @@
 #include "app/widgets/ScreenHero.h"
 #include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
+#include "core/nudges/NudgeConfig.h"
 #include "core/store/Store.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
@@ -31,6 +33,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -132,6 +135,15 @@ struct Window {
     ScreenEnvironment environment;
     DashboardView view;
 };
+
+// The value of the chat map's horizontal rule; NaN without one.
+double redLineOf(const ChatMapPanel& panel) {
+    for (const charts::Mark& mark : panel.chart()->spec().marks)
+        if (const auto* rule = std::get_if<charts::RuleMark>(&mark);
+            rule && rule->orientation == charts::RuleOrientation::Horizontal)
+            return rule->value;
+    return std::nan("");
+}
 
 void click(QWidget* widget, QPoint at) {
     QVERIFY(widget);
@@ -294,6 +306,33 @@ private slots:
             QCOMPARE(screen.view.folderCard()->textLabel()->text(),
                      QStringLiteral("That's the .claude folder. Open it and choose the projects folder inside."));
         }
+    }
+
+    // The nudges' thresholds file moves the red line without a rebuild: the chat map draws the new one.
+    void chatMapFollowsTheRedLine() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        keepMainFolder(home, home.projectsFolder());
+        Window screen(home);
+        screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
+        screen.show(1480);
+        QCOMPARE(redLineOf(*screen.view.chatMap()), 150'000.0);
+
+        const fs::path nudgeFile = home.claudeFolder() / "plovik" / "nudge.json";
+        fs::create_directories(nudgeFile.parent_path());
+        NudgeConfig config;
+        config.redK = 120;
+        config.save(nudgeFile);
+        FolderAccess::saveBookmark(home.context().preferences(), qs(home.claudeFolder()),
+                                   PreferenceKeys::claudeFolderBookmark);
+        bool reloaded = false;
+        screen.insights.reloadNudgeState([&] { reloaded = true; });
+        QVERIFY(QTest::qWaitFor([&] { return reloaded; }, 60000));
+        screen.settle();
+        QCOMPARE(redLineOf(*screen.view.chatMap()), 120'000.0);
+        QVERIFY(screen.view.chatMap()->isVisible());
+        QCOMPARE(screen.view.chatMap()->chart()->height(), 300);
+        QCOMPARE(screen.view.chatMap()->y(), screen.view.dollarTrend()->y());
     }
 
     // A failed rebuild shows its banner over the numbers it kept; the badge says a rebuild runs.
