@@ -141,7 +141,9 @@ DashboardView::DashboardView(ScreenEnvironment& environment, QWidget* parent)
           &LibraryModel::errorChanged, &LibraryModel::unreachableChanged})
         connect(&m_library, signal, this, chrome);
 
-    refresh();
+    // The first drawing waits for the event loop too: by then the window has given the page its width, so the
+    // numbers are laid out once rather than narrow first and then again.
+    scheduleRefresh(true);
 }
 
 DashboardView::~DashboardView() = default;
