@@ -2,6 +2,7 @@
 
 #include "tests/app/shots/ChromeShots.h"
 #include "tests/app/shots/DashboardShots.h"
+#include "tests/app/shots/DashboardViewShots.h"
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/support/ChartGallery.h"
@@ -63,6 +64,20 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return advicePanel(context, 5, true); }},
         {QStringLiteral("kit-panels"), QSize(1180, 900),
          [](AppContext& context) { return std::make_unique<test::PanelsGallery>(context); }},
+        {QStringLiteral("dashboard-1480"), QSize(1480, 1180),
+         [](AppContext& context) { return dashboardScreen(context, Period::week, false); }},
+        {QStringLiteral("dashboard-1479"), QSize(1479, 1500),
+         [](AppContext& context) { return dashboardScreen(context, Period::week, false); }},
+        {QStringLiteral("dashboard-alltime"), QSize(1480, 1180),
+         [](AppContext& context) { return dashboardScreen(context, Period::all, false); }},
+        {QStringLiteral("dashboard-error"), QSize(1480, 1240),
+         [](AppContext& context) { return dashboardScreen(context, Period::week, true); }},
+        {QStringLiteral("dashboard-no-folder"), QSize(1180, 620),
+         [](AppContext&) { return dashboardSetup(DashboardSetup::noFolder); }},
+        {QStringLiteral("dashboard-locked-out"), QSize(1180, 620),
+         [](AppContext&) { return dashboardSetup(DashboardSetup::lockedOut); }},
+        {QStringLiteral("dashboard-first-scan"), QSize(1180, 620),
+         [](AppContext&) { return dashboardSetup(DashboardSetup::firstScan); }},
     };
     return shots;
 }

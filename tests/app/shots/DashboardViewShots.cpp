@@ -1,0 +1,187 @@
+#include "tests/app/shots/DashboardViewShots.h"
+
+#include "app/dashboard/DashboardView.h"
+#include "app/models/FolderAccess.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/ScreenEnvironment.h"
+#include "app/widgets/Backdrop.h"
+#include "bench/corpus/CorpusWriter.h"
+#include "core/common/Errors.h"
+#include "core/logs/ClaudeCodeReader.h"
+#include "core/store/Scanner.h"
+#include "core/store/Store.h"
+#include "tests/app/support/FixtureHome.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QVBoxLayout>
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+
+namespace plovik::shots {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixtureHome;
+
+// Parses that go through until `free` have started; every later one waits until the gate opens.
+class ParseGate {
+public:
+    explicit ParseGate(int free) : m_free(free) {}
+
+    Scanner::ParseFunction function() {
+        return [this](const fs::path& file, const std::string& relPath, const ParseOptions& options) {
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_started++ >= m_free) m_changed.wait(lock, [this] { return m_open; });
+            }
+            return ClaudeCodeReader(options).parseFile(file, relPath);
+        };
+    }
+    void open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_free;
+    int m_started = 0;
+    bool m_open = false;
+};
+
+// Runs the event loop until `ready` holds; a shot that cannot get there says so rather than show something else.
+void waitUntil(const std::function<bool()>& ready, const char* what) {
+    QDeadlineTimer deadline(60'000);
+    while (!ready()) {
+        if (deadline.hasExpired())
+            throw std::runtime_error(std::string("dashboard shot: timed out waiting for ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+void keepMainFolder(const FixtureHome& home, const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::create_directories(home.databaseFile().parent_path());
+    const std::optional<QByteArray> bookmark = FolderAccess::makeBookmark(QFile::decodeName(folder.c_str()));
+    if (!bookmark) throw std::runtime_error("dashboard shot: no bookmark for " + folder.string());
+    Store::init(home.databaseFile())->addSource(folder.string(), Blob(bookmark->begin(), bookmark->end()), true);
+}
+
+// The screen on a backdrop with the models a main window would give it. The models and the view go before the
+// home they were made over; a held scan is let go first, so that the home's context can wait for it.
+class DashboardHost final : public Backdrop {
+public:
+    DashboardHost(std::unique_ptr<FixtureHome> home, AppContext& context, std::unique_ptr<ParseGate> gate = nullptr)
+        : m_home(std::move(home)),
+          m_gate(std::move(gate)),
+          m_navigator(context.preferences()),
+          m_library(std::make_unique<LibraryModel>(context)),
+          m_insights(std::make_unique<InsightsModel>(context)),
+          m_environment{context, m_navigator, *m_library, *m_insights} {}
+
+    ~DashboardHost() override {
+        delete m_view;
+        m_insights.reset();
+        m_library.reset();
+        if (m_gate) m_gate->open();
+        if (m_home) m_home->context().waitForBackgroundWork();
+    }
+
+    void showView(Period period) {
+        m_view = new DashboardView(m_environment, this);
+        m_view->setPeriod(period);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view);
+    }
+
+    void waitForLibrary() {
+        waitUntil([this] { return !m_library->refreshing() && !m_library->scanning(); }, "the library");
+    }
+    void rebuild() {
+        bool done = false;
+        m_insights->rebuild(m_library->store(), m_library->dataVersion(), [&done] { done = true; });
+        waitUntil([&done] { return done; }, "the rebuild");
+    }
+
+    LibraryModel& library() { return *m_library; }
+    InsightsModel& insights() { return *m_insights; }
+
+private:
+    std::unique_ptr<FixtureHome> m_home;
+    std::unique_ptr<ParseGate> m_gate;
+    Navigator m_navigator;
+    std::unique_ptr<LibraryModel> m_library;
+    std::unique_ptr<InsightsModel> m_insights;
+    ScreenEnvironment m_environment;
+    DashboardView* m_view = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QWidget> dashboardScreen(AppContext& context, Period period, bool failedRebuild) {
+    auto host = std::make_unique<DashboardHost>(nullptr, context);
+    host->waitForLibrary();  // the scan at opening finds nothing new
+    host->rebuild();
+    if (failedRebuild) {
+        host->insights().setChatLoader(
+            [](Store&) -> std::vector<ChatLog> { throw StoreError(11, "database disk image is malformed"); });
+        host->rebuild();
+    }
+    host->showView(period);
+    return host;
+}
+
+std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup) {
+    auto home = std::make_unique<FixtureHome>(FixtureHome::Contents::empty);
+    AppContext& context = home->context();
+    std::unique_ptr<ParseGate> gate;
+    switch (setup) {
+        case DashboardSetup::noFolder:
+            break;
+        case DashboardSetup::lockedOut: {
+            const fs::path gone = home->projectsFolder();
+            keepMainFolder(*home, gone);
+            fs::remove_all(gone);
+            break;
+        }
+        case DashboardSetup::firstScan:
+            corpus::writeCorpus(
+                {home->projectsFolder(), FixtureHome::kProjectBytes, FixtureHome::kProjectFiles, FixtureHome::kSeed});
+            keepMainFolder(*home, home->projectsFolder());
+            gate = std::make_unique<ParseGate>(static_cast<int>(FixtureHome::kProjectFiles / 2));
+            context.setScannerFactory([held = gate.get()](std::shared_ptr<Store> store, int parallel) {
+                return Scanner(std::move(store), ParseOptions::scanner(), parallel, held->function());
+            });
+            break;
+    }
+    const bool scans = setup == DashboardSetup::firstScan;
+    auto host = std::make_unique<DashboardHost>(std::move(home), context, std::move(gate));
+    if (scans) {
+        // Half the files parsed and saved; the other half held.
+        LibraryModel& library = host->library();
+        waitUntil(
+            [&library] {
+                return library.scanning() && library.progress() &&
+                       library.progress()->filesRead >= FixtureHome::kProjectFiles / 2;
+            },
+            "half the first scan");
+    } else {
+        host->waitForLibrary();
+    }
+    host->showView(Period::week);
+    return host;
+}
+
+}  // namespace plovik::shots

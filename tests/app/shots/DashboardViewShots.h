@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/models/Period.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace plovik {
+class AppContext;
+}
+
+// The whole Dashboard screen on a backdrop (the window's top bar is not part of it), over the fixture home or over
+// homes of its own for the states before any numbers.
+namespace plovik::shots {
+
+// The fixture's numbers, rebuilt as the window would after opening it, for a period; with `failedRebuild` a second
+// rebuild fails and leaves its banner over them.
+std::unique_ptr<QWidget> dashboardScreen(AppContext& context, Period period, bool failedRebuild);
+
+enum class DashboardSetup {
+    noFolder,   // a home with nothing in it
+    lockedOut,  // a home whose store keeps a main folder that is gone
+    firstScan,  // the first scan of the fixture's logs, held half way
+};
+// The set-up states, each over a home of its own that lives as long as the widget.
+std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup);
+
+}  // namespace plovik::shots
