@@ -254,6 +254,11 @@ void FindingsView::placePanels() {
     for (FindingPanel* shown : m_panels) m_grid->removeWidget(shown);
     for (size_t i = 0; i < m_panels.size(); ++i) {
         const Cell cell = cellOf(static_cast<int>(i), m_wide);
+        // Side by side, a panel takes its column's width even when its rows would like more: otherwise two wide
+        // panels push the page past the window and its header out of reach.
+        QSizePolicy policy = m_panels[i]->sizePolicy();
+        policy.setHorizontalPolicy(m_wide ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+        m_panels[i]->setSizePolicy(policy);
         m_grid->addWidget(m_panels[i], cell.row, cell.column, Qt::AlignTop);
     }
     // Two equal columns when wide, so that a lone last panel keeps the left column's width and the right cell

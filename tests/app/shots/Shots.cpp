@@ -5,6 +5,7 @@
 #include "tests/app/shots/DashboardShots.h"
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/shots/FindingShots.h"
+#include "tests/app/shots/FindingsViewShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 #include "tests/app/support/PanelsGallery.h"
@@ -63,6 +64,12 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return advicePanel(context, 5, true); }},
         {QStringLiteral("kit-panels"), QSize(1180, 900),
          [](AppContext& context) { return std::make_unique<test::PanelsGallery>(context); }},
+        {QStringLiteral("findings-1480"), QSize(1480, 1400),
+         [](AppContext& context) { return findingsView(context, Period::week, false); }},
+        {QStringLiteral("findings-1299"), QSize(1299, 1400),
+         [](AppContext& context) { return findingsView(context, Period::week, false); }},
+        {QStringLiteral("findings-nothing"), QSize(1180, 700),
+         [](AppContext& context) { return findingsView(context, Period::week, true); }},
     };
     return shots;
 }
