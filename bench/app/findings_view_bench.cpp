@@ -71,7 +71,9 @@ struct Window {
         fs::copy_file(original, fs::path(rootPath.toStdString()) / "data" / "plovik.sqlite");
         auto owned = std::make_unique<BenchClock>();
         clock = owned.get();
-        const auto under = [&](const char* name) { return rootPath + QLatin1Char('/') + QString::fromUtf8(name); };
+        const auto under = [&](const char* name) -> QString {
+            return rootPath + QLatin1Char('/') + QString::fromUtf8(name);
+        };
         context = std::make_unique<AppContext>(AppFolders{under("home"), under("config"), under("data"), under("none")},
                                                std::move(owned));
         context->preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
@@ -164,6 +166,41 @@ void switchPeriodToAllTime(benchmark::State& state) {
     state.counters["evidence_rows"] = static_cast<double>(evidenceRows(view));
 }
 BENCHMARK(switchPeriodToAllTime)->Unit(benchmark::kMillisecond);
+
+// The same switch with every finding cut to the five evidence rows a panel lists at first: what the screen itself
+// costs, apart from the panels' hidden rows. The model's findings are put back afterwards.
+void switchPeriodToAllTimeFiveRowsEach(benchmark::State& state) {
+    Window& w = window();
+    const FindingsSnapshot full = w.insights->findings();
+    FindingsByPeriod cut = *full;
+    for (auto& [period, findings] : cut)
+        for (Finding& finding : findings)
+            if (finding.evidence.size() > size_t{FindingPanel::kFirstRows})
+                finding.evidence.resize(FindingPanel::kFirstRows);
+    const auto applyFindings = [&w](FindingsSnapshot findings) {
+        DerivedNumbers derived;
+        derived.planMoney = w.insights->planMoney();
+        derived.chatRates = w.insights->chatRates();
+        derived.findings = std::move(findings);
+        w.insights->applyDerived(std::move(derived));
+    };
+    applyFindings(std::make_shared<const FindingsByPeriod>(std::move(cut)));
+    w.context->preferences().set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("7 days")));
+    {
+        FindingsView view(*w.environment);
+        showSettled(view);
+        for (auto _ : state) {
+            view.choosePeriod(Period::all);
+            QCoreApplication::processEvents();
+            state.PauseTiming();
+            view.choosePeriod(Period::week);
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    applyFindings(full);
+}
+BENCHMARK(switchPeriodToAllTimeFiveRowsEach)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
