@@ -5,6 +5,7 @@
 #include "tests/app/shots/DashboardViewShots.h"
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/shots/FindingShots.h"
+#include "tests/app/shots/FindingsViewShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 #include "tests/app/support/PanelsGallery.h"
@@ -78,6 +79,12 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return dashboardSetup(DashboardSetup::lockedOut); }},
         {QStringLiteral("dashboard-first-scan"), QSize(1180, 620),
          [](AppContext&) { return dashboardSetup(DashboardSetup::firstScan); }},
+        {QStringLiteral("findings-1480"), QSize(1480, 1400),
+         [](AppContext& context) { return findingsView(context, Period::week, false); }},
+        {QStringLiteral("findings-1299"), QSize(1299, 1400),
+         [](AppContext& context) { return findingsView(context, Period::week, false); }},
+        {QStringLiteral("findings-nothing"), QSize(1180, 700),
+         [](AppContext& context) { return findingsView(context, Period::week, true); }},
     };
     return shots;
 }

@@ -1,0 +1,88 @@
+#include "tests/app/shots/FindingsViewShots.h"
+
+#include "app/dashboard/FindingsView.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/models/PreferenceKeys.h"
+#include "app/models/Preferences.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/ScreenEnvironment.h"
+#include "app/widgets/Backdrop.h"
+#include "core/analysis/Analysis.h"
+#include "core/logs/PlanLimits.h"
+#include "core/store/Store.h"
+
+#include <QFile>
+#include <QFuture>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace plovik::shots {
+namespace {
+
+// The main window's part in the shot: the models a screen is built from, and the screen, on a backdrop. The
+// screen goes first; the models outlive it.
+class FindingsHost final : public Backdrop {
+public:
+    FindingsHost(AppContext& context, Period period, bool nothing) {
+        Preferences& preferences = context.preferences();
+        // The fixture's store is scanned already: no scan, so no "Updating…" badge.
+        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
+        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        m_navigator = std::make_unique<Navigator>(preferences);
+        m_library = std::make_unique<LibraryModel>(context);
+        m_insights = std::make_unique<InsightsModel>(context);
+        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
+        preferences.set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QString::fromLatin1(toRaw(period))));
+        fillNumbers(context, period, nothing);
+
+        m_environment =
+            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new FindingsView(*m_environment, this);
+        layout->addWidget(m_view);
+    }
+    ~FindingsHost() override { delete m_view; }
+
+private:
+    // What a rebuild of the fixture's store gives, worked out here at once rather than on the pool.
+    void fillNumbers(AppContext& context, Period period, bool nothing) {
+        Analysis::Settings settings = m_insights->analysisSettings();
+        settings.tz = FixedOffset{7200};
+        const std::filesystem::path database =
+            QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
+        auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
+        auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
+        const std::vector<LimitSample> readings = PlanLimits::readSamples(
+            QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");
+        RebuiltNumbers numbers;
+        numbers.derived =
+            InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)), m_insights->plan(),
+                                         readings, m_insights->findingSettings(), context.clock().now());
+        if (nothing) {
+            FindingsByPeriod findings = *numbers.derived.findings;
+            findings[period].clear();
+            numbers.derived.findings = std::make_shared<const FindingsByPeriod>(std::move(findings));
+        }
+        numbers.analysis = std::move(analysis);
+        numbers.chats = std::move(chats);
+        m_insights->applyRebuilt(std::move(numbers), 1);
+    }
+
+    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<LibraryModel> m_library;
+    std::unique_ptr<InsightsModel> m_insights;
+    std::unique_ptr<ScreenEnvironment> m_environment;
+    FindingsView* m_view = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QWidget> findingsView(AppContext& context, Period period, bool nothing) {
+    return std::make_unique<FindingsHost>(context, period, nothing);
+}
+
+}  // namespace plovik::shots
