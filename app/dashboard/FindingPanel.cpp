@@ -140,6 +140,7 @@ QFont commandTextFont() {
 constexpr int kTitleLine = 420;
 // What an evidence row's detail keeps before the name gives up its width; beyond it the detail is cut too.
 constexpr int kDetailRoom = 360;
+constexpr int kChevronSide = 12;
 // The narrowest a command's fix column gets before the row stops shrinking.
 constexpr int kFixMinimum = 60;
 
@@ -268,6 +269,8 @@ CommandRow::CommandRow(const CommandUse& command, QWidget* parent)
     m_fix.setDocumentMargin(0);
     m_fix.setDefaultFont(commandTextFont());
     m_fix.setHtml(CommandList::fixText(command.fix));
+    // Drawn rather than held in labels: screen readers get the three columns from here.
+    setAccessibleName(m_name + QStringLiteral(", ") + m_figures + QStringLiteral(", ") + m_fix.toPlainText());
 }
 
 std::array<int, 3> CommandRow::columnLefts() {
@@ -403,12 +406,27 @@ EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QStr
     time->setFixedWidth(kTimeColumn);
     row->addWidget(time);
     // The detail takes its room before the name gives up any of its own.
-    ElidedLabel* detail = oneLine(fromStd(evidence.detail), Fonts::ui(12), Palette::textSecondary, this);
-    detail->setMinimumWidth(std::min(detail->sizeHint().width(), kDetailRoom));
-    row->addWidget(detail);
+    m_detail = oneLine(fromStd(evidence.detail), Fonts::ui(12), Palette::textSecondary, this);
+    m_detail->setMinimumWidth(detailRoom());
+    row->addWidget(m_detail);
     row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    if (hasChat) row->addWidget(new SymbolIcon(QStringLiteral("chevron.right"), 10, Palette::textTertiary, 12, this));
+    // A row without a chat keeps the chevron's place empty, so its columns stay in line with the others.
+    if (hasChat) {
+        row->addWidget(new SymbolIcon(QStringLiteral("chevron.right"), 10, Palette::textTertiary, kChevronSide, this));
+    } else {
+        auto* blank = new QWidget(this);  // a widget, not spacing: the row's gaps then fall as in the other rows
+        blank->setFixedSize(kChevronSide, kChevronSide);
+        row->addWidget(blank);
+    }
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int EvidenceRow::detailRoom() const {
+    return std::min(m_detail->sizeHint().width(), kDetailRoom);
+}
+
+void EvidenceRow::setDetailRoom(int width) {
+    m_detail->setMinimumWidth(width);
 }
 
 void EvidenceRow::paintEvent(QPaintEvent*) {
@@ -465,6 +483,9 @@ FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Mo
             rowLayout->addWidget(row);
             m_rows.push_back(row);
         }
+        int detailRoom = 0;
+        for (const EvidenceRow* row : m_rows) detailRoom = std::max(detailRoom, row->detailRoom());
+        for (EvidenceRow* row : m_rows) row->setDetailRoom(detailRoom);
         stack->addWidget(rows);
         if (showButtonTitle(static_cast<int>(m_rows.size()), false)) {
             m_showButton = new TextButton(inner);

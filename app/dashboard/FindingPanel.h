@@ -27,6 +27,7 @@ namespace plovik {
 class AppContext;
 class Clipboard;
 class Clock;
+class ElidedLabel;
 class GlassCard;
 class GlassPillButton;
 
@@ -150,11 +151,20 @@ class EvidenceRow : public HoverButton {
 public:
     EvidenceRow(const Evidence& evidence, std::function<void(const QString&)> open, QWidget* parent = nullptr);
 
+    // The width the detail keeps before the name narrows: its text's, up to a cap.
+    int detailRoom() const;
+    // Gives the detail column `width` however long its own text; rows of one list share the widest room, so their
+    // columns line up.
+    void setDetailRoom(int width);
+
     static constexpr int kTimeColumn = 120;
     static constexpr int kProjectColumn = 90;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    ElidedLabel* m_detail;
 };
 
 // One finding in full: its header (symbol, title, code, saving), the explanation, the proposed change, and what

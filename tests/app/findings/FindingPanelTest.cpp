@@ -149,6 +149,26 @@ private slots:
             detailLeft(panel.evidenceRows()[1]) - panel.evidenceRows()[1]->findChildren<ElidedLabel*>()[0]->width());
     }
 
+    // A name's column follows neither its own text nor its own row's detail: the project column stays in one place.
+    void evidenceColumnsLineUpWhateverTheNames() {
+        Finding f = comeback(0);
+        f.evidence = {evidence(1), evidence(2, false), evidence(3)};
+        f.evidence[0].name = "A";
+        f.evidence[2].name = "Refactor the checkout flow, part 3";
+        // A long detail squeezes its row's name: the other rows' names give up as much.
+        f.evidence[2].detail = std::string(60, 'd');
+        FindingPanel panel(m_home.context(), f, Money{}, {});
+        panel.resize(800, 500);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto projectLeft = [&panel](size_t row) {
+            return panel.evidenceRows()[row]->findChildren<ElidedLabel*>()[1]->geometry().left();
+        };
+        QCOMPARE(projectLeft(0), projectLeft(2));
+        QCOMPARE(projectLeft(1), projectLeft(2));  // a row without a chat, so without a chevron, too
+        QVERIFY(projectLeft(0) > 120);
+    }
+
     void copyRulePutsTheRuleOnTheClipboardAndComesBackAfterTwoSeconds() {
         test::TestClipboard& clipboard = *m_home.platform().clipboard;
         clipboard.texts.clear();
