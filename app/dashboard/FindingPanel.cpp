@@ -15,12 +15,19 @@
 #include "app/widgets/TextLabels.h"
 #include "core/analysis/ChatSummary.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 namespace plovik {
@@ -93,11 +100,49 @@ private:
     qreal m_radius;
 };
 
-constexpr int kCommandNameColumn = 150;
+// A picture of a widget as it looked, drawn at a fading opacity over where it stood.
+class Ghost : public QWidget {
+public:
+    Ghost(const QPixmap& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(qreal opacity) {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
+
+QString oneLine(QString text) {
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
+    return text;
+}
+
+QFont commandNameFont() {
+    return Fonts::mono(12, Fonts::Weight::semibold);
+}
+
+QFont commandTextFont() {
+    return Fonts::ui(12);
+}
+
 constexpr int kTitleLine = 420;
 // What an evidence row's detail keeps before the name gives up its width; beyond it the detail is cut too.
 constexpr int kDetailRoom = 360;
-constexpr int kCommandFiguresColumn = 260;
+constexpr int kChevronSide = 12;
+// The narrowest a command's fix column gets before the row stops shrinking.
+constexpr int kFixMinimum = 60;
 
 }  // namespace
 
@@ -106,8 +151,11 @@ SuggestionBox::SuggestionBox(const QString& text, const QColor& tint, std::optio
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(8);
-    auto* bulb = new SymbolIcon(QStringLiteral("lightbulb.fill"), 12, tint, 14, this);
-    row->addWidget(bulb, 0, Qt::AlignTop);
+    auto* bulbColumn = new QVBoxLayout;
+    bulbColumn->setContentsMargins(0, 2, 0, 0);
+    bulbColumn->addWidget(new SymbolIcon(QStringLiteral("lightbulb.fill"), 12, tint, 14, this));
+    bulbColumn->addStretch(1);
+    row->addLayout(bulbColumn);
     QWidget* shown = nullptr;
     if (lines) {
         shown = new ClampedLabel(text, *lines, this);
@@ -152,7 +200,7 @@ RuleBox::RuleBox(const QString& rule, Clock& clock, Clipboard& clipboard, QWidge
     ruleLayout->setContentsMargins(0, 0, 0, 0);
     ruleLayout->addWidget(m_rule);
     stack->addWidget(ruleBack);
-    setCopied(false);
+    showLabel();
 }
 
 void RuleBox::copy() {
@@ -162,10 +210,132 @@ void RuleBox::copy() {
 }
 
 void RuleBox::setCopied(bool copied) {
+    // A press while "Copied" shows leaves the label, and any fade into it, as they are.
+    if (copied == m_copied) return;
+    // The label changes at once, so what it says never waits on the fade. Only a change seen on screen fades.
+    const bool fade = m_copy->isVisible();
+    endFade();
+    const QPixmap before = fade ? m_copy->grab() : QPixmap();
+    const QRect where = m_copy->geometry();
     m_copied = copied;
-    m_copy->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy rule"));
-    m_copy->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.clipboard"));
+    showLabel();
+    if (fade) crossFade(before, where);
+}
+
+void RuleBox::showLabel() {
+    m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy rule"));
+    m_copy->setSymbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.clipboard"));
     m_copy->updateGeometry();
+}
+
+void RuleBox::crossFade(const QPixmap& before, const QRect& where) {
+    auto* ghost = new Ghost(before, this);
+    ghost->setGeometry(where);
+    ghost->raise();
+    ghost->show();
+    m_ghost = ghost;
+    auto* effect = new QGraphicsOpacityEffect(m_copy);
+    effect->setOpacity(0);
+    m_copy->setGraphicsEffect(effect);
+
+    m_fade = new QVariantAnimation(this);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setDuration(kLabelFadeMs);
+    m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [ghost, effect](const QVariant& value) {
+        const qreal t = value.toReal();
+        effect->setOpacity(t);
+        ghost->setOpacity(1 - t);
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, &RuleBox::endFade);
+    m_fade->start();
+}
+
+void RuleBox::endFade() {
+    if (m_fade) {
+        m_fade->disconnect(this);
+        m_fade->stop();
+        m_fade->deleteLater();
+        m_fade = nullptr;
+    }
+    delete m_ghost.data();
+    if (m_copy->graphicsEffect()) m_copy->setGraphicsEffect(nullptr);
+}
+
+CommandRow::CommandRow(const CommandUse& command, QWidget* parent)
+    : QWidget(parent), m_name(oneLine(QString::fromStdString(command.name))), m_figures(CommandList::figures(command)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_fix.setDocumentMargin(0);
+    m_fix.setDefaultFont(commandTextFont());
+    m_fix.setHtml(CommandList::fixText(command.fix));
+    // Drawn rather than held in labels: screen readers get the three columns from here.
+    setAccessibleName(m_name + QStringLiteral(", ") + m_figures + QStringLiteral(", ") + m_fix.toPlainText());
+}
+
+std::array<int, 3> CommandRow::columnLefts() {
+    return {0, kNameColumn + kSpacing, kNameColumn + kFiguresColumn + 2 * kSpacing};
+}
+
+CommandRow::Lines CommandRow::linesAt(int width) const {
+    m_fix.setTextWidth(std::max(kFixMinimum, width - columnLefts()[2]));
+    const qreal fixHeight = m_fix.size().height();
+    // The fix's first line: as tall as the tallest text on it, a code span's included.
+    qreal fixAscent = QFontMetricsF(commandTextFont()).ascent();
+    const QTextLayout* layout = m_fix.firstBlock().layout();
+    if (layout && layout->lineCount() > 0)
+        fixAscent = layout->position().y() + layout->lineAt(0).y() + layout->lineAt(0).ascent();
+    const QFontMetricsF name(commandNameFont());
+    const QFontMetricsF text(commandTextFont());
+    const qreal baseline = std::max({name.ascent(), text.ascent(), fixAscent});
+    const qreal bottom =
+        std::max({baseline + name.descent(), baseline + text.descent(), baseline - fixAscent + fixHeight});
+    return {baseline, baseline - fixAscent, static_cast<int>(std::ceil(bottom))};
+}
+
+int CommandRow::heightForWidth(int width) const {
+    return linesAt(width).height;
+}
+
+QSize CommandRow::sizeHint() const {
+    m_fix.setTextWidth(-1);
+    const int width = columnLefts()[2] + std::max(kFixMinimum, static_cast<int>(std::ceil(m_fix.idealWidth())));
+    return {width, heightForWidth(width)};
+}
+
+QSize CommandRow::minimumSizeHint() const {
+    // The height follows the width through heightForWidth; the smallest is the one at the widest.
+    return {columnLefts()[2] + kFixMinimum, sizeHint().height()};
+}
+
+std::array<qreal, 3> CommandRow::baselines() const {
+    const Lines lines = linesAt(width());
+    return {lines.baseline, lines.baseline, lines.baseline};
+}
+
+void CommandRow::paintEvent(QPaintEvent*) {
+    const Lines lines = linesAt(width());
+    const std::array<int, 3> left = columnLefts();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QFont nameFont = commandNameFont();
+    painter.setFont(nameFont);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QPointF(left[0], lines.baseline),
+                     QFontMetricsF(nameFont).elidedText(m_name, Qt::ElideRight, kNameColumn));
+
+    const QFont textFont = commandTextFont();
+    painter.setFont(textFont);
+    painter.setPen(Palette::textTertiary);
+    painter.drawText(QPointF(left[1], lines.baseline),
+                     QFontMetricsF(textFont).elidedText(m_figures, Qt::ElideRight, kFiguresColumn));
+
+    painter.translate(left[2], lines.fixTop);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, Palette::textSecondary);
+    m_fix.documentLayout()->draw(&painter, context);
 }
 
 CommandList::CommandList(const std::vector<CommandUse>& commands, QWidget* parent) : QWidget(parent) {
@@ -175,24 +345,9 @@ CommandList::CommandList(const std::vector<CommandUse>& commands, QWidget* paren
     stack->addWidget(
         wrapped(QStringLiteral("Noisiest commands"), Fonts::ui(12, Fonts::Weight::bold), Palette::textSecondary, this));
     for (const CommandUse& command : commands) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        ElidedLabel* name =
-            oneLine(fromStd(command.name), Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, this);
-        name->setFixedWidth(kCommandNameColumn);
-        row->addWidget(name, 0, Qt::AlignTop);
-        ElidedLabel* numbers = oneLine(figures(command), Fonts::ui(12), Palette::textTertiary, this);
-        numbers->setFixedWidth(kCommandFiguresColumn);
-        row->addWidget(numbers, 0, Qt::AlignTop);
-        auto* fix = new QLabel(fixText(command.fix), this);
-        fix->setTextFormat(Qt::RichText);
-        fix->setTextInteractionFlags(Qt::NoTextInteraction);
-        fix->setOpenExternalLinks(false);
-        fix->setWordWrap(true);
-        fix->setFont(Fonts::ui(12));
-        setColour(fix, Palette::textSecondary);
-        row->addWidget(fix, 1, Qt::AlignTop);
-        stack->addLayout(row);
+        auto* row = new CommandRow(command, this);
+        stack->addWidget(row);
+        m_rows.push_back(row);
     }
 }
 
@@ -236,9 +391,12 @@ EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QStr
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(12);
     ElidedLabel* name = oneLine(fromStd(evidence.name), Fonts::ui(12, Fonts::Weight::semibold), std::nullopt, this);
+    // The name column takes what the row offers, up to 360, whatever its own text's width: rows of one list then
+    // keep their columns in line.
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     name->setMinimumWidth(120);
     name->setMaximumWidth(360);
-    row->addWidget(name);
+    row->addWidget(name, 1);
     ElidedLabel* project =
         oneLine(fromStd(ProjectName::displayName(evidence.project)), Fonts::ui(12), Palette::textTertiary, this);
     project->setFixedWidth(kProjectColumn);
@@ -248,13 +406,27 @@ EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QStr
     time->setFixedWidth(kTimeColumn);
     row->addWidget(time);
     // The detail takes its room before the name gives up any of its own.
-    ElidedLabel* detail = oneLine(fromStd(evidence.detail), Fonts::ui(12), Palette::textSecondary, this);
-    detail->setMinimumWidth(std::min(detail->sizeHint().width(), kDetailRoom));
-    row->addWidget(detail);
-    row->addSpacing(8);
-    row->addStretch(1);
-    if (hasChat) row->addWidget(new SymbolIcon(QStringLiteral("chevron.right"), 10, Palette::textTertiary, 12, this));
+    m_detail = oneLine(fromStd(evidence.detail), Fonts::ui(12), Palette::textSecondary, this);
+    m_detail->setMinimumWidth(detailRoom());
+    row->addWidget(m_detail);
+    row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // A row without a chat keeps the chevron's place empty, so its columns stay in line with the others.
+    if (hasChat) {
+        row->addWidget(new SymbolIcon(QStringLiteral("chevron.right"), 10, Palette::textTertiary, kChevronSide, this));
+    } else {
+        auto* blank = new QWidget(this);  // a widget, not spacing: the row's gaps then fall as in the other rows
+        blank->setFixedSize(kChevronSide, kChevronSide);
+        row->addWidget(blank);
+    }
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int EvidenceRow::detailRoom() const {
+    return std::min(m_detail->sizeHint().width(), kDetailRoom);
+}
+
+void EvidenceRow::setDetailRoom(int width) {
+    m_detail->setMinimumWidth(width);
 }
 
 void EvidenceRow::paintEvent(QPaintEvent*) {
@@ -311,6 +483,9 @@ FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Mo
             rowLayout->addWidget(row);
             m_rows.push_back(row);
         }
+        int detailRoom = 0;
+        for (const EvidenceRow* row : m_rows) detailRoom = std::max(detailRoom, row->detailRoom());
+        for (EvidenceRow* row : m_rows) row->setDetailRoom(detailRoom);
         stack->addWidget(rows);
         if (showButtonTitle(static_cast<int>(m_rows.size()), false)) {
             m_showButton = new TextButton(inner);

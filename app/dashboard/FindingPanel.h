@@ -7,14 +7,19 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
+#include <QPointer>
 #include <QString>
+#include <QTextDocument>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class QLabel;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace plovik {
@@ -22,6 +27,7 @@ namespace plovik {
 class AppContext;
 class Clipboard;
 class Clock;
+class ElidedLabel;
 class GlassCard;
 class GlassPillButton;
 
@@ -44,7 +50,8 @@ private:
 };
 
 // A rule for CLAUDE.md with its copy button. A press puts the rule and one line feed on the clipboard and shows
-// "Copied" for two seconds; every press starts its own two seconds, each of which ends in "Copy rule".
+// "Copied" for two seconds; every press starts its own two seconds, each of which ends in "Copy rule". The label's
+// text and symbol change at once; on screen the old label fades out as the new one fades in.
 class RuleBox : public QWidget {
     Q_OBJECT
 
@@ -54,12 +61,18 @@ public:
     bool copied() const { return m_copied; }
     GlassPillButton* copyButton() const { return m_copy; }
     QLabel* ruleLabel() const { return m_rule; }
+    // Running while the copy button's labels cross-fade; null otherwise.
+    QVariantAnimation* labelFade() const { return m_fade; }
 
     static constexpr int kCopiedMs = 2000;
+    static constexpr int kLabelFadeMs = 250;
 
 private:
     void copy();
     void setCopied(bool copied);
+    void showLabel();
+    void crossFade(const QPixmap& before, const QRect& where);
+    void endFade();
 
     Clock& m_clock;
     Clipboard& m_clipboard;
@@ -67,6 +80,46 @@ private:
     GlassPillButton* m_copy;
     QLabel* m_rule;
     bool m_copied = false;
+    QVariantAnimation* m_fade = nullptr;
+    QPointer<QWidget> m_ghost;  // the previous label, fading out over the button
+};
+
+// One noisy command: its name, its figures and how to quieten it, in columns whose first lines share one baseline
+// whatever their fonts. The name and figures are cut to one line; the fix wraps to its full height.
+class CommandRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CommandRow(const CommandUse& command, QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // The name's, the figures' and the fix's first baseline, from the row's top, at the current width.
+    std::array<qreal, 3> baselines() const;
+    // The left edge of the name, figures and fix columns.
+    static std::array<int, 3> columnLefts();
+
+    static constexpr int kNameColumn = 150;
+    static constexpr int kFiguresColumn = 260;
+    static constexpr int kSpacing = 12;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Lines {
+        qreal baseline;  // shared by the three columns
+        qreal fixTop;    // where the fix's document starts
+        int height;
+    };
+    Lines linesAt(int width) const;
+
+    QString m_name;
+    QString m_figures;
+    mutable QTextDocument m_fix;  // laid out at whatever width was asked last
 };
 
 // The noisiest shell commands: name, token and run figures, and how to quieten each.
@@ -76,6 +129,8 @@ class CommandList : public QWidget {
 public:
     explicit CommandList(const std::vector<CommandUse>& commands, QWidget* parent = nullptr);
 
+    const std::vector<CommandRow*>& rows() const { return m_rows; }
+
     // "≈ 12K out · 31 runs", with " · 4 already trimmed" when any run was.
     static QString figures(const CommandUse& command);
     // The fix as rich text: its first character upper-cased, its inline Markdown rendered, the rest escaped.
@@ -83,6 +138,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<CommandRow*> m_rows;
 };
 
 // One chat (or project) behind a finding, as a row that opens the chat. A row without a chat is disabled: no
@@ -93,11 +151,20 @@ class EvidenceRow : public HoverButton {
 public:
     EvidenceRow(const Evidence& evidence, std::function<void(const QString&)> open, QWidget* parent = nullptr);
 
+    // The width the detail keeps before the name narrows: its text's, up to a cap.
+    int detailRoom() const;
+    // Gives the detail column `width` however long its own text; rows of one list share the widest room, so their
+    // columns line up.
+    void setDetailRoom(int width);
+
     static constexpr int kTimeColumn = 120;
     static constexpr int kProjectColumn = 90;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    ElidedLabel* m_detail;
 };
 
 // One finding in full: its header (symbol, title, code, saving), the explanation, the proposed change, and what

@@ -14,8 +14,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+#include <QVariantAnimation>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -146,6 +149,26 @@ private slots:
             detailLeft(panel.evidenceRows()[1]) - panel.evidenceRows()[1]->findChildren<ElidedLabel*>()[0]->width());
     }
 
+    // A name's column follows neither its own text nor its own row's detail: the project column stays in one place.
+    void evidenceColumnsLineUpWhateverTheNames() {
+        Finding f = comeback(0);
+        f.evidence = {evidence(1), evidence(2, false), evidence(3)};
+        f.evidence[0].name = "A";
+        f.evidence[2].name = "Refactor the checkout flow, part 3";
+        // A long detail squeezes its row's name: the other rows' names give up as much.
+        f.evidence[2].detail = std::string(60, 'd');
+        FindingPanel panel(m_home.context(), f, Money{}, {});
+        panel.resize(800, 500);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto projectLeft = [&panel](size_t row) {
+            return panel.evidenceRows()[row]->findChildren<ElidedLabel*>()[1]->geometry().left();
+        };
+        QCOMPARE(projectLeft(0), projectLeft(2));
+        QCOMPARE(projectLeft(1), projectLeft(2));  // a row without a chat, so without a chevron, too
+        QVERIFY(projectLeft(0) > 120);
+    }
+
     void copyRulePutsTheRuleOnTheClipboardAndComesBackAfterTwoSeconds() {
         test::TestClipboard& clipboard = *m_home.platform().clipboard;
         clipboard.texts.clear();
@@ -176,6 +199,45 @@ private slots:
         QCOMPARE(clipboard.texts.size(), size_t(3));
     }
 
+    // What the label says never waits on the fade: it changes at the press, and only the drawing eases.
+    void theCopyLabelCrossFadesOnlyOnScreen() {
+        FindingPanel hidden(m_home.context(), comeback(0), Money{}, {});
+        hidden.ruleBox()->copyButton()->click();
+        QVERIFY(!hidden.ruleBox()->labelFade());
+
+        auto panel = std::make_unique<FindingPanel>(m_home.context(), comeback(0), Money{},
+                                                    std::function<void(const QString&)>{});
+        panel->resize(900, 400);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        RuleBox* box = panel->ruleBox();
+        GlassPillButton* button = box->copyButton();
+        const int widgetsAtRest = static_cast<int>(box->findChildren<QWidget*>().size());
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("Copied"));
+        QVariantAnimation* fade = box->labelFade();
+        QVERIFY(fade);
+        QCOMPARE(fade->state(), QAbstractAnimation::Running);
+        QVERIFY(button->graphicsEffect());
+        QCOMPARE(static_cast<int>(box->findChildren<QWidget*>().size()), widgetsAtRest + 1);  // the old label
+
+        // A second press mid-fade changes nothing on screen: no new fade starts over the running one.
+        button->click();
+        QCOMPARE(box->labelFade(), fade);
+
+        fade->setCurrentTime(fade->duration());
+        QVERIFY(!box->labelFade());
+        QVERIFY(!button->graphicsEffect());
+        QCOMPARE(static_cast<int>(box->findChildren<QWidget*>().size()), widgetsAtRest);
+        QCOMPARE(button->text(), QStringLiteral("Copied"));
+
+        m_home.clock().advance(std::chrono::milliseconds(RuleBox::kCopiedMs));
+        QCOMPARE(button->text(), QStringLiteral("Copy rule"));
+        QVERIFY(box->labelFade());
+        panel.reset();  // gone mid-fade
+        m_home.clock().advance(3s);
+    }
+
     void aPanelGoneWithItsLabelPendingLeavesNothingToRun() {
         auto panel = std::make_unique<FindingPanel>(m_home.context(), comeback(0), Money{},
                                                     std::function<void(const QString&)>{});
@@ -184,6 +246,44 @@ private slots:
         panel.reset();
         QCOMPARE(m_home.clock().pendingTimers(), 0);
         m_home.clock().advance(3s);
+    }
+
+    // A command's columns use two fonts and a code span: their first lines must still sit on one baseline, which
+    // shows as the bottom of letters without descenders.
+    void aCommandRowsColumnsShareTheirFirstBaseline() {
+        const CommandUse command{"xxx", 48000, 31, 0, "`xxx` then xxx and xxx again, on and on and on and on"};
+        CommandRow row(command);
+        QPalette palette = row.palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        row.setPalette(palette);
+        const int wide = row.sizeHint().width();
+        const int narrow = row.minimumSizeHint().width();
+        QVERIFY(narrow < wide);
+        QVERIFY(row.heightForWidth(narrow) > row.heightForWidth(wide));  // the fix wraps; nothing is cut
+
+        row.resize(wide, row.heightForWidth(wide));
+        QImage image(row.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const std::array<int, 3> left = CommandRow::columnLefts();
+        // The lowest lit pixel row between two x positions.
+        const auto inkBottom = [&image](int from, int to) {
+            for (int y = image.height() - 1; y >= 0; --y)
+                for (int x = from; x < to; ++x)
+                    if (qGray(image.pixel(x, y)) > 60) return y;
+            return -1;
+        };
+        const int name = inkBottom(left[0], left[1]);
+        // "≈ 12K out" alone: the middle dot and the later words are left out.
+        const int figures = inkBottom(left[1], left[1] + 40);
+        const int fix = inkBottom(left[2], left[2] + 25);
+        QVERIFY(name > 0);
+        QVERIFY2(std::abs(name - figures) <= 1 && std::abs(name - fix) <= 1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(name).arg(figures).arg(fix)));
+        const std::array<qreal, 3> baselines = row.baselines();
+        QVERIFY(std::abs(baselines[0] - name) <= 1.5);
+        QCOMPARE(baselines[1], baselines[0]);
+        QCOMPARE(baselines[2], baselines[0]);
     }
 
     void partsShowOnlyWhenTheFindingHasThem() {

@@ -85,6 +85,8 @@ std::unique_ptr<QWidget> findingPanels(AppContext& context) {
         grid->addWidget(panel, static_cast<int>(i) % perColumn, static_cast<int>(i) / perColumn, Qt::AlignTop);
     }
     grid->setRowStretch(perColumn, 1);
+    // Three equal columns, as wide as the Findings screen's panels on a mid-sized window.
+    for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
     return host;
 }
 
