@@ -198,17 +198,19 @@ private slots:
         EmptyHome home;
         addThresholdsFile(home.home);
         home.preferences().set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
-        // Launch counts: the model's own reload when made and the first rebuild's, whatever the screen.
+        // The reloads of the first show: the first rebuild's own, whatever the screen. The model's reload when made
+        // has landed before (two reloads in flight at once may land as one).
         const auto reloadsAtLaunch = [&](const char* screen) {
             home.preferences().set(PreferenceKeys::screen, PreferenceValue::text(QString::fromLatin1(screen)));
             auto window = std::make_unique<MainWindow>(home.home.context());
+            test::settle(*window);
             QSignalSpy reloads(&window->insights(), &InsightsModel::thresholdsChanged);
             window->show();
             test::settle(*window);
             return reloads.count();
         };
         const int atLaunch = reloadsAtLaunch("Findings");
-        QVERIFY(atLaunch > 0);
+        QCOMPARE(atLaunch, 1);
         QCOMPARE(reloadsAtLaunch("Trend"), atLaunch);
         QCOMPARE(reloadsAtLaunch("Dashboard"), atLaunch);
 
