@@ -1,6 +1,7 @@
 #include "app/help/HelpButton.h"
 #include "app/models/FolderAccess.h"
 #include "app/models/Navigator.h"
+#include "app/models/ScheduledScans.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/RootView.h"
@@ -12,6 +13,7 @@
 #include "app/widgets/TextLabels.h"
 #include "core/analysis/PriceTable.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/TestPlatform.h"
 #include "tests/app/window/WindowTestSupport.h"
 
 #include <QAction>
@@ -196,17 +198,19 @@ private slots:
         EmptyHome home;
         addThresholdsFile(home.home);
         home.preferences().set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
-        // Launch counts: the model's own reload when made and the first rebuild's, whatever the screen.
+        // The reloads of the first show: the first rebuild's own, whatever the screen. The model's reload when made
+        // has landed before (two reloads in flight at once may land as one).
         const auto reloadsAtLaunch = [&](const char* screen) {
             home.preferences().set(PreferenceKeys::screen, PreferenceValue::text(QString::fromLatin1(screen)));
             auto window = std::make_unique<MainWindow>(home.home.context());
+            test::settle(*window);
             QSignalSpy reloads(&window->insights(), &InsightsModel::thresholdsChanged);
             window->show();
             test::settle(*window);
             return reloads.count();
         };
         const int atLaunch = reloadsAtLaunch("Findings");
-        QVERIFY(atLaunch > 0);
+        QCOMPARE(atLaunch, 1);
         QCOMPARE(reloadsAtLaunch("Trend"), atLaunch);
         QCOMPARE(reloadsAtLaunch("Dashboard"), atLaunch);
 
@@ -226,6 +230,35 @@ private slots:
             QCOMPARE(panelTitle(window->root().screen()), title(screen));
             QCOMPARE(before.isNull(), switches);  // the old screen is gone once the event loop has run
         }
+    }
+
+    // A slot of the schedule missed before the start is caught up at the first show: one pass scans, rebuilds with
+    // what the scan left and posts the week's notification. Closing the window ends the loop.
+    void aMissedScheduledScanRunsAtFirstShow() {
+        EmptyHome home;
+        Preferences& preferences = home.preferences();
+        preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
+        preferences.set(PreferenceKeys::scanSchedule, PreferenceValue::text(QStringLiteral("daily")));
+        const int64_t day = int64_t{86'400'000'000};
+        preferences.set(PreferenceKeys::scheduleStart,
+                        PreferenceValue::date(Instant{FixtureHome::now().micros - 2 * day}));
+
+        auto window = std::make_unique<MainWindow>(home.home.context());
+        QSignalSpy passes(&window->root().scheduledScans(), &ScheduledScans::passEnded);
+        QVERIFY(!window->root().scheduledScans().isStarted());
+        window->show();
+        QVERIFY(window->root().scheduledScans().isStarted());
+        QTRY_COMPARE(passes.count(), 1);
+        QVERIFY(window->library().lastReport().has_value());
+        QCOMPARE(window->insights().builtVersion(), window->library().dataVersion());
+        const std::vector<Notification>& posted = home.home.platform().notifier->posted;
+        QCOMPARE(posted.size(), size_t{1});
+        QCOMPARE(posted[0].title, QStringLiteral("Plovik: your last 7 days"));
+        QCOMPARE(preferences.date(PreferenceKeys::lastScheduledScan), std::optional(FixtureHome::now()));
+
+        QVERIFY(window->close());
+        QVERIFY(!window->root().scheduledScans().isStarted());
+        QVERIFY(test::settle(*window));
     }
 
     // The tabs: labelled where they fit between the brand and the gear, icons only below that, with the same
