@@ -115,7 +115,8 @@ private:
     // Runs `then` once no refresh is in flight: at once, or when the newest one has been applied.
     void whenRowsSettled(std::function<void()> then);
 
-    // Scans asked for by the model itself start from the event loop, never inside the call that asked.
+    // Scans asked for by the model itself (at start, for a folder added or switched on) start from the event loop,
+    // never inside the call that asked; one asked for during a scan runs after it.
     void queueScan();
     void startScan(uint64_t scan);
     void finishScan(uint64_t scan, ScanOutcome outcome);
@@ -140,6 +141,8 @@ private:
     std::vector<std::function<void()>> m_whenSettled;
 
     bool m_scanning = false;
+    bool m_scanReading = false;  // the scan under way has taken its folders
+    bool m_scanAgain = false;    // a folder came in after that
     std::optional<ScanProgress> m_progress;
     std::optional<ScanReport> m_lastReport;
     uint64_t m_scanNumber = 0;  // of the newest scan started

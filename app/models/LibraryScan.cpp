@@ -76,7 +76,18 @@ int LibraryModel::scanParallelism() {
 
 void LibraryModel::queueScan() {
     QMetaObject::invokeMethod(
-        this, [this] { scan(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            // A folder added or switched on after the scan under way took its folders is not among them: it gets
+            // a scan of its own once that one ends, rather than waiting for the next launch. A scan still waiting
+            // for the rows will find it.
+            if (m_scanning) {
+                m_scanAgain = m_scanAgain || m_scanReading;
+                return;
+            }
+            scan();
+        },
+        Qt::QueuedConnection);
 }
 
 QFuture<void> LibraryModel::scan() {
@@ -95,6 +106,7 @@ QFuture<void> LibraryModel::scan() {
 }
 
 void LibraryModel::startScan(uint64_t number) {
+    m_scanReading = true;
     std::vector<FolderLocation> locations;
     for (const SourceRow& row : m_rows) {
         if (!row.source.enabled) continue;
@@ -163,12 +175,14 @@ void LibraryModel::finishScan(uint64_t number, ScanOutcome outcome) {
     // each row's reachability already show it.
     whenRowsSettled([this, number] {
         if (number != m_scanNumber) return;
+        m_scanReading = false;
         setScanning(false);
         setProgress(std::nullopt);
         if (m_scanDone) {
             m_scanDone->finish();
             m_scanDone.reset();
         }
+        if (std::exchange(m_scanAgain, false)) queueScan();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/HelpWindowHost.h"
 
+#include "app/help/HelpTopic.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
 #include "app/shell/AppContext.h"
@@ -17,42 +18,59 @@ namespace plovik {
 
 namespace {
 
-// Until the help pages exist: the help symbol, the window's title and a line that says so.
+// Until the help pages exist: the symbol, title and summary of the page asked for (the window's title and a line
+// that says so when no page has that id).
 class HelpPlaceholder : public QWidget {
 public:
-    HelpPlaceholder() {
+    explicit HelpPlaceholder(const QString& topic) {
         auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(80, 40, 80, 40);
         layout->setSpacing(12);
         layout->addStretch();
-        auto* symbol = new QWidget(this);
-        symbol->setFixedSize(56, 56);
-        symbol->installEventFilter(this);
-        layout->addWidget(symbol, 0, Qt::AlignHCenter);
-        auto* title = new PlainLabel(QStringLiteral("Plovik Help"), this);
-        title->setFont(Fonts::ui(22, Fonts::Weight::bold));
-        layout->addWidget(title, 0, Qt::AlignHCenter);
-        auto* note = new PlainLabel(QStringLiteral("This part of Plovik isn't built yet."), this);
-        note->setFont(Fonts::ui(14));
-        QPalette muted = note->palette();
+        m_symbol = new QWidget(this);
+        m_symbol->setFixedSize(56, 56);
+        m_symbol->installEventFilter(this);
+        layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
+        m_title = new PlainLabel(QString(), this);
+        m_title->setFont(Fonts::ui(22, Fonts::Weight::bold));
+        layout->addWidget(m_title, 0, Qt::AlignHCenter);
+        m_summary = new PlainLabel(QString(), this);
+        m_summary->setFont(Fonts::ui(14));
+        m_summary->setWordWrap(true);
+        m_summary->setAlignment(Qt::AlignHCenter);
+        QPalette muted = m_summary->palette();
         muted.setColor(QPalette::WindowText, Palette::textSecondary);
-        note->setPalette(muted);
-        layout->addWidget(note, 0, Qt::AlignHCenter);
+        m_summary->setPalette(muted);
+        layout->addWidget(m_summary);
         layout->addStretch();
-        m_symbol = symbol;
+        showTopic(topic);
+    }
+
+    void showTopic(const QString& id) {
+        const HelpTopic* topic = HelpTopic::find(id);
+        m_icon = topic ? topic->icon : QStringLiteral("questionmark.circle");
+        m_colour = topic ? topic->color : Palette::textTertiary;
+        m_title->setText(topic ? topic->title : QStringLiteral("Plovik Help"));
+        m_summary->setText(topic ? topic->summary : QStringLiteral("This part of Plovik isn't built yet."));
+        m_symbol->update();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_symbol && event->type() == QEvent::Paint) {
             QPainter painter(m_symbol);
-            Symbols::draw(painter, m_symbol->rect(), u"questionmark.circle", 48, Palette::textTertiary);
+            Symbols::draw(painter, m_symbol->rect(), m_icon, 48, m_colour);
             return true;
         }
         return QWidget::eventFilter(watched, event);
     }
 
 private:
-    QWidget* m_symbol = nullptr;
+    QWidget* m_symbol;
+    PlainLabel* m_title;
+    PlainLabel* m_summary;
+    QString m_icon;
+    QColor m_colour;
 };
 
 }  // namespace
@@ -66,7 +84,10 @@ HelpWindowHost::~HelpWindowHost() = default;
 
 void HelpWindowHost::open(const QString& topic) {
     if (!topic.isEmpty()) m_context.preferences().set(PreferenceKeys::helpPage, PreferenceValue::text(topic));
-    if (!m_window) m_window = makeWindow();
+    if (!m_window)
+        m_window = makeWindow();
+    else if (m_showTopic)
+        m_showTopic(m_context.preferences().text(PreferenceKeys::helpPage));
     SingleInstance::bringForward(m_window.get());
 }
 
@@ -81,8 +102,14 @@ std::unique_ptr<QWidget> HelpWindowHost::makeWindow() {
     window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    std::unique_ptr<QWidget> content = m_content ? m_content(m_context) : std::make_unique<HelpPlaceholder>();
-    layout->addWidget(content.release());
+    if (m_content) {
+        layout->addWidget(m_content(m_context).release());
+    } else {
+        auto* placeholder = new HelpPlaceholder(m_context.preferences().text(PreferenceKeys::helpPage));
+        layout->addWidget(placeholder);
+        // The window and its placeholder live as long as this host.
+        m_showTopic = [placeholder](const QString& topic) { placeholder->showTopic(topic); };
+    }
     return window;
 }
 

@@ -19,7 +19,8 @@ class HelpWindowHost : public QObject {
     Q_OBJECT
 
 public:
-    // What the window shows; it reads the page to show from the "helpPage" setting. None: a placeholder.
+    // What the window shows; it reads the page to show from the "helpPage" setting. None: a placeholder with the
+    // page's symbol, title and summary.
     using ContentFactory = std::function<std::unique_ptr<QWidget>(AppContext&)>;
 
     static constexpr QSize kSize{1000, 760};
@@ -38,6 +39,7 @@ private:
     AppContext& m_context;
     ContentFactory m_content;
     std::unique_ptr<QWidget> m_window;
+    std::function<void(const QString&)> m_showTopic;  // the placeholder's, while it is what the window shows
 };
 
 }  // namespace plovik

@@ -1,5 +1,7 @@
 #include "app/shell/Screens.h"
 
+#include "app/dashboard/DashboardView.h"
+#include "app/dashboard/FindingsView.h"
 #include "app/shell/ScreenEnvironment.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
@@ -54,8 +56,15 @@ SheetHost::Sheet makePlaceholderSheet(Navigator::Sheet sheet, Navigator& navigat
     return {std::move(content), lower};
 }
 
-std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& /*environment*/) {
-    return makePlaceholderScreen(screen);
+std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environment) {
+    switch (screen) {
+        case Screen::dashboard:
+            return std::make_unique<DashboardView>(environment);
+        case Screen::findings:
+            return std::make_unique<FindingsView>(environment);
+        default:
+            return makePlaceholderScreen(screen);
+    }
 }
 
 SheetHost::Sheet makeSheet(Navigator::Sheet sheet, ScreenEnvironment& environment) {

@@ -1,9 +1,11 @@
+#include "app/help/HelpTopic.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
 #include "app/shell/HelpWindowHost.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace plovik {
@@ -26,6 +28,8 @@ private slots:
         QCOMPARE(window->size(), QSize(1000, 760));
         QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));  // closing the main window still ends the program
         QCOMPARE(preferences.text(PreferenceKeys::helpPage), QStringLiteral("trend"));
+        QVERIFY(shows(window, HelpTopic::find(u"trend")->title));
+        QVERIFY(shows(window, HelpTopic::find(u"trend")->summary));
 
         window->showMinimized();
         context.commands().openHelp();  // the menu item: same window, same page
@@ -38,6 +42,15 @@ private slots:
         QCOMPARE(host.window(), window);
         QVERIFY(window->isVisible());
         QCOMPARE(preferences.text(PreferenceKeys::helpPage), QStringLiteral("thresholds"));
+        QVERIFY(shows(window, HelpTopic::find(u"thresholds")->title));
+        QVERIFY(!shows(window, HelpTopic::find(u"trend")->title));
+    }
+
+private:
+    static bool shows(const QWidget* window, const QString& text) {
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
     }
 };
 

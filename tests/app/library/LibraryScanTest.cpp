@@ -372,6 +372,38 @@ private slots:
         QCOMPARE(model.lastReport()->filesParsed, added.stats.files);
     }
 
+    // A folder added while a scan runs is not among that scan's folders: it is scanned once that scan ends.
+    void aFolderAddedDuringAScanIsScannedAfterIt() {
+        ParseGate gate;
+        FixtureHome home(FixtureHome::Contents::empty);
+        noScanOnOpen(home);
+        const fs::path first = home.home() / "first";
+        const fs::path second = home.home() / "second";
+        fs::copy(realData() / "spotter", first, fs::copy_options::recursive);
+        fs::copy(realData() / "spotter", second, fs::copy_options::recursive);
+        home.context().setScannerFactory([&gate](std::shared_ptr<Store> store, int parallel) {
+            return Scanner(std::move(store), ParseOptions::scanner(), parallel, gate.function());
+        });
+
+        LibraryModel model(home.context());
+        QVERIFY(settle(model));
+        home.platform().dialogs->folderAnswers.push_back(qs(first));
+        model.addExtraFolder();
+        QVERIFY(QTest::qWaitFor([&] { return gate.started() > 0; }, 60000));
+        home.platform().dialogs->folderAnswers.push_back(qs(second));
+        model.addExtraFolder();
+        QCoreApplication::processEvents();
+        QVERIFY(model.scanning());
+        gate.open();
+        QVERIFY(settle(model));
+
+        QCOMPARE(model.extraRows().size(), size_t{2});
+        for (const LibraryModel::SourceRow& row : model.extraRows()) {
+            QVERIFY(row.source.lastScan.has_value());
+            QVERIFY(row.stats.files > 0);
+        }
+    }
+
     // A scan that fails keeps the last good report and the folders out of reach, says why, and still refreshes.
     void aFailedScanKeepsTheLastReport() {
         FixtureHome home;

@@ -1,3 +1,5 @@
+#include "app/dashboard/DashboardView.h"
+#include "app/dashboard/FindingsView.h"
 #include "app/help/HelpButton.h"
 #include "app/models/FolderAccess.h"
 #include "app/models/Navigator.h"
@@ -55,6 +57,20 @@ std::unique_ptr<MainWindow> shownWindow(AppContext& context, QSize size = MainWi
     window->resize(size);
     window->show();
     return window;
+}
+
+// Whether the widget is the screen's own: its view, or the placeholder with its title.
+bool isScreen(QWidget* widget, Screen screen) {
+    switch (screen) {
+        case Screen::dashboard:
+            return qobject_cast<DashboardView*>(widget) != nullptr;
+        case Screen::findings:
+            return qobject_cast<FindingsView*>(widget) != nullptr;
+        default:
+            break;
+    }
+    const auto* panel = widget->findChild<EmptyPanel*>();
+    return panel && panel->titleLabel()->text() == title(screen);
 }
 
 QString panelTitle(const QWidget* screen) {
@@ -227,7 +243,7 @@ private slots:
             window->navigator().setScreen(screen);
             QVERIFY(test::settle(*window));
             QCOMPARE(reloads.count(), expected);
-            QCOMPARE(panelTitle(window->root().screen()), title(screen));
+            QVERIFY(isScreen(window->root().screen(), screen));
             QCOMPARE(before.isNull(), switches);  // the old screen is gone once the event loop has run
         }
     }
