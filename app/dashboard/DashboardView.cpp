@@ -312,7 +312,7 @@ void DashboardView::makeChatMap() {
         },
         m_charts);
     if (old) {
-        m_charts->layout()->replaceWidget(old.get(), m_chatMap);
+        delete m_charts->layout()->replaceWidget(old.get(), m_chatMap);  // the old panel's item is ours to free
         m_chatMap->show();
     }
 }
