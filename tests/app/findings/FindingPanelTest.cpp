@@ -2,6 +2,7 @@
 #include "app/dashboard/FindingPanel.h"
 #include "app/dashboard/IndicativeNote.h"
 #include "app/widgets/GlassPillButton.h"
+#include "app/widgets/SoftShadow.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 #include "app/widgets/UnknownText.h"
@@ -96,11 +97,12 @@ int brightest(const QImage& image, const QRect& rect) {
     return most;
 }
 
-// Widgets under `root` whose right edge passes `right` (in root's coordinates), named for the failure message.
+// Widgets under `root` whose right edge passes `right` (in root's coordinates), named for the failure message. A
+// shadow's halo reaches past its owner on purpose, clipped by whatever holds it.
 QStringList pastRightEdge(QWidget* root, int right) {
     QStringList past;
     for (QWidget* child : root->findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(root)) continue;
+        if (!child->isVisibleTo(root) || qobject_cast<ShadowHalo*>(child)) continue;
         const int edge = child->mapTo(root, QPoint(child->width(), 0)).x();
         if (edge > right)
             past
@@ -251,9 +253,11 @@ private slots:
         QVERIFY(list->shownText(1, Column::time).isEmpty());
         QCOMPARE(list->shownText(0, Column::time), list->shownText(0, Column::time).trimmed());
         QVERIFY(!list->shownText(0, Column::time).isEmpty());
-        // A long name is cut at its widest, a long detail at its room's cap: neither widens its row.
-        QCOMPARE(list->columnRect(0, Column::name).width(), EvidenceList::kNameMaximum);
+        // A long detail keeps its room up to the cap, the name takes what is left: both are cut, neither widens its
+        // row.
         QCOMPARE(list->detailRoom(), EvidenceList::kDetailRoomCap);
+        QVERIFY(list->columnRect(0, Column::name).width() >= EvidenceList::kNameMinimum);
+        QVERIFY(list->columnRect(0, Column::chevron).right() < list->width());
         QVERIFY(list->shownText(0, Column::name).endsWith(u'\u2026'));
         QVERIFY(list->shownText(0, Column::detail).endsWith(u'\u2026'));
         QCOMPARE(list->shownText(1, Column::detail), QStringLiteral("detail"));
@@ -266,16 +270,16 @@ private slots:
         f.evidence = {evidence(1), evidence(2, false), evidence(3)};
         f.evidence[0].name = "A";
         f.evidence[2].name = "Refactor the checkout flow, part 3";
-        f.evidence[2].detail = std::string(60, 'd');
+        f.evidence[2].detail = std::string(30, 'd');
         FindingPanel panel(m_home.context(), f, Money{}, {});
         panel.resize(800, 500);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         const EvidenceList* list = panel.evidenceList();
-        const int room = qCeil(QFontMetricsF(list->font()).horizontalAdvance(QString(60, u'd')));
+        const int room = qCeil(QFontMetricsF(list->font()).horizontalAdvance(QString(30, u'd')));
         QCOMPARE(list->detailRoom(), room);
         QCOMPARE(list->columnRect(0, EvidenceList::Column::detail).width(), room);
-        QCOMPARE(list->shownText(2, EvidenceList::Column::detail), QString(60, u'd'));
+        QCOMPARE(list->shownText(2, EvidenceList::Column::detail), QString(30, u'd'));
         QVERIFY(list->columnRect(0, EvidenceList::Column::project).left() > 120);
     }
 
