@@ -12,13 +12,17 @@
 #include "app/widgets/Palette.h"
 #include "app/widgets/Shapes.h"
 #include "app/widgets/SymbolIcon.h"
+#include "app/widgets/Symbols.h"
 #include "app/widgets/TextLabels.h"
 #include "core/analysis/ChatSummary.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -48,13 +52,6 @@ PlainLabel* wrapped(const QString& text, const QFont& font, std::optional<QColor
     auto* label = new PlainLabel(text, parent);
     label->setFont(font);
     label->setWordWrap(true);
-    if (colour) setColour(label, *colour);
-    return label;
-}
-
-ElidedLabel* oneLine(const QString& text, const QFont& font, std::optional<QColor> colour, QWidget* parent) {
-    auto* label = new ElidedLabel(text, Qt::ElideRight, parent);
-    label->setFont(font);
     if (colour) setColour(label, *colour);
     return label;
 }
@@ -137,10 +134,20 @@ QFont commandTextFont() {
     return Fonts::ui(12);
 }
 
+QFont evidenceNameFont() {
+    return Fonts::ui(12, Fonts::Weight::semibold);
+}
+
+QFont evidenceTextFont() {
+    return Fonts::ui(12);
+}
+
 constexpr int kTitleLine = 420;
-// What an evidence row's detail keeps before the name gives up its width; beyond it the detail is cut too.
-constexpr int kDetailRoom = 360;
 constexpr int kChevronSide = 12;
+// The least space between an evidence row's detail and its chevron.
+constexpr int kChevronGap = 8;
+// What of an evidence row's detail stays at the list's least width.
+constexpr int kDetailLeast = 60;
 // The narrowest a command's fix column gets before the row stops shrinking.
 constexpr int kFixMinimum = 60;
 
@@ -373,64 +380,216 @@ void CommandList::paintEvent(QPaintEvent*) {
     fillRounded(this, Palette::white(0.03), 12);
 }
 
-EvidenceRow::EvidenceRow(const Evidence& evidence, std::function<void(const QString&)> open, QWidget* parent)
-    : HoverButton(parent) {
-    const bool hasChat = evidence.chat.has_value();
-    setEnabled(hasChat);
-    // A button would keep the width of all its texts; the row's columns narrow instead.
+EvidenceList::EvidenceList(std::vector<Evidence> evidence, std::function<void(const QString&)> open, QWidget* parent)
+    : QWidget(parent), m_rows(std::move(evidence)), m_open(std::move(open)), m_texts(m_rows.size()) {
+    setFont(evidenceTextFont());
+    setMouseTracking(true);
+    // As wide as the panel makes it; as tall as its listed rows.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    if (hasChat) {
+}
+
+void EvidenceList::setListed(int rows) {
+    rows = std::clamp(rows, 0, count());
+    if (rows == m_listed && !m_rooms.empty()) return;
+    m_listed = rows;
+    measureDetailRoom();
+    if (m_hovered >= m_listed) hover(-1);
+    if (m_pressed >= m_listed) m_pressed = -1;
+    updateGeometry();
+    update();
+}
+
+void EvidenceList::measureDetailRoom() {
+    for (const auto& [rows, room] : m_rooms) {
+        if (rows == m_listed) {
+            m_detailRoom = room;
+            return;
+        }
+    }
+    // Only the listed rows count, so five rows cost five measures; the widest can stop early at the cap.
+    const QFontMetricsF metrics(evidenceTextFont());
+    qreal widest = 0;
+    for (int row = 0; row < m_listed && widest < kDetailRoomCap; ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(oneLine(fromStd(m_rows[size_t(row)].detail))));
+    m_detailRoom = std::min(kDetailRoomCap, static_cast<int>(std::ceil(widest)));
+    m_rooms.emplace_back(m_listed, m_detailRoom);
+}
+
+std::optional<QString> EvidenceList::chat(int row) const {
+    if (row < 0 || row >= count() || !m_rows[size_t(row)].chat) return std::nullopt;
+    return fromStd(*m_rows[size_t(row)].chat);
+}
+
+void EvidenceList::activate(int row) {
+    if (const std::optional<QString> opened = chat(row); opened && m_open) m_open(*opened);
+}
+
+int EvidenceList::rowHeight() const {
+    const QFontMetrics name(evidenceNameFont());
+    const QFontMetrics text(evidenceTextFont());
+    return 2 * kPaddingY + std::max({name.height(), text.height(), kChevronSide});
+}
+
+int EvidenceList::rowAt(QPoint point) const {
+    if (point.x() < 0 || point.x() >= width() || point.y() < 0) return -1;
+    const int row = point.y() / rowHeight();
+    return row < m_listed ? row : -1;
+}
+
+QRect EvidenceList::rowRect(int row) const {
+    const int height = rowHeight();
+    return {0, row * height, width(), height};
+}
+
+EvidenceList::Columns EvidenceList::columnsAt(int width) const {
+    // Project, time, the gaps, the least space before the chevron, and the chevron: what the texts can't have.
+    const int fixed = kProjectColumn + kTimeColumn + 5 * kSpacing + kChevronGap + kChevronSide;
+    const int flexible = std::max(0, width - 2 * kPaddingX - fixed);
+    // The detail keeps its room before the name gives up any of its own; below the name's least width both narrow.
+    const int detail = std::clamp(flexible - kNameMinimum, std::min(flexible / 4, m_detailRoom), m_detailRoom);
+    const int name = std::clamp(flexible - detail, 0, kNameMaximum);
+    return {name, detail};
+}
+
+QRect EvidenceList::columnRect(int row, Column column) const {
+    const QRect line = rowRect(row).adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+    const Columns columns = columnsAt(width());
+    const int project = line.left() + columns.name + kSpacing;
+    const int time = project + kProjectColumn + kSpacing;
+    const int detail = time + kTimeColumn + kSpacing;
+    switch (column) {
+        case Column::name:
+            return {line.left(), line.top(), columns.name, line.height()};
+        case Column::project:
+            return {project, line.top(), kProjectColumn, line.height()};
+        case Column::time:
+            return {time, line.top(), kTimeColumn, line.height()};
+        case Column::detail:
+            return {detail, line.top(), columns.detail, line.height()};
+        case Column::chevron:
+            return {line.right() + 1 - kChevronSide, line.center().y() - kChevronSide / 2, kChevronSide, kChevronSide};
+    }
+    return {};
+}
+
+const EvidenceList::Texts& EvidenceList::texts(int row) const {
+    std::optional<Texts>& made = m_texts[size_t(row)];
+    if (!made) {
+        const Evidence& evidence = m_rows[size_t(row)];
+        made = Texts{oneLine(fromStd(evidence.name)), oneLine(fromStd(ProjectName::displayName(evidence.project))),
+                     evidence.t ? formatDateTime(evidence.t->micros) : QString(), oneLine(fromStd(evidence.detail))};
+    }
+    return *made;
+}
+
+int EvidenceList::formattedRows() const {
+    return static_cast<int>(std::count_if(m_texts.begin(), m_texts.end(), [](const auto& made) { return made; }));
+}
+
+QString EvidenceList::shownText(int row, Column column) const {
+    if (row < 0 || row >= count()) return {};
+    const Texts& text = texts(row);
+    const int room = columnRect(row, column).width();
+    switch (column) {
+        case Column::name:
+            return QFontMetricsF(evidenceNameFont()).elidedText(text.name, Qt::ElideRight, room);
+        case Column::project:
+            return QFontMetricsF(evidenceTextFont()).elidedText(text.project, Qt::ElideRight, room);
+        case Column::time:
+            return QFontMetricsF(evidenceTextFont()).elidedText(text.time, Qt::ElideRight, room);
+        case Column::detail:
+            return QFontMetricsF(evidenceTextFont()).elidedText(text.detail, Qt::ElideRight, room);
+        case Column::chevron:
+            return {};
+    }
+    return {};
+}
+
+QSize EvidenceList::sizeHint() const {
+    const int fixed = kProjectColumn + kTimeColumn + 5 * kSpacing + kChevronGap + kChevronSide;
+    return {2 * kPaddingX + fixed + kNameMinimum + m_detailRoom, m_listed * rowHeight()};
+}
+
+QSize EvidenceList::minimumSizeHint() const {
+    // The name at its least and a little of the detail; narrower, both are cut further and nothing overlaps.
+    const int fixed = kProjectColumn + kTimeColumn + 5 * kSpacing + kChevronGap + kChevronSide;
+    return {2 * kPaddingX + fixed + kNameMinimum + std::min(m_detailRoom, kDetailLeast), m_listed * rowHeight()};
+}
+
+void EvidenceList::paintEvent(QPaintEvent* event) {
+    if (m_listed == 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int height = rowHeight();
+    const int first = std::clamp(event->rect().top() / height, 0, m_listed - 1);
+    const int last = std::clamp(event->rect().bottom() / height, 0, m_listed - 1);
+    const QFont nameFont = evidenceNameFont();
+    const QFont textFont = evidenceTextFont();
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    for (int row = first; row <= last; ++row) {
+        const bool opens = m_rows[size_t(row)].chat.has_value();
+        if (opens && row == m_hovered) painter.fillRect(rowRect(row), Palette::white(0.05));
+        painter.setFont(nameFont);
+        // A row that opens nothing has its name dimmed, as a disabled button's.
+        painter.setPen(opens ? palette().color(QPalette::WindowText) : Palette::textTertiary);
+        painter.drawText(columnRect(row, Column::name), flags, shownText(row, Column::name));
+        painter.setFont(textFont);
+        painter.setPen(Palette::textTertiary);
+        painter.drawText(columnRect(row, Column::project), flags, shownText(row, Column::project));
+        painter.drawText(columnRect(row, Column::time), flags, shownText(row, Column::time));
+        painter.setPen(Palette::textSecondary);
+        painter.drawText(columnRect(row, Column::detail), flags, shownText(row, Column::detail));
+        if (opens)
+            Symbols::draw(painter, QRectF(columnRect(row, Column::chevron)), QStringLiteral("chevron.right"), 10,
+                          Palette::textTertiary);
+    }
+}
+
+void EvidenceList::hover(int row) {
+    if (row == m_hovered) return;
+    if (m_hovered >= 0) update(rowRect(m_hovered));
+    m_hovered = row;
+    if (m_hovered >= 0) update(rowRect(m_hovered));
+    if (chat(row))
         setCursor(Qt::PointingHandCursor);
-        const QString chat = fromStd(*evidence.chat);
-        connect(this, &QAbstractButton::clicked, this, [open = std::move(open), chat] {
-            if (open) open(chat);
-        });
+    else
+        unsetCursor();
+}
+
+void EvidenceList::enterEvent(QEnterEvent* event) {
+    hover(rowAt(event->position().toPoint()));
+    QWidget::enterEvent(event);
+}
+
+void EvidenceList::leaveEvent(QEvent* event) {
+    hover(-1);
+    QWidget::leaveEvent(event);
+}
+
+void EvidenceList::mouseMoveEvent(QMouseEvent* event) {
+    hover(rowAt(event->position().toPoint()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void EvidenceList::mousePressEvent(QMouseEvent* event) {
+    const int row = rowAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !chat(row)) {
+        QWidget::mousePressEvent(event);
+        return;
     }
+    m_pressed = row;
+    event->accept();
+}
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 7, 12, 7);
-    row->setSpacing(12);
-    ElidedLabel* name = oneLine(fromStd(evidence.name), Fonts::ui(12, Fonts::Weight::semibold), std::nullopt, this);
-    // The name column takes what the row offers, up to 360, whatever its own text's width: rows of one list then
-    // keep their columns in line.
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    name->setMinimumWidth(120);
-    name->setMaximumWidth(360);
-    row->addWidget(name, 1);
-    ElidedLabel* project =
-        oneLine(fromStd(ProjectName::displayName(evidence.project)), Fonts::ui(12), Palette::textTertiary, this);
-    project->setFixedWidth(kProjectColumn);
-    row->addWidget(project);
-    ElidedLabel* time = oneLine(evidence.t ? formatDateTime(evidence.t->micros) : QString(), Fonts::ui(12),
-                                Palette::textTertiary, this);
-    time->setFixedWidth(kTimeColumn);
-    row->addWidget(time);
-    // The detail takes its room before the name gives up any of its own.
-    m_detail = oneLine(fromStd(evidence.detail), Fonts::ui(12), Palette::textSecondary, this);
-    m_detail->setMinimumWidth(detailRoom());
-    row->addWidget(m_detail);
-    row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    // A row without a chat keeps the chevron's place empty, so its columns stay in line with the others.
-    if (hasChat) {
-        row->addWidget(new SymbolIcon(QStringLiteral("chevron.right"), 10, Palette::textTertiary, kChevronSide, this));
-    } else {
-        auto* blank = new QWidget(this);  // a widget, not spacing: the row's gaps then fall as in the other rows
-        blank->setFixedSize(kChevronSide, kChevronSide);
-        row->addWidget(blank);
+void EvidenceList::mouseReleaseEvent(QMouseEvent* event) {
+    const int pressed = std::exchange(m_pressed, -1);
+    if (event->button() != Qt::LeftButton || pressed < 0) {
+        QWidget::mouseReleaseEvent(event);
+        return;
     }
-    for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-int EvidenceRow::detailRoom() const {
-    return std::min(m_detail->sizeHint().width(), kDetailRoom);
-}
-
-void EvidenceRow::setDetailRoom(int width) {
-    m_detail->setMinimumWidth(width);
-}
-
-void EvidenceRow::paintEvent(QPaintEvent*) {
-    if (hovered() && isEnabled()) fillRounded(this, Palette::white(0.05), 0);
+    event->accept();
+    // A press opens the row it started on, when it also ends there, as a button's click does.
+    if (rowAt(event->position().toPoint()) == pressed) activate(pressed);
 }
 
 FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Money& money,
@@ -477,17 +636,10 @@ FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Mo
         auto* rows = new RoundedBack(Palette::white(0.03), 12, inner);
         auto* rowLayout = new QVBoxLayout(rows);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(0);
-        for (const Evidence& evidence : finding.evidence) {
-            auto* row = new EvidenceRow(evidence, open, rows);
-            rowLayout->addWidget(row);
-            m_rows.push_back(row);
-        }
-        int detailRoom = 0;
-        for (const EvidenceRow* row : m_rows) detailRoom = std::max(detailRoom, row->detailRoom());
-        for (EvidenceRow* row : m_rows) row->setDetailRoom(detailRoom);
+        m_evidence = new EvidenceList(finding.evidence, std::move(open), rows);
+        rowLayout->addWidget(m_evidence);
         stack->addWidget(rows);
-        if (showButtonTitle(static_cast<int>(m_rows.size()), false)) {
+        if (showButtonTitle(m_evidence->count(), false)) {
             m_showButton = new TextButton(inner);
             connect(m_showButton, &QAbstractButton::clicked, this, [this] { setShowAll(!m_showAll); });
             stack->addWidget(m_showButton, 0, Qt::AlignLeft);
@@ -508,7 +660,7 @@ void FindingPanel::setShowAll(bool showAll) {
 }
 
 int FindingPanel::listedRows() const {
-    return listed(static_cast<int>(m_rows.size()), m_showAll);
+    return m_evidence ? listed(m_evidence->count(), m_showAll) : 0;
 }
 
 int FindingPanel::listed(int count, bool showAll) {
@@ -521,10 +673,9 @@ std::optional<QString> FindingPanel::showButtonTitle(int count, bool showAll) {
 }
 
 void FindingPanel::relist() {
-    const int shown = listedRows();
-    for (size_t i = 0; i < m_rows.size(); ++i) m_rows[i]->setVisible(static_cast<int>(i) < shown);
+    if (m_evidence) m_evidence->setListed(listedRows());
     if (m_showButton) {
-        m_showButton->setText(*showButtonTitle(static_cast<int>(m_rows.size()), m_showAll));
+        m_showButton->setText(*showButtonTitle(m_evidence->count(), m_showAll));
         m_showButton->updateGeometry();
     }
 }

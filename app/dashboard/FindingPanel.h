@@ -3,8 +3,6 @@
 #include "app/models/Money.h"
 #include "core/findings/Finding.h"
 
-#include "app/widgets/HoverButton.h"
-
 #include <QAbstractButton>
 #include <QColor>
 #include <QPixmap>
@@ -16,9 +14,12 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
+class QEnterEvent;
 class QLabel;
+class QMouseEvent;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -143,28 +144,86 @@ private:
     std::vector<CommandRow*> m_rows;
 };
 
-// One chat (or project) behind a finding, as a row that opens the chat. A row without a chat is disabled: no
-// chevron, no highlight under the pointer.
-class EvidenceRow : public HoverButton {
+// The chats (or projects) behind a finding, one row each: name, project, time and detail in columns shared by every
+// row, and a chevron on rows that open a chat. One widget draws and hit-tests every listed row, so listing thousands
+// costs no more widgets than listing five, and a row's texts are formatted only once it is first drawn. A row without
+// a chat is inert: no chevron, no highlight under the pointer, a press does nothing.
+class EvidenceList : public QWidget {
     Q_OBJECT
 
 public:
-    EvidenceRow(const Evidence& evidence, std::function<void(const QString&)> open, QWidget* parent = nullptr);
+    enum class Column { name, project, time, detail, chevron };
 
-    // The width the detail keeps before the name narrows: its text's, up to a cap.
-    int detailRoom() const;
-    // Gives the detail column `width` however long its own text; rows of one list share the widest room, so their
-    // columns line up.
-    void setDetailRoom(int width);
+    EvidenceList(std::vector<Evidence> evidence, std::function<void(const QString&)> open, QWidget* parent = nullptr);
+
+    int count() const { return static_cast<int>(m_rows.size()); }
+    int listed() const { return m_listed; }
+    // Lists the first `rows` rows. The detail column's room is measured again over the rows now listed.
+    void setListed(int rows);
+
+    // The row's chat, as a press on it opens; nothing when it has none.
+    std::optional<QString> chat(int row) const;
+    // Opens the row's chat as a press on it does; a row without a chat does nothing.
+    void activate(int row);
+    // The listed row under `point`, or -1.
+    int rowAt(QPoint point) const;
+    // The row the pointer is over, or -1.
+    int hoveredRow() const { return m_hovered; }
+    QRect rowRect(int row) const;
+    // Where a column stands in a row at the current width; every row shares these columns.
+    QRect columnRect(int row, Column column) const;
+    // A column's text as drawn at the current width: cut to one line with an ellipsis when longer than its column.
+    QString shownText(int row, Column column) const;
+    // The width the detail column keeps before the name narrows: the widest listed detail's, up to a cap.
+    int detailRoom() const { return m_detailRoom; }
+    // How many rows have had their texts formatted (rows are formatted when first drawn or asked for).
+    int formattedRows() const;
+    int rowHeight() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     static constexpr int kTimeColumn = 120;
     static constexpr int kProjectColumn = 90;
+    static constexpr int kNameMinimum = 120;
+    static constexpr int kNameMaximum = 360;
+    static constexpr int kDetailRoomCap = 360;
+    static constexpr int kPaddingX = 12;
+    static constexpr int kPaddingY = 7;
+    static constexpr int kSpacing = 12;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    ElidedLabel* m_detail;
+    struct Texts {
+        QString name;
+        QString project;
+        QString time;
+        QString detail;
+    };
+    struct Columns {
+        int name;
+        int detail;
+    };
+    Columns columnsAt(int width) const;
+    const Texts& texts(int row) const;
+    void measureDetailRoom();
+    void hover(int row);
+
+    std::vector<Evidence> m_rows;
+    std::function<void(const QString&)> m_open;
+    mutable std::vector<std::optional<Texts>> m_texts;
+    int m_listed = 0;
+    std::vector<std::pair<int, int>> m_rooms;  // detail rooms measured so far, by the number of rows listed
+    int m_detailRoom = 0;
+    int m_hovered = -1;
+    int m_pressed = -1;
 };
 
 // One finding in full: its header (symbol, title, code, saving), the explanation, the proposed change, and what
@@ -182,8 +241,8 @@ public:
     void setShowAll(bool showAll);
     // Null unless the finding has more rows than are listed at first.
     QAbstractButton* showButton() const { return m_showButton; }
-    // Every evidence row, listed or not, in the finding's order.
-    const std::vector<EvidenceRow*>& evidenceRows() const { return m_rows; }
+    // The chats behind the finding; null when it has none.
+    EvidenceList* evidenceList() const { return m_evidence; }
     // The rows listed now.
     int listedRows() const;
     GlassCard* card() const { return m_card; }
@@ -204,7 +263,7 @@ private:
     bool m_showAll = false;
     GlassCard* m_card = nullptr;
     QAbstractButton* m_showButton = nullptr;
-    std::vector<EvidenceRow*> m_rows;
+    EvidenceList* m_evidence = nullptr;
     RuleBox* m_ruleBox = nullptr;
     CommandList* m_commands = nullptr;
     QLabel* m_saving = nullptr;

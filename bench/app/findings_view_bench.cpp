@@ -2,7 +2,7 @@
 // original is never opened for writing): building the screen once the insights model has rebuilt its numbers, as a
 // switch to the screen does, and switching its period from 7 days to All time. Each includes showing the screen at
 // 1480 x 1000 and the event-loop turns that lay it out and paint it. "Now" stands just after the newest reply, so
-// every period holds findings.
+// every period holds findings. Also: listing all of the largest finding's evidence rows at All time.
 //
 //   PLOVIK_STORE=/tmp/store1m.sqlite taskset -c 3 build/release/bench/findings_view_bench
 
@@ -124,7 +124,8 @@ void showSettled(FindingsView& view) {
 
 size_t evidenceRows(const FindingsView& view) {
     size_t rows = 0;
-    for (const FindingPanel* panel : view.panels()) rows += panel->evidenceRows().size();
+    for (const FindingPanel* panel : view.panels())
+        if (const EvidenceList* list = panel->evidenceList()) rows += static_cast<size_t>(list->count());
     return rows;
 }
 
@@ -166,6 +167,32 @@ void switchPeriodToAllTime(benchmark::State& state) {
     state.counters["evidence_rows"] = static_cast<double>(evidenceRows(view));
 }
 BENCHMARK(switchPeriodToAllTime)->Unit(benchmark::kMillisecond);
+
+// At All time, listing every evidence row of the finding that holds the most, and back to five (not timed).
+void showAllEvidence(benchmark::State& state) {
+    Window& w = window();
+    w.context->preferences().set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("All time")));
+    FindingsView view(*w.environment);
+    showSettled(view);
+    FindingPanel* most = nullptr;
+    for (FindingPanel* panel : view.panels())
+        if (panel->showButton() && (!most || panel->evidenceList()->count() > most->evidenceList()->count()))
+            most = panel;
+    if (!most) {
+        state.SkipWithError("no finding has more rows than are listed at first");
+        return;
+    }
+    for (auto _ : state) {
+        most->showButton()->click();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        most->showButton()->click();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["evidence_rows"] = static_cast<double>(most->evidenceList()->count());
+}
+BENCHMARK(showAllEvidence)->Unit(benchmark::kMillisecond);
 
 // The same switch with every finding cut to the five evidence rows a panel lists at first: what the screen itself
 // costs, apart from the panels' hidden rows. The model's findings are put back afterwards.

@@ -2,6 +2,7 @@
 #include "app/dashboard/FindingPanel.h"
 #include "app/dashboard/IndicativeNote.h"
 #include "app/widgets/GlassPillButton.h"
+#include "app/widgets/SoftShadow.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 #include "app/widgets/UnknownText.h"
@@ -12,10 +13,13 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QVariantAnimation>
+#include <QtMath>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -61,14 +65,50 @@ Advice advice(int items) {
 }
 
 int visibleRows(const FindingPanel& panel) {
-    int shown = 0;
-    for (const EvidenceRow* row : panel.evidenceRows()) shown += row->isVisibleTo(&panel);
-    return shown;
+    const EvidenceList* list = panel.evidenceList();
+    if (!list) return 0;
+    // The list is only as tall as its listed rows.
+    const int tall = list->sizeHint().height() / list->rowHeight();
+    return tall == list->listed() ? tall : -1;
 }
 
-void enter(QWidget* widget) {
-    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+void enter(QWidget* widget, QPoint at = QPoint(5, 5)) {
+    QEnterEvent event(at, at, widget->mapToGlobal(at));
     QCoreApplication::sendEvent(widget, &event);
+}
+
+void moveTo(QWidget* widget, QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+QImage picture(QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The brightest pixel in a rectangle of a picture.
+int brightest(const QImage& image, const QRect& rect) {
+    int most = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) most = std::max(most, qGray(image.pixel(x, y)));
+    return most;
+}
+
+// Widgets under `root` whose right edge passes `right` (in root's coordinates), named for the failure message. A
+// shadow's halo reaches past its owner on purpose, clipped by whatever holds it.
+QStringList pastRightEdge(QWidget* root, int right) {
+    QStringList past;
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(root) || qobject_cast<ShadowHalo*>(child)) continue;
+        const int edge = child->mapTo(root, QPoint(child->width(), 0)).x();
+        if (edge > right)
+            past
+                << QStringLiteral("%1 ends at %2").arg(QString::fromLatin1(child->metaObject()->className())).arg(edge);
+    }
+    return past;
 }
 
 // The widget drawn over black, its top edge's middle pixel: the fill shows as its opacity times 255.
@@ -99,7 +139,61 @@ private slots:
         QCOMPARE(panel.showButton()->text(), QStringLiteral("Show fewer"));
         panel.showButton()->click();
         QCOMPARE(visibleRows(panel), 5);
-        QVERIFY(!panel.evidenceRows()[5]->isVisibleTo(&panel));
+        const EvidenceList* list = panel.evidenceList();
+        QCOMPARE(list->rowAt(list->rowRect(5).center()), -1);
+    }
+
+    // However many rows a finding holds, the panel's widgets are as many as with six, and only what is drawn gets
+    // formatted: a year of evidence must not cost a widget, or a formatted date, per row.
+    void rowsBeyondTheListedAreNeitherBuiltNorFormatted() {
+        FindingPanel six(m_home.context(), comeback(6), Money{}, {});
+        FindingPanel many(m_home.context(), comeback(20'000), Money{}, {});
+        const auto widgets = [](const QWidget& panel) { return panel.findChildren<QWidget*>().size(); };
+        QCOMPARE(widgets(many), widgets(six));
+        EvidenceList* list = many.evidenceList();
+        many.resize(900, 700);
+        many.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&many));
+        QCOMPARE(list->formattedRows(), 5);
+
+        many.showButton()->click();
+        QCOMPARE(list->listed(), 20'000);
+        QCOMPARE(widgets(many), widgets(six));
+        QCOMPARE(list->formattedRows(), 5);
+        // Drawing a stretch far down formats that stretch alone.
+        QImage part(list->width(), 2 * list->rowHeight(), QImage::Format_ARGB32);
+        list->render(&part, QPoint(), QRegion(list->rowRect(15'000).united(list->rowRect(15'001))),
+                     QWidget::DrawChildren);
+        QCOMPARE(list->formattedRows(), 7);
+        QCOMPARE(list->shownText(15'000, EvidenceList::Column::name), QStringLiteral("Chat 15000"));
+    }
+
+    // Side by side on a wide page, a panel gets a column of about 700: the long texts are cut or wrap inside it.
+    void aPanelFitsASevenHundredColumn() {
+        Finding f = comeback(8);
+        f.kind = Finding::Kind::noisyContext;
+        f.title = "Noisy shell output fills the context of many chats in this project";
+        f.savingUSD = 12345.67;
+        f.commands = {CommandUse{std::string(80, 'c'), 4'800'000, 31'000, 4, std::string(400, 'f') + " `| head`"}};
+        f.evidence[0].name = std::string(300, 'n');
+        f.evidence[1].detail = std::string(300, 'd');
+        f.evidence[2].chat.reset();
+        FindingPanel panel(m_home.context(), f, Money{}, {});
+        QVERIFY(panel.minimumSizeHint().width() <= 700);
+        panel.resize(700, 1400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(panel.width(), 700);
+        const QStringList past = pastRightEdge(&panel, 700);
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
+
+        const EvidenceList* list = panel.evidenceList();
+        for (const auto column : {EvidenceList::Column::name, EvidenceList::Column::project, EvidenceList::Column::time,
+                                  EvidenceList::Column::detail, EvidenceList::Column::chevron})
+            QVERIFY(list->columnRect(1, column).right() < list->width() - EvidenceList::kPaddingX);
+        QVERIFY(list->columnRect(1, EvidenceList::Column::name).width() >= EvidenceList::kNameMinimum);
+        QVERIFY(list->shownText(0, EvidenceList::Column::name).endsWith(u'\u2026'));
+        QVERIFY(list->shownText(1, EvidenceList::Column::detail).endsWith(u'\u2026'));
     }
 
     void anEvidenceRowOpensItsChatOnlyWhenItHasOne() {
@@ -110,20 +204,36 @@ private slots:
         panel.resize(900, 600);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        EvidenceRow* withChat = panel.evidenceRows()[0];
-        EvidenceRow* without = panel.evidenceRows()[1];
+        EvidenceList* list = panel.evidenceList();
         // Clicked on a column's text, not only on the row's empty space.
-        QTest::mouseClick(withChat, Qt::LeftButton, {}, QPoint(20, withChat->height() / 2));
-        QTest::mouseClick(without, Qt::LeftButton, {}, QPoint(20, without->height() / 2));
+        for (int row : {0, 1})
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->columnRect(row, EvidenceList::Column::name).center());
         QCOMPARE(opened, std::vector<QString>{QStringLiteral("chat-1.jsonl")});
-        QVERIFY(!without->isEnabled());
-        QVERIFY(withChat->findChild<SymbolIcon*>());
-        QVERIFY(!without->findChild<SymbolIcon*>());
+        // A press that ends on another row opens neither.
+        QTest::mousePress(list, Qt::LeftButton, {}, list->rowRect(0).center());
+        QTest::mouseRelease(list, Qt::LeftButton, {}, list->rowRect(1).center());
+        QCOMPARE(opened.size(), size_t(1));
+        list->activate(1);
+        QCOMPARE(opened.size(), size_t(1));
 
-        enter(withChat);
-        enter(without);
-        QVERIFY(fillProbe(withChat) > 5);
-        QCOMPARE(fillProbe(without), 0);
+        // The chevron only on the row that opens; the highlight only under the pointer, and only there.
+        const QRect chevron0 = list->columnRect(0, EvidenceList::Column::chevron);
+        const QRect chevron1 = list->columnRect(1, EvidenceList::Column::chevron);
+        QVERIFY(brightest(picture(list), chevron0) > 60);
+        QCOMPARE(brightest(picture(list), chevron1), 0);
+        const auto fill = [list](int row) { return qRed(picture(list).pixel(2, list->rowRect(row).center().y())); };
+        QCOMPARE(fill(0), 0);
+        enter(list, list->rowRect(0).center());
+        QCOMPARE(list->hoveredRow(), 0);
+        QVERIFY(fill(0) > 5);
+        QCOMPARE(list->cursor().shape(), Qt::PointingHandCursor);
+        moveTo(list, list->rowRect(1).center());
+        QCOMPARE(fill(0), 0);
+        QCOMPARE(fill(1), 0);
+        QCOMPARE(list->cursor().shape(), Qt::ArrowCursor);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(list, &leave);
+        QCOMPARE(list->hoveredRow(), -1);
     }
 
     void longEvidenceTextsAreCutNotWidened() {
@@ -136,37 +246,41 @@ private slots:
         panel.resize(900, 700);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const EvidenceList* list = panel.evidenceList();
+        using Column = EvidenceList::Column;
         // The time column keeps its width without a time, so the columns of all rows line up.
-        const auto detailLeft = [](EvidenceRow* row) {
-            const QList<ElidedLabel*> columns = row->findChildren<ElidedLabel*>();
-            return columns[3]->geometry().left();
-        };
-        QCOMPARE(panel.evidenceRows()[1]->findChildren<ElidedLabel*>()[2]->width(), EvidenceRow::kTimeColumn);
-        QVERIFY(panel.evidenceRows()[1]->findChildren<ElidedLabel*>()[2]->text().isEmpty());
-        QVERIFY(panel.evidenceRows()[0]->findChildren<ElidedLabel*>()[0]->shownText().endsWith(u'\u2026'));
-        QCOMPARE(
-            detailLeft(panel.evidenceRows()[0]) - panel.evidenceRows()[0]->findChildren<ElidedLabel*>()[0]->width(),
-            detailLeft(panel.evidenceRows()[1]) - panel.evidenceRows()[1]->findChildren<ElidedLabel*>()[0]->width());
+        QCOMPARE(list->columnRect(1, Column::time).width(), EvidenceList::kTimeColumn);
+        QVERIFY(list->shownText(1, Column::time).isEmpty());
+        QCOMPARE(list->shownText(0, Column::time), list->shownText(0, Column::time).trimmed());
+        QVERIFY(!list->shownText(0, Column::time).isEmpty());
+        // A long detail keeps its room up to the cap, the name takes what is left: both are cut, neither widens its
+        // row.
+        QCOMPARE(list->detailRoom(), EvidenceList::kDetailRoomCap);
+        QVERIFY(list->columnRect(0, Column::name).width() >= EvidenceList::kNameMinimum);
+        QVERIFY(list->columnRect(0, Column::chevron).right() < list->width());
+        QVERIFY(list->shownText(0, Column::name).endsWith(u'\u2026'));
+        QVERIFY(list->shownText(0, Column::detail).endsWith(u'\u2026'));
+        QCOMPARE(list->shownText(1, Column::detail), QStringLiteral("detail"));
     }
 
-    // A name's column follows neither its own text nor its own row's detail: the project column stays in one place.
+    // The rows share one detail room, the widest listed detail's: a long detail squeezes the names of every row
+    // alike, so the project column stays in one place.
     void evidenceColumnsLineUpWhateverTheNames() {
         Finding f = comeback(0);
         f.evidence = {evidence(1), evidence(2, false), evidence(3)};
         f.evidence[0].name = "A";
         f.evidence[2].name = "Refactor the checkout flow, part 3";
-        // A long detail squeezes its row's name: the other rows' names give up as much.
-        f.evidence[2].detail = std::string(60, 'd');
+        f.evidence[2].detail = std::string(30, 'd');
         FindingPanel panel(m_home.context(), f, Money{}, {});
         panel.resize(800, 500);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        const auto projectLeft = [&panel](size_t row) {
-            return panel.evidenceRows()[row]->findChildren<ElidedLabel*>()[1]->geometry().left();
-        };
-        QCOMPARE(projectLeft(0), projectLeft(2));
-        QCOMPARE(projectLeft(1), projectLeft(2));  // a row without a chat, so without a chevron, too
-        QVERIFY(projectLeft(0) > 120);
+        const EvidenceList* list = panel.evidenceList();
+        const int room = qCeil(QFontMetricsF(list->font()).horizontalAdvance(QString(30, u'd')));
+        QCOMPARE(list->detailRoom(), room);
+        QCOMPARE(list->columnRect(0, EvidenceList::Column::detail).width(), room);
+        QCOMPARE(list->shownText(2, EvidenceList::Column::detail), QString(30, u'd'));
+        QVERIFY(list->columnRect(0, EvidenceList::Column::project).left() > 120);
     }
 
     void copyRulePutsTheRuleOnTheClipboardAndComesBackAfterTwoSeconds() {

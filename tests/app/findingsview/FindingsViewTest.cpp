@@ -218,7 +218,7 @@ private slots:
     void anEvidenceRowOpensItsChat() {
         applyNumbers(*m_screen->insights, smallAnalysis(), FindingsByPeriod{{Period::week, threeFindings()}});
         FindingsView view(*m_screen->environment);
-        view.panel(QStringLiteral("F3"))->evidenceRows()[1]->click();
+        view.panel(QStringLiteral("F3"))->evidenceList()->activate(1);
         QCOMPARE(m_screen->navigator->openChat(), std::optional<QString>(QStringLiteral("F3-chat-1.jsonl")));
         QCOMPARE(m_screen->navigator->screen(), Screen::chats);
     }
