@@ -28,8 +28,10 @@ void ScreenPage::addWidget(QWidget* widget, Qt::Alignment alignment) {
 
 void ScreenPage::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    if (event->size().width() == m_width) return;
-    m_width = event->size().width();
+    // The scroll area passes its viewport's resizes here too; the page is its whole width, a scroll bar included,
+    // so that a bar coming and going never flips a screen's layout.
+    if (width() == m_width) return;
+    m_width = width();
     emit widthChanged(m_width);
 }
 
