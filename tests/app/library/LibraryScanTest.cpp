@@ -1,11 +1,11 @@
 #include "app/models/FolderAccess.h"
 #include "app/models/LibraryModel.h"
-#include "core/logs/ClaudeCodeReader.h"
 #include "core/store/Database.h"
 #include "core/store/Scanner.h"
 #include "tests/app/library/LibraryTestSupport.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/ParseGate.h"
 #include "tests/support/StoreTestAccess.h"
 
 #include <QCoreApplication>
@@ -15,9 +15,7 @@
 #include <sched.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 namespace plovik {
 namespace {
@@ -27,36 +25,6 @@ using test::FixtureHome;
 using test::noScanOnOpen;
 using test::qs;
 using test::settle;
-
-// The reader's parse, held at a gate: every parse waits until the gate opens. Outlives the scans that use it.
-class ParseGate {
-public:
-    Scanner::ParseFunction function() {
-        return [this](const fs::path& file, const std::string& relPath, const ParseOptions& options) {
-            std::unique_lock lock(m_mutex);
-            ++m_started;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
-            lock.unlock();
-            return ClaudeCodeReader(options).parseFile(file, relPath);
-        };
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    int started() {
-        std::lock_guard lock(m_mutex);
-        return m_started;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_started = 0;
-    bool m_open = false;
-};
 
 Blob blobOf(const QByteArray& bytes) {
     return Blob(bytes.begin(), bytes.end());
@@ -301,14 +269,14 @@ private slots:
     // The model goes while its scan's parses are held: the scan stops, keeps the store until it has, and
     // reports to no one; the run stays unfinished, and the next model's scan of the same store completes.
     void closingDuringAScan() {
-        ParseGate gate;  // outlives the home, whose context waits for the scans
+        test::Gate gate;  // outlives the home, whose context waits for the scans
         FixtureHome home(FixtureHome::Contents::empty);
         noScanOnOpen(home);
         const fs::path logs = home.home() / "logs";
         fs::copy(realData() / "spotter", logs, fs::copy_options::recursive);
         // Two parses at once, so that once two are held no other can be about to start.
         home.context().setScannerFactory([&gate](std::shared_ptr<Store> store, int) {
-            return Scanner(std::move(store), ParseOptions::scanner(), 2, gate.function());
+            return Scanner(std::move(store), ParseOptions::scanner(), 2, test::parseThrough(gate));
         });
 
         auto model = std::make_unique<LibraryModel>(home.context());
@@ -316,7 +284,7 @@ private slots:
         model->addExtraFolder();
         QCoreApplication::sendPostedEvents(model.get(), QEvent::MetaCall);
         QVERIFY(model->scanning());
-        QVERIFY(QTest::qWaitFor([&] { return gate.started() == 2; }, 60000));  // the scan waits for the rows first
+        QVERIFY(QTest::qWaitFor([&] { return gate.entered() == 2; }, 60000));  // the scan waits for the rows first
 
         // A second request while the scan runs changes nothing.
         const int64_t version = model->dataVersion();
@@ -329,12 +297,12 @@ private slots:
         const std::weak_ptr<Store> store = model->store();
         model.reset();
         QVERIFY(!store.expired());  // the scan holds it
-        const int held = gate.started();
+        const int held = gate.entered();
         gate.open();
         home.context().waitForBackgroundWork();
         QCoreApplication::sendPostedEvents();  // late progress and results, for a model that is gone
         QVERIFY(store.expired());
-        QCOMPARE(gate.started(), held);  // nothing parsed after the stop
+        QCOMPARE(gate.entered(), held);  // nothing parsed after the stop
 
         LibraryModel next(home.context());
         QVERIFY(settle(next));
@@ -374,7 +342,7 @@ private slots:
 
     // A folder added while a scan runs is not among that scan's folders: it is scanned once that scan ends.
     void aFolderAddedDuringAScanIsScannedAfterIt() {
-        ParseGate gate;
+        test::Gate gate;
         FixtureHome home(FixtureHome::Contents::empty);
         noScanOnOpen(home);
         const fs::path first = home.home() / "first";
@@ -382,14 +350,14 @@ private slots:
         fs::copy(realData() / "spotter", first, fs::copy_options::recursive);
         fs::copy(realData() / "spotter", second, fs::copy_options::recursive);
         home.context().setScannerFactory([&gate](std::shared_ptr<Store> store, int parallel) {
-            return Scanner(std::move(store), ParseOptions::scanner(), parallel, gate.function());
+            return Scanner(std::move(store), ParseOptions::scanner(), parallel, test::parseThrough(gate));
         });
 
         LibraryModel model(home.context());
         QVERIFY(settle(model));
         home.platform().dialogs->folderAnswers.push_back(qs(first));
         model.addExtraFolder();
-        QVERIFY(QTest::qWaitFor([&] { return gate.started() > 0; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return gate.entered() > 0; }, 60000));
         home.platform().dialogs->folderAnswers.push_back(qs(second));
         model.addExtraFolder();
         QCoreApplication::processEvents();

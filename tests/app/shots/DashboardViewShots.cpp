@@ -10,20 +10,18 @@
 #include "app/widgets/Backdrop.h"
 #include "bench/corpus/CorpusWriter.h"
 #include "core/common/Errors.h"
-#include "core/logs/ClaudeCodeReader.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/ParseGate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QVBoxLayout>
 
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 
 namespace plovik::shots {
@@ -31,34 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FixtureHome;
-
-// Parses that go through until `free` have started; every later one waits until the gate opens.
-class ParseGate {
-public:
-    explicit ParseGate(int free) : m_free(free) {}
-
-    Scanner::ParseFunction function() {
-        return [this](const fs::path& file, const std::string& relPath, const ParseOptions& options) {
-            {
-                std::unique_lock lock(m_mutex);
-                if (m_started++ >= m_free) m_changed.wait(lock, [this] { return m_open; });
-            }
-            return ClaudeCodeReader(options).parseFile(file, relPath);
-        };
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_free;
-    int m_started = 0;
-    bool m_open = false;
-};
 
 // Runs the event loop until `ready` holds; a shot that cannot get there says so rather than show something else.
 void waitUntil(const std::function<bool()>& ready, const char* what) {
@@ -82,7 +52,7 @@ void keepMainFolder(const FixtureHome& home, const fs::path& folder) {
 // home they were made over; a held scan is let go first, so that the home's context can wait for it.
 class DashboardHost final : public Backdrop {
 public:
-    DashboardHost(std::unique_ptr<FixtureHome> home, AppContext& context, std::unique_ptr<ParseGate> gate = nullptr)
+    DashboardHost(std::unique_ptr<FixtureHome> home, AppContext& context, std::unique_ptr<test::Gate> gate = nullptr)
         : m_home(std::move(home)),
           m_gate(std::move(gate)),
           m_navigator(context.preferences()),
@@ -120,7 +90,7 @@ public:
 
 private:
     std::unique_ptr<FixtureHome> m_home;
-    std::unique_ptr<ParseGate> m_gate;
+    std::unique_ptr<test::Gate> m_gate;
     Navigator m_navigator;
     std::unique_ptr<LibraryModel> m_library;
     std::unique_ptr<InsightsModel> m_insights;
@@ -146,7 +116,7 @@ std::unique_ptr<QWidget> dashboardScreen(AppContext& context, Period period, boo
 std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup) {
     auto home = std::make_unique<FixtureHome>(FixtureHome::Contents::empty);
     AppContext& context = home->context();
-    std::unique_ptr<ParseGate> gate;
+    std::unique_ptr<test::Gate> gate;
     switch (setup) {
         case DashboardSetup::noFolder:
             break;
@@ -160,10 +130,8 @@ std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup) {
             corpus::writeCorpus(
                 {home->projectsFolder(), FixtureHome::kProjectBytes, FixtureHome::kProjectFiles, FixtureHome::kSeed});
             keepMainFolder(*home, home->projectsFolder());
-            gate = std::make_unique<ParseGate>(static_cast<int>(FixtureHome::kProjectFiles / 2));
-            context.setScannerFactory([held = gate.get()](std::shared_ptr<Store> store, int parallel) {
-                return Scanner(std::move(store), ParseOptions::scanner(), parallel, held->function());
-            });
+            gate = std::make_unique<test::Gate>(static_cast<int>(FixtureHome::kProjectFiles / 2));
+            test::holdParses(context, *gate);
             break;
     }
     const bool scans = setup == DashboardSetup::firstScan;

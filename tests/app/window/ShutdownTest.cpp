@@ -1,49 +1,21 @@
 #include "app/models/Navigator.h"
 #include "app/shell/AppContext.h"
-#include "core/logs/ClaudeCodeReader.h"
 #include "core/store/Scanner.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/ParseGate.h"
 #include "tests/app/window/WindowTestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 namespace plovik {
 namespace {
 
 namespace fs = std::filesystem;
 using test::FixtureHome;
-
-// Work held until the test opens the gate: every call counts itself and then waits.
-class Gate {
-public:
-    void pass() {
-        std::unique_lock lock(m_mutex);
-        ++m_entered;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    int entered() {
-        std::lock_guard lock(m_mutex);
-        return m_entered;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_entered = 0;
-    bool m_open = false;
-};
 
 fs::path realData() {
     // The worktree's tests/app/window, and beside the worktree the shared folder.
@@ -61,19 +33,15 @@ private slots:
     // in flight ends and reports to no one: no parse starts after the stop, every load ends, the store is let go,
     // and nothing is applied to the models that are gone (the sanitizers watch that).
     void closingWhileAScanAndARebuildRun() {
-        Gate parses;  // outlive the home, whose context waits for the work they hold
-        Gate loads;
+        test::Gate parses;  // outlive the home, whose context waits for the work they hold
+        test::Gate loads;
         FixtureHome home(FixtureHome::Contents::empty);
         test::noScanOnOpen(home);
         const fs::path logs = home.home() / "logs";
         fs::copy(realData() / "spotter", logs, fs::copy_options::recursive);
         // Two parses at once, so that once two are held no other can be about to start.
         home.context().setScannerFactory([&parses](std::shared_ptr<Store> store, int) {
-            return Scanner(std::move(store), ParseOptions::scanner(), 2,
-                           [&parses](const fs::path& file, const std::string& relPath, const ParseOptions& options) {
-                               parses.pass();
-                               return ClaudeCodeReader(options).parseFile(file, relPath);
-                           });
+            return Scanner(std::move(store), ParseOptions::scanner(), 2, test::parseThrough(parses));
         });
 
         auto window = std::make_unique<MainWindow>(home.context());
