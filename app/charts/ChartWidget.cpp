@@ -6,7 +6,9 @@
 #include "app/widgets/Palette.h"
 #include "app/widgets/Shapes.h"
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -14,10 +16,94 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
 namespace plovik::charts {
+
+// Dots drawn once and kept, to be copied wherever a dot of the same look falls: a chat map draws thousands, and
+// rasterising each as a path is most of the chart's drawing. A dot is keyed by its colour, its shape, its size in
+// device pixels to a quarter and where its centre falls within a device pixel to a quarter, so that a copy looks
+// as the dot drawn in place does.
+class DotStamps {
+public:
+    // Draws the dot centred at `at`; false when the painter's transform is one a stamp cannot follow.
+    bool draw(QPainter* painter, QPointF at, double radius, PointShape shape, QColor colour) {
+        const QTransform device = painter->deviceTransform();
+        if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) return false;
+        const double scale = device.m11();
+        const QPointF centre = device.map(at);
+        const double left = std::floor(centre.x());
+        const double top = std::floor(centre.y());
+        const Key key{colour.rgba(), static_cast<int>(shape),
+                      static_cast<int>(std::lround(radius * scale * kSizeSteps)),
+                      static_cast<int>(std::lround((centre.x() - left) * kPlaceSteps)),
+                      static_cast<int>(std::lround((centre.y() - top) * kPlaceSteps))};
+        const Stamp& stamp = stampFor(key, colour, scale);
+        // The stamp's corner on a whole device pixel, back in the painter's coordinates.
+        const QPointF corner = device.inverted().map(QPointF(left - stamp.pad, top - stamp.pad));
+        painter->drawImage(corner, stamp.image);
+        return true;
+    }
+
+private:
+    static constexpr int kSizeSteps = 4;
+    static constexpr int kPlaceSteps = 4;
+    static constexpr size_t kMostStamps = 8192;
+
+    struct Key {
+        QRgb colour;
+        int shape;
+        int size;
+        int x;
+        int y;
+        auto operator<=>(const Key&) const = default;
+    };
+    struct Stamp {
+        QImage image;
+        int pad = 0;  // device pixels from the stamp's corner to the pixel the centre falls in
+    };
+
+    const Stamp& stampFor(const Key& key, QColor colour, double scale) {
+        if (m_scale != scale) m_stamps.clear();
+        m_scale = scale;
+        if (const auto found = m_stamps.find(key); found != m_stamps.end()) return found->second;
+        if (m_stamps.size() >= kMostStamps) m_stamps.clear();
+        const double radius = static_cast<double>(key.size) / kSizeSteps;
+        Stamp stamp;
+        stamp.pad = static_cast<int>(std::ceil(radius)) + 1;
+        const int side = 2 * stamp.pad + 2;
+        stamp.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        stamp.image.fill(Qt::transparent);
+        {
+            QPainter painter(&stamp.image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            const QPointF at(stamp.pad + static_cast<double>(key.x) / kPlaceSteps,
+                             stamp.pad + static_cast<double>(key.y) / kPlaceSteps);
+            drawDot(&painter, at, radius, static_cast<PointShape>(key.shape));
+        }
+        stamp.image.setDevicePixelRatio(scale);
+        return m_stamps.emplace(key, std::move(stamp)).first->second;
+    }
+
+public:
+    static void drawDot(QPainter* painter, QPointF at, double radius, PointShape shape) {
+        if (shape == PointShape::Circle) {
+            painter->drawEllipse(at, radius, radius);
+        } else {
+            const QPointF diamond[] = {at + QPointF(0, -radius), at + QPointF(radius, 0), at + QPointF(0, radius),
+                                       at + QPointF(-radius, 0)};
+            painter->drawPolygon(diamond, 4);
+        }
+    }
+
+private:
+    double m_scale = 0;
+    std::map<Key, Stamp> m_stamps;
+};
 
 namespace {
 
@@ -40,8 +126,8 @@ void split(const std::vector<QPointF>& points, QVector<double>& xs, QVector<doub
 // A dot at the plot's edge is drawn whole rather than cut by the axes.
 class PointCloud : public QCPAbstractPlottable {
 public:
-    PointCloud(QCPAxis* keyAxis, QCPAxis* valueAxis, std::vector<Point> points)
-        : QCPAbstractPlottable(keyAxis, valueAxis), m_points(std::move(points)) {}
+    PointCloud(QCPAxis* keyAxis, QCPAxis* valueAxis, std::vector<Point> points, DotStamps& stamps)
+        : QCPAbstractPlottable(keyAxis, valueAxis), m_points(std::move(points)), m_stamps(stamps) {}
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
     QCPRange getKeyRange(bool& found, QCP::SignDomain domain) const override {
@@ -57,19 +143,17 @@ protected:
     void draw(QCPPainter* painter) override {
         const QRectF plot = QRectF(keyAxis()->axisRect()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
         applyScattersAntialiasingHint(painter);
+        // Copies of drawn dots stand in for antialiased ones only.
+        const bool stamped = painter->testRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         for (const Point& p : m_points) {
             const QPointF at = coordsToPixels(p.x, p.y);
             const double radius = symbolDiameter(p.area) / 2;
             if (!(radius > 0) || !plot.contains(at)) continue;
-            painter->setBrush(Palette::faded(p.colour, std::clamp(p.opacity, 0.0, 1.0)));
-            if (p.shape == PointShape::Circle) {
-                painter->drawEllipse(at, radius, radius);
-            } else {
-                const QPointF diamond[] = {at + QPointF(0, -radius), at + QPointF(radius, 0), at + QPointF(0, radius),
-                                           at + QPointF(-radius, 0)};
-                painter->drawPolygon(diamond, 4);
-            }
+            const QColor colour = Palette::faded(p.colour, std::clamp(p.opacity, 0.0, 1.0));
+            if (stamped && m_stamps.draw(painter, at, radius, p.shape, colour)) continue;
+            painter->setBrush(colour);
+            DotStamps::drawDot(painter, at, radius, p.shape);
         }
     }
 
@@ -97,6 +181,7 @@ private:
     }
 
     std::vector<Point> m_points;
+    DotStamps& m_stamps;
 };
 
 // Bars with rounded corners, each filled with the gradient over its own height; the legend shows a dot.
@@ -184,7 +269,8 @@ QCPItemText* addText(QCustomPlot* plot, const QString& text, const QFont& font, 
 
 }  // namespace
 
-ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(this)) {
+ChartWidget::ChartWidget(QWidget* parent)
+    : QWidget(parent), m_plot(new QCustomPlot(this)), m_stamps(std::make_unique<DotStamps>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_plot);
@@ -286,14 +372,14 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
     // A hidden chart is drawn when it is shown: at its final size, and only once, since showing it usually
     // resizes it and QCustomPlot draws on every resize anyway.
     if (isVisible())
-        m_plot->replot(QCustomPlot::rpImmediateRefresh);
+        m_plot->replot(QCustomPlot::rpQueuedRefresh);
     else
         m_replotPending = true;
 }
 
 void ChartWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_replotPending) m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    if (m_replotPending) m_plot->replot(QCustomPlot::rpQueuedRefresh);
 }
 
 void ChartWidget::addMarks() {
@@ -318,7 +404,7 @@ void ChartWidget::addMarks() {
             graph->setBrush(MiniChart::verticalBrush(area->fill));
             graph->setName(area->name);
         } else if (const auto* points = std::get_if<PointMark>(&mark)) {
-            auto* cloud = new PointCloud(xAxis, yAxis, points->points);
+            auto* cloud = new PointCloud(xAxis, yAxis, points->points, *m_stamps);
             cloud->setName(points->name);
         } else if (const auto* bars = std::get_if<BarMark>(&mark)) {
             auto* plottable = new RoundedBars(xAxis, yAxis, bars->cornerRadius);

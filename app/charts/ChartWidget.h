@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,8 @@ class QCustomPlot;
 class QCPItemText;
 
 namespace plovik::charts {
+
+class DotStamps;
 
 // Draws a ChartSpec with QCustomPlot and reports the pointer in the chart description's terms: point ids for the
 // nearest-point interaction, x indexes for the pointer-x one. The only place that knows the chart library.
@@ -48,6 +51,7 @@ private:
     void placeTitles();
 
     QCustomPlot* m_plot;
+    std::unique_ptr<DotStamps> m_stamps;  // kept from chart to chart
     QCPItemText* m_xTitle = nullptr;
     QCPItemText* m_yTitle = nullptr;
     ChartSpec m_spec;

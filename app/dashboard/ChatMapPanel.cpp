@@ -34,7 +34,7 @@ Label* styled(Label* label, const QFont& font, const QColor& colour) {
 ChatMapPanel::ChatMapPanel(AppContext& context, std::vector<ChatSummary> chats, int64_t redLine, int chartHeight,
                            MoneyFor money, Open open, QWidget* parent)
     : QWidget(parent),
-      m_chats(std::move(chats)),
+      m_chats(std::make_shared<const std::vector<ChatSummary>>(std::move(chats))),
       m_redLine(redLine),
       m_money(std::move(money)),
       m_open(std::move(open)) {
@@ -77,19 +77,23 @@ ChatMapPanel::ChatMapPanel(AppContext& context, std::vector<ChatSummary> chats, 
 
     connect(m_chart, &charts::ChartWidget::hoveredPointChanged, this, &ChatMapPanel::hoverPoint);
     connect(m_chart, &charts::ChartWidget::pointClicked, this, [this](int id) {
-        if (id >= 0 && static_cast<size_t>(id) < m_chats.size()) m_open(QString::fromStdString(m_chats[id].id));
+        if (id >= 0 && static_cast<size_t>(id) < m_chats->size()) m_open(QString::fromStdString((*m_chats)[id].id));
     });
     refresh();
 }
 
 void ChatMapPanel::setChats(std::vector<ChatSummary> chats) {
-    m_chats = std::move(chats);
+    setChats(std::make_shared<const std::vector<ChatSummary>>(std::move(chats)));
+}
+
+void ChatMapPanel::setChats(Chats chats) {
+    m_chats = chats ? std::move(chats) : std::make_shared<const std::vector<ChatSummary>>();
     refresh();
 }
 
 void ChatMapPanel::hoverPoint(int id) {
     std::optional<ChatSummary> hover;
-    if (id >= 0 && static_cast<size_t>(id) < m_chats.size()) hover = m_chats[id];
+    if (id >= 0 && static_cast<size_t>(id) < m_chats->size()) hover = (*m_chats)[id];
     // The chart reports its point again after every new chart description; the same chat needs no redraw.
     if ((hover ? std::optional(hover->id) : std::nullopt) == (m_hover ? std::optional(m_hover->id) : std::nullopt))
         return;
@@ -98,12 +102,12 @@ void ChatMapPanel::hoverPoint(int id) {
 }
 
 void ChatMapPanel::refresh() {
-    const bool empty = m_chats.empty();
+    const bool empty = m_chats->empty();
     m_empty->setVisible(empty);
     m_chart->setVisible(!empty);
     m_caption->setVisible(!empty);
     if (!empty)
-        m_chart->setSpec(ChatMap::spec(m_chats, m_redLine, m_hover ? std::optional(m_hover->id) : std::nullopt));
+        m_chart->setSpec(ChatMap::spec(*m_chats, m_redLine, m_hover ? std::optional(m_hover->id) : std::nullopt));
 
     m_explanation->setVisible(!m_hover);
     for (QWidget* item : {static_cast<QWidget*>(m_hoverTitle), static_cast<QWidget*>(m_hoverNumbers),

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,11 @@ public:
     ChatMapPanel(AppContext& context, std::vector<ChatSummary> chats, int64_t redLine, int chartHeight, MoneyFor money,
                  Open open, QWidget* parent = nullptr);
 
+    using Chats = std::shared_ptr<const std::vector<ChatSummary>>;
+
     void setChats(std::vector<ChatSummary> chats);
+    // Shares the list rather than copying it: a period's chats can be tens of thousands.
+    void setChats(Chats chats);
 
     const std::optional<ChatSummary>& hovered() const { return m_hover; }
     charts::ChartWidget* chart() const { return m_chart; }
@@ -50,7 +55,7 @@ private:
     void hoverPoint(int id);
     void refresh();
 
-    std::vector<ChatSummary> m_chats;
+    Chats m_chats;  // never null
     int64_t m_redLine;
     MoneyFor m_money;
     Open m_open;

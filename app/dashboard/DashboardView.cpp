@@ -194,7 +194,7 @@ void DashboardView::refresh() {
     m_body = DashboardState::body(in);
 
     if (m_body == DashboardState::Body::numbers) {
-        showNumbers(*view);
+        showNumbers(view);
     } else {
         showSetup(m_body);
     }
@@ -263,11 +263,11 @@ void DashboardView::showSetup(DashboardState::Body body) {
     m_cardText = text;
 }
 
-void DashboardView::showNumbers(const PeriodView& view) {
+void DashboardView::showNumbers(const std::shared_ptr<const PeriodView>& view) {
     m_setup->hide();
     clearCard();
     if (!m_tiles) {
-        buildNumbers(view);
+        buildNumbers(*view);
         m_numbersDirty = true;
         m_trendDirty = true;
     }
@@ -317,7 +317,8 @@ void DashboardView::makeChatMap() {
     }
 }
 
-void DashboardView::updateNumbers(const PeriodView& view) {
+void DashboardView::updateNumbers(const std::shared_ptr<const PeriodView>& shared) {
+    const PeriodView& view = *shared;
     const Comparison& comparison = view.comparison;
     const Money money = m_insights.moneyForPeriod(m_period);
     const std::vector<Analysis::Bucket>& weeks = m_insights.weeks() ? *m_insights.weeks() : kNoWeeks;
@@ -340,7 +341,7 @@ void DashboardView::updateNumbers(const PeriodView& view) {
     rebuildAdvice();
     // The red line colours the dots and is the panel's for good: a new threshold takes a new panel.
     if (m_insights.analysisSettings().redLine != m_chatMapRedLine) makeChatMap();
-    m_chatMap->setChats(view.mainChats);
+    m_chatMap->setChats(ChatMapPanel::Chats(shared, &shared->mainChats));  // shares the view's own list
     m_whereItWent->set(comparison.current, money);
     // All weeks whatever the period, each valued as a month of the plan is, which no period changes.
     if (m_trendDirty) {

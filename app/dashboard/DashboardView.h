@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace plovik {
@@ -77,10 +78,10 @@ private:
     void refresh();
     void refreshHero(const PeriodView* view);
     void showSetup(DashboardState::Body body);
-    void showNumbers(const PeriodView& view);
+    void showNumbers(const std::shared_ptr<const PeriodView>& view);
     void buildNumbers(const PeriodView& view);
     void makeChatMap();
-    void updateNumbers(const PeriodView& view);
+    void updateNumbers(const std::shared_ptr<const PeriodView>& shared);
     void rebuildAdvice();
     void arrangeNumbers();
     void applyWidth(int width);

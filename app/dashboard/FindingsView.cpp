@@ -197,7 +197,7 @@ void FindingsView::rebuildBody() {
             m_bodyLayout->addWidget(m_empty);
             break;
         case Body::findings:
-            buildFindingsPage(inputs.findings->at(inputs.period));
+            buildFindingsPage(inputs.findings, inputs.findings->at(inputs.period));
             break;
     }
 }
@@ -213,11 +213,13 @@ void FindingsView::clearBody() {
     m_panelBox = nullptr;
     m_grid = nullptr;
     m_panels.clear();
-    m_findings.clear();
+    m_findings = nullptr;
+    m_snapshot.reset();
 }
 
-void FindingsView::buildFindingsPage(const std::vector<Finding>& findings) {
-    m_findings = findings;
+void FindingsView::buildFindingsPage(FindingsSnapshot snapshot, const std::vector<Finding>& findings) {
+    m_snapshot = std::move(snapshot);
+    m_findings = &findings;
     buildAdvice();
     m_panelBox = new QWidget;
     m_grid = new QGridLayout(m_panelBox);
@@ -225,7 +227,7 @@ void FindingsView::buildFindingsPage(const std::vector<Finding>& findings) {
     m_grid->setSpacing(kGridSpacing);
     const Money money = m_insights.moneyForPeriod(m_period);
     const auto open = [this](const QString& chat) { m_navigator.goToChat(chat); };
-    for (const Finding& finding : m_findings) {
+    for (const Finding& finding : *m_findings) {
         auto* shown = new FindingPanel(m_context, finding, money, open, m_panelBox);
         shown->setObjectName(codeOf(finding.kind));
         m_panels.push_back(shown);
@@ -238,8 +240,8 @@ void FindingsView::buildFindingsPage(const std::vector<Finding>& findings) {
 void FindingsView::buildAdvice() {
     const Money money = m_insights.moneyForPeriod(m_period);
     m_adviceRowColumns = adviceRowColumns(m_width);
-    auto* advice = new AdvicePanel(m_context, plovik::buildAdvice(m_findings, kAdviceItems, findingStyle(money)), money,
-                                   1, m_adviceRowColumns, kAdviceNote,
+    auto* advice = new AdvicePanel(m_context, plovik::buildAdvice(*m_findings, kAdviceItems, findingStyle(money)),
+                                   money, 1, m_adviceRowColumns, kAdviceNote,
                                    [this](Finding::Kind kind) { scrollToFinding(codeOf(kind), true); });
     if (m_advice) {
         delete m_bodyLayout->replaceWidget(m_advice, advice);

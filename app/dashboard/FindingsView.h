@@ -119,7 +119,7 @@ private:
     void refresh();
     void rebuildBody();
     void clearBody();
-    void buildFindingsPage(const std::vector<Finding>& findings);
+    void buildFindingsPage(FindingsSnapshot snapshot, const std::vector<Finding>& findings);
     void buildAdvice();
     void placePanels();
     void pageWidthChanged(int width);
@@ -149,7 +149,9 @@ private:
     QWidget* m_panelBox = nullptr;
     QGridLayout* m_grid = nullptr;
     std::vector<FindingPanel*> m_panels;
-    std::vector<Finding> m_findings;  // the page's findings, for rebuilding the advice at another width
+    // The page's findings, for rebuilding the advice at another width: a list of the shared snapshot, held with it.
+    FindingsSnapshot m_snapshot;
+    const std::vector<Finding>* m_findings = nullptr;
     int m_adviceRowColumns = 1;
     bool m_wide = false;
     QVariantAnimation m_scroll;

@@ -1,6 +1,7 @@
 #include "app/models/Preferences.h"
 
 #include "app/shell/Clock.h"
+#include "core/common/AtomicFile.h"
 #include "core/common/Errors.h"
 #include "core/common/Json.h"
 #include "core/common/JsonFileWriter.h"
@@ -13,10 +14,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace plovik {
 namespace {
@@ -184,7 +188,7 @@ Preferences::Preferences(std::filesystem::path file, const Clock& clock, QObject
     load();
 }
 
-Preferences::~Preferences() = default;
+Preferences::~Preferences() = default;  // the writer finishes the last write
 
 QString Preferences::name(const PreferenceKey& key) {
     return QString::fromLatin1(key.name.data(), static_cast<qsizetype>(key.name.size()));
@@ -216,38 +220,122 @@ void Preferences::load() {
                                   PreferenceValue::fromJson(member));
 }
 
-bool Preferences::moveUnparsableAside() {
-    const std::string stem = m_file.string() + ".unreadable-" + utcStamp(m_clock.now());
-    fs::path aside = stem;
-    try {
-        for (int n = 2; pathExists(aside); ++n) aside = stem + "-" + std::to_string(n);
-    } catch (const FileError&) {
-        return false;
+// Writes the texts it is given, in order, on a thread of its own; a text given while another waits replaces it, as
+// the later text holds every change the earlier one did.
+class Preferences::Writer {
+public:
+    Writer(fs::path file, bool unparsable) : m_file(std::move(file)), m_unparsable(unparsable) {}
+
+    ~Writer() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();  // after writing what waits
     }
-    if (std::rename(m_file.c_str(), aside.c_str()) != 0) {
-        say(fmt::format("cannot move the unreadable preferences {} aside ({}); not writing over them", m_file.string(),
-                        std::generic_category().message(errno)));
-        return false;
+
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // `stamp` names the copy of an unparsable file, should this write be the one that moves it aside.
+    void post(std::string text, std::string stamp) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending = Job{std::move(text), std::move(stamp)};
+            ++m_posted;
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
     }
-    say(fmt::format("kept the unreadable preferences as {}", aside.string()));
-    return true;
-}
+
+    void flush() {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_finished == m_posted; });
+    }
+
+private:
+    struct Job {
+        std::string text;
+        std::string stamp;
+    };
+
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_pending || m_stopping; });
+            if (!m_pending) return;
+            const Job job = *std::move(m_pending);
+            m_pending.reset();
+            const uint64_t upTo = m_posted;
+            lock.unlock();
+            write(job);
+            lock.lock();
+            m_finished = upTo;
+            m_done.notify_all();
+        }
+    }
+
+    void write(const Job& job) {
+        if (m_unparsable) {
+            if (!moveUnparsableAside(job.stamp)) return;
+            m_unparsable = false;
+        }
+        try {
+            std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
+            fs::create_directories(m_file.parent_path(), ignored);
+            AtomicFile::write(m_file, job.text, kFileMode);
+        } catch (const Error& error) {
+            say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
+        }
+    }
+
+    bool moveUnparsableAside(const std::string& stamp) {
+        const std::string stem = m_file.string() + ".unreadable-" + stamp;
+        fs::path aside = stem;
+        try {
+            for (int n = 2; pathExists(aside); ++n) aside = stem + "-" + std::to_string(n);
+        } catch (const FileError&) {
+            return false;
+        }
+        if (std::rename(m_file.c_str(), aside.c_str()) != 0) {
+            say(fmt::format("cannot move the unreadable preferences {} aside ({}); not writing over them",
+                            m_file.string(), std::generic_category().message(errno)));
+            return false;
+        }
+        say(fmt::format("kept the unreadable preferences as {}", aside.string()));
+        return true;
+    }
+
+    const fs::path m_file;
+    bool m_unparsable;  // the writing thread's alone once it runs
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::optional<Job> m_pending;
+    uint64_t m_posted = 0;
+    uint64_t m_finished = 0;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 void Preferences::save() {
     if (m_state == FileState::unreadable) return;
-    if (m_state == FileState::unparsable) {
-        if (!moveUnparsableAside()) return;
-        m_state = FileState::usable;
-    }
     JSONValue::Object members;
     for (const auto& [key, value] : m_values) members.emplace_back(key.toStdString(), value.toJson());
+    std::string text;
     try {
-        std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
-        fs::create_directories(m_file.parent_path(), ignored);
-        JsonFileWriter::write(m_file, JSONValue::object(std::move(members)), {.finalLineFeed = true}, kFileMode);
+        text = JsonFileWriter::text(JSONValue::object(std::move(members)), {.finalLineFeed = true});
     } catch (const Error& error) {
         say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
+        return;
     }
+    if (!m_writer) m_writer = std::make_unique<Writer>(m_file, m_state == FileState::unparsable);
+    m_writer->post(std::move(text), utcStamp(m_clock.now()));
+}
+
+void Preferences::flush() {
+    if (m_writer) m_writer->flush();
 }
 
 std::optional<PreferenceValue> Preferences::value(const QString& key) const {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,14 +64,15 @@ private:
 };
 
 // The user's settings: one JSON object in a file of the config folder, read once when made and written whole
-// (atomically, mode 0600, keys sorted) on every change. The file is small, so writing it on the GUI thread is
-// accepted.
+// (atomically, mode 0600, keys sorted) after every change. The text is made at the change; the file is written on a
+// thread of its own, since a durable write waits for the disk: changes that come faster than the disk takes them are
+// written once, as the last of them left the settings. The destructor waits for the last change to be on disk.
 //
 // Reading never fails and never writes. A file that does not parse leaves every setting on its default; it is
 // kept byte for byte and renamed to "<name>.unreadable-<UTC time>" before the first write replaces it. A file
 // that cannot be read at all (an I/O error, a folder in its place) is left alone: the app runs on the defaults
 // and nothing is written over it. A write that fails keeps the new value in memory and the previous file as it
-// was. Each of these says one line on standard error.
+// was. Each of these says one line on standard error, when the write is tried.
 //
 // Used on the GUI thread only; the file is read once, so edits made to it while the app runs are not seen.
 class Preferences : public QObject {
@@ -109,22 +111,26 @@ public:
     void replaceJson(const PreferenceKey& key, std::optional<QByteArray> json,
                      const std::function<bool(const QByteArray&)>& readable);
 
+    // Waits until the file holds every change made so far (or its write has failed).
+    void flush();
+
 signals:
     // Once for every set that changes a value and every remove of a stored key.
     void changed(const QString& key);
 
 private:
     enum class FileState { usable, unparsable, unreadable };
+    class Writer;
 
     void load();
     void save();
-    bool moveUnparsableAside();
     const PreferenceValue* find(const PreferenceKey& key) const;
 
     std::filesystem::path m_file;
     const Clock& m_clock;
     FileState m_state = FileState::usable;
     std::map<QString, PreferenceValue> m_values;
+    std::unique_ptr<Writer> m_writer;  // made at the first write
 };
 
 template <typename E, size_t N>

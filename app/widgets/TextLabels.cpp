@@ -32,6 +32,24 @@ PlainLabel::PlainLabel(const QString& text, QWidget* parent) : QLabel(parent) {
     setText(text);
 }
 
+PlainLabel::HeightInputs PlainLabel::heightInputs() const {
+    return {text(), font(), contentsMargins(), frameWidth(), margin(), indent(), alignment()};
+}
+
+int PlainLabel::heightForWidth(int width) const {
+    if (!wordWrap()) return QLabel::heightForWidth(width);
+    constexpr qsizetype kMostHeights = 64;
+    HeightInputs inputs = heightInputs();
+    if (!(inputs == m_heightInputs) || m_heights.size() >= kMostHeights) {
+        m_heightInputs = std::move(inputs);
+        m_heights.clear();
+    }
+    if (const auto found = m_heights.constFind(width); found != m_heights.constEnd()) return *found;
+    const int height = QLabel::heightForWidth(width);
+    m_heights.insert(width, height);
+    return height;
+}
+
 ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent) : QWidget(parent), m_mode(mode) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(text);

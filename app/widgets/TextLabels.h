@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -13,12 +16,32 @@ class QRect;
 // looks so: a chat titled <img src="file:///..."> would load a local file. These show the characters as typed.
 namespace plovik {
 
-// A QLabel fixed to plain text.
+// A QLabel fixed to plain text. A wrapped one keeps the heights it has worked out: QLabel lays its text out again at
+// every request, and a page of wrapped labels is asked for the same few widths many times over while it is laid out.
 class PlainLabel : public QLabel {
     Q_OBJECT
 
 public:
     explicit PlainLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    int heightForWidth(int width) const override;
+
+private:
+    // What the heights depend on besides the width; another one empties m_heights.
+    struct HeightInputs {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int frame = 0;
+        int margin = 0;
+        int indent = 0;
+        Qt::Alignment alignment;
+        bool operator==(const HeightInputs&) const = default;
+    };
+    HeightInputs heightInputs() const;
+
+    mutable HeightInputs m_heightInputs;
+    mutable QHash<int, int> m_heights;
 };
 
 // One line of text cut with an ellipsis where it does not fit: at the end, or in the middle (paths, where both ends

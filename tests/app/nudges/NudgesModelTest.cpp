@@ -73,6 +73,7 @@ const QString kNotClaude =
 // A context over the fixture's home whose resource folder does not exist, as when the app was installed without
 // its nudge files. Made after the bookmarks are kept: the preferences are read when it is made.
 std::unique_ptr<AppContext> contextWithoutNudgeFiles(const FixtureHome& home, test::TestPlatform& platform) {
+    home.context().preferences().flush();  // the new context reads the settings the home's has written
     AppFolders folders = home.context().folders();
     folders.resources = qs(home.home() / "no-such-resources");
     return std::make_unique<AppContext>(folders, std::make_unique<test::TestClock>(FixtureHome::now()),

@@ -156,6 +156,35 @@ private slots:
         }
     }
 
+    // The file is written off the GUI thread, and a burst of changes may be written once: whatever the timing, the
+    // file ends up holding the last of them, by flush() and by the time the settings are gone.
+    void aBurstOfChangesLandsWhole_data() {
+        QTest::addColumn<bool>("flushed");  // else the destructor is what waits
+        QTest::newRow("flushed") << true;
+        QTest::newRow("destroyed") << false;
+    }
+
+    void aBurstOfChangesLandsWhole() {
+        QFETCH(bool, flushed);
+        constexpr int kChanges = 200;
+        const std::string expected =
+            "{\n  \"count\": " + std::to_string(kChanges - 1) + ",\n  \"period\": \"All time\"\n}\n";
+        {
+            Preferences preferences(file(), m_clock);
+            for (int i = 0; i < kChanges; ++i) {
+                preferences.set(QStringLiteral("count"), PreferenceValue::integer(i));
+                preferences.set(QStringLiteral("period"),
+                                PreferenceValue::text(i % 2 ? QStringLiteral("All time") : QStringLiteral("7 days")));
+            }
+            if (flushed) {
+                preferences.flush();
+                QCOMPARE(readFile(file()), expected);
+            }
+        }
+        QCOMPARE(readFile(file()), expected);
+        QVERIFY(othersIn(file().parent_path(), file()).empty());  // no temporary file left behind
+    }
+
     // The file is for people too: sorted keys, one member a line, bytes and dates tagged; private to the user.
     void fileIsSortedTaggedAndPrivate() {
         Preferences preferences(file(), m_clock);
@@ -164,6 +193,7 @@ private slots:
         preferences.set(QStringLiteral("claudeFolderBookmark"), PreferenceValue::data("{}"));
         preferences.set(QStringLiteral("scheduleStart"), PreferenceValue::date(Instant{1'785'569'400'500'000}));
         preferences.set(QStringLiteral("exportFormat"), PreferenceValue::integer(1));
+        preferences.flush();
         QCOMPARE(QString::fromStdString(readFile(file())), QStringLiteral(R"({
   "claudeFolderBookmark": {
     "$data": "e30="
@@ -189,10 +219,12 @@ private slots:
         preferences.set(key, PreferenceValue::boolean(true));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.last().at(0).toString(), key);
+        preferences.flush();
         const ino_t written = inodeOf(file());
 
         preferences.set(key, PreferenceValue::boolean(true));
         QCOMPARE(changed.count(), 1);
+        preferences.flush();
         QCOMPARE(inodeOf(file()), written);  // an equal value is not written again
 
         preferences.set(key, PreferenceValue::integer(1));  // same meaning, another type: a change
@@ -202,6 +234,7 @@ private slots:
         QVERIFY(!preferences.contains(key));
         preferences.remove(key);
         QCOMPARE(changed.count(), 3);
+        preferences.flush();
         QCOMPARE(readFile(file()), std::string("{}\n"));
     }
 
@@ -214,6 +247,7 @@ private slots:
         QCOMPARE(preferences.data(odd), std::nullopt);
         QVERIFY(preferences.value(QStringLiteral("huge"))->asNumber().has_value());
         preferences.set(QStringLiteral("new"), PreferenceValue::boolean(true));
+        preferences.flush();
         const std::string text = readFile(file());
         for (const char* kept : {R"("$data": "not base64!")", "2.50", R"("x": 2)"})
             QVERIFY2(text.find(kept) != std::string::npos, kept);
@@ -236,11 +270,13 @@ private slots:
         QVERIFY(othersIn(file().parent_path(), file()).empty());
 
         preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
+        preferences.flush();
         // 2026-08-01 07:30 UTC, the test clock's now
         const fs::path aside = file().string() + ".unreadable-20260801T073000Z";
         QCOMPARE(readFile(aside), bytes.toStdString());
         QCOMPARE(readFile(file()), std::string("{\n  \"welcomeAtLaunch\": false\n}\n"));
         preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(true));
+        preferences.flush();
         QCOMPARE(othersIn(file().parent_path(), file()), std::vector<std::string>{aside.filename().string()});
     }
 
@@ -267,6 +303,7 @@ private slots:
         preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
         QCOMPARE(preferences.boolean(PreferenceKeys::welcomeAtLaunch), false);  // kept for this run
         QCOMPARE(changed.count(), 1);
+        preferences.flush();
         QCOMPARE(fs::symlink_status(file()).type(), folder ? fs::file_type::directory : fs::file_type::fifo);
         if (folder) QCOMPARE(readFile(file() / "inside"), std::string("mine"));
         QVERIFY(othersIn(file().parent_path(), file()).empty());
@@ -288,6 +325,7 @@ private slots:
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
             Preferences preferences(file(), m_clock);
             preferences.set(PreferenceKeys::helpPage, PreferenceValue::text(QString(200, QLatin1Char('x'))));
+            preferences.flush();
             const bool kept = preferences.text(PreferenceKeys::helpPage).size() == 200 &&
                               preferences.text(PreferenceKeys::moneyPlan) == QStringLiteral("max20");
             ::_exit(kept ? 0 : 1);

@@ -176,6 +176,7 @@ void FixtureHome::writePreferences() const {
     };
     preferences.set(PreferenceKeys::trendMarkers,
                     PreferenceValue::data(QByteArray::fromStdString(*encodeMarkers(markers))));
+    preferences.flush();
     if (!fs::exists(preferences.file())) throw std::runtime_error("cannot write " + preferences.file().string());
 }
 
