@@ -1,5 +1,6 @@
 #include "app/dashboard/ExportReportButton.h"
 
+#include "app/models/PoolWork.h"
 #include "app/shell/AppContext.h"
 #include "app/widgets/TextLabels.h"
 
@@ -20,7 +21,7 @@ void onPool(QObject* owner, Work work, Done done) {
         watcher->deleteLater();
         done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&workPool(), std::move(work)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (or the rebuild) can run them on the thread pool; the model's members call them with its own state.
 #include "app/models/InsightsModel.h"
 
+#include "app/models/PoolWork.h"
 #include "app/shell/AppContext.h"
 #include "core/common/Saturating.h"
 
@@ -106,10 +107,11 @@ QFuture<std::optional<PlanComparison>> InsightsModel::comparePlans(Plan plan) co
     const auto month = m_findings->find(Period::month);
     const std::optional<double> saving =
         month == m_findings->end() ? std::nullopt : InsightsQuestions::largestProblemSaving(month->second);
-    return QtConcurrent::run([analysis = m_analysis, plan, history = planHistoryMatching(plan),
-                              samples = m_limitSamples, hits = m_limitHits, saving, now = m_context.clock().now()] {
-        return PlanComparison::make(*analysis, plan, history, samples, hits, saving, now, kPlanComparisonDays);
-    });
+    return QtConcurrent::run(
+        &workPool(), [analysis = m_analysis, plan, history = planHistoryMatching(plan), samples = m_limitSamples,
+                      hits = m_limitHits, saving, now = m_context.clock().now()] {
+            return PlanComparison::make(*analysis, plan, history, samples, hits, saving, now, kPlanComparisonDays);
+        });
 }
 
 }  // namespace plovik

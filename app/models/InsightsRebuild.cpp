@@ -73,7 +73,7 @@ NudgeState readNudgeState(const fs::path& claudeFolder) {
 // of a second to free, which the GUI thread must not spend.
 template <typename... Snapshots>
 void releaseInPool(Snapshots... snapshots) {
-    QThreadPool::globalInstance()->start([held = std::make_tuple(std::move(snapshots)...)]() mutable { held = {}; });
+    workPool().start([held = std::make_tuple(std::move(snapshots)...)]() mutable { held = {}; });
 }
 
 struct RebuildOutcome {
@@ -89,7 +89,7 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
     // The comparisons and chat lists need no plan money: they run while it is worked out.
     std::array<QFuture<PeriodView>, kAllPeriods.size()> views;
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
-        views[i] = QtConcurrent::run([&analysis, allTimeChats, period = kAllPeriods[i], now]() mutable {
+        views[i] = QtConcurrent::run(&workPool(), [&analysis, allTimeChats, period = kAllPeriods[i], now]() mutable {
             const PeriodWindows windows = periodWindows(period, now);
             PeriodView view{InsightsQuestions::comparison(analysis, period, now), {}};
             const bool allTime = !windows.current.from && !windows.current.to;
@@ -112,7 +112,7 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
     const Money money{plan, rate};
     std::array<QFuture<std::vector<Finding>>, kAllPeriods.size()> findings;
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
-        findings[i] = QtConcurrent::run([&analysis, &settings, money, period = kAllPeriods[i], now] {
+        findings[i] = QtConcurrent::run(&workPool(), [&analysis, &settings, money, period = kAllPeriods[i], now] {
             const PeriodWindows windows = periodWindows(period, now);
             return allFindings(analysis, windows.current, windows.previous, settings, findingStyle(money));
         });
@@ -190,14 +190,15 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
             if (store) chats = load(*store);
             const AnalysisSnapshot analysis = std::make_shared<const Analysis>(std::move(chats), settings);
             // The parts side by side; each task holds the analysis itself, so none outlives it.
-            QFuture<ChatsSnapshot> summaries = QtConcurrent::run(
-                [analysis] { return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries()); });
-            QFuture<WeeksSnapshot> weeks = QtConcurrent::run([analysis] {
+            QFuture<ChatsSnapshot> summaries = QtConcurrent::run(&workPool(), [analysis] {
+                return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
+            });
+            QFuture<WeeksSnapshot> weeks = QtConcurrent::run(&workPool(), [analysis] {
                 return std::make_shared<const std::vector<Analysis::Bucket>>(
                     analysis->buckets(Analysis::Grouping::week));
             });
             QFuture<std::vector<LimitHit>> stops =
-                QtConcurrent::run([analysis] { return PlanLimits::distinctHits(analysis->chats()); });
+                QtConcurrent::run(&workPool(), [analysis] { return PlanLimits::distinctHits(analysis->chats()); });
             DerivedNumbers derived =
                 deriveNumbers(*analysis, summaries, inputs.plan, inputs.readings, inputs.findingSettings, now);
             return RebuildOutcome{RebuiltNumbers{analysis, summaries.takeResult(), weeks.takeResult(),

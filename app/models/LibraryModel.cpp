@@ -2,6 +2,7 @@
 
 #include "app/models/FolderAccess.h"
 #include "app/models/LocalPath.h"
+#include "app/models/PoolWork.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
 #include "app/shell/AppContext.h"
@@ -87,7 +88,7 @@ void LibraryModel::refreshRows() {
         watcher->deleteLater();
         applyRefresh(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([store = m_store, refresh] {
+    watcher->setFuture(QtConcurrent::run(&workPool(), [store = m_store, refresh] {
         RowsRead read;
         read.refresh = refresh;
         try {

@@ -7,9 +7,15 @@
 #include <type_traits>
 #include <utility>
 
+class QThreadPool;
+
 namespace plovik {
 
-// Runs `work` on the global thread pool and hands its result to `then` on the receiver's thread. The watcher is a
+// The pool of the app's background work: reads of the store, rebuilds, questions and exports. Not Qt's global pool,
+// which Qt's own painting uses for its parallel fills: a long task there would make the window wait to paint.
+QThreadPool& workPool();
+
+// Runs `work` on the work pool and hands its result to `then` on the receiver's thread. The watcher is a
 // child of the receiver: once the receiver is destroyed, `then` is never called and the result is dropped (the work
 // itself runs to its end on the values it was given).
 template <typename Work, typename Then>
@@ -20,7 +26,7 @@ void runInPool(QObject* receiver, Work work, Then then) {
         watcher->deleteLater();
         then(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&workPool(), std::move(work)));
 }
 
 }  // namespace plovik

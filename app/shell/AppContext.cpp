@@ -1,5 +1,6 @@
 #include "app/shell/AppContext.h"
 
+#include "app/models/PoolWork.h"
 #include "app/models/Preferences.h"
 #include "app/shell/DBusNotifier.h"
 #include "app/shell/FileReveal.h"
@@ -76,7 +77,7 @@ Scanner AppContext::makeScanner(std::shared_ptr<Store> store, int parallel) cons
 
 void AppContext::waitForBackgroundWork() const {
     m_scanPool->waitForDone();
-    QThreadPool::globalInstance()->waitForDone();
+    workPool().waitForDone();
 }
 
 }  // namespace plovik

@@ -8,6 +8,7 @@
 
 #include "app/models/FolderAccess.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/PoolWork.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/Clock.h"
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     InsightsModel model(context);
     const std::shared_ptr<Store> store = Store::init(database);
 
-    fmt::print("threads in the pool: {}\n", QThreadPool::globalInstance()->maxThreadCount());
+    fmt::print("threads in the pool: {}\n", workPool().maxThreadCount());
     for (int i = 0; i < runs; ++i) {
         const Run run = measure(model, store, i + 1);
         if (model.error()) {

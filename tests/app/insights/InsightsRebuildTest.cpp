@@ -1,5 +1,6 @@
 #include "app/models/FolderAccess.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/PoolWork.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
 #include "core/nudges/NudgeConfig.h"
@@ -38,7 +39,7 @@ void chooseClaudeFolder(const FixtureHome& home, const fs::path& folder) {
 
 // Runs the event loop until the thread pool is idle and nothing it finished is left to deliver.
 void settle() {
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = &workPool();
     for (int quietRounds = 0; quietRounds < 2;) {
         pool->waitForDone();
         QCoreApplication::sendPostedEvents();

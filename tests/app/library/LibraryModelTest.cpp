@@ -1,4 +1,5 @@
 #include "app/models/LibraryModel.h"
+#include "app/models/PoolWork.h"
 #include "core/store/Database.h"
 #include "tests/app/library/LibraryTestSupport.h"
 #include "tests/app/support/AppTest.h"
@@ -194,7 +195,7 @@ private slots:
         QCOMPARE(model.dataVersion(), int64_t{4});
         QVERIFY(settle(model));
         // Let the overtaken reads come back too, had they not yet.
-        QThreadPool::globalInstance()->waitForDone();
+        workPool().waitForDone();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(applied.count(), 1);
     }

@@ -2,6 +2,7 @@
 
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
+#include "app/models/PoolWork.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
 #include "app/shell/MainWindow.h"
@@ -30,11 +31,11 @@ inline void noScanOnOpen(const FixtureHome& home) {
 inline bool settle(MainWindow& window) {
     return QTest::qWaitFor(
         [&] {
-            QThreadPool::globalInstance()->waitForDone();
+            workPool().waitForDone();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return !window.insights().building() && !window.library().refreshing() && !window.library().scanning() &&
-                   QThreadPool::globalInstance()->activeThreadCount() == 0;
+                   workPool().activeThreadCount() == 0;
         },
         60000);
 }
