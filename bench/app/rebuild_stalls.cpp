@@ -11,7 +11,7 @@
 #include "app/models/PoolWork.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/Clock.h"
+#include "bench/app/BenchWindow.h"
 #include "core/store/Store.h"
 
 #include <QApplication>
@@ -36,23 +36,7 @@ namespace {
 using namespace plovik;
 namespace fs = std::filesystem;
 
-// The system clock's timers with a "now" that can be held at a chosen instant.
-class BenchClock final : public Clock {
-public:
-    Instant now() const override { return m_now ? *m_now : m_system.now(); }
-    TimerId singleShot(std::chrono::milliseconds delay, QObject* context, Action action) override {
-        return m_system.singleShot(delay, context, std::move(action));
-    }
-    TimerId repeating(std::chrono::milliseconds interval, QObject* context, Action action) override {
-        return m_system.repeating(interval, context, std::move(action));
-    }
-    void cancel(TimerId timer) override { m_system.cancel(timer); }
-    void hold(Instant at) { m_now = at; }
-
-private:
-    SystemClock m_system;
-    std::optional<Instant> m_now;
-};
+using bench::BenchClock;
 
 double threadCpuMs() {
     timespec t{};
