@@ -19,7 +19,9 @@
 #include "tests/app/window/WindowTestSupport.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +98,32 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // With nothing remembered the window fills the screen's available area; closing it remembers its frame, which
+    // the next start takes again.
+    void theFrameIsRememberedAcrossStarts() {
+        EmptyHome home;
+        QVERIFY(!home.preferences().data(PreferenceKeys::mainWindowFrame));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(MainWindow::initialFrame(available), available);
+        QCOMPARE(MainWindow::initialFrame(std::nullopt).size(), MainWindow::kDefaultSize);
+
+        auto first = std::make_unique<MainWindow>(home.home.context());
+        QCOMPARE(first->size(), available.size().expandedTo(MainWindow::kMinimumSize));
+        first->show();
+        const QRect chosen(40, 30, 1111, 701);
+        first->setGeometry(chosen);
+        QTRY_COMPARE(first->geometry(), chosen);
+        QVERIFY(first->close());
+        QVERIFY(home.preferences().data(PreferenceKeys::mainWindowFrame).has_value());
+        QVERIFY(test::settle(*first));
+        first.reset();
+
+        const auto second = std::make_unique<MainWindow>(home.home.context());
+        second->show();
+        QTRY_COMPARE(second->geometry(), chosen);
+        QVERIFY(test::settle(*second));
+    }
+
     // A first launch shows the welcome placeholder, which the user can close by its pill or by Escape; closing it
     // never stores "welcomeAtLaunch". A user who turned it off gets none.
     void welcomeAtFirstLaunch_data() {
