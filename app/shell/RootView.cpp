@@ -63,8 +63,9 @@ ScheduledScans* RootView::makeScheduledScans() {
         env.insights.rebuild(env.library.store(), env.library.dataVersion(), std::move(done));
     };
     steps.notify = [&env](ScheduledScans::Done done) {
-        const std::optional<Comparison> week = env.insights.comparison(Period::week, dateOf(env.context.clock().now()));
-        ScanNotification::post(week ? std::optional<PeriodSummary>(week->current) : std::nullopt,
+        // The week as the rebuild just before worked it out on the pool: no pass over the replies here.
+        const std::shared_ptr<const PeriodView> week = env.insights.periodView(Period::week);
+        ScanNotification::post(week ? std::optional<PeriodSummary>(week->comparison.current) : std::nullopt,
                                env.insights.moneyForPeriod(Period::week), env.context.notifier());
         done();
     };
