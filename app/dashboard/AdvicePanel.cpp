@@ -49,25 +49,12 @@ private:
     QColor m_fill;
 };
 
-void setColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-PlainLabel* label(const QString& text, const QFont& font, std::optional<QColor> colour, QWidget* parent) {
-    auto* shown = new PlainLabel(text, parent);
-    shown->setFont(font);
-    if (colour) setColour(shown, *colour);
-    return shown;
-}
-
 // The item's saving, or the UNKNOWN mark with its reason.
 QWidget* saving(const Advice::Item& item, const Money& money, const QFont& known, const QFont& unknown,
                 QWidget* parent) {
     if (item.savingUSD)
-        return label(QStringLiteral("\u2248 ") + money.planDollarText(item.savingUSD), known, Palette::accentGreen,
-                     parent);
+        return TextLabels::plainLabel(QStringLiteral("\u2248 ") + money.planDollarText(item.savingUSD), known,
+                                      Palette::accentGreen, parent);
     auto* mark = new UnknownText(QString::fromUtf8(AdvicePanel::kUnknownReason), parent);
     mark->setFont(unknown);
     return mark;
@@ -105,7 +92,7 @@ AdviceCard::AdviceCard(int number, const Advice::Item& item, const Money& money,
     stack->addWidget(action);
     auto* why = new ElidedLabel(QString::fromStdString(item.why), Qt::ElideRight, this);
     why->setFont(Fonts::ui(11));
-    setColour(why, Palette::textTertiary);
+    TextLabels::setTextColour(*why, Palette::textTertiary);
     stack->addWidget(why);
     stack->addSpacing(1);
     stack->addWidget(
@@ -133,11 +120,12 @@ AdviceRow::AdviceRow(int number, const Advice::Item& item, const Money& money, s
     row->addWidget(new NumberBadge(number, item.kind, 24, 13, this), 0, Qt::AlignVCenter);
     auto* stack = new QVBoxLayout;
     stack->setSpacing(2);
-    PlainLabel* action =
-        label(QString::fromStdString(item.action), Fonts::ui(15, Fonts::Weight::bold), std::nullopt, this);
+    PlainLabel* action = TextLabels::plainLabel(QString::fromStdString(item.action), Fonts::ui(15, Fonts::Weight::bold),
+                                                std::nullopt, this);
     action->setWordWrap(true);
     stack->addWidget(action);
-    PlainLabel* why = label(QString::fromStdString(item.why), Fonts::ui(12), Palette::textTertiary, this);
+    PlainLabel* why =
+        TextLabels::plainLabel(QString::fromStdString(item.why), Fonts::ui(12), Palette::textTertiary, this);
     why->setWordWrap(true);
     stack->addWidget(why);
     row->addLayout(stack, 1);
@@ -163,8 +151,8 @@ AdvicePanel::AdvicePanel(AppContext& context, const Advice& advice, const Money&
     stack->setSpacing(cards ? 10 : 12);
     stack->addWidget(new PanelHeader(QStringLiteral("Advice"), QStringLiteral("lightbulb.fill"),
                                      QStringLiteral("advice"), context, inner));
-    m_headline = label(QString::fromStdString(advice.headline), Fonts::ui(cards ? 15 : 18, Fonts::Weight::semibold),
-                       std::nullopt, inner);
+    m_headline = TextLabels::plainLabel(QString::fromStdString(advice.headline),
+                                        Fonts::ui(cards ? 15 : 18, Fonts::Weight::semibold), std::nullopt, inner);
     m_headline->setWordWrap(true);
     stack->addWidget(m_headline);
 

@@ -23,9 +23,7 @@ constexpr int kCaptionSpacing = 6;
 template <typename Label>
 Label* styled(Label* label, const QFont& font, const QColor& colour) {
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    TextLabels::setTextColour(*label, colour);
     return label;
 }
 

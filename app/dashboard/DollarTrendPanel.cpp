@@ -37,9 +37,7 @@ DollarTrendPanel::DollarTrendPanel(AppContext& context, const std::vector<Analys
 
     m_empty = new PlainLabel(DollarTrend::emptyText(), inner);
     m_empty->setFont(Fonts::ui(13));
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, Palette::textTertiary);
-    m_empty->setPalette(palette);
+    TextLabels::setTextColour(*m_empty, Palette::textTertiary);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setMinimumHeight(DollarTrend::kEmptyHeight);

@@ -42,17 +42,9 @@ QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-void setColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 PlainLabel* wrapped(const QString& text, const QFont& font, std::optional<QColor> colour, QWidget* parent) {
-    auto* label = new PlainLabel(text, parent);
-    label->setFont(font);
+    PlainLabel* label = TextLabels::plainLabel(text, font, colour, parent);
     label->setWordWrap(true);
-    if (colour) setColour(label, *colour);
     return label;
 }
 
@@ -198,7 +190,7 @@ RuleBox::RuleBox(const QString& rule, Clock& clock, Clipboard& clipboard, QWidge
 
     m_rule = new PlainLabel(rule, this);
     m_rule->setFont(Fonts::mono(12));
-    setColour(m_rule, Palette::textPrimary);
+    TextLabels::setTextColour(*m_rule, Palette::textPrimary);
     m_rule->setWordWrap(true);
     m_rule->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_rule->setContentsMargins(10, 10, 10, 10);
@@ -610,13 +602,13 @@ FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Mo
     header->addWidget(title, 0, Qt::AlignVCenter);
     auto* code = new PlainLabel(FindingLook::code(finding.kind), inner);
     code->setFont(Fonts::mono(11, Fonts::Weight::bold));
-    setColour(code, Palette::textTertiary);
+    TextLabels::setTextColour(*code, Palette::textTertiary);
     header->addWidget(code, 0, Qt::AlignVCenter);
     header->addStretch(1);
     if (const std::optional<QString> saving = FindingLook::savingText(finding, money)) {
         m_saving = new PlainLabel(*saving, inner);
         m_saving->setFont(Fonts::ui(15, Fonts::Weight::heavy));
-        setColour(m_saving, FindingLook::savingColour(finding));
+        TextLabels::setTextColour(*m_saving, FindingLook::savingColour(finding));
         header->addWidget(m_saving, 0, Qt::AlignVCenter);
     }
     stack->addLayout(header);

@@ -17,9 +17,7 @@ IndicativeNote::IndicativeNote(const std::optional<QString>& extra, int size, QW
     m_text = new PlainLabel(text(extra), this);
     m_text->setFont(Fonts::ui(size));
     m_text->setWordWrap(true);
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, Palette::textTertiary);
-    m_text->setPalette(palette);
+    TextLabels::setTextColour(*m_text, Palette::textTertiary);
     row->addWidget(m_text, 1, Qt::AlignTop);
 }
 

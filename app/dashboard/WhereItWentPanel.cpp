@@ -25,17 +25,6 @@ constexpr int kSwatch = 10;
 // The separator above the background line, drawn at 0.4 of its own opacity.
 const QColor kDivider = Palette::faded(Palette::white(0.2), 0.4);
 
-QLabel* label(const QString& text, const QFont& font, std::optional<QColor> colour, QWidget* parent) {
-    auto* shown = new PlainLabel(text, parent);
-    shown->setFont(font);
-    if (colour) {
-        QPalette palette = shown->palette();
-        palette.setColor(QPalette::WindowText, *colour);
-        shown->setPalette(palette);
-    }
-    return shown;
-}
-
 // A small widget that only paints: the legend's swatch, the background line's divider and symbol.
 class Painted : public QWidget {
 public:
@@ -72,12 +61,13 @@ QWidget* legendRow(const WhereItWent::LegendRow& row, QWidget* parent) {
             [tint](QPainter& painter, const QRectF& area) { painter.fillPath(Shapes::roundedRect(area, 3), tint); },
             line),
         0, Qt::AlignVCenter);
-    layout->addWidget(label(row.name, Fonts::ui(12), Palette::textSecondary, line), 0, Qt::AlignVCenter);
+    layout->addWidget(TextLabels::plainLabel(row.name, Fonts::ui(12), Palette::textSecondary, line), 0,
+                      Qt::AlignVCenter);
     layout->addStretch(1);
-    QLabel* amount = label(row.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, line);
+    QLabel* amount = TextLabels::plainLabel(row.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, line);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(amount, 0, Qt::AlignVCenter);
-    QLabel* share = label(row.share, Fonts::mono(12), Palette::textTertiary, line);
+    QLabel* share = TextLabels::plainLabel(row.share, Fonts::mono(12), Palette::textTertiary, line);
     share->setFixedWidth(kShareColumn);
     share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(share, 0, Qt::AlignVCenter);
@@ -135,10 +125,11 @@ BackgroundLineView::BackgroundLineView(const WhereItWent::BackgroundLine& line, 
                        },
                        this),
                    0, Qt::AlignVCenter);
-    row->addWidget(label(QStringLiteral("Plus background Haiku"), Fonts::ui(12), Palette::textSecondary, this), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(
+        TextLabels::plainLabel(QStringLiteral("Plus background Haiku"), Fonts::ui(12), Palette::textSecondary, this), 0,
+        Qt::AlignVCenter);
     row->addStretch(1);
-    m_amount = label(line.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, this);
+    m_amount = TextLabels::plainLabel(line.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, this);
     m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_amount, 0, Qt::AlignVCenter);
     // A clear widget, not a spacer item, so that the row's spacing stands before it as before a legend's share.
@@ -147,7 +138,7 @@ BackgroundLineView::BackgroundLineView(const WhereItWent::BackgroundLine& line, 
     row->addWidget(shareColumn);
     stack->addLayout(row);
 
-    m_explanation = label(line.explanation, Fonts::ui(11), Palette::textTertiary, this);
+    m_explanation = TextLabels::plainLabel(line.explanation, Fonts::ui(11), Palette::textTertiary, this);
     m_explanation->setWordWrap(true);
     stack->addWidget(m_explanation);
     TextLabels::setToolTip(*this, WhereItWent::backgroundHelp());
@@ -176,7 +167,7 @@ WhereItWentPanel::WhereItWentPanel(AppContext& context, const PeriodSummary& sum
     legend->setContentsMargins(0, 0, 0, 0);
     legend->setSpacing(8);
     m_content->addWidget(m_legend);
-    m_empty = label(WhereItWent::emptyText(), Fonts::ui(13), Palette::textTertiary, inner);
+    m_empty = TextLabels::plainLabel(WhereItWent::emptyText(), Fonts::ui(13), Palette::textTertiary, inner);
     m_content->addWidget(m_empty);
     m_content->addStretch(1);
 

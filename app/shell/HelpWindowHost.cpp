@@ -38,9 +38,7 @@ public:
         m_summary->setFont(Fonts::ui(14));
         m_summary->setWordWrap(true);
         m_summary->setAlignment(Qt::AlignHCenter);
-        QPalette muted = m_summary->palette();
-        muted.setColor(QPalette::WindowText, Palette::textSecondary);
-        m_summary->setPalette(muted);
+        TextLabels::setTextColour(*m_summary, Palette::textSecondary);
         layout->addWidget(m_summary);
         layout->addStretch();
         showTopic(topic);

@@ -22,9 +22,7 @@ PlainLabel* centredLabel(const QString& text, const QFont& font, const QColor& c
     auto* label = new PlainLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    label->setPalette(colours);
+    TextLabels::setTextColour(*label, colour);
     return label;
 }
 

@@ -32,9 +32,7 @@ ErrorBanner::ErrorBanner(const QString& text, QWidget* parent) : QWidget(parent)
     m_label->setFont(font);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette colours = m_label->palette();
-    colours.setColor(QPalette::WindowText, Palette::accentAmber);
-    m_label->setPalette(colours);
+    TextLabels::setTextColour(*m_label, Palette::accentAmber);
     m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_label, 1);
 }

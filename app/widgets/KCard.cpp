@@ -154,9 +154,7 @@ KCard::KCard(const QString& title, const QString& detail, int64_t value, Range r
     auto* detailLabel = new PlainLabel(detail, this);
     detailLabel->setFont(Fonts::ui(12));
     detailLabel->setWordWrap(true);
-    QPalette detailColours = detailLabel->palette();
-    detailColours.setColor(QPalette::WindowText, Palette::textTertiary);
-    detailLabel->setPalette(detailColours);
+    TextLabels::setTextColour(*detailLabel, Palette::textTertiary);
     column->addWidget(detailLabel);
 
     showValue();

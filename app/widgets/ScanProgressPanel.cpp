@@ -87,9 +87,7 @@ PlainLabel* label(const QString& text, const QFont& font, const QColor& colour, 
     auto* shown = new PlainLabel(text, parent);
     shown->setFont(font);
     shown->setAlignment(alignment);
-    QPalette colours = shown->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    shown->setPalette(colours);
+    TextLabels::setTextColour(*shown, colour);
     return shown;
 }
 

@@ -9,18 +9,6 @@
 #include <QVBoxLayout>
 
 namespace plovik {
-namespace {
-
-PlainLabel* label(const QString& text, QFont font, const QColor& colour, QWidget* parent) {
-    auto* shown = new PlainLabel(text, parent);
-    shown->setFont(font);
-    QPalette colours = shown->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    shown->setPalette(colours);
-    return shown;
-}
-
-}  // namespace
 
 ScreenHero::ScreenHero(const QString& title, const QString& subtitle, std::optional<BadgeText> badge, QWidget* parent)
     : QWidget(parent) {
@@ -35,7 +23,7 @@ ScreenHero::ScreenHero(const QString& title, const QString& subtitle, std::optio
     titleRow->setSpacing(12);
     QFont titleFont = Fonts::ui(34, Fonts::Weight::heavy);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-    m_title = label(title, titleFont, Palette::textPrimary, this);
+    m_title = TextLabels::plainLabel(title, titleFont, Palette::textPrimary, this);
     titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
     if (badge) {
         m_badge = new Badge(badge->first, badge->second, this);
@@ -43,7 +31,7 @@ ScreenHero::ScreenHero(const QString& title, const QString& subtitle, std::optio
     }
     titleRow->addStretch(1);
     column->addLayout(titleRow);
-    m_subtitle = label(subtitle, Fonts::ui(15), Palette::textSecondary, this);
+    m_subtitle = TextLabels::plainLabel(subtitle, Fonts::ui(15), Palette::textSecondary, this);
     m_subtitle->setWordWrap(true);
     column->addWidget(m_subtitle);
     row->addLayout(column, 1);

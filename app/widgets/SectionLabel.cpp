@@ -1,6 +1,7 @@
 #include "app/widgets/SectionLabel.h"
 
 #include "app/widgets/Fonts.h"
+#include "app/widgets/TextLabels.h"
 
 namespace plovik {
 
@@ -18,9 +19,7 @@ void SectionLabel::setCaption(const QString& text) {
 }
 
 void SectionLabel::setTint(const QColor& tint) {
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, tint);
-    setPalette(colours);
+    TextLabels::setTextColour(*this, tint);
 }
 
 }  // namespace plovik

@@ -177,6 +177,19 @@ void showToolTip(const QPoint& globalPos, const QString& plain, QWidget* widget,
     QToolTip::showText(globalPos, toolTip(plain), widget, area);
 }
 
+void setTextColour(QWidget& widget, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget.setPalette(palette);
+}
+
+PlainLabel* plainLabel(const QString& text, const QFont& font, std::optional<QColor> colour, QWidget* parent) {
+    auto* label = new PlainLabel(text, parent);
+    label->setFont(font);
+    if (colour) setTextColour(*label, *colour);
+    return label;
+}
+
 QHBoxLayout* centredRow(QWidget* widget, int maxWidth) {
     QSizePolicy policy = widget->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Expanding);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QPoint;
 class QRect;
 
@@ -105,6 +107,11 @@ QString toolTip(const QString& plain);
 void setToolTip(QWidget& widget, const QString& plain);
 // Shows `plain` as typed in a tooltip (QToolTip::showText); an empty text hides the tooltip.
 void showToolTip(const QPoint& globalPos, const QString& plain, QWidget* widget, const QRect& area);
+
+// The colour the widget's text is drawn in (its palette's window text).
+void setTextColour(QWidget& widget, const QColor& colour);
+// A plain label in `font`, in `colour` or, without one, the palette's text colour.
+PlainLabel* plainLabel(const QString& text, const QFont& font, std::optional<QColor> colour, QWidget* parent);
 
 // A row holding the widget across its width, up to `maxWidth`, in the middle. Wrapped text aligned alone would
 // wrap at whatever width its size hint guessed; here it takes the width it may have. Only the widget's horizontal

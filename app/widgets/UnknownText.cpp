@@ -1,6 +1,7 @@
 #include "app/widgets/UnknownText.h"
 
 #include "app/widgets/Palette.h"
+#include "app/widgets/TextLabels.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -8,9 +9,7 @@
 namespace plovik {
 
 UnknownText::UnknownText(const QString& reason, QWidget* parent) : PlainLabel(mark(), parent) {
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, Palette::textTertiary);
-    setPalette(colours);
+    TextLabels::setTextColour(*this, Palette::textTertiary);
     keepItalic();
     setReason(reason);
 }
