@@ -18,9 +18,8 @@
 #include "app/models/Preferences.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PlovikApp.h"
 #include "app/shell/RootView.h"
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
 #include "bench/corpus/CorpusWriter.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
@@ -248,10 +247,7 @@ BENCHMARK(scanAndRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Plovik"));
-    Fonts::loadAll();
-    Palette::applyToApplication();
-    QApplication::setFont(Fonts::ui(13));
+    PlovikApp::prepare();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

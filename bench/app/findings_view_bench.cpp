@@ -11,8 +11,7 @@
 #include "app/dashboard/FindingsView.h"
 #include "app/models/PreferenceKeys.h"
 #include "app/models/Preferences.h"
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
+#include "app/shell/PlovikApp.h"
 #include "bench/app/BenchWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -156,9 +155,7 @@ BENCHMARK(switchPeriodToAllTimeFiveRowsEach)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    Fonts::loadAll();
-    Palette::applyToApplication();
-    QApplication::setFont(Fonts::ui(13));
+    PlovikApp::prepare();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
