@@ -2,6 +2,7 @@
 
 #include "app/dashboard/AdvicePanel.h"
 #include "app/dashboard/CopySummaryButton.h"
+#include "app/dashboard/DashboardState.h"
 #include "app/dashboard/ExportReportButton.h"
 #include "app/dashboard/FindingPanel.h"
 #include "app/dashboard/ReportExport.h"
@@ -48,7 +49,7 @@ FindingsView::FindingsView(ScreenEnvironment& environment, QWidget* parent)
       m_navigator(environment.navigator),
       m_library(environment.library),
       m_insights(environment.insights),
-      m_period(storedPeriod(environment.context.preferences())) {
+      m_period(DashboardState::storedPeriod(environment.context.preferences())) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_page = new ScreenPage(this);
@@ -78,7 +79,8 @@ FindingsView::FindingsView(ScreenEnvironment& environment, QWidget* parent)
     connect(&m_insights, &InsightsModel::errorChanged, this, &FindingsView::updateBanner);
     connect(&m_context.preferences(), &Preferences::changed, this, [this](const QString& key) {
         if (key != Preferences::name(PreferenceKeys::dashboardPeriod)) return;
-        if (const Period stored = storedPeriod(m_context.preferences()); stored != m_period) choosePeriod(stored);
+        if (const Period stored = DashboardState::storedPeriod(m_context.preferences()); stored != m_period)
+            choosePeriod(stored);
     });
 
     updateBadge();
@@ -139,19 +141,11 @@ FindingsView::Cell FindingsView::cellOf(int index, bool wide) {
     return wide ? Cell{index / 2, index % 2} : Cell{index, 0};
 }
 
-Period FindingsView::storedPeriod(const Preferences& preferences) {
-    return preferences.rawValue(PreferenceKeys::dashboardPeriod, kPeriodRaw);
-}
-
-QString FindingsView::codeOf(Finding::Kind kind) {
-    return QString::fromLatin1(toRaw(kind));
-}
-
 void FindingsView::choosePeriod(Period period) {
     const bool changed = period != m_period;
     m_period = period;
     m_periods->setSelection(rawText(period));
-    m_context.preferences().set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(rawText(period)));
+    DashboardState::storePeriod(m_context.preferences(), period);
     if (changed) rebuildBody();
 }
 
@@ -229,7 +223,7 @@ void FindingsView::buildFindingsPage(FindingsSnapshot snapshot, const std::vecto
     const auto open = [this](const QString& chat) { m_navigator.goToChat(chat); };
     for (const Finding& finding : *m_findings) {
         auto* shown = new FindingPanel(m_context, finding, money, open, m_panelBox);
-        shown->setObjectName(codeOf(finding.kind));
+        shown->setObjectName(DashboardState::focusCode(finding.kind));
         m_panels.push_back(shown);
     }
     m_wide = isWide(m_width);
@@ -240,9 +234,9 @@ void FindingsView::buildFindingsPage(FindingsSnapshot snapshot, const std::vecto
 void FindingsView::buildAdvice() {
     const Money money = m_insights.moneyForPeriod(m_period);
     m_adviceRowColumns = adviceRowColumns(m_width);
-    auto* advice = new AdvicePanel(m_context, plovik::buildAdvice(*m_findings, kAdviceItems, findingStyle(money)),
-                                   money, 1, m_adviceRowColumns, kAdviceNote,
-                                   [this](Finding::Kind kind) { scrollToFinding(codeOf(kind), true); });
+    auto* advice = new AdvicePanel(
+        m_context, plovik::buildAdvice(*m_findings, kAdviceItems, findingStyle(money)), money, 1, m_adviceRowColumns,
+        kAdviceNote, [this](Finding::Kind kind) { scrollToFinding(DashboardState::focusCode(kind), true); });
     if (m_advice) {
         delete m_bodyLayout->replaceWidget(m_advice, advice);
         delete m_advice;

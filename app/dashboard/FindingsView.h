@@ -26,7 +26,6 @@ class FindingPanel;
 class GlassSegmented;
 class LibraryModel;
 class Navigator;
-class Preferences;
 class ScreenHero;
 class ScreenPage;
 struct ScreenEnvironment;
@@ -61,10 +60,6 @@ public:
     static Cell cellOf(int index, bool wide);
     static bool isWide(int pageWidth) { return pageWidth >= kWideWidth; }
     static int adviceRowColumns(int pageWidth) { return pageWidth >= kAdviceRowsWidth ? 2 : 1; }
-    // The period the screens share; a stored text that names no period reads as the default, "7 days".
-    static Period storedPeriod(const Preferences& preferences);
-    // "F1" to "F6": what panels are known by, and what the navigator's focusFinding holds.
-    static QString codeOf(Finding::Kind kind);
 
     Period period() const { return m_period; }
     // Shows the period and stores it as the shared choice.

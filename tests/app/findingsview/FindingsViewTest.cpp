@@ -1,5 +1,6 @@
 #include "app/dashboard/AdvicePanel.h"
 #include "app/dashboard/CopySummaryButton.h"
+#include "app/dashboard/DashboardState.h"
 #include "app/dashboard/ExportReportButton.h"
 #include "app/dashboard/FindingPanel.h"
 #include "app/dashboard/FindingsView.h"
@@ -204,7 +205,7 @@ private slots:
         showAt(view, 1200, 500);
         const Advice advice = buildAdvice(findings, FindingsView::kAdviceItems, FindingStyle::plain());
         const int last = static_cast<int>(advice.items.size()) - 1;
-        const QString code = FindingsView::codeOf(advice.items[size_t(last)].kind);
+        const QString code = DashboardState::focusCode(advice.items[size_t(last)].kind);
 
         view.advicePanel()->entries()[size_t(last)]->click();
         QVariantAnimation& scroll = view.scrollAnimation();
