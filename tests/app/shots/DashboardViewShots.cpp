@@ -17,7 +17,6 @@
 #include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/app/support/ParseGate.h"
-#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 
@@ -132,7 +132,7 @@ std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup) {
         }
         case DashboardSetup::storeUnreadable:
             fs::create_directories(home->databaseFile().parent_path());
-            test::writeFile(home->databaseFile(), std::string(20000, 'Z'));
+            std::ofstream(home->databaseFile(), std::ios::binary) << std::string(20000, 'Z');
             break;
         case DashboardSetup::firstScan:
             corpus::writeCorpus(

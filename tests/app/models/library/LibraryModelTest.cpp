@@ -132,6 +132,7 @@ private slots:
         fs::create_directories(backup);
         auto& answers = home.platform().dialogs->folderAnswers;
         LibraryModel model(home.context());
+        QVERIFY(test::opened(model));
 
         answers.push_back(qs(backup));
         model.addExtraFolder();
@@ -162,6 +163,7 @@ private slots:
         fs::create_directories(backup);
         home.platform().dialogs->folderAnswers.push_back(qs(backup));
         LibraryModel model(home.context());
+        QVERIFY(test::opened(model));
         model.addExtraFolder();
         QVERIFY(settle(model));
         QCOMPARE(model.rows().size(), size_t{2});

@@ -26,7 +26,6 @@
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
-#include "tests/support/TempDir.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -41,7 +40,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -53,6 +54,15 @@ using test::FixtureHome;
 
 QString qs(const fs::path& path) {
     return QFile::decodeName(path.c_str());
+}
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Keeps `folder` in the home's store as the main one, before any model opens the store.
@@ -399,24 +409,24 @@ private slots:
         FixtureHome home(FixtureHome::Contents::empty);
         keepMainFolder(home, home.projectsFolder());
         const fs::path file = home.databaseFile();
-        const std::string valid = test::readFile(file);
+        const std::string valid = readBytes(file);
         fs::path kept = file;  // what must stay as it was
         if (damage == QStringLiteral("garbage")) {
-            test::writeFile(file, std::string(20000, 'Z'));
+            writeBytes(file, std::string(20000, 'Z'));
         } else if (damage == QStringLiteral("header")) {
-            test::writeFile(file, std::string(100, '\0') + valid.substr(100));
+            writeBytes(file, std::string(100, '\0') + valid.substr(100));
         } else if (damage == QStringLiteral("truncated")) {
-            test::writeFile(file, valid.substr(0, 4096 + 100));
+            writeBytes(file, valid.substr(0, 4096 + 100));
         } else if (damage == QStringLiteral("folder")) {
             fs::remove(file);
             fs::create_directories(file / "inside");
             kept = file / "inside";
         } else {
             fs::remove_all(file.parent_path());
-            test::writeFile(file.parent_path(), "notes");
+            writeBytes(file.parent_path(), "notes");
             kept = file.parent_path();
         }
-        const std::string before = fs::is_directory(kept) ? std::string() : test::readFile(kept);
+        const std::string before = fs::is_directory(kept) ? std::string() : readBytes(kept);
 
         Window screen(home);
         screen.show(1200);
@@ -432,7 +442,7 @@ private slots:
         QCOMPARE(card->actionButton()->toolTip(), TextLabels::toolTip(message));
         click(card->actionButton());
         QVERIFY(home.platform().dialogs->folderQuestions.empty());
-        QCOMPARE(fs::is_directory(kept) ? std::string() : test::readFile(kept), before);
+        QCOMPARE(fs::is_directory(kept) ? std::string() : readBytes(kept), before);
     }
 
     // Another program holding the store: the window comes at once and says so, the model tries again later each

@@ -229,7 +229,7 @@ private slots:
 
     // The library's failures show in the banner where the insights model's do: here a store that cannot be opened.
     void theLibrarysProblemShowsInTheBanner() {
-        FixtureHome home(FixtureHome::Contents::empty);
+        test::FixtureHome home(test::FixtureHome::Contents::empty);
         std::filesystem::create_directories(home.databaseFile());  // a folder where the store should be
         Navigator navigator(home.context().preferences());
         LibraryModel library(home.context());
