@@ -1,6 +1,7 @@
 #include "app/models/LibraryModel.h"
 
 #include "app/platform/AppContext.h"
+#include "app/platform/Clock.h"
 #include "app/platform/FolderAccess.h"
 #include "app/platform/LocalPath.h"
 #include "app/platform/PoolWork.h"
@@ -12,8 +13,11 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -28,15 +32,27 @@ struct LibraryModel::RowsRead {
     std::optional<QString> error;
 };
 
+namespace {
+
+// How long one attempt to open the store waits for another program's lock; the model tries again itself, so the
+// window never waits on a lock and the message comes at once.
+constexpr int kOpenWaitMs = 250;
+// The pause before the next attempt to open a store in use: doubling from the first, up to the last.
+constexpr std::chrono::milliseconds kFirstRetry{1000};
+constexpr std::chrono::milliseconds kLongestRetry{30000};
+
+}  // namespace
+
+// One attempt to open the store: the store, or why there is none.
+struct LibraryModel::OpenOutcome {
+    std::shared_ptr<Store> store;
+    Store::OpenFailure failure = Store::OpenFailure::other;
+    QString path;
+    QString reason;
+};
+
 LibraryModel::LibraryModel(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {
-    try {
-        m_store = Store::init(localPath(databasePath(context.folders())));
-        emit storeChanged();
-    } catch (const std::exception& e) {
-        setError(QStringLiteral("Plovik couldn't open its database: ") + failureText(e));
-    }
-    refreshRows();
-    if (context.preferences().switchOn(PreferenceKeys::scanOnOpen)) queueScan();
+    openStore();
 }
 
 // A refresh still reading holds the store itself, and so does a scan; the results of both are dropped with the
@@ -48,6 +64,76 @@ LibraryModel::~LibraryModel() {
 QString LibraryModel::databasePath(const AppFolders& folders) {
     QDir().mkpath(folders.data);
     return QDir(folders.data).filePath(QStringLiteral("plovik.sqlite"));
+}
+
+void LibraryModel::openStore() {
+    m_opening = true;
+    emit openingChanged();
+    auto* watcher = new QFutureWatcher<OpenOutcome>(this);
+    connect(watcher, &QFutureWatcher<OpenOutcome>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        applyOpen(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&workPool(), [folders = m_context.folders()] {
+        OpenOutcome outcome;
+        outcome.path = databasePath(folders);
+        try {
+            outcome.store = Store::init(localPath(outcome.path), kOpenWaitMs);
+        } catch (const std::exception& e) {
+            outcome.failure = Store::openFailure(e);
+            outcome.reason = failureText(e);
+        }
+        return outcome;
+    }));
+}
+
+void LibraryModel::applyOpen(OpenOutcome outcome) {
+    // The attempt ends once its outcome is in place, so that `opening` turning false finds the store or the error.
+    const auto ended = qScopeGuard([this] {
+        m_opening = false;
+        emit openingChanged();
+    });
+    if (outcome.store) {
+        m_openAttempts = 0;
+        m_store = std::move(outcome.store);
+        setError(std::nullopt);
+        emit storeChanged();
+        refreshRows();
+        if (m_context.preferences().switchOn(PreferenceKeys::scanOnOpen)) queueScan();
+        return;
+    }
+    const QString lead = QStringLiteral("Plovik couldn't open its database: ");
+    switch (outcome.failure) {
+        case Store::OpenFailure::inUse: {
+            setError(QStringLiteral("Plovik's database is in use by another program; trying again\u2026"));
+            const std::chrono::milliseconds pause =
+                std::min(kLongestRetry, kFirstRetry * (int64_t{1} << std::min(m_openAttempts, 5)));
+            ++m_openAttempts;
+            m_context.clock().singleShot(pause, this, [this] { openStore(); });
+            return;
+        }
+        case Store::OpenFailure::damaged:
+            // Nothing writes to a damaged file: without a store the model stays inert, and the file is the
+            // user's to move away or restore.
+            setError(lead + outcome.path + QStringLiteral(" is damaged (") + outcome.reason +
+                     QStringLiteral("). Plovik leaves it as it is; move it elsewhere or put back a copy, and Plovik "
+                                    "starts a new one when it opens next."));
+            return;
+        case Store::OpenFailure::other:
+            setError(lead + outcome.path + QStringLiteral(": ") + outcome.reason);
+            return;
+    }
+}
+
+std::optional<QString> LibraryModel::problem() const {
+    if (m_store && m_scanFailure) return m_scanFailure;
+    return m_error;
+}
+
+void LibraryModel::setScanFailure(std::optional<QString> failure) {
+    if (failure == m_scanFailure) return;
+    m_scanFailure = std::move(failure);
+    emit scanFailureChanged();
 }
 
 void LibraryModel::setError(std::optional<QString> error) {
@@ -111,7 +197,10 @@ void LibraryModel::applyRefresh(RowsRead read) {
     if (read.refresh != m_issuedRefresh) return;
     m_appliedRefresh = read.refresh;
     if (read.rows) {
-        for (SourceRow& row : *read.rows) row.reachable = !m_unreachable.contains(row.source.id);
+        for (SourceRow& row : *read.rows) {
+            row.reachable = !m_unreachable.contains(row.source.id);
+            row.gone = m_gone.contains(row.source.id);
+        }
         m_rows = std::move(*read.rows);
         emit rowsChanged();
     }
@@ -124,7 +213,7 @@ void LibraryModel::applyRefresh(RowsRead read) {
 }
 
 void LibraryModel::whenRowsSettled(std::function<void()> then) {
-    if (refreshing())
+    if (m_appliedRefresh != m_issuedRefresh)
         m_whenSettled.push_back(std::move(then));
     else
         then();

@@ -32,6 +32,7 @@ struct AppFolders;
 class LibraryModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasStore READ hasStore NOTIFY storeChanged)
+    Q_PROPERTY(bool opening READ opening NOTIFY openingChanged)
     Q_PROPERTY(qint64 dataVersion READ dataVersion NOTIFY dataVersionChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
@@ -42,9 +43,12 @@ public:
         Store::Source source;
         Store::SourceStats stats;
         bool reachable = true;
+        bool gone = false;  // not reachable because the folder is no longer there
     };
 
-    // Opens the store, issues the first refresh and, unless the "scanOnOpen" setting is off, queues a scan.
+    // Starts opening the store on the work pool. Once it is open, the first refresh is issued and, unless the
+    // "scanOnOpen" setting is off, a scan is queued. A store that another program holds is tried again, a little
+    // later each time, until it opens; any other failure stays in `error`, and the file is left as it is.
     explicit LibraryModel(AppContext& context, QObject* parent = nullptr);
     // A scan still running is asked to stop; it keeps the store alive until it has, and its outcome is dropped.
     ~LibraryModel() override;
@@ -55,6 +59,8 @@ public:
 
     const std::shared_ptr<Store>& store() const { return m_store; }
     bool hasStore() const { return m_store != nullptr; }
+    // True while an attempt to open the store is under way (not while waiting to try again).
+    bool opening() const { return m_opening; }
     const std::vector<SourceRow>& rows() const { return m_rows; }
     const std::optional<Store::Run>& lastRun() const { return m_lastRun; }
     int64_t dataVersion() const { return m_dataVersion; }
@@ -63,6 +69,12 @@ public:
     QString errorText() const { return m_error.value_or(QString()); }
     // The screens write a failure of their own store work here (the removal of a folder).
     void setError(std::optional<QString> error);
+    // "The scan stopped: …" with the number of files not read, from the newest scan that failed, until a later one
+    // finishes; the numbers kept from before stay meanwhile.
+    const std::optional<QString>& scanFailure() const { return m_scanFailure; }
+    // What the screens show in their banner: without a store why it is missing, else a scan that stopped, else the
+    // model's error.
+    std::optional<QString> problem() const;
     const std::map<QString, QString>& chosenThisSession() const { return m_chosenThisSession; }
     bool scanning() const { return m_scanning; }
     // The running scan's progress; absent outside a scan and before its first report.
@@ -73,8 +85,8 @@ public:
     // The first row whose folder is the main one, and every other row, both in row order.
     std::optional<SourceRow> mainRow() const;
     std::vector<SourceRow> extraRows() const;
-    // True while a refresh's reads are under way.
-    bool refreshing() const { return m_appliedRefresh != m_issuedRefresh; }
+    // True while the store is being opened or a refresh's reads are under way: the rows may still change.
+    bool refreshing() const { return m_opening || m_appliedRefresh != m_issuedRefresh; }
 
     // Moves the data version at once and rereads the folders, their numbers and the newest run on a worker.
     void refreshRows();
@@ -99,6 +111,8 @@ signals:
     void errorChanged();
     void chosenThisSessionChanged();
     void scanningChanged();
+    void openingChanged();
+    void scanFailureChanged();
     void progressChanged();
     void lastReportChanged();
     // A refresh's reads came back and were applied (or found failed); not sent for one overtaken by a newer.
@@ -108,6 +122,12 @@ private:
     friend class LibraryScanTest;  // feeds progress reports in the orders the queued calls could bring them
     struct RowsRead;
     struct ScanOutcome;
+    struct OpenOutcome;
+
+    // One attempt to open the store, on the work pool; applyOpen takes its outcome on the GUI thread.
+    void openStore();
+    void applyOpen(OpenOutcome outcome);
+    void setScanFailure(std::optional<QString> failure);
 
     void addFolder(const QString& folder, bool main);
     void applyRefresh(RowsRead read);
@@ -124,15 +144,19 @@ private:
     void applyProgress(uint64_t scan, const ScanProgress& progress);
     void setScanning(bool scanning);
     void setProgress(std::optional<ScanProgress> progress);
-    void setUnreachable(std::set<int64_t> unreachable);
+    void setUnreachable(std::set<int64_t> unreachable, std::set<int64_t> gone);
 
     AppContext& m_context;
     std::shared_ptr<Store> m_store;
+    bool m_opening = false;
+    int m_openAttempts = 0;  // failed because the store was in use, since the last success
     std::vector<SourceRow> m_rows;
     std::optional<Store::Run> m_lastRun;
     int64_t m_dataVersion = 0;
     std::set<int64_t> m_unreachable;
+    std::set<int64_t> m_gone;  // the unreachable folders that are no longer there
     std::optional<QString> m_error;
+    std::optional<QString> m_scanFailure;
     std::map<QString, QString> m_chosenThisSession;  // standardised path -> the path as picked
 
     // Refreshes are numbered; only the newest one's reads are applied.

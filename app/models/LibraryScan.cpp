@@ -19,6 +19,8 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <system_error>
 #include <utility>
 
 namespace plovik {
@@ -31,6 +33,7 @@ struct FolderLocation {
     int64_t id = 0;
     std::optional<QString> picked;
     QByteArray bookmark;
+    QString stored;  // the path the store keeps
 };
 
 // The location map the scanner's callback answers from. A stale bookmark is renewed and stored; a failure to
@@ -59,12 +62,32 @@ std::map<int64_t, std::filesystem::path> resolveLocations(const std::vector<Fold
     return map;
 }
 
+// The unreachable folders that are no longer there at all, as far as can be told: where the scan looked for them
+// (or, for one whose bookmark no longer leads anywhere, the path stored) names nothing.
+std::set<int64_t> goneFolders(const std::vector<int64_t>& unreachable, const std::vector<FolderLocation>& locations,
+                              const std::map<int64_t, std::filesystem::path>& map) {
+    std::set<int64_t> gone;
+    for (const int64_t id : unreachable) {
+        const auto location = std::find_if(locations.begin(), locations.end(),
+                                           [id](const FolderLocation& candidate) { return candidate.id == id; });
+        if (location == locations.end()) continue;
+        const auto found = map.find(id);
+        const std::filesystem::path path = found != map.end() ? found->second : localPath(location->stored);
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (status.type() == std::filesystem::file_type::not_found) gone.insert(id);
+    }
+    return gone;
+}
+
 }  // namespace
 
 // A scan's outcome as it crosses back to the GUI thread: exceptions stay on the thread that threw them.
 struct LibraryModel::ScanOutcome {
     std::optional<ScanReport> report;
+    std::set<int64_t> gone;
     QString error;
+    int64_t filesNotRead = 0;  // of those the failed scan had found to read
 };
 
 int LibraryModel::scanParallelism() {
@@ -111,14 +134,16 @@ void LibraryModel::startScan(uint64_t number) {
     for (const SourceRow& row : m_rows) {
         if (!row.source.enabled) continue;
         // A folder picked since launch is read where it was picked, whatever its bookmark says.
-        const auto picked = m_chosenThisSession.find(QString::fromStdString(row.source.path));
+        const QString stored = QString::fromStdString(row.source.path);
+        const auto picked = m_chosenThisSession.find(stored);
         if (picked != m_chosenThisSession.end()) {
-            locations.push_back({row.source.id, picked->second, {}});
+            locations.push_back({row.source.id, picked->second, {}, stored});
         } else if (row.source.bookmark) {
             const Blob& bookmark = *row.source.bookmark;
             locations.push_back(
                 {row.source.id, std::nullopt,
-                 QByteArray(reinterpret_cast<const char*>(bookmark.data()), static_cast<qsizetype>(bookmark.size()))});
+                 QByteArray(reinterpret_cast<const char*>(bookmark.data()), static_cast<qsizetype>(bookmark.size())),
+                 stored});
         }
     }
 
@@ -143,6 +168,12 @@ void LibraryModel::startScan(uint64_t number) {
         [store = m_store, scanner = m_context.makeScanner(m_store, scanParallelism()), locations = std::move(locations),
          progress = std::move(progress), stop = m_scanStop.get_token()] {
             ScanOutcome outcome;
+            // The scanner reports its progress on this thread: the last report counts what a failure left unread.
+            ScanProgress last;
+            const Scanner::Progress tracked = [&last, &progress](const ScanProgress& report) {
+                last = report;
+                progress(report);
+            };
             try {
                 const std::map<int64_t, std::filesystem::path> map = resolveLocations(locations, *store);
                 outcome.report = scanner.scan(
@@ -151,9 +182,11 @@ void LibraryModel::startScan(uint64_t number) {
                         if (found == map.end()) return std::nullopt;
                         return found->second;
                     },
-                    progress, stop);
+                    tracked, stop);
+                outcome.gone = goneFolders(outcome.report->unreachableSources, locations, map);
             } catch (const std::exception& e) {
                 outcome.error = failureText(e);
+                outcome.filesNotRead = std::max<int64_t>(0, last.filesToRead - last.filesRead);
             }
             return outcome;
         }));
@@ -166,9 +199,16 @@ void LibraryModel::finishScan(uint64_t number, ScanOutcome outcome) {
                                       outcome.report->unreachableSources.end());
         m_lastReport = std::move(outcome.report);
         emit lastReportChanged();
-        setUnreachable(std::move(unreachable));
+        setUnreachable(std::move(unreachable), std::move(outcome.gone));
+        setScanFailure(std::nullopt);
     } else {
-        setError(QStringLiteral("The scan stopped: ") + outcome.error);
+        const QString stopped = QStringLiteral("The scan stopped: ") + outcome.error;
+        setError(stopped);
+        const QString notRead = outcome.filesNotRead == 1
+                                    ? QStringLiteral("1 file wasn't read")
+                                    : QStringLiteral("%1 files weren't read").arg(outcome.filesNotRead);
+        setScanFailure(stopped + QStringLiteral(" (") + notRead +
+                       QStringLiteral("; the numbers below are from before it stopped)."));
     }
     refreshRows();
     // The scan ends once its refresh is applied, so that when `scanning` turns false the rows, the newest run and
@@ -207,9 +247,10 @@ void LibraryModel::setProgress(std::optional<ScanProgress> progress) {
     emit progressChanged();
 }
 
-void LibraryModel::setUnreachable(std::set<int64_t> unreachable) {
-    if (unreachable == m_unreachable) return;
+void LibraryModel::setUnreachable(std::set<int64_t> unreachable, std::set<int64_t> gone) {
+    if (unreachable == m_unreachable && gone == m_gone) return;
     m_unreachable = std::move(unreachable);
+    m_gone = std::move(gone);
     emit unreachableChanged();
 }
 

@@ -1,5 +1,7 @@
 #include "app/widgets/TextLabels.h"
 
+#include "core/common/Text.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPoint>
@@ -32,6 +34,10 @@ PlainLabel::PlainLabel(const QString& text, QWidget* parent) : QLabel(parent) {
     setText(text);
 }
 
+void PlainLabel::setText(const QString& text) {
+    QLabel::setText(TextLabels::shown(text));
+}
+
 PlainLabel::HeightInputs PlainLabel::heightInputs() const {
     return {text(), font(), contentsMargins(), frameWidth(), margin(), indent(), alignment()};
 }
@@ -55,7 +61,8 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setText(text);
 }
 
-void ElidedLabel::setText(const QString& text) {
+void ElidedLabel::setText(const QString& given) {
+    const QString text = TextLabels::shown(given);
     if (text == m_text) return;
     m_text = text;
     m_line = oneLine(text);
@@ -96,7 +103,8 @@ ClampedLabel::ClampedLabel(const QString& text, int maxLines, QWidget* parent)
     setText(text);
 }
 
-void ClampedLabel::setText(const QString& text) {
+void ClampedLabel::setText(const QString& given) {
+    const QString text = TextLabels::shown(given);
     if (text == m_text) return;
     m_text = text;
     updateGeometry();
@@ -159,10 +167,18 @@ void ClampedLabel::paintEvent(QPaintEvent* /*event*/) {
 
 namespace TextLabels {
 
+QString shown(const QString& text) {
+    // Every control lies between U+202A and U+2069: text without a character there needs no pass in UTF-8.
+    const bool mayHoldOne =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x202A && c.unicode() <= 0x2069; });
+    if (!mayHoldOne) return text;
+    return QString::fromStdString(Text::withoutBidiControls(text.toStdString()));
+}
+
 QString toolTip(const QString& plain) {
     if (plain.isEmpty()) return {};
     // Escaped and wrapped in a paragraph: a tooltip then takes it for rich text and shows every character as typed.
-    return Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal);
+    return Qt::convertFromPlainText(shown(plain), Qt::WhiteSpaceNormal);
 }
 
 void setToolTip(QWidget& widget, const QString& plain) {

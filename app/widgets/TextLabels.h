@@ -15,7 +15,8 @@ class QRect;
 
 // Text that may come from a chat log (titles, prompts, paths, project names, model and tool names, marker labels)
 // reaches the screen only through these. A QLabel and a tooltip guess whether a text is HTML and render it if it
-// looks so: a chat titled <img src="file:///..."> would load a local file. These show the characters as typed.
+// looks so: a chat titled <img src="file:///..."> would load a local file. These show the characters as typed, less
+// the bidirectional controls (TextLabels::shown): a right-to-left override in a title would reverse what follows it.
 namespace plovik {
 
 // A QLabel fixed to plain text. A wrapped one keeps the heights it has worked out: QLabel lays its text out again at
@@ -25,6 +26,9 @@ class PlainLabel : public QLabel {
 
 public:
     explicit PlainLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    // Hides QLabel::setText, which is not virtual: the text as TextLabels::shown gives it.
+    void setText(const QString& text);
 
     int heightForWidth(int width) const override;
 
@@ -100,6 +104,10 @@ private:
 };
 
 namespace TextLabels {
+
+// The text without bidirectional embedding, override and isolate controls, as the core's reports write it
+// (Text::withoutBidiControls).
+QString shown(const QString& text);
 
 // The rich text that a tooltip shows as exactly `plain`: escaped, with line breaks kept. Empty for empty.
 QString toolTip(const QString& plain);

@@ -3,9 +3,12 @@
 #include "core/common/Errors.h"
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -18,16 +21,46 @@ namespace {
     throw FileError(path.string(), std::generic_category().message(error));
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kSuffixLength = 8;
+constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+// A write in progress touches its temporary file well within this; one older was left by a process that ended
+// between creating it and renaming it (killed, or the machine went down).
+constexpr time_t kStaleSeconds = 60;
+
+// A name temporaryName() gives: ".", a non-empty name, ".tmp-" and eight of its letters.
+bool isTemporaryName(std::string_view name) {
+    if (name.size() < 1 + 1 + kTemporaryMark.size() + kSuffixLength || name.front() != '.') return false;
+    const std::string_view suffix = name.substr(name.size() - kSuffixLength);
+    return name.substr(name.size() - kSuffixLength - kTemporaryMark.size(), kTemporaryMark.size()) == kTemporaryMark &&
+           suffix.find_first_not_of(kSuffixLetters) == std::string_view::npos;
+}
+
+// Removes the temporary files of this writer's naming in the folder that were last written more than a minute
+// ago. Only regular files are taken (a link of that name is someone else's); nothing here fails the write.
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    const time_t now = std::time(nullptr);
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (info.st_mtime < now - kStaleSeconds) ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 // A name beside the target that no one else uses: a dot (hidden from listings), the target's name and a
 // random suffix. O_EXCL below makes a clash an error rather than a shared file.
 std::filesystem::path temporaryName(const std::filesystem::path& target) {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(8, 'x');
-    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    std::string suffix(kSuffixLength, 'x');
+    for (char& c : suffix) c = kSuffixLetters[random() % kSuffixLetters.size()];
     // Appended rather than "." + name, which GCC 12 misreads as an overlapping copy in optimised builds.
     std::string name = ".";
-    name.append(target.filename().string()).append(".tmp-").append(suffix);
+    name.append(target.filename().string()).append(kTemporaryMark).append(suffix);
     return target.parent_path() / name;
 }
 
@@ -90,6 +123,7 @@ void write(const std::filesystem::path& path, std::string_view bytes, std::optio
     struct stat existing {};
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) fail(path, EISDIR);
+    removeStaleTemporaries(target.parent_path());
 
     int fd = -1;
     std::filesystem::path temporary;

@@ -12,7 +12,9 @@ namespace plovik::AtomicFile {
 //
 // A replaced file keeps its mode (and, where the process may set it, its owner); a new file gets `mode` when
 // given, else 0644 less the umask. When `path` is a symbolic link, the file it leads to is replaced and the
-// link stays. The folder must exist.
+// link stays. The folder must exist. Temporary files of this writer's own naming (".NAME.tmp-" and eight letters or
+// digits) in that folder that were last written more than a minute ago, left by a process that ended mid-write,
+// are removed first.
 //
 // Throws FileError with the system's message; the temporary file is then gone and the old file untouched.
 // Set ignoreFileSizeSignal() first if a file-size limit may stop the write.

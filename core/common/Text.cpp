@@ -207,6 +207,36 @@ std::string withReplacementCharacters(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The length of the bidirectional control that begins at text[at], or 0. All of them are three bytes in UTF-8:
+// E2 80 AA..AE (embeddings, overrides and their pop) and E2 81 A6..A9 (isolates and their pop).
+size_t bidiControlAt(std::string_view text, size_t at) {
+    if (at + 3 > text.size() || static_cast<unsigned char>(text[at]) != 0xE2) return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    if (second == 0x80 && third >= 0xAA && third <= 0xAE) return 3;
+    if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return 3;
+    return 0;
+}
+
+}  // namespace
+
+std::string withoutBidiControls(std::string_view text) {
+    size_t at = text.find('\xE2');
+    if (at == std::string_view::npos) return std::string(text);
+    std::string out(text.substr(0, at));
+    out.reserve(text.size());
+    while (at < text.size()) {
+        if (const size_t length = bidiControlAt(text, at); length > 0) {
+            at += length;
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
 std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::string_view> clusters;
     if (isAscii(text)) {

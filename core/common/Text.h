@@ -42,6 +42,12 @@ bool isValidUtf8(std::string_view text);
 // The text with every ill-formed UTF-8 sequence (each maximal invalid part) replaced by U+FFFD.
 std::string withReplacementCharacters(std::string_view text);
 
+// The text without the bidirectional embedding, override and isolate controls (U+202A to U+202E, U+2066 to
+// U+2069). Text from the logs passes through this before it is shown or written, so that a title holding a
+// right-to-left override cannot reorder itself or what follows it. The marks U+200E and U+200F stay: they
+// reorder nothing beyond their neighbours.
+std::string withoutBidiControls(std::string_view text);
+
 // The user-perceived characters (extended grapheme clusters) of the text, in order; CR LF is one.
 std::vector<std::string_view> graphemes(std::string_view text);
 size_t graphemeCount(std::string_view text);

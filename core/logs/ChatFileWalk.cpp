@@ -1,7 +1,5 @@
 #include "core/logs/ChatFileWalk.h"
 
-#include "core/common/Text.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,7 +162,9 @@ private:
     // Takes one entry of the folder being read.
     void look(int folder, const dirent& entry) {
         const std::string_view name(entry.d_name);
-        if (name.empty() || name.front() == '.' || !Text::isValidUtf8(name)) return;
+        // A name is bytes on Linux: one that is not UTF-8 is read like any other (it is shown with replacement
+        // characters), never skipped.
+        if (name.empty() || name.front() == '.') return;
         const bool chatName = name.ends_with(".jsonl");
         // Plain files without the extension need no status call; links and unknown types are followed.
         if (entry.d_type == DT_REG && !chatName) return;

@@ -16,8 +16,9 @@ struct FolderId {
     bool operator==(const FolderId&) const = default;
 };
 
-// Walks a folder tree by the chat-file listing rules: names beginning with "." and names that are not UTF-8 are
-// skipped, symbolic links are followed, a folder already on the current path is not entered again (so a cycle
+// Walks a folder tree by the chat-file listing rules: names beginning with "." are skipped (names are bytes: one
+// that is not UTF-8 is listed like any other), symbolic links are followed, a folder already on the current path
+// is not entered again (so a cycle
 // of links ends), and each entry named "*.jsonl" that is not a folder is handed over with its status, taken as
 // it is listed. A folder is read whole before any of its sub-folders is entered; what it holds is handed over
 // only once it has been read to the end, so a folder that fails half-way contributes nothing.

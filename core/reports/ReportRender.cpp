@@ -2,6 +2,8 @@
 
 #include "core/reports/Report.h"
 
+#include "core/common/Text.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -141,7 +143,9 @@ std::string Report::markdown() const {
         if (i > 0) text += "\n\n";
         text += std::visit(MarkdownChunk{}, blocks[i]);
     }
-    return text + "\n";
+    // Titles, prompts, project, model and command names come from the logs; none of the report's own text holds a
+    // bidirectional control, so clearing the whole text clears exactly theirs.
+    return Text::withoutBidiControls(text) + "\n";
 }
 
 std::string Report::html() const {
@@ -149,7 +153,8 @@ std::string Report::html() const {
     page += plainEscape(title);
     page += kStyle;
     for (const Block& block : blocks) page += std::visit(HtmlPart{}, block);
-    return page + "</body></html>";
+    page += "</body></html>";
+    return Text::withoutBidiControls(page);  // as in markdown()
 }
 
 }  // namespace plovik

@@ -3,6 +3,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/Errors.h"
 #include "core/common/JsonFileWriter.h"
+#include "core/common/Text.h"
 #include "core/reports/CommentarySummary.h"
 
 #include <system_error>
@@ -30,7 +31,10 @@ static_assert(kInstructions.size() == 992);
 }  // namespace
 
 std::string encodeSummary(const CommentarySummary& summary) {
-    return JsonFileWriter::text(toJSONValue(summary), {.escapeSlash = false, .finalLineFeed = false});
+    // The writer keeps non-ASCII text as it is, so the bidirectional controls of titles and commands from the logs
+    // stand in the bytes as themselves; the summary's own text holds none.
+    return Text::withoutBidiControls(
+        JsonFileWriter::text(toJSONValue(summary), {.escapeSlash = false, .finalLineFeed = false}));
 }
 
 std::string_view summaryInstructionsText() {

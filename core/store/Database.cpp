@@ -108,14 +108,14 @@ StoreError Database::toStoreError(const SQLite::Exception& e) {
     return StoreError(e.getExtendedErrorCode(), e.what());
 }
 
-std::unique_ptr<Database> Database::openFile(const std::filesystem::path& path) {
+std::unique_ptr<Database> Database::openFile(const std::filesystem::path& path, int openWaitMs) {
     try {
         auto writer = openConnection(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
-                                     kWriterBusyTimeoutMs);
+                                     openWaitMs);
         // The journal mode is the database's; the pragma answers with the mode in force afterwards. Switching needs
         // the file to itself and answers busy at once while another connection opens or migrates it.
-        const auto mode = retryWhileBusy(kWriterBusyTimeoutMs,
-                                         [&] { return writer->fetchValue<std::string>("PRAGMA journal_mode = WAL"); });
+        const auto mode =
+            retryWhileBusy(openWaitMs, [&] { return writer->fetchValue<std::string>("PRAGMA journal_mode = WAL"); });
         if (!mode || *mode != "wal") {
             throw StoreError(SQLITE_ERROR, "cannot switch the database to write-ahead logging");
         }
@@ -130,6 +130,11 @@ std::unique_ptr<Database> Database::openFile(const std::filesystem::path& path) 
     } catch (const SQLite::Exception& e) {
         throw toStoreError(e);
     }
+}
+
+void Database::openingDone() {
+    std::lock_guard lock(m_writerMutex);
+    m_writer->handle().setBusyTimeout(kWriterBusyTimeoutMs);
 }
 
 std::unique_ptr<Database> Database::openInMemory() {

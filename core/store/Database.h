@@ -25,8 +25,11 @@ public:
     static constexpr int kWriterBusyTimeoutMs = 5000;  // another process holding the write lock
     static constexpr int kReaderBusyTimeoutMs = 10000;
 
-    // Opens (creating when missing) the database file in write-ahead-log mode. Throws StoreError.
-    static std::unique_ptr<Database> openFile(const std::filesystem::path& path);
+    // Opens (creating when missing) the database file in write-ahead-log mode. Throws StoreError. Until
+    // openingDone(), a lock held by another process is waited for up to `openWaitMs`.
+    static std::unique_ptr<Database> openFile(const std::filesystem::path& path, int openWaitMs = kWriterBusyTimeoutMs);
+    // The opening (schema migrations included) is over: the writer waits for another's lock as long as usual.
+    void openingDone();
     // A private in-memory database, lost when the Database goes.
     static std::unique_ptr<Database> openInMemory();
 

@@ -3,6 +3,8 @@
 #include "core/store/Database.h"
 #include "core/store/Migrator.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace plovik {
@@ -137,8 +139,25 @@ Migrator Store::migrator() {
     return migrator;
 }
 
-std::shared_ptr<Store> Store::init(const std::filesystem::path& path) {
-    return std::shared_ptr<Store>(new Store(Database::openFile(path)));
+std::shared_ptr<Store> Store::init(const std::filesystem::path& path, int openWaitMs) {
+    std::shared_ptr<Store> store(new Store(Database::openFile(path, openWaitMs)));
+    store->m_db->openingDone();
+    return store;
+}
+
+Store::OpenFailure Store::openFailure(const std::exception& error) {
+    const auto* storeError = dynamic_cast<const StoreError*>(&error);
+    if (storeError == nullptr) return OpenFailure::other;
+    switch (storeError->code() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return OpenFailure::inUse;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return OpenFailure::damaged;
+        default:
+            return OpenFailure::other;
+    }
 }
 
 std::shared_ptr<Store> Store::initInMemory() {

@@ -77,7 +77,14 @@ public:
     };
 
     // Opens the database file (creating it when missing) and brings its schema up to date. Throws StoreError.
-    static std::shared_ptr<Store> init(const std::filesystem::path& path);
+    // While opening, a lock that another process holds on the file is waited for up to `openWaitMs`.
+    static std::shared_ptr<Store> init(const std::filesystem::path& path, int openWaitMs = 5000);
+
+    // What kept a store from opening, as far as the user can act on it: another program holds the database
+    // (trying again later may work), SQLite finds the file damaged or not a database at all (it must be left as
+    // it is), or anything else.
+    enum class OpenFailure { inUse, damaged, other };
+    static OpenFailure openFailure(const std::exception& error);
     // The same on a private in-memory database.
     static std::shared_ptr<Store> initInMemory();
     // The schema's eight migrations, in order.

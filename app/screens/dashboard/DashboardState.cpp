@@ -22,6 +22,7 @@ std::optional<QString> badge(bool scanning, const std::optional<ScanProgress>& p
 }
 
 Body body(const BodyInputs& in) {
+    if (!in.hasStore) return in.storeFailed ? Body::noStore : Body::opening;
     const bool noFolder = !in.hasMainRow && !in.extraEnabled;
     const bool stillLoading = !in.hasChats && (in.scanning || in.building);
     const bool lockedOut = in.hasMainRow && !in.mainReachable && !in.hasChats && !in.scanning;
@@ -31,16 +32,37 @@ Body body(const BodyInputs& in) {
     return Body::progress;
 }
 
+bool lockedOutOverNumbers(const BodyInputs& in) {
+    return in.hasMainRow && !in.mainReachable && body(in) == Body::numbers;
+}
+
 QString subtitle(const std::optional<QString>& comparisonTitle) {
     return comparisonTitle.value_or(QStringLiteral("Your habits at a glance."));
 }
 
-QString lockedOutText(const std::optional<QString>& libraryError, const std::optional<QString>& mainFolder) {
+QString lockedOutText(const std::optional<QString>& libraryError, const std::optional<QString>& mainFolder,
+                      bool gone) {
     // An empty error would leave the card without a word on what went wrong.
     if (libraryError && !libraryError->isEmpty()) return *libraryError;
-    return QStringLiteral("This computer no longer lets Plovik read ") +
-           mainFolder.value_or(QStringLiteral("the folder")) +
+    const QString folder = mainFolder.value_or(QStringLiteral("the folder"));
+    if (gone) {
+        return QStringLiteral("Plovik can't reach ") + folder +
+               QStringLiteral(": it is no longer there. What Plovik read from it stays. Choose the folder again once "
+                              "it is back, or where it is now.");
+    }
+    return QStringLiteral("This computer no longer lets Plovik read ") + folder +
            QStringLiteral(". Choose it again to give permission. Plovik only reads it.");
+}
+
+QString noStoreText() {
+    return QStringLiteral(
+        "Plovik keeps your folders and numbers in its database, so it can't read your logs until the database opens.");
+}
+
+std::optional<QString> bannerText(const std::optional<QString>& libraryProblem,
+                                  const std::optional<QString>& insightsError) {
+    if (libraryProblem && !libraryProblem->isEmpty()) return libraryProblem;
+    return insightsError;
 }
 
 Period storedPeriod(const Preferences& preferences) {

@@ -40,8 +40,8 @@ Layout layoutFor(int pageWidth);
 // while a scan or a rebuild runs, else nothing. Percentages in the user's locale.
 std::optional<QString> badge(bool scanning, const std::optional<ScanProgress>& progress, bool building);
 
-// What stands under the title: the numbers, or one of the set-up cards.
-enum class Body { numbers, lockedOut, noFolder, progress };
+// What stands under the title: the numbers, or one of the set-up cards; nothing while the store is being opened.
+enum class Body { numbers, lockedOut, noFolder, progress, noStore, opening };
 
 struct BodyInputs {
     bool hasAnalysis = false;  // the numbers have been built at least once
@@ -51,15 +51,29 @@ struct BodyInputs {
     bool hasMainRow = false;
     bool mainReachable = true;  // read only with a main row
     bool extraEnabled = false;  // some extra folder is switched on
+    bool hasStore = true;
+    bool storeFailed = false;  // read only without a store: the last attempt to open it failed
 };
 Body body(const BodyInputs& in);
+// Whether the locked-out card stands over the numbers: the main folder is out of reach while the numbers read from
+// it before are kept and shown.
+bool lockedOutOverNumbers(const BodyInputs& in);
 
 // The comparison's title, or "Your habits at a glance." before there is one.
 QString subtitle(const std::optional<QString>& comparisonTitle);
 
 // The locked-out card's text: the library's own error when it has one, else why the main folder cannot be read,
-// naming it ("the folder" without one).
-QString lockedOutText(const std::optional<QString>& libraryError, const std::optional<QString>& mainFolder);
+// naming it ("the folder" without one): it is no longer there, or this computer no longer lets Plovik read it.
+QString lockedOutText(const std::optional<QString>& libraryError, const std::optional<QString>& mainFolder,
+                      bool gone = false);
+
+// The no-store card's text, under the banner that gives the reason.
+QString noStoreText();
+
+// The one line of a screen's banner: the library's problem (no store, a scan that stopped, a folder change that
+// failed) before the insights model's error; nothing when neither has one.
+std::optional<QString> bannerText(const std::optional<QString>& libraryProblem,
+                                  const std::optional<QString>& insightsError);
 
 // The period shown, from "dashboardPeriod": a stored value that names no period reads as 7 days.
 Period storedPeriod(const Preferences& preferences);

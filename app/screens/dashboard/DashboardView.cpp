@@ -138,7 +138,8 @@ DashboardView::DashboardView(ScreenEnvironment& environment, QWidget* parent)
         connect(&m_insights, signal, this, numbers);
     for (const auto signal :
          {&LibraryModel::rowsChanged, &LibraryModel::scanningChanged, &LibraryModel::progressChanged,
-          &LibraryModel::errorChanged, &LibraryModel::unreachableChanged})
+          &LibraryModel::errorChanged, &LibraryModel::unreachableChanged, &LibraryModel::storeChanged,
+          &LibraryModel::scanFailureChanged})
         connect(&m_library, signal, this, chrome);
 
     // The first drawing waits for the event loop too: by then the window has given the page its width, so the
@@ -174,12 +175,14 @@ void DashboardView::refresh() {
     const std::shared_ptr<const PeriodView> view = m_insights.periodView(m_period);
     refreshHero(view.get());
 
-    const std::optional<QString>& error = m_insights.error();
-    if (error) m_banner->setText(*error);
-    m_banner->setVisible(error.has_value());
+    const std::optional<QString> problem = DashboardState::bannerText(m_library.problem(), m_insights.error());
+    if (problem) m_banner->setText(*problem);
+    m_banner->setVisible(problem.has_value());
     m_export->setNumbersAvailable(m_insights.analysis() != nullptr);
 
     DashboardState::BodyInputs in;
+    in.hasStore = m_library.hasStore();
+    in.storeFailed = m_library.error().has_value();
     // The views come with the numbers they were computed from; without one there is nothing to show yet.
     in.hasAnalysis = m_insights.analysis() && view;
     in.hasChats = !m_insights.chats()->empty();
@@ -195,6 +198,13 @@ void DashboardView::refresh() {
 
     if (m_body == DashboardState::Body::numbers) {
         showNumbers(view);
+        // A main folder out of reach says so over the numbers kept from it.
+        if (DashboardState::lockedOutOverNumbers(in)) {
+            m_setup->show();
+            showCard(DashboardState::Body::lockedOut);
+        } else {
+            clearCard();
+        }
     } else {
         showSetup(m_body);
     }
@@ -231,26 +241,52 @@ void DashboardView::showSetup(DashboardState::Body body) {
         return;
     }
     if (m_progress) m_progress->hide();
+    if (body == DashboardState::Body::opening) {
+        clearCard();
+        return;
+    }
+    showCard(body);
+}
 
-    const bool locked = body == DashboardState::Body::lockedOut;
+void DashboardView::showCard(DashboardState::Body body) {
+    if (m_progress) m_progress->hide();
     QString text;
-    if (locked) {
+    if (body == DashboardState::Body::lockedOut) {
         const std::optional<LibraryModel::SourceRow> main = m_library.mainRow();
         text = DashboardState::lockedOutText(
-            m_library.error(), main ? std::optional(QString::fromStdString(main->source.path)) : std::nullopt);
+            m_library.error(), main ? std::optional(QString::fromStdString(main->source.path)) : std::nullopt,
+            main && main->gone);
+    } else if (body == DashboardState::Body::noStore) {
+        text = DashboardState::noStoreText();
     } else {
         text = QStringLiteral(
             "Plovik needs the projects folder inside .claude in your home folder. It only reads it, and your numbers "
             "appear here a few seconds later.");
     }
-    if (m_card && m_cardBody == body && m_cardText == text) return;
+    // Without a store a chosen folder could not be kept: the button says why instead.
+    const QString disabledBecause = m_library.hasStore() ? QString() : m_library.errorText();
+    if (m_card && m_cardBody == body && m_cardText == text && m_cardDisabledBecause == disabledBecause) return;
     clearCard();
-    m_card = locked
-                 ? new EmptyPanel(QStringLiteral("exclamationmark.lock.fill"),
-                                  QStringLiteral("Plovik can't open your logs folder"), text,
-                                  QStringLiteral("Choose it again\u2026"), m_setup)
-                 : new EmptyPanel(QStringLiteral("folder.badge.plus"), QStringLiteral("Choose your Claude Code logs"),
-                                  text, QStringLiteral("Choose projects folder\u2026"), m_setup);
+    switch (body) {
+        case DashboardState::Body::lockedOut:
+            m_card = new EmptyPanel(QStringLiteral("exclamationmark.lock.fill"),
+                                    QStringLiteral("Plovik can't open your logs folder"), text,
+                                    QStringLiteral("Choose it again\u2026"), m_setup);
+            break;
+        case DashboardState::Body::noStore:
+            m_card = new EmptyPanel(QStringLiteral("exclamationmark.triangle.fill"),
+                                    QStringLiteral("Plovik can't open its database"), text,
+                                    QStringLiteral("Choose projects folder\u2026"), m_setup);
+            break;
+        default:
+            m_card = new EmptyPanel(QStringLiteral("folder.badge.plus"), QStringLiteral("Choose your Claude Code logs"),
+                                    text, QStringLiteral("Choose projects folder\u2026"), m_setup);
+            break;
+    }
+    if (!disabledBecause.isEmpty()) {
+        m_card->actionButton()->setEnabled(false);
+        TextLabels::setToolTip(*m_card->actionButton(), disabledBecause);
+    }
     // The folder dialog runs its own event loop, in which this card may be replaced: it opens once the click that
     // asked for it has returned.
     connect(m_card, &EmptyPanel::actionTriggered, this, [library = QPointer<LibraryModel>(&m_library)] {
@@ -261,11 +297,12 @@ void DashboardView::showSetup(DashboardState::Body body) {
     m_card->show();
     m_cardBody = body;
     m_cardText = text;
+    m_cardDisabledBecause = disabledBecause;
 }
 
 void DashboardView::showNumbers(const std::shared_ptr<const PeriodView>& view) {
     m_setup->hide();
-    clearCard();
+    if (m_progress) m_progress->hide();
     if (!m_tiles) {
         buildNumbers(*view);
         m_numbersDirty = true;

@@ -57,7 +57,7 @@ public:
     ErrorBanner* errorBanner() const { return m_banner; }
     GlassSegmented* periodControl() const { return m_periodControl; }
     ExportReportButton* exportButton() const { return m_export; }
-    // The set-up card of the folder states; null otherwise.
+    // The set-up card of the folder and store states, also the locked-out one over the numbers; null otherwise.
     EmptyPanel* folderCard() const { return m_card; }
     // The scan's progress card; null unless it shows.
     ScanProgressPanel* progressCard() const;
@@ -78,6 +78,8 @@ private:
     void refresh();
     void refreshHero(const PeriodView* view);
     void showSetup(DashboardState::Body body);
+    // The card of a set-up state (not progress), made again only when its state or text changed.
+    void showCard(DashboardState::Body body);
     void showNumbers(const std::shared_ptr<const PeriodView>& view);
     void buildNumbers(const PeriodView& view);
     void makeChatMap();
@@ -110,6 +112,7 @@ private:
     EmptyPanel* m_card = nullptr;
     std::optional<DashboardState::Body> m_cardBody;
     QString m_cardText;
+    QString m_cardDisabledBecause;  // why its button is off; empty when it is on
     ScanProgressPanel* m_progress = nullptr;
 
     // The numbers.

@@ -77,6 +77,8 @@ FindingsView::FindingsView(ScreenEnvironment& environment, QWidget* parent)
     connect(&m_insights, &InsightsModel::buildingChanged, this, &FindingsView::updateBadge);
     connect(&m_library, &LibraryModel::scanningChanged, this, &FindingsView::updateBadge);
     connect(&m_insights, &InsightsModel::errorChanged, this, &FindingsView::updateBanner);
+    for (const auto signal : {&LibraryModel::errorChanged, &LibraryModel::scanFailureChanged, &LibraryModel::storeChanged})
+        connect(&m_library, signal, this, &FindingsView::updateBanner);
     connect(&m_context.preferences(), &Preferences::changed, this, [this](const QString& key) {
         if (key != Preferences::name(PreferenceKeys::dashboardPeriod)) return;
         if (const Period stored = DashboardState::storedPeriod(m_context.preferences()); stored != m_period)
@@ -278,9 +280,9 @@ void FindingsView::updateBadge() {
 }
 
 void FindingsView::updateBanner() {
-    const std::optional<QString>& error = m_insights.error();
-    m_banner->setText(error.value_or(QString()));
-    m_banner->setVisible(error.has_value());
+    const std::optional<QString> problem = DashboardState::bannerText(m_library.problem(), m_insights.error());
+    m_banner->setText(problem.value_or(QString()));
+    m_banner->setVisible(problem.has_value());
 }
 
 void FindingsView::showEvent(QShowEvent* event) {

@@ -5,6 +5,8 @@
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/FolderAccess.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/widgets/Backdrop.h"
@@ -12,6 +14,7 @@
 #include "core/common/Errors.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
+#include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/app/support/ParseGate.h"
 
@@ -21,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 
@@ -126,6 +130,10 @@ std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup) {
             fs::remove_all(gone);
             break;
         }
+        case DashboardSetup::storeUnreadable:
+            fs::create_directories(home->databaseFile().parent_path());
+            std::ofstream(home->databaseFile(), std::ios::binary) << std::string(20000, 'Z');
+            break;
         case DashboardSetup::firstScan:
             corpus::writeCorpus(
                 {home->projectsFolder(), FixtureHome::kProjectBytes, FixtureHome::kProjectFiles, FixtureHome::kSeed});
@@ -146,6 +154,29 @@ std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup) {
             },
             "half the first scan");
     } else {
+        host->waitForLibrary();
+    }
+    host->showView(Period::week);
+    return host;
+}
+
+std::unique_ptr<QWidget> dashboardTrouble(DashboardTrouble trouble) {
+    auto home = std::make_unique<FixtureHome>();
+    const FixtureHome& fixture = *home;
+    AppContext& context = home->context();
+    context.preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+    auto host = std::make_unique<DashboardHost>(std::move(home), context);
+    host->waitForLibrary();
+    host->rebuild();
+    LibraryModel& library = host->library();
+    if (trouble == DashboardTrouble::folderGone) {
+        fs::remove_all(fixture.projectsFolder());
+        library.scan();
+        host->waitForLibrary();
+    } else {
+        fixture.touchLogs();
+        const test::FileSizeLimit limit(512 * 1024);
+        library.scan();
         host->waitForLibrary();
     }
     host->showView(Period::week);

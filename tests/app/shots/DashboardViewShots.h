@@ -22,8 +22,16 @@ enum class DashboardSetup {
     noFolder,   // a home with nothing in it
     lockedOut,  // a home whose store keeps a main folder that is gone
     firstScan,  // the first scan of the fixture's logs, held half way
+    storeUnreadable,  // a home whose store file is not a database
 };
 // The set-up states, each over a home of its own that lives as long as the widget.
 std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup);
+
+enum class DashboardTrouble {
+    scanStopped,  // every log changed, and the rescan stopped by the file-size limit
+    folderGone,   // the projects folder removed, then scanned
+};
+// The fixture's numbers with something gone wrong since, over a home of its own that lives as long as the widget.
+std::unique_ptr<QWidget> dashboardTrouble(DashboardTrouble trouble);
 
 }  // namespace plovik::shots

@@ -108,6 +108,10 @@ void FixtureHome::writeProjects() const {
     fixModificationTimes(projectsFolder(), Instant{now().micros - kHour});
 }
 
+void FixtureHome::touchLogs() const {
+    fixModificationTimes(projectsFolder(), Instant{now().micros - kHour / 2});
+}
+
 void FixtureHome::scanStore() const {
     fs::create_directories(databaseFile().parent_path());
     const std::shared_ptr<Store> store = Store::init(databaseFile());

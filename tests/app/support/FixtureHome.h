@@ -49,6 +49,10 @@ public:
     std::filesystem::path limitReadingsFile() const { return claudeFolder() / "plovik" / "state" / "limits.jsonl"; }
     std::filesystem::path databaseFile() const;
 
+    // Gives every chat log a later modification time (half an hour before now()), so that the next scan reads them
+    // all again.
+    void touchLogs() const;
+
     AppContext& context() const { return *m_context; }
     TestClock& clock() const { return *m_clock; }
     const TestPlatform& platform() const { return m_platform; }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 
@@ -115,6 +118,48 @@ TEST(AtomicFile, AWriteStoppedByTheFileSizeLimitKeepsTheOldBytes) {
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(readFile(target), old);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"summary.json"});
+}
+
+// A process killed between creating its temporary file and renaming it leaves the file behind; the next write
+// into the folder clears those of this writer's naming once they are clearly abandoned, and nothing else.
+TEST(AtomicFile, AWriteRemovesItsOwnStaleTemporaryFilesInTheFolder) {
+    TempDir dir;
+    const auto age = [&](const std::string& name, int seconds) {
+        const fs::path path = dir / name;
+        const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    };
+    const struct {
+        std::string name;
+        int ageSeconds;
+        bool kept;
+    } cases[] = {
+        {".summary.json.tmp-k3x9a0qz", 120, false},  // the target's own
+        {".settings.json.tmp-aaaaaaaa", 61 * 60, false},  // another file's, same folder
+        {".summary.json.tmp-b7c1d2e3", 10, true},       // perhaps still being written
+        {"summary.json.tmp-k3x9a0qz", 120, true},       // not hidden: not this writer's name
+        {".summary.json.tmp-K3X9A0QZ", 120, true},      // letters it never uses
+        {".summary.json.tmp-k3x9a0q", 120, true},       // too short
+        {".tmp-k3x9a0qz", 120, true},                   // no name before the mark
+        {".summary.json.tmp-k3x9a0qz.bak", 120, true},
+    };
+    for (const auto& c : cases) {
+        dir.write(c.name, "");
+        age(c.name, c.ageSeconds);
+    }
+    fs::create_directory(dir / ".folder.tmp-abcdefgh");  // a folder of that name is not a file it made
+    age(".folder.tmp-abcdefgh", 120);
+    fs::create_symlink("summary.json", dir / ".link.tmp-abcdefgh");
+    age(".link.tmp-abcdefgh", 120);
+
+    AtomicFile::write(dir / "summary.json", "{}");
+
+    std::vector<std::string> expected = {".folder.tmp-abcdefgh", ".link.tmp-abcdefgh", "summary.json"};
+    for (const auto& c : cases)
+        if (c.kept) expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+    EXPECT_EQ(readFile(dir / "summary.json"), "{}");
 }
 
 TEST(JsonFileWriter, SortsKeysWritesRawUtf8AndShortestDoubles) {

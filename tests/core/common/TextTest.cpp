@@ -60,6 +60,24 @@ TEST(Text, ValidatesUtf8) {
     EXPECT_FALSE(Text::isValidUtf8("\xED\xA0\x80"));  // a surrogate
 }
 
+TEST(Text, RemovesBidiControlsOnly) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"plain title", "plain title"},
+        {"abc\u202Egnp.exe", "abcgnp.exe"},                                        // right-to-left override
+        {"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069", ""},  // every control
+        {"a\u2066b\u2069c", "abc"},                                               // isolates too
+        // Neighbours of the ranges stay, as do the marks and other E2 sequences; a cut-off sequence stays as it is.
+        {"\u2029\u202F\u2065\u206A\u200E\u200F\u2014", "\u2029\u202F\u2065\u206A\u200E\u200F\u2014"},
+        {"end\xE2\x80", "end\xE2\x80"},
+        {"\xE2\u202E\xAE", "\xE2\xAE"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::withoutBidiControls(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 TEST(Text, RegexMatchesAndRemovesAcrossThreads) {
     const Text::Regex tags("<(a|b)>.*?</\\1>", true);
     EXPECT_EQ(tags.removeAll("x<a>1\n2</a>y<b>3</a></b>z\xC3\xA9"), "xyz\xC3\xA9");

@@ -519,14 +519,15 @@ void checkReport(const Analysis& analysis, const Period& period, const std::vect
     EXPECT_EQ(next, findings.size()) << period.title;
 }
 
-// plovik-audit over the projects folder, against the reader's own counts of the same files.
-void checkAudit(const Home& home) {
+// plovik-audit over the projects folder, against the reader's own counts of the same files; gives its chat count.
+int64_t checkAudit(const Home& home, int64_t atLeastReplies) {
     const fs::path work = home.dir / "audit";
     fs::create_directories(work);
     const test::ScriptRun run = test::runShell(
         NudgeInstaller::shellQuoted(PLOVIK_AUDIT_BIN) + " " + NudgeInstaller::shellQuoted(home.projects.string()), "",
         {"PATH=/usr/bin:/bin"}, work);
-    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0);
+    if (run.exitCode != 0) return -1;
     expectNumbers(run.out, "the reference report");
 
     const std::vector<ChatLog> chats =
@@ -541,11 +542,12 @@ void checkAudit(const Home& home) {
             cacheWrite1h += reply.cacheWrite1h;
             output += reply.output;
         }
-    EXPECT_GT(replies, 1000);
+    EXPECT_GE(replies, atLeastReplies);
 
     JsonDecoder decoder;
     const JsonRef document = decoder.decode(run.out);
-    ASSERT_TRUE(document.isObject());
+    EXPECT_TRUE(document.isObject());
+    if (!document.isObject()) return -1;
     const auto integer = [&](std::initializer_list<std::string_view> path) -> int64_t {
         JsonRef value = document;
         for (const std::string_view key : path) value = value.get(key);
@@ -560,6 +562,39 @@ void checkAudit(const Home& home) {
     EXPECT_EQ(integer({"summary", "tokens", "cache_write_1h"}), cacheWrite1h);
     EXPECT_EQ(integer({"summary", "tokens", "output"}), output);
     EXPECT_EQ(integer({"summary", "tokens", "total"}), input + cacheRead + cacheWrite + output);
+    return integer({"chat_files"});
+}
+
+// Linux names are bytes: a chat whose file or folder name is not UTF-8 is read by the scan and by plovik-audit like
+// any other, kept in the store under the same bytes (so a rescan finds it unchanged), never skipped.
+TEST(EndToEnd, NamesThatAreNotUtf8AreReadLikeAnyOther) {
+    const Home home;
+    const auto chat = [](const std::string& id) {
+        return R"({"type":"assistant","timestamp":"2026-07-20T10:00:00.000Z","requestId":"r)" + id +
+               R"(","message":{"id":"m)" + id +
+               R"(","model":"claude-sonnet-4-5","usage":{"input_tokens":3,"output_tokens":5}}})" + "\n";
+    };
+    const std::vector<std::string> names = {"-home-me-app/a.jsonl", "-home-me-app/b\xFF\xFE.jsonl",
+                                            "-home-me-caf\xE9/c.jsonl"};
+    for (size_t i = 0; i < names.size(); ++i) test::writeFile(home.projects / names[i], chat(std::to_string(i)));
+
+    const std::vector<ChatLog> chats = scanAndLoad(home, names.size());
+    std::vector<std::string> files;
+    for (const ChatLog& log : chats) {
+        files.push_back(log.file);
+        EXPECT_EQ(log.replies.size(), 1u) << log.file;
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, names);
+
+    auto store = Store::init(home.database);
+    const auto location = [](const Store::Source& s) -> std::optional<fs::path> { return s.path; };
+    const ScanReport again = Scanner(store, ParseOptions::scanner(), 4).scan(location, nullptr);
+    EXPECT_EQ(again.filesSeen, 3);
+    EXPECT_EQ(again.filesUnchanged, 3);
+    EXPECT_TRUE(again.failures.empty());
+
+    EXPECT_EQ(checkAudit(home, 3), static_cast<int64_t>(chats.size()));
 }
 
 TEST(EndToEnd, RealLogsThroughEveryOutput) {
@@ -645,7 +680,7 @@ TEST(EndToEnd, RealLogsThroughEveryOutput) {
                     test::readFile(exports / (name + ".html")));
     }
 
-    checkAudit(home);
+    checkAudit(home, 1000);
 }
 
 }  // namespace

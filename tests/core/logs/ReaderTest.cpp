@@ -227,8 +227,9 @@ TEST(ClaudeCodeReader, ListsJsonlFilesOfVisibleFoldersFollowingLinks) {
     std::filesystem::create_symlink(root / "gone.jsonl", root / "dangling.jsonl");
     std::filesystem::create_symlink(root / "a.jsonl", root / "alias.jsonl");
 
-    EXPECT_EQ(listed(root), (std::vector<std::string>{"a.jsonl", "alias.jsonl", "folder.jsonl/z.jsonl",
-                                                      "linked/y.jsonl", "sub/deeper/y.jsonl", "sub/x.jsonl"}));
+    EXPECT_EQ(listed(root), (std::vector<std::string>{"a.jsonl", "alias.jsonl", "bad\xFFname.jsonl",
+                                                      "folder.jsonl/z.jsonl", "linked/y.jsonl", "sub/deeper/y.jsonl",
+                                                      "sub/x.jsonl"}));
 
     std::vector<std::string> withPrefix;
     ClaudeCodeReader::listJSONL(root / "sub" / "deeper", "p", withPrefix);

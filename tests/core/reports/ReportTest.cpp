@@ -321,6 +321,22 @@ TEST(ReportRender, EveryBlockKindInMarkdownAndHtml) {
                                  "</body></html>");
 }
 
+// A right-to-left override in a chat title would reverse the rest of the line in a viewer and in the PDF.
+TEST(ReportRender, BidiControlsFromTheLogsAreLeftOut) {
+    const std::string hostile = "Fix \u202Etxt.exe\u2066 build";
+    const Report report{"t",
+                        {Report::Heading{3, hostile}, Report::Paragraph{hostile}, Report::Bullets{{hostile}},
+                         Report::Table{{"Chat"}, {{hostile}}}, Report::Code{hostile}}};
+    for (const std::string& text : {report.markdown(), report.html()}) {
+        EXPECT_EQ(text.find("\u202E"), std::string::npos);
+        EXPECT_EQ(text.find("\u2066"), std::string::npos);
+        const std::string_view inOrder = "Fix txt.exe build";
+        size_t count = 0;
+        for (size_t at = text.find(inOrder); at != std::string::npos; at = text.find(inOrder, at + 1)) ++count;
+        EXPECT_EQ(count, 5u) << text;
+    }
+}
+
 TEST(ReportRender, MarksArePairedAndAnUnpairedLastOneStays) {
     const struct {
         const char* text;

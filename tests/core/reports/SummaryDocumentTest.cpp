@@ -206,6 +206,18 @@ TEST_F(SummaryDocument, GoldenWithPlanMoneyAndTitles) {
     EXPECT_LT(json.find("\"monthWorthAPIUSD\""), json.find("\"monthlyFeeUSD\""));
 }
 
+TEST_F(SummaryDocument, BidiControlsOfTitlesAreLeftOut) {
+    S summary = buildSummary(analysis(), kNowSeconds, true, Plan::api, {}, FindingSettings{});
+    S::FindingBlock* runaway = const_cast<S::FindingBlock*>(findingIn(summary.periods[0], "F3"));
+    ASSERT_TRUE(runaway && !runaway->evidence.empty());
+    runaway->evidence[0].title = "Speed up \u202E/api/users\u2069";
+    for (const std::string& text : {encodeSummary(summary), summaryRequestText(summary)}) {
+        EXPECT_EQ(text.find("\u202E"), std::string::npos);
+        EXPECT_EQ(text.find("\u2069"), std::string::npos);
+        EXPECT_NE(text.find("\"title\": \"Speed up /api/users\""), std::string::npos);
+    }
+}
+
 TEST(SummaryDocumentEmpty, GoldenWithoutChats) {
     const Analysis empty(std::vector<ChatLog>{}, testing::fixtureSettings());
     const S summary = buildSummary(empty, kNowSeconds, true, Plan::max20, {}, FindingSettings{});

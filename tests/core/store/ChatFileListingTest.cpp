@@ -141,8 +141,10 @@ TEST(ChatFileListing, ListsWhatTheReaderLists) {
     fs::create_symlink("nowhere.jsonl", dir / "dangling.jsonl");  // skipped
     const auto mine = ChatFileListing::list(dir.path(), 3);
     ASSERT_TRUE(mine);
-    const std::vector<std::string> expected = {"Z.jsonl",        "a-b.jsonl", "a/b.jsonl", "b.jsonl",
-                                               "linked/y.jsonl", "sub/deeper/y.jsonl"};
+    // A name that is not UTF-8 is listed like any other, as its bytes.
+    const std::vector<std::string> expected = {"Z.jsonl",        "a-b.jsonl",         "a/b.jsonl",
+                                               "b.jsonl",        "bad\xff.jsonl",     "linked/y.jsonl",
+                                               "sub/deeper/y.jsonl"};
     EXPECT_EQ(paths(*mine), expected);
     for (const auto& file : mine->files) EXPECT_EQ(file.stat, FileStat::of(dir / file.relPath)) << file.relPath;
     EXPECT_EQ(ClaudeCodeReader::chatFiles(dir.path()), expected);

@@ -2,7 +2,12 @@
 #include "tests/core/store/StoreTestSupport.h"
 #include "tests/support/StoreTestAccess.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace plovik {
 namespace {
@@ -339,6 +344,82 @@ TEST_F(StoreTest, FolderStatisticsCountEveryRow) {
     EXPECT_EQ(store->sourceStats(folder.id), expected);
     expected.failures[0].path = "-p/other.jsonl";
     EXPECT_NE(store->sourceStats(folder.id), expected);
+}
+
+// ---- opening
+
+std::string bytesOf(const std::filesystem::path& file) {
+    return std::filesystem::is_regular_file(file) ? test::readFile(file) : std::string("(folder)");
+}
+
+// A store that cannot be opened fails with what the user can act on, and the file is left exactly as it was: a
+// damaged database is evidence, never something to write over.
+TEST(StoreOpening, AFileThatIsNotAUsableDatabaseFailsAndStaysAsItWas) {
+    test::TempDir dir;
+    const std::filesystem::path good = dir / "good.sqlite";
+    Store::init(good)->addSource("/home/me/.claude/projects", std::nullopt, true);
+    const std::string valid = test::readFile(good);
+    ASSERT_GT(valid.size(), 8192u);
+    ASSERT_FALSE(std::filesystem::exists(dir / "good.sqlite-wal"));  // the log went back into the file
+
+    // Each case leaves something at `place` and opens the store at `file`.
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path& place)> damage;
+        const char* file;
+        Store::OpenFailure failure;
+    } cases[] = {
+        {"garbage", [](const auto& at) { test::writeFile(at, std::string(20000, 'Z')); }, "",
+         Store::OpenFailure::damaged},
+        {"header", [&](const auto& at) { test::writeFile(at, std::string(100, '\0') + valid.substr(100)); }, "",
+         Store::OpenFailure::damaged},
+        {"truncated", [&](const auto& at) { test::writeFile(at, valid.substr(0, 4096 + 100)); }, "",
+         Store::OpenFailure::damaged},
+        {"folder", [](const auto& at) { std::filesystem::create_directories(at / "inside"); }, "",
+         Store::OpenFailure::other},
+        {"path through a file", [](const auto& at) { test::writeFile(at, "notes"); }, "plovik.sqlite",
+         Store::OpenFailure::other},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path place = dir / c.name / "plovik.sqlite";
+        std::filesystem::create_directories(place.parent_path());
+        c.damage(place);
+        const std::string before = bytesOf(place);
+        try {
+            Store::init(*c.file != 0 ? place / c.file : place);
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(Store::openFailure(e), c.failure) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(bytesOf(place), before) << c.name;
+    }
+}
+
+// Another program holding the write lock keeps a store from opening only as long as it holds it; the opening
+// waits no longer than asked.
+TEST(StoreOpening, ALockHeldElsewhereFailsAsInUseUntilItIsLetGo) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "plovik.sqlite";
+    Store::init(file)->addSource("/home/me/.claude/projects", std::nullopt, true);
+    SQLite::Database other(file.string(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    try {
+        Store::init(file, 50);
+        ADD_FAILURE() << "opened a store held by another connection";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(Store::openFailure(e), Store::OpenFailure::inUse) << e.what();
+    }
+    other.exec("ROLLBACK");
+    const auto store = Store::init(file, 50);
+    EXPECT_EQ(store->sources().size(), 1u);
+    // Once open, the store waits for another's lock as long as ever: a write held up briefly still goes through.
+    other.exec("BEGIN IMMEDIATE");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("COMMIT");
+    });
+    EXPECT_NO_THROW(store->addSource("/elsewhere", std::nullopt, false));
+    release.join();
 }
 
 }  // namespace

@@ -35,9 +35,12 @@ private slots:
         home.platform().dialogs->folderAnswers.push_back(qs(home.home()));
 
         LibraryModel model(home.context());
+        QVERIFY(model.opening());  // on the pool, not in the constructor
+        QVERIFY(settle(model));
         QVERIFY(!model.hasStore());
         QVERIFY(model.error().has_value());
-        QVERIFY(model.error()->startsWith(QStringLiteral("Plovik couldn't open its database: ")));
+        QCOMPARE(model.errorText(), QStringLiteral("Plovik couldn't open its database: ") +
+                                        qs(home.databaseFile()) + QStringLiteral(": unable to open database file"));
         QCOMPARE(model.dataVersion(), int64_t{0});
 
         model.chooseMainFolder();
@@ -52,7 +55,8 @@ private slots:
         FixtureHome home;
         noScanOnOpen(home);
         LibraryModel model(home.context());
-        QVERIFY(model.hasStore());
+        QVERIFY(!model.hasStore());  // opened on the pool
+        QVERIFY(QTest::qWaitFor([&] { return model.hasStore(); }, 60000));
         QCOMPARE(model.dataVersion(), int64_t{1});  // at once, before the reads return
         QVERIFY(settle(model));
         QCOMPARE(model.rows().size(), size_t{1});
@@ -128,6 +132,7 @@ private slots:
         fs::create_directories(backup);
         auto& answers = home.platform().dialogs->folderAnswers;
         LibraryModel model(home.context());
+        QVERIFY(test::opened(model));
 
         answers.push_back(qs(backup));
         model.addExtraFolder();
@@ -158,6 +163,7 @@ private slots:
         fs::create_directories(backup);
         home.platform().dialogs->folderAnswers.push_back(qs(backup));
         LibraryModel model(home.context());
+        QVERIFY(test::opened(model));
         model.addExtraFolder();
         QVERIFY(settle(model));
         QCOMPARE(model.rows().size(), size_t{2});

@@ -90,7 +90,8 @@ private slots:
             home.context().preferences().set(PreferenceKeys::scanOnOpen, *value);
 
         LibraryModel model(home.context());
-        QVERIFY(!model.scanning());  // queued, not run inside the constructor
+        QVERIFY(test::opened(model));
+        QVERIFY(!model.scanning());  // queued, not run inside the opening
         QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
         QCOMPARE(model.scanning(), scans);
         QVERIFY(settle(model));
@@ -224,6 +225,7 @@ private slots:
             return Scanner(std::move(store), ParseOptions::scanner(), parallel);
         });
         LibraryModel model(home.context());
+        QVERIFY(test::opened(model));
         model.scan();
         QVERIFY(settle(model));
         QCOMPARE(given.load(), LibraryModel::scanParallelism());
@@ -237,6 +239,7 @@ private slots:
         FixtureHome home(FixtureHome::Contents::empty);
         noScanOnOpen(home);
         LibraryModel model(home.context());
+        QVERIFY(test::opened(model));
         home.platform().dialogs->folderAnswers.push_back(qs(data));
         model.addExtraFolder();
         QVERIFY(settle(model));
@@ -278,6 +281,7 @@ private slots:
         });
 
         auto model = std::make_unique<LibraryModel>(home.context());
+        QVERIFY(test::opened(*model));
         home.platform().dialogs->folderAnswers.push_back(qs(logs));
         model->addExtraFolder();
         QCoreApplication::sendPostedEvents(model.get(), QEvent::MetaCall);

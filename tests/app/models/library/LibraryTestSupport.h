@@ -6,8 +6,10 @@
 #include "tests/app/support/FixtureHome.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <filesystem>
 
@@ -26,6 +28,18 @@ inline bool settle(LibraryModel& model) {
             return !model.refreshing() && !model.scanning();
         },
         60000);
+}
+
+// Returns once the model's attempt to open the store has come back, delivering nothing but the pool's results on the
+// way: the scan the opening queues stays queued.
+inline bool opened(LibraryModel& model) {
+    QDeadlineTimer deadline(60000);
+    while (model.opening()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 // For tests whose subject is not the scan at start.

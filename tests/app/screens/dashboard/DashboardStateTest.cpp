@@ -26,6 +26,10 @@ const char* bodyName(Body body) {
             return "no folder";
         case Body::progress:
             return "progress";
+        case Body::noStore:
+            return "no store";
+        case Body::opening:
+            return "opening";
     }
     return "?";
 }
@@ -88,8 +92,11 @@ private slots:
             BodyInputs in;
             Body body;
         };
-        // hasAnalysis, hasChats, scanning, building, hasMainRow, mainReachable, extraEnabled
+        // hasAnalysis, hasChats, scanning, building, hasMainRow, mainReachable, extraEnabled, hasStore, storeFailed
         const std::vector<Row> rows = {
+            {"the store is opening", {false, false, false, false, false, true, false, false, false}, Body::opening},
+            {"the store failed to open", {false, false, false, false, false, true, false, false, true}, Body::noStore},
+            {"no store, old numbers", {true, true, false, false, true, true, false, false, true}, Body::noStore},
             {"the numbers", {true, true, false, false, true, true, false}, Body::numbers},
             {"numbers stay through a rescan", {true, true, true, true, true, true, false}, Body::numbers},
             {"no analysis yet", {false, false, false, false, true, true, false}, Body::progress},
@@ -109,7 +116,21 @@ private slots:
             const Body body = DashboardState::body(row.in);
             QVERIFY2(body == row.body,
                      qPrintable(QString::fromUtf8(row.name) + u": " + QString::fromUtf8(bodyName(body))));
+            // The locked-out card stands over the numbers whenever the main folder is out of reach.
+            QCOMPARE(DashboardState::lockedOutOverNumbers(row.in),
+                     body == Body::numbers && row.in.hasMainRow && !row.in.mainReachable);
         }
+    }
+
+    // The library's problem comes first: without a store nothing else can be right.
+    void bannerTakesTheLibrarysProblemFirst() {
+        const QString library = QStringLiteral("The scan stopped: database or disk is full");
+        const QString insights = QStringLiteral("Plovik couldn't read its numbers: disk gone");
+        QCOMPARE(DashboardState::bannerText(library, insights), std::optional(library));
+        QCOMPARE(DashboardState::bannerText(std::nullopt, insights), std::optional(insights));
+        QCOMPARE(DashboardState::bannerText(QString(), insights), std::optional(insights));
+        QCOMPARE(DashboardState::bannerText(library, std::nullopt), std::optional(library));
+        QCOMPARE(DashboardState::bannerText(std::nullopt, std::nullopt), std::nullopt);
     }
 
     void subtitleAndLockedOutText() {
@@ -128,6 +149,10 @@ private slots:
             QStringLiteral("That's the .claude folder. Open it and choose the projects folder inside.");
         QCOMPARE(DashboardState::lockedOutText(error, path), error);
         QCOMPARE(DashboardState::lockedOutText(QString(), path), DashboardState::lockedOutText(std::nullopt, path));
+        QCOMPARE(DashboardState::lockedOutText(std::nullopt, path, true),
+                 QStringLiteral("Plovik can't reach /home/me/.claude/projects: it is no longer there. What Plovik read "
+                                "from it stays. Choose the folder again once it is back, or where it is now."));
+        QCOMPARE(DashboardState::lockedOutText(error, path, true), error);
     }
 
     void storedPeriodReadsLeniently() {

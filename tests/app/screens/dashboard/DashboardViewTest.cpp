@@ -24,18 +24,25 @@
 #include "core/nudges/NudgeConfig.h"
 #include "core/store/Store.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -47,6 +54,15 @@ using test::FixtureHome;
 
 QString qs(const fs::path& path) {
     return QFile::decodeName(path.c_str());
+}
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Keeps `folder` in the home's store as the main one, before any model opens the store.
@@ -294,7 +310,7 @@ private slots:
             QVERIFY(card);
             QCOMPARE(card->titleLabel()->text(), QStringLiteral("Plovik can't open your logs folder"));
             QCOMPARE(card->textLabel()->text(),
-                     DashboardState::lockedOutText(std::nullopt, QString::fromStdString(gone.string())));
+                     DashboardState::lockedOutText(std::nullopt, QString::fromStdString(gone.string()), true));
             click(card->actionButton());  // cancelled
             QCOMPARE(home.platform().dialogs->folderQuestions.size(), size_t{1});
             QCOMPARE(screen.view.body(), DashboardState::Body::lockedOut);
@@ -367,6 +383,177 @@ private slots:
         QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
         QVERIFY(screen.view.tiles()[0]->isVisible());
         QVERIFY(!screen.view.hero()->badge()->isVisible());
+    }
+    // A store that cannot be opened says why in the banner, in place of the first-run card; the folder button is
+    // off with the reason as its tooltip, and the file is left as it was.
+    void aStoreThatCannotOpenSaysWhy_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");  // what follows the database's path in the banner
+
+        const QString damaged =
+            QStringLiteral(" is damaged (%1). Plovik leaves it as it is; move it elsewhere or put back a copy, and "
+                           "Plovik starts a new one when it opens next.");
+        QTest::newRow("garbage") << QStringLiteral("garbage") << damaged.arg(QStringLiteral("file is not a database"));
+        QTest::newRow("header overwritten") << QStringLiteral("header")
+                                            << damaged.arg(QStringLiteral("file is not a database"));
+        QTest::newRow("truncated") << QStringLiteral("truncated")
+                                   << damaged.arg(QStringLiteral("database disk image is malformed"));
+        QTest::newRow("a folder in its place") << QStringLiteral("folder")
+                                               << QStringLiteral(": unable to open database file");
+        QTest::newRow("data folder through a file") << QStringLiteral("data folder is a file")
+                                                    << QStringLiteral(": unable to open database file");
+    }
+    void aStoreThatCannotOpenSaysWhy() {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        FixtureHome home(FixtureHome::Contents::empty);
+        keepMainFolder(home, home.projectsFolder());
+        const fs::path file = home.databaseFile();
+        const std::string valid = readBytes(file);
+        fs::path kept = file;  // what must stay as it was
+        if (damage == QStringLiteral("garbage")) {
+            writeBytes(file, std::string(20000, 'Z'));
+        } else if (damage == QStringLiteral("header")) {
+            writeBytes(file, std::string(100, '\0') + valid.substr(100));
+        } else if (damage == QStringLiteral("truncated")) {
+            writeBytes(file, valid.substr(0, 4096 + 100));
+        } else if (damage == QStringLiteral("folder")) {
+            fs::remove(file);
+            fs::create_directories(file / "inside");
+            kept = file / "inside";
+        } else {
+            fs::remove_all(file.parent_path());
+            writeBytes(file.parent_path(), "notes");
+            kept = file.parent_path();
+        }
+        const std::string before = fs::is_directory(kept) ? std::string() : readBytes(kept);
+
+        Window screen(home);
+        screen.show(1200);
+        QVERIFY(!screen.library.hasStore());
+        const QString message = QStringLiteral("Plovik couldn't open its database: ") + qs(file) + reason;
+        QVERIFY(screen.view.errorBanner()->isVisible());
+        QCOMPARE(screen.view.errorBanner()->text(), message);
+        QCOMPARE(screen.view.body(), DashboardState::Body::noStore);
+        EmptyPanel* card = screen.view.folderCard();
+        QVERIFY(card);
+        QCOMPARE(card->titleLabel()->text(), QStringLiteral("Plovik can't open its database"));
+        QVERIFY(!card->actionButton()->isEnabled());
+        QCOMPARE(card->actionButton()->toolTip(), TextLabels::toolTip(message));
+        click(card->actionButton());
+        QVERIFY(home.platform().dialogs->folderQuestions.empty());
+        QCOMPARE(fs::is_directory(kept) ? std::string() : readBytes(kept), before);
+    }
+
+    // Another program holding the store: the window comes at once and says so, the model tries again later each
+    // time, and once the store is let go the numbers come without a restart.
+    void aStoreInUseIsTriedAgainUntilItOpens() {
+        FixtureHome home;
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        SQLite::Database other(home.databaseFile().string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        Window screen(home);
+        screen.show(1300);
+        const QString inUse = QStringLiteral("Plovik's database is in use by another program; trying again\u2026");
+        QVERIFY(!screen.library.hasStore());
+        QCOMPARE(screen.view.errorBanner()->text(), inUse);
+        QVERIFY(screen.view.errorBanner()->isVisible());
+        QCOMPARE(screen.view.body(), DashboardState::Body::noStore);
+        QVERIFY(!screen.view.folderCard()->actionButton()->isEnabled());
+        QCOMPARE(screen.view.folderCard()->actionButton()->toolTip(), TextLabels::toolTip(inUse));
+
+        // Still held after a second: tried again, and the next attempt waits longer.
+        home.clock().advance(std::chrono::milliseconds(1000));
+        QVERIFY(screen.library.opening());
+        screen.settle();
+        QVERIFY(!screen.library.hasStore());
+        home.clock().advance(std::chrono::milliseconds(1999));
+        QVERIFY(!screen.library.opening());
+
+        other.exec("ROLLBACK");
+        home.clock().advance(std::chrono::milliseconds(1));
+        screen.settle();
+        QVERIFY(screen.library.hasStore());
+        QVERIFY(!screen.library.error());
+        bool rebuilt = false;
+        screen.insights.rebuild(screen.library.store(), screen.library.dataVersion(), [&] { rebuilt = true; });
+        QVERIFY(QTest::qWaitFor([&] { return rebuilt; }, 60000));
+        screen.settle();
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+        QVERIFY(!screen.view.errorBanner()->isVisible());
+        QVERIFY(screen.view.tiles()[0]->isVisible());
+    }
+
+    // A scan stopped by the file-size limit leaves the numbers from before with a banner that counts the files it did
+    // not read; the next scan that finishes takes the banner away.
+    void aScanThatStoppedSaysSoUntilOneFinishes() {
+        FixtureHome home;
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        Window screen(home);
+        screen.show(1300);
+        bool rebuilt = false;
+        screen.insights.rebuild(screen.library.store(), screen.library.dataVersion(), [&] { rebuilt = true; });
+        QVERIFY(QTest::qWaitFor([&] { return rebuilt; }, 60000));
+        screen.settle();
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+
+        // Every file changed since: the scan reads them all again, and the store may not grow far.
+        home.touchLogs();
+        {
+            const test::FileSizeLimit limit(512 * 1024);  // far below what the logs' numbers take
+            QVERIFY(screen.library.scan().isValid());
+            screen.settle();
+        }
+        const std::optional<QString> stopped = screen.library.scanFailure();
+        QVERIFY(stopped);
+        const QRegularExpressionMatch counted =
+            QRegularExpression(QStringLiteral("^The scan stopped: .+ \\((\\d+) files weren't read; the numbers below "
+                                              "are from before it stopped\\)\\.$"))
+                .match(*stopped);
+        QVERIFY2(counted.hasMatch(), qPrintable(*stopped));
+        const int notRead = counted.captured(1).toInt();
+        QVERIFY(notRead > 0 && notRead < FixtureHome::kProjectFiles);
+        QVERIFY(screen.view.errorBanner()->isVisible());
+        QCOMPARE(screen.view.errorBanner()->text(), *stopped);
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+        QVERIFY(screen.view.tiles()[0]->isVisible());
+
+        // A scan under way keeps the banner; one that finishes clears it.
+        screen.library.scan();
+        QVERIFY(screen.library.scanning());
+        QCoreApplication::processEvents();
+        QVERIFY(screen.view.errorBanner()->isVisible());
+        screen.settle();
+        QVERIFY(!screen.library.scanFailure());
+        QVERIFY(!screen.view.errorBanner()->isVisible());
+    }
+
+    // The projects folder removed while the app runs: the next scan finds it gone, and the locked-out card says so
+    // over the numbers kept from it.
+    void aMainFolderThatIsGoneShowsTheCardOverTheNumbers() {
+        FixtureHome home;
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        Window screen(home);
+        screen.show(1300);
+        bool rebuilt = false;
+        screen.insights.rebuild(screen.library.store(), screen.library.dataVersion(), [&] { rebuilt = true; });
+        QVERIFY(QTest::qWaitFor([&] { return rebuilt; }, 60000));
+        screen.settle();
+        QVERIFY(!screen.view.folderCard());
+
+        fs::remove_all(home.projectsFolder());
+        screen.library.scan();
+        screen.settle();
+        QVERIFY(screen.library.mainRow() && screen.library.mainRow()->gone);
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+        EmptyPanel* card = screen.view.folderCard();
+        QVERIFY(card && card->isVisible());
+        QCOMPARE(card->titleLabel()->text(), QStringLiteral("Plovik can't open your logs folder"));
+        QCOMPARE(card->textLabel()->text(),
+                 DashboardState::lockedOutText(std::nullopt, qs(home.projectsFolder()), true));
+        QVERIFY(card->textLabel()->text().contains(QStringLiteral("it is no longer there")));
+        QVERIFY(screen.view.tiles()[0]->isVisible());
+        QVERIFY(card->mapTo(&screen.view, QPoint()).y() < screen.view.tiles()[0]->mapTo(&screen.view, QPoint()).y());
     }
 };
 

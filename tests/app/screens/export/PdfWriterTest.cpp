@@ -191,6 +191,33 @@ private:
 
     std::unique_ptr<FixtureHome> m_home;
     QTemporaryDir m_folder;
+    // A right-to-left override in a chat title would print the rest of its line backwards: the PDF and the Markdown
+    // show the title in order.
+    void bidiControlsInChatTitlesDoNotReorderThem() {
+        const std::string hostile = "Fix the \u202Egnp.nigol\u202C page please";
+        const std::string inOrder = "Fix the gnp.nigol page please";
+        const auto analysis = analysisOf(*m_home, [&hostile](std::vector<ChatLog>& chats) {
+            for (ChatLog& chat : chats) {
+                chat.firstPrompt = hostile;
+                chat.editedFiles.clear();
+            }
+        });
+        const std::optional<Report> report =
+            ReportExport::makeReport(inputsFor(analysis, QStringLiteral("All time"), FixtureHome::now()));
+        QVERIFY(report.has_value());
+
+        const fs::path markdown = folder() / "bidi.md";
+        ReportExport::save(*report, SaveAnswer{qs(markdown), SaveFormat::markdown});
+        const std::string written = readFile(markdown);
+        QVERIFY(written.find(inOrder) != std::string::npos);
+        QVERIFY(written.find("\u202E") == std::string::npos);
+
+        const fs::path pdf = folder() / "bidi.pdf";
+        ReportExport::save(*report, SaveAnswer{qs(pdf), SaveFormat::pdf});
+        const QString text =
+            plainText(poppler(QStringLiteral("pdftotext"), {qs(pdf), QStringLiteral("-")}).value_or(QString()));
+        QVERIFY2(text.contains(QString::fromStdString(inOrder)), qPrintable(text.mid(1500, 3000)));
+    }
 };
 
 PLOVIK_APP_TEST(PdfWriterTest);

@@ -6,12 +6,11 @@
 #include "core/common/FileSizeSignal.h"
 #include "tests/app/screens/export/ExportFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <memory>
@@ -224,7 +223,7 @@ private slots:
         dialogs().saveAnswers.push_back(SaveAnswer{qs(file), SaveFormat::pdf});
         ExportReportButton button(m_home->context(), [&inputs] { return inputs; });
         {
-            const FileSizeLimit limit(32 * 1024);  // far below the report's PDF
+            const test::FileSizeLimit limit(32 * 1024);  // far below the report's PDF
             QVERIFY(exportOnce(button));
         }
         QCOMPARE(readFile(file), before);
@@ -237,21 +236,6 @@ private slots:
     }
 
 private:
-    // Sets the process's file-size limit for its lifetime.
-    class FileSizeLimit {
-    public:
-        explicit FileSizeLimit(rlim_t bytes) {
-            ::getrlimit(RLIMIT_FSIZE, &m_saved);
-            rlimit limit = m_saved;
-            limit.rlim_cur = bytes;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-    private:
-        rlimit m_saved{};
-    };
-
     // Presses the button and waits for the export to end; the button is disabled in between.
     static bool exportOnce(ExportReportButton& button) {
         button.setNumbersAvailable(true);

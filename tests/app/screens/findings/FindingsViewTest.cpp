@@ -5,16 +5,19 @@
 #include "app/screens/findings/FindingPanel.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/widgets/EmptyPanel.h"
+#include "app/widgets/ErrorBanner.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QScrollBar>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -222,6 +225,24 @@ private slots:
         view.panel(QStringLiteral("F3"))->evidenceList()->activate(1);
         QCOMPARE(m_screen->navigator->openChat(), std::optional<QString>(QStringLiteral("F3-chat-1.jsonl")));
         QCOMPARE(m_screen->navigator->screen(), Screen::chats);
+    }
+
+    // The library's failures show in the banner where the insights model's do: here a store that cannot be opened.
+    void theLibrarysProblemShowsInTheBanner() {
+        test::FixtureHome home(test::FixtureHome::Contents::empty);
+        std::filesystem::create_directories(home.databaseFile());  // a folder where the store should be
+        Navigator navigator(home.context().preferences());
+        LibraryModel library(home.context());
+        InsightsModel insights(home.context());
+        ScreenEnvironment environment{home.context(), navigator, library, insights};
+        FindingsView view(environment);
+        showAt(view, 1200);
+        QVERIFY(QTest::qWaitFor([&] { return !library.opening(); }, 60000));
+        QCoreApplication::processEvents();
+        QVERIFY(library.error().has_value());
+        QVERIFY(view.errorBanner()->isVisible());
+        QCOMPARE(view.errorBanner()->text(), *library.error());
+        QVERIFY(view.errorBanner()->text().startsWith(QStringLiteral("Plovik couldn't open its database: ")));
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QHelpEvent>
 #include <QTest>
 #include <QTextBlock>
@@ -124,6 +125,31 @@ private slots:
         for (const QString& line : shown) QVERIFY2(metrics.horizontalAdvance(line) <= 240, qPrintable(line));
         if (!cut) QCOMPARE(shown.join(u' ').remove(u'\n'), QString(text).replace(u'\n', u' '));
         QCOMPARE(label.heightForWidth(240), static_cast<int>(std::ceil(lines * metrics.lineSpacing())));
+    }
+    // A right-to-left override in a title would show the rest of it backwards: the labels and tooltips leave the
+    // bidirectional controls out, so they draw exactly what the text without them draws.
+    void bidiControlsDoNotReorderTheText() {
+        const QString hostile = QStringLiteral("Fix the \u202Egnp.nigol\u202C page and \u2067this\u2069 one");
+        const QString inOrder = QStringLiteral("Fix the gnp.nigol page and this one");
+        const auto drawn = [](QWidget& widget) {
+            widget.resize(420, 40);
+            return widget.grab().toImage();
+        };
+        PlainLabel plain(inOrder);
+        const QImage expected = drawn(plain);
+        PlainLabel made(hostile);
+        QCOMPARE(drawn(made), expected);
+        PlainLabel set;
+        set.setText(hostile);
+        QCOMPARE(drawn(set), expected);
+
+        ElidedLabel elidedPlain(inOrder);
+        ElidedLabel elided(hostile);
+        QCOMPARE(drawn(elided), drawn(elidedPlain));
+        ClampedLabel clampedPlain(inOrder);
+        ClampedLabel clamped(hostile);
+        QCOMPARE(drawn(clamped), drawn(clampedPlain));
+        QCOMPARE(TextLabels::toolTip(hostile), TextLabels::toolTip(inOrder));
     }
 };
 
