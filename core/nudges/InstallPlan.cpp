@@ -78,6 +78,14 @@ NudgeInstaller::Uninstalled NudgeInstaller::uninstallSettings(Object settings) c
 }
 
 NudgeInstaller::Plan NudgeInstaller::installPlan(bool keepHistory) const {
+    return InstallerDetail::namingFiles([&] { return installPlanOf(keepHistory); });
+}
+
+NudgeInstaller::Plan NudgeInstaller::uninstallPlan() const {
+    return InstallerDetail::namingFiles([&] { return uninstallPlanOf(); });
+}
+
+NudgeInstaller::Plan NudgeInstaller::installPlanOf(bool keepHistory) const {
     const Settings current = readSettings();
     const Object after = installSettings(current.object, keepHistory);
 
@@ -113,7 +121,7 @@ NudgeInstaller::Plan NudgeInstaller::installPlan(bool keepHistory) const {
     return plan;
 }
 
-NudgeInstaller::Plan NudgeInstaller::uninstallPlan() const {
+NudgeInstaller::Plan NudgeInstaller::uninstallPlanOf() const {
     const Settings current = readSettings();
     const Uninstalled after = uninstallSettings(current.object);
 

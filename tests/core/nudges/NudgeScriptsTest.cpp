@@ -94,7 +94,13 @@ protected:
 
     fs::path configFile() const { return m_home.plovik() / "nudge.json"; }
     fs::path limitsFile() const { return m_home.state() / "limits.jsonl"; }
-    fs::path stopNote() const { return m_home.state() / "guard-stop.json"; }
+    // The guard's note for the chat of the test inputs.
+    fs::path stopNote() const { return m_home.state() / "guard-stop-5d1e0c7a-8f3b-4c2e-9a61-2b7f4e0d9c13.json"; }
+    void clearStopNotes() const {
+        if (!fs::is_directory(m_home.state())) return;
+        for (const auto& entry : fs::directory_iterator(m_home.state()))
+            if (entry.path().filename().string().starts_with("guard-stop")) fs::remove(entry.path());
+    }
 
     test::ClaudeHome m_home;
     test::TempDir m_scratch{"plovik-work"};
@@ -424,7 +430,7 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
         if (c.config.empty()) fs::create_directories(configFile());
         else writeFile(configFile(), c.config);
         writeFile(limitsFile(), "{\"t\":1000,\"five_hour\":1}\n");  // an old reading: the next one is due
-        fs::remove(stopNote());
+        clearStopNotes();
         std::string input = replaced(c.input, "\"LOG\"", "\"" + log.string() + "\"");
         input = replaced(input, "\"FOLDER\"", "\"" + m_work.string() + "\"");
         input = replaced(input, "\"FIFO\"", "\"" + fifo.string() + "\"");
