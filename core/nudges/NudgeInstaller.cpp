@@ -39,16 +39,10 @@ int64_t wallNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// The first "\uD800"–"\uDFFF" escape in a string of the text that is not half of a high–low pair, with its
-// line and column (from 1). Strings are followed from their quotes, so an escaped backslash before a "u" is
-// not taken for an escape.
-struct LoneSurrogate {
-    std::string escape;
-    int64_t line;
-    int64_t column;
-};
-std::optional<LoneSurrogate> loneSurrogate(std::string_view text) {
-    const auto hexValue = [&](size_t at) -> std::optional<unsigned> {
+// The places of the "\uD800"–"\uDFFF" escapes in the strings of the text that are not half of a high–low pair.
+// Strings are followed from their quotes, so an escaped backslash before a "u" is not taken for an escape.
+std::vector<size_t> loneSurrogates(std::string_view text) {
+    const auto unitAt = [&](size_t at) -> std::optional<unsigned> {
         if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
         unsigned value = 0;
         for (size_t i = at + 2; i < at + 6; ++i) {
@@ -59,36 +53,44 @@ std::optional<LoneSurrogate> loneSurrogate(std::string_view text) {
         }
         return value;
     };
+    std::vector<size_t> found;
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
         if (!inString) {
-            if (c == '"') inString = true;
-            continue;
-        }
-        if (c == '"') {
+            inString = text[i] == '"';
+        } else if (text[i] == '"') {
             inString = false;
-        } else if (c == '\\') {
-            const std::optional<unsigned> unit = hexValue(i);
+        } else if (text[i] == '\\') {
+            const std::optional<unsigned> unit = unitAt(i);
             if (!unit) {
                 ++i;  // a two-character escape
                 continue;
             }
-            size_t length = 6;
-            if (*unit >= 0xD800 && *unit <= 0xDBFF) {
-                const std::optional<unsigned> low = hexValue(i + 6);
-                if (low && *low >= 0xDC00 && *low <= 0xDFFF) length = 12;
-            }
-            if (*unit >= 0xD800 && *unit <= 0xDFFF && length == 6) {
-                const size_t lineStart = text.rfind('\n', i);
-                const int64_t line = 1 + static_cast<int64_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(i), '\n'));
-                const int64_t column = static_cast<int64_t>(lineStart == std::string_view::npos ? i + 1 : i - lineStart);
-                return LoneSurrogate{std::string(text.substr(i, 6)), line, column};
-            }
-            i += length - 1;
+            const std::optional<unsigned> next = unitAt(i + 6);
+            if (*unit >= 0xD800 && *unit <= 0xDBFF && next && *next >= 0xDC00 && *next <= 0xDFFF) i += 6;
+            else if (*unit >= 0xD800 && *unit <= 0xDFFF) found.push_back(i);
+            i += 5;
         }
     }
-    return std::nullopt;
+    return found;
+}
+
+// The error for a text that is no JSON object: a lone surrogate by its place when the text is JSON but for
+// those, otherwise not JSON at all.
+NudgeInstaller::InstallError notJSON(const std::filesystem::path& file, std::string_view text) {
+    const std::vector<size_t> lone = loneSurrogates(text);
+    if (!lone.empty()) {
+        std::string mended(text);
+        for (size_t at : lone) mended.replace(at, 6, "\\ufffd");
+        if (SettingsJson::decodeObject(mended)) {
+            const size_t at = lone.front();
+            const size_t lineStart = text.rfind('\n', at);
+            const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n');
+            const auto column = static_cast<int64_t>(lineStart == std::string_view::npos ? at + 1 : at - lineStart);
+            return NudgeInstaller::InstallError::settingsLoneSurrogate(file.string(), text.substr(at, 6), line, column);
+        }
+    }
+    return NudgeInstaller::InstallError::settingsNotJSON(file.string());
 }
 
 }  // namespace
@@ -141,13 +143,9 @@ NudgeInstaller::Settings NudgeInstaller::readSettings() const {
     settings.bytes = file->readAll();
     if (SettingsJson::isJsonWhitespace(*settings.bytes)) return settings;
     std::optional<Object> object = SettingsJson::decodeObject(*settings.bytes);
-    if (!object) {
-        // Claude Code's own reader takes a lone half of a character pair; ours cannot write it back, so the
-        // file is refused as it is, with the place named rather than called no JSON at all.
-        if (const std::optional<LoneSurrogate> lone = loneSurrogate(*settings.bytes))
-            throw InstallError::settingsLoneSurrogate(settingsFile().string(), lone->escape, lone->line, lone->column);
-        throw InstallError::settingsNotJSON(settingsFile().string());
-    }
+    // Claude Code's own reader takes a lone half of a character pair; ours cannot write it back, so such a file
+    // is refused as it is, with the place named rather than called no JSON at all.
+    if (!object) throw notJSON(settingsFile(), *settings.bytes);
     settings.object = std::move(*object);
     return settings;
 }
