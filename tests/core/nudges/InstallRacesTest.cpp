@@ -165,7 +165,7 @@ TEST(NudgeInstallRaces, KilledAtAnyStepNothingIsLeftAndUninstallGivesTheSettings
     // Every step of both operations was reached, and some kills did leave temporary files to clear.
     EXPECT_GT(kills, 20);
     EXPECT_GT(temporariesLeft, 5);
-    std::cout << "killed " << kills << " times; " << temporariesLeft << " left temporary files, all cleared\n";
+    std::cout << "killed " << kills << " times; " << temporariesLeft << " of them left temporary files\n";
 }
 
 TEST(NudgeInstallRaces, StaleTemporariesOfPlovikAloneAreRemoved) {
