@@ -1,7 +1,7 @@
 // The installed nudge scripts as Claude Code runs them: the command from settings.json through /bin/sh, the JSON
 // input on standard input, output discarded. Claude Code runs the status line after every reply and the guard
 // before every prompt, each as a new process, so the time of one whole call (real time, not CPU time) is the
-// figure; the status line's target is under 0.1 s.
+// figure; the targets are 60 ms for the status line and 50 ms for the guard, set against the yardsticks below.
 //
 // The scripts are installed into a temporary .claude folder from app/resources/nudges; the chat logs are generated
 // chats of the corpus (64 KiB and 32 MiB: the scripts read a log from its end, so both should cost the same).
