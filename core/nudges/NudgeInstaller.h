@@ -154,9 +154,6 @@ struct NudgeInstaller {
     // Previews. Throw as readSettings does, and FileError for a state file that cannot be read.
     Plan installPlan(bool keepHistory) const;
     Plan uninstallPlan() const;
-    // The same with a file error's text as the system gives it.
-    Plan installPlanOf(bool keepHistory) const;
-    Plan uninstallPlanOf() const;
 
     // The settings transformations that the plans show and install and uninstall apply.
     JSONValue::Object installSettings(JSONValue::Object settings, bool keepHistory) const;

@@ -161,8 +161,9 @@ def plovik_money:
     end;
 
 # What one million tokens of cache write cost on a model, for the lifetime of its saved copy, from the price
-# table that Plovik wrote beside the scripts at install ($table, the text of prices.json; Claude Code hands no
-# estimate to hooks). The longest matching prefix wins, the earliest among equals; nothing for a model the table lacks.
+# table that Plovik wrote beside the scripts at install ($table, the text of prices.json; Claude Code hands
+# no estimate to hooks). The longest matching prefix wins, the earliest among equals; nothing for a model
+# the table lacks.
 def plovik_write_price($table; $model; $ttl; $ctx):
     ($table | try fromjson catch null | if type == "array" then . else [] end)
     | reduce (.[] | select(type == "object" and (.prefix | type) == "string" and ($model | type) == "string"
