@@ -17,6 +17,9 @@ case ${BASH_SOURCE[0]} in
     *) here=. ;;
 esac
 IFS= read -r -d '' input
+# A slash command goes through whatever the chat: told apart here, it costs no process at all.
+pattern='^[[:space:]]*\{[[:space:]]*("[^"\\]*"[[:space:]]*:[[:space:]]*"[^"\\]*"[[:space:]]*,[[:space:]]*)*"prompt"[[:space:]]*:[[:space:]]*"[[:space:]]*/'
+[[ $input =~ $pattern ]] && exit 0
 . "$here/plovik-lib.sh" 2>/dev/null || exit 0
 plovik_have_jq || exit 0
 
