@@ -3,9 +3,11 @@
 // writes DIR/NAME-WIDTHxHEIGHT.png (DIR defaults to build/screenshots). Without names it takes every shot. Run it
 // under a display, or a virtual one: scripts/screenshots.sh.
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Symbols.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Symbols.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PoolWork.h"
 #include "core/common/FileSizeSignal.h"
 #include "tests/app/shots/Shots.h"
 #include "tests/app/support/FixtureHome.h"
@@ -18,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
 #include <QWindow>
 
 #include <cstdio>
@@ -50,19 +54,26 @@ std::optional<Request> parseRequest(const QString& argument) {
     return std::nullopt;
 }
 
-// Runs the event loop until the window is on screen and nothing is left to do: no pending events for a few turns
-// in a row. Models that work in the background will add their own "idle" here.
-bool settle(QWidget& window) {
-    QDeadlineTimer deadline(10'000);
+// Runs the event loop until the window is on screen and nothing is left to do: both of the app's pools idle and no
+// pending events for a few turns in a row. Work on a pool (a rebuild, a scan) leaves the event loop quiet while it
+// runs and posts its result when it ends, so on a busy machine quiet turns alone would catch a screen mid-update.
+bool settle(QWidget& window, const AppContext& context) {
+    QDeadlineTimer deadline(30'000);
     while (!(window.windowHandle() && window.windowHandle()->isExposed())) {
         if (deadline.hasExpired()) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    const auto poolsIdle = [&context] {
+        return context.scanPool().activeThreadCount() == 0 && workPool().activeThreadCount() == 0;
+    };
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     for (int quiet = 0; quiet < 5;) {
         if (deadline.hasExpired()) return false;
         QApplication::sendPostedEvents();
-        quiet = dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : quiet + 1;
+        const bool handled = dispatcher->processEvents(QEventLoop::AllEvents);
+        const bool working = !poolsIdle();
+        if (working) QThread::msleep(2);
+        quiet = handled || working ? 0 : quiet + 1;
     }
     return true;
 }
@@ -71,8 +82,8 @@ bool take(const Request& request, AppContext& context, const QDir& out) {
     const std::unique_ptr<QWidget> window = request.shot->open(context);
     window->resize(request.size);
     window->show();
-    if (!settle(*window)) {
-        say(QStringLiteral("%1 did not settle within 10 s").arg(request.shot->name));
+    if (!settle(*window, context)) {
+        say(QStringLiteral("%1 did not settle within 30 s").arg(request.shot->name));
         return false;
     }
     const QString file = out.filePath(
