@@ -1,10 +1,13 @@
 // The installed nudge scripts as Claude Code runs them: the command from settings.json through /bin/sh, the JSON
 // input on standard input, output discarded. Claude Code runs the status line after every reply and the guard
 // before every prompt, each as a new process, so the time of one whole call (real time, not CPU time) is the
-// figure; the status line's target is under 0.1 s.
+// figure; the targets are 60 ms for the status line and 50 ms for the guard, set against the yardsticks below.
 //
 // The scripts are installed into a temporary .claude folder from app/resources/nudges; the chat logs are generated
 // chats of the corpus (64 KiB and 32 MiB: the scripts read a log from its end, so both should cost the same).
+// Every process started counts, so `bash -c true` and `jq -n 1` are timed in the same run as yardsticks: a call
+// costs at least one of each. With PLOVIK_NUDGES_BEFORE set to a folder holding other copies of the three
+// scripts (an older version, say), those are installed beside and timed in the same run too ("before/...").
 // Pin the run to one core, e.g. `taskset -c 3 build/release/bench/nudges_bench --benchmark_min_time=2`.
 
 #include "bench/corpus/CorpusWriter.h"
@@ -15,12 +18,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -40,24 +47,33 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// The commands that run the installed scripts, from the settings.json of an install into `claude`.
+std::pair<std::string, std::string> install(const fs::path& claude, const fs::path& resources) {
+    fs::create_directories(claude);
+    plovik::NudgeFiles files = plovik::NudgeFiles::load(fs::path(PLOVIK_SOURCE_DIR) / "app/resources/nudges");
+    for (std::string_view name : plovik::NudgeFiles::scripts)
+        files.contents[std::string(name)] = plovik::readWholeFile(resources / name);
+    NudgeInstaller installer(claude, std::move(files));
+    installer.install(true);
+    const auto settings = *plovik::SettingsJson::decodeObject(plovik::readWholeFile(installer.settingsFile()));
+    using plovik::SettingsJson::asObject, plovik::SettingsJson::asString, plovik::SettingsJson::find;
+    return {*asString(find(*asObject(find(settings, "statusLine")), "command")),
+            *asString(find(*asObject(&NudgeInstaller::ourGuardHooks(settings).at(0)), "command"))};
+}
+
 struct Setup {
     fs::path home;
-    std::string statusLine;
-    std::string guard;
-    fs::path smallInput, largeInput, guardInput;
+    std::string statusLine, guard;
+    std::optional<std::pair<std::string, std::string>> before;  // the status line and guard of PLOVIK_NUDGES_BEFORE
+    fs::path smallInput, largeInput, guardInput, busyInput;
 
     Setup() {
         char pattern[] = "/tmp/plovik-nudges-bench-XXXXXX";
         if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
         home = pattern;
         const fs::path claude = home / ".claude";
-        fs::create_directories(claude);
-        NudgeInstaller installer(claude, plovik::NudgeFiles::load(fs::path(PLOVIK_SOURCE_DIR) / "app/resources/nudges"));
-        installer.install(true);
-        const auto settings = *plovik::SettingsJson::decodeObject(plovik::readWholeFile(installer.settingsFile()));
-        using plovik::SettingsJson::asObject, plovik::SettingsJson::asString, plovik::SettingsJson::find;
-        statusLine = *asString(find(*asObject(find(settings, "statusLine")), "command"));
-        guard = *asString(find(*asObject(&NudgeInstaller::ourGuardHooks(settings).at(0)), "command"));
+        std::tie(statusLine, guard) = install(claude, fs::path(PLOVIK_SOURCE_DIR) / "app/resources/nudges");
+        if (const char* folder = std::getenv("PLOVIK_NUDGES_BEFORE")) before = install(home / "before/.claude", folder);
 
         const fs::path small = claude / "projects/-home-ana-shop/small.jsonl";
         const fs::path large = claude / "projects/-home-ana-shop/large.jsonl";
@@ -68,9 +84,17 @@ struct Setup {
         writeText(home / "large.json", replaced(status, "TRANSCRIPT", large.string()));
         const std::string prompt = plovik::readWholeFile(fs::path(PLOVIK_SOURCE_DIR) / "tests/data/nudges/prompt-submit.json");
         writeText(home / "prompt.json", replaced(prompt, "TRANSCRIPT", large.string()));
+        // A helper agent at work: its replies and progress lines after the main chat's newest reply.
+        const fs::path busy = claude / "projects/-home-ana-shop/busy.jsonl";
+        std::string lines = plovik::corpus::sampleChat(3, 1 << 20);
+        const std::string helper = R"({"isSidechain":true,"type":"assistant","timestamp":"2026-03-01T10:00:00.000Z","message":{"model":"claude-haiku-4-5","usage":{"input_tokens":3,"cache_read_input_tokens":20000}}})";
+        for (int i = 0; i < 40; ++i) lines += helper + "\n";
+        writeText(busy, lines);
+        writeText(home / "busy.json", replaced(status, "TRANSCRIPT", busy.string()));
         smallInput = home / "small.json";
         largeInput = home / "large.json";
         guardInput = home / "prompt.json";
+        busyInput = home / "busy.json";
     }
     ~Setup() {
         std::error_code ignored;
@@ -103,27 +127,54 @@ const Setup& setup() {
     return instance;
 }
 
-void statusLineSmallLog(benchmark::State& state) {
-    for (auto _ : state) setup().run(setup().statusLine, setup().smallInput);
+// The yardsticks: the least a call of either script can cost.
+void bashTrue(benchmark::State& state) {
+    for (auto _ : state) setup().run("bash -c true", setup().smallInput);
 }
-void statusLineLargeLog(benchmark::State& state) {
-    for (auto _ : state) setup().run(setup().statusLine, setup().largeInput);
+void jqOne(benchmark::State& state) {
+    for (auto _ : state) setup().run("jq -n 1", setup().smallInput);
+}
+
+const std::string& statusLineOf(bool before) { return before ? setup().before->first : setup().statusLine; }
+const std::string& guardOf(bool before) { return before ? setup().before->second : setup().guard; }
+
+void statusLineSmallLog(benchmark::State& state, bool before) {
+    for (auto _ : state) setup().run(statusLineOf(before), setup().smallInput);
+}
+void statusLineLargeLog(benchmark::State& state, bool before) {
+    for (auto _ : state) setup().run(statusLineOf(before), setup().largeInput);
+}
+// The main chat's newest reply behind a helper agent's lines.
+void statusLineBusyLog(benchmark::State& state, bool before) {
+    for (auto _ : state) setup().run(statusLineOf(before), setup().busyInput);
 }
 // The guard reads the large chat's end and decides; on the generated chat it lets the message through, the
 // common case (a stop costs one more file write).
-void guardLargeLog(benchmark::State& state) {
-    for (auto _ : state) setup().run(setup().guard, setup().guardInput);
+void guardLargeLog(benchmark::State& state, bool before) {
+    for (auto _ : state) setup().run(guardOf(before), setup().guardInput);
 }
 
-BENCHMARK(statusLineSmallLog)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(statusLineLargeLog)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(guardLargeLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+void registerScripts(const char* prefix, bool before) {
+    const std::string p = prefix;
+    using Function = void (*)(benchmark::State&, bool);
+    const std::pair<const char*, Function> scripts[] = {{"statusLineSmallLog", statusLineSmallLog},
+                                                         {"statusLineLargeLog", statusLineLargeLog},
+                                                         {"statusLineBusyLog", statusLineBusyLog},
+                                                         {"guardLargeLog", guardLargeLog}};
+    for (const auto& [name, function] : scripts)
+        benchmark::RegisterBenchmark((p + name).c_str(), function, before)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(bashTrue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(jqOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     setup();  // installing and generating the logs is not part of any call
+    registerScripts("", false);
+    if (setup().before) registerScripts("before/", true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

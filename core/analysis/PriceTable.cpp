@@ -18,6 +18,20 @@ const PriceTable& standardTable() {
             {"claude-sonnet-5", "Sonnet 5 / 5.5", {2, 10, 0.2, 2.5, 4}, std::nullopt, std::nullopt},
             {"claude-haiku-5-5", "Haiku 5.5", {0.1, 0.5, 0.01, 0.125, 0.2}, 100000, 5.0},
             {"claude-haiku-4-5", "Haiku 4.5", {1, 5, 0.1, 1.25, 2}, std::nullopt, std::nullopt},
+            // The families that Claude Code logs still carry. Opus 4.5 to 4.8 get a row each: a shorter
+            // "claude-opus-4-" would also take the Opus 4 aliases that are priced higher.
+            {"claude-fable-5", "Fable 5", {10, 50, 1, 12.5, 20}, std::nullopt, std::nullopt},
+            {"claude-opus-4-8", "Opus 4.8", {5, 25, 0.5, 6.25, 10}, std::nullopt, std::nullopt},
+            {"claude-opus-4-7", "Opus 4.7", {5, 25, 0.5, 6.25, 10}, std::nullopt, std::nullopt},
+            {"claude-opus-4-6", "Opus 4.6", {5, 25, 0.5, 6.25, 10}, std::nullopt, std::nullopt},
+            {"claude-opus-4-5", "Opus 4.5", {5, 25, 0.5, 6.25, 10}, std::nullopt, std::nullopt},
+            {"claude-opus-4-1", "Opus 4.1", {15, 75, 1.5, 18.75, 30}, std::nullopt, std::nullopt},
+            {"claude-opus-4-2025", "Opus 4", {15, 75, 1.5, 18.75, 30}, std::nullopt, std::nullopt},
+            {"claude-3-opus", "Opus 3", {15, 75, 1.5, 18.75, 30}, std::nullopt, std::nullopt},
+            {"claude-sonnet-4", "Sonnet 4 / 4.5 / 4.6", {3, 15, 0.3, 3.75, 6}, std::nullopt, std::nullopt},
+            {"claude-3-7-sonnet", "Sonnet 3.7", {3, 15, 0.3, 3.75, 6}, std::nullopt, std::nullopt},
+            {"claude-3-5-sonnet", "Sonnet 3.5", {3, 15, 0.3, 3.75, 6}, std::nullopt, std::nullopt},
+            {"claude-3-5-haiku", "Haiku 3.5", {0.8, 4, 0.08, 1, 1.6}, std::nullopt, std::nullopt},
         };
         t.fastMultiplier = 2.0;
         t.usGeoMultiplier = 1.1;
@@ -26,7 +40,9 @@ const PriceTable& standardTable() {
         t.source =
             "Anthropic API list prices. Verified against Claude Code's own cost-state records in Harrowmere (all 76 "
             "match: Opus 5.5, Sonnet 5, Haiku 5.5, Haiku 4.5, incl. 1 h / 5 min writes and web searches). Not yet "
-            "seen in the data: Haiku 5.5 above 100K, fast mode, US-only routing.";
+            "seen in the data: Haiku 5.5 above 100K, fast mode, US-only routing. Fable 5, Opus 4.x and 3, Sonnet 4.x and "
+            "3.x and Haiku 3.5: public API list prices taken 2026-12-13. The Sonnet 4 family's long-context rates "
+            "(input ×2, output ×1.5 above 200K tokens) are left out: one multiplier on all rates cannot write them.";
         return t;
     }();
     return table;

@@ -118,6 +118,11 @@ std::filesystem::path resolvedTarget(const std::filesystem::path& path) {
 }
 
 void write(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode) {
+    write(path, bytes, mode, {});
+}
+
+void write(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode,
+           const std::function<void()>& beforeRename) {
     const std::filesystem::path target = resolvedTarget(path);
 
     struct stat existing {};
@@ -146,6 +151,7 @@ void write(const std::filesystem::path& path, std::string_view bytes, std::optio
     writeAll(fd, bytes, path);
     if (::fsync(fd) != 0) fail(path, errno);
     if (file.close() != 0) fail(path, errno);
+    if (beforeRename) beforeRename();
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(path, errno);
     file.renamed();
 

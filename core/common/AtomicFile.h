@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <sys/types.h>
@@ -19,6 +20,12 @@ namespace plovik::AtomicFile {
 // Throws FileError with the system's message; the temporary file is then gone and the old file untouched.
 // Set ignoreFileSizeSignal() first if a file-size limit may stop the write.
 void write(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
+
+// The same, calling `beforeRename` once the temporary file is written, synced and closed, right before it
+// replaces the target: the last moment to check that the target is still what the caller read. An exception
+// from it ends the write with the temporary file removed and the target untouched.
+void write(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode,
+           const std::function<void()>& beforeRename);
 
 // The file a path names once its symbolic links are followed (relative links from their own folder); the
 // path itself when it is no link or does not exist. Throws FileError for a loop of links.

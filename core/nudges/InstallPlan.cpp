@@ -78,59 +78,63 @@ NudgeInstaller::Uninstalled NudgeInstaller::uninstallSettings(Object settings) c
 }
 
 NudgeInstaller::Plan NudgeInstaller::installPlan(bool keepHistory) const {
-    const Settings current = readSettings();
-    const Object after = installSettings(current.object, keepHistory);
+    return InstallerDetail::namingFiles([&] {
+        const Settings current = readSettings();
+        const Object after = installSettings(current.object, keepHistory);
 
-    Plan plan;
-    plan.notes.push_back("Copy the status line and comeback guard scripts to " + plovikDir().string() + ".");
-    if (!pathExists(configFile())) plan.notes.emplace_back("Create nudge.json with the default thresholds.");
-    if (const Object* statusLine = SettingsJson::asObject(SettingsJson::find(current.object, "statusLine")))
-        if (const std::string* command = SettingsJson::asString(SettingsJson::find(*statusLine, "command")))
-            if (command->find(NudgeFiles::statusLineScript) == std::string::npos)
-                plan.notes.push_back("Replace your current status line (" + *command +
-                                     "). It is saved and comes back if you uninstall.");
-    if (keepHistory) {
-        const std::optional<int64_t> days = historyDaysOf(current.object);
-        if (!days || days != historyDaysOf(after))
-            plan.notes.push_back("Keep chat history for " + std::to_string(historyDays) +
-                                 " days instead of Claude Code's default 30, so Plovik can show trends.");
-    }
-    switch (commandState()) {
-        case CommandState::absent:
-        case CommandState::ours:
-            plan.notes.push_back("Add the /plovik command (" + commandFile().string() +
-                                 "): Claude reads Plovik's summary and comments on it, only when you type /plovik.");
-            break;
-        case CommandState::foreign:
-            plan.notes.push_back("Leave " + commandFile().string() + " alone: it isn't Plovik's, so the /plovik command stays yours.");
-            break;
-        case CommandState::current: break;
-    }
-    plan.notes.push_back("Save a backup of settings.json in " + InstallerDetail::backupDir(*this).string() + " first.");
+        Plan plan;
+        plan.notes.push_back("Copy the status line and comeback guard scripts to " + plovikDir().string() + ".");
+        if (!pathExists(configFile())) plan.notes.emplace_back("Create nudge.json with the default thresholds.");
+        if (const Object* statusLine = SettingsJson::asObject(SettingsJson::find(current.object, "statusLine")))
+            if (const std::string* command = SettingsJson::asString(SettingsJson::find(*statusLine, "command")))
+                if (command->find(NudgeFiles::statusLineScript) == std::string::npos)
+                    plan.notes.push_back("Replace your current status line (" + *command +
+                                         "). It is saved and comes back if you uninstall.");
+        if (keepHistory) {
+            const std::optional<int64_t> days = historyDaysOf(current.object);
+            if (!days || days != historyDaysOf(after))
+                plan.notes.push_back("Keep chat history for " + std::to_string(historyDays) +
+                                     " days instead of Claude Code's default 30, so Plovik can show trends.");
+        }
+        switch (commandState()) {
+            case CommandState::absent:
+            case CommandState::ours:
+                plan.notes.push_back("Add the /plovik command (" + commandFile().string() +
+                                     "): Claude reads Plovik's summary and comments on it, only when you type /plovik.");
+                break;
+            case CommandState::foreign:
+                plan.notes.push_back("Leave " + commandFile().string() + " alone: it isn't Plovik's, so the /plovik command stays yours.");
+                break;
+            case CommandState::current: break;
+        }
+        plan.notes.push_back("Save a backup of settings.json in " + InstallerDetail::backupDir(*this).string() + " first.");
 
-    plan.before = shownSettings(current.bytes, "(no settings.json yet)");
-    plan.after = settingsText(after);
-    return plan;
+        plan.before = shownSettings(current.bytes, "(no settings.json yet)");
+        plan.after = settingsText(after);
+        return plan;
+    });
 }
 
 NudgeInstaller::Plan NudgeInstaller::uninstallPlan() const {
-    const Settings current = readSettings();
-    const Uninstalled after = uninstallSettings(current.object);
+    return InstallerDetail::namingFiles([&] {
+        const Settings current = readSettings();
+        const Uninstalled after = uninstallSettings(current.object);
 
-    Plan plan;
-    plan.notes.emplace_back("Remove the Plovik status line and comeback guard from settings.json.");
-    plan.notes.push_back("Delete the scripts. Your thresholds and recorded data in " + plovikDir().string() + " are kept.");
-    // Promised only where the uninstall keeps it: our status line is replaced by the saved one.
-    if (InstallerDetail::isOurStatusLine(SettingsJson::find(current.object, "statusLine")) &&
-        SettingsJson::find(after.settings, "statusLine"))
-        plan.notes.emplace_back("Bring back your previous status line.");
-    const CommandState command = commandState();
-    if (command == CommandState::ours || command == CommandState::current)
-        plan.notes.push_back("Remove the /plovik command (" + commandFile().string() + ").");
+        Plan plan;
+        plan.notes.emplace_back("Remove the Plovik status line and comeback guard from settings.json.");
+        plan.notes.push_back("Delete the scripts. Your thresholds and recorded data in " + plovikDir().string() + " are kept.");
+        // Promised only where the uninstall keeps it: our status line is replaced by the saved one.
+        if (InstallerDetail::isOurStatusLine(SettingsJson::find(current.object, "statusLine")) &&
+            SettingsJson::find(after.settings, "statusLine"))
+            plan.notes.emplace_back("Bring back your previous status line.");
+        const CommandState command = commandState();
+        if (command == CommandState::ours || command == CommandState::current)
+            plan.notes.push_back("Remove the /plovik command (" + commandFile().string() + ").");
 
-    plan.before = shownSettings(current.bytes, "(no settings.json)");
-    plan.after = after.restoreBytes ? Text::withReplacementCharacters(*after.restoreBytes) : settingsText(after.settings);
-    return plan;
+        plan.before = shownSettings(current.bytes, "(no settings.json)");
+        plan.after = after.restoreBytes ? Text::withReplacementCharacters(*after.restoreBytes) : settingsText(after.settings);
+        return plan;
+    });
 }
 
 }  // namespace plovik

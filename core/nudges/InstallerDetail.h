@@ -43,4 +43,16 @@ inline bool isOurGuardHook(const JSONValue& hook) {
     return object && mentions(SettingsJson::find(*object, "command"), NudgeFiles::guardScript);
 }
 
+// Runs an operation of the installer, its file errors turned into ones whose text names the file.
+template <typename Operation>
+auto namingFiles(Operation&& operation) {
+    try {
+        return operation();
+    } catch (const NudgeInstaller::FileFailure&) {
+        throw;
+    } catch (const FileError& error) {
+        throw NudgeInstaller::FileFailure(error);
+    }
+}
+
 }  // namespace plovik::InstallerDetail

@@ -70,8 +70,7 @@ void ProjectOverride::removeStatusLine() const {
     AtomicFile::write(backup, bytes, permissions & 0666);
 
     SettingsJson::remove(*object, "statusLine");
-    NudgeInstaller::checkUnchanged(settingsFile, bytes);
-    NudgeInstaller::writeSettings(*object, settingsFile);
+    NudgeInstaller::writeSettings(*object, settingsFile, [&] { NudgeInstaller::checkUnchanged(settingsFile, bytes); });
 }
 
 }  // namespace plovik

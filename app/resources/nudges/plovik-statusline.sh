@@ -22,8 +22,9 @@ STATUS_FILTER='
 ($input | try fromjson catch null) as $in
 | if ($in | type) != "object" then "Plovik status line: no status input from Claude Code\n\n0" else
   ($cfgtext | plovik_config) as $cfg
-  | ([inputs] | plovik_chat) as $chat
-  | (now | floor) as $now
+  | plovik_chat as $chat
+  | if $chat.more then "more" else
+  (now | floor) as $now
   | ($chat.ctx | plovik_k) as $k
   | (if $cfg.colors then {ok: "\u001b[32m", amber: "\u001b[33m", red: "\u001b[31m", off: "\u001b[0m"}
      else {ok: "", amber: "", red: "", off: ""} end) as $ink
@@ -43,7 +44,7 @@ STATUS_FILTER='
   | [ $model,
       (if $chat.unreadable then "Plovik cannot read this chat log"
        else $ink[$level] + $size + $ink.off
-            + (if $expired then $ink.red + " | saved chat expired (\($idle)m): next reply re-saves\u2026 Hand off instead?" + $ink.off
+            + (if $expired then $ink.red + " | saved chat expired (\($idle | plovik_away)): next reply re-saves\u2026 Hand off instead?" + $ink.off
                else "" end) end),
       (if $usd != null then $usd | plovik_money else null end),
       ([ (if $five != null then "5h \($five | round)%" else empty end),
@@ -57,15 +58,14 @@ STATUS_FILTER='
        + (if $chat.found then {ctx: $chat.ctx} else {} end) | tojson
      else "" end) as $record
   | "\($line)\n\($record)\n\($now)"
-  end'
+  end end'
 
 plovik_transcript "$input"
 plovik_config_args
-# The input goes to jq through a pipe: as an argument it could pass the system's limit on one argument's
+# The input goes to jq on its standard input: as an argument it could pass the system's limit on one argument's
 # length (128 KiB on Linux).
-out=$(printf '%s' "$input" |
-    jq -nrR --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $STATUS_FILTER" \
-        <(plovik_recent_replies "$PLOVIK_TRANSCRIPT") 2>/dev/null)
+plovik_run "$PLOVIK_TRANSCRIPT" --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $STATUS_FILTER"
+out=$PLOVIK_OUT
 line=${out%%$'\n'*}
 rest=${out#*$'\n'}
 record=${rest%%$'\n'*}
@@ -80,20 +80,31 @@ esac
 printf '%s\n' "$line"
 
 # One limits line a minute at most, also when several chats draw their status lines at once: the last line's
-# time is checked, and checked again under a lock before appending.
+# time is checked, and checked again under a lock before appending. That time is kept in limits.stamp too, read
+# without starting a process; the file's own last line counts when the stamp is missing or older than it, or
+# the file is gone.
+limits=$PLOVIK_STATE/limits.jsonl
+stamp=$PLOVIK_STATE/limits.stamp
 limits_due() {
-    local last t
-    last=$(tail -n 1 "$PLOVIK_STATE/limits.jsonl" 2>/dev/null) || last=
-    case $last in '{"t":'[0-9]*) ;; *) return 0 ;; esac
-    t=${last#\{\"t\":}
-    t=${t%%[!0-9]*}
+    local last= t=
+    if [ -f "$stamp" ] && [ -f "$limits" ] && ! [ "$limits" -nt "$stamp" ]; then
+        IFS= read -r t <"$stamp" 2>/dev/null
+    fi
+    case $t in
+        '' | *[!0-9]*)
+            last=$(tail -n 1 "$limits" 2>/dev/null) || last=
+            case $last in '{"t":'[0-9]*) ;; *) return 0 ;; esac
+            t=${last#\{\"t\":}
+            t=${t%%[!0-9]*}
+            ;;
+    esac
     [ $((now - t)) -ge 60 ] || [ $((now - t)) -lt 0 ]
 }
 if [ -n "$record" ] && limits_due; then
     lock=$PLOVIK_STATE/limits.lock
     [ -d "$PLOVIK_STATE" ] || mkdir -p "$PLOVIK_STATE" 2>/dev/null
     if mkdir "$lock" 2>/dev/null; then
-        limits_due && printf '%s\n' "$record" >>"$PLOVIK_STATE/limits.jsonl" 2>/dev/null
+        limits_due && printf '%s\n' "$record" 2>/dev/null >>"$limits" && printf '%s\n' "$now" 2>/dev/null >"$stamp"
         rmdir "$lock" 2>/dev/null
     elif [ -n "$(find "$lock" -maxdepth 0 -mmin +2 2>/dev/null)" ]; then
         rmdir "$lock" 2>/dev/null  # left by a status line that was stopped halfway; the next call records

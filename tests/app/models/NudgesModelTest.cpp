@@ -274,7 +274,9 @@ private slots:
         fs::create_directories(home.claudeFolder() / blocked.toStdString() / "inside");
         keepClaudeFolder(home, home.claudeFolder());
         NudgesModel model(home.context());
-        const QString failure = systemText(EISDIR);
+        // The failure names the file it concerns.
+        const QString failure = QString::fromStdString((home.claudeFolder() / blocked.toStdString()).string()) +
+                                QStringLiteral(": ") + systemText(EISDIR);
 
         model.prepare(Action::install);
         QCOMPARE(model.pending().has_value(), planMade);

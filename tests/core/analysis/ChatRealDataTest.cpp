@@ -65,6 +65,34 @@ TEST(ChatRealData, AllTimeRowsMatchAnIndependentReading) {
                                [](const auto& a, const auto& b) { return a.totalTokens > b.totalTokens; }));
 }
 
+// With the standard table every reply of the real logs is priced. The models carry no tier, fast mode or US-only
+// routing there, so dollars are token totals times list prices. By hand, the 592b4ec7 chat (Fable 5: 10 input,
+// 50 output, 1 cache read, 20 one-hour write dollars per million; all its writes are one-hour):
+//   80 x 10 + 30646 x 50 + 2985056 x 1 + 172897 x 20 = 7976096 millionths of a dollar.
+// All time, per model (input, output, cache read, 5-minute write, 1-hour write):
+//   Fable 5      60389, 752480, 171419637, 250452, 2021696   -> 253.212097
+//   Opus 4.6     1813, 30574, 12310429, 488218, 57373        ->  10.553722
+//   Opus 4.7     14, 8989, 420954, 0, 52807                  ->   0.963342
+//   Opus 4.8     7116, 17339, 1442275, 0, 46660              ->   1.6567925
+//   Sonnet 4     1533, 75848, 8377717, 405045, 0             ->   5.17455285
+//   Sonnet 4.5   53, 136, 604156, 71257, 0                   ->   0.45065955
+//   sum 272.0111659
+TEST(ChatRealData, StandardTablePricesEveryReply) {
+    Analysis::Settings settings = testing::realSettings();
+    settings.prices = PriceTable::standard();
+    const Analysis analysis(testing::realChats(), settings);
+
+    const PeriodSummary all = analysis.summary();
+    EXPECT_EQ(all.replies, 1482);
+    EXPECT_EQ(all.unpricedReplies, 0);
+    EXPECT_NEAR(all.usd.total(), 272.0111659, 1e-9);
+
+    const auto rows = analysis.chatSummaries();
+    const ChatSummary& recent = rowOf(rows, kRecent);
+    ASSERT_TRUE(recent.usd);
+    EXPECT_NEAR(*recent.usd, 7.976096, 1e-9);
+}
+
 TEST(ChatRealData, DetailOfTheSpotterChat) {
     const Analysis& analysis = realAnalysis();
     const auto detail = analysis.chatDetail(kSpotter);

@@ -1,3 +1,5 @@
+#include "core/common/Json.h"
+#include "core/logs/LogLineHandler.h"
 #include "core/logs/PlanLimits.h"
 #include "core/nudges/NudgeConfig.h"
 #include "tests/core/nudges/NudgeTestSupport.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <sys/stat.h>
 
@@ -24,6 +27,13 @@ std::string replaced(std::string text, std::string_view from, const std::string&
     const size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+// The text in single quotes for the shell.
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -94,7 +104,13 @@ protected:
 
     fs::path configFile() const { return m_home.plovik() / "nudge.json"; }
     fs::path limitsFile() const { return m_home.state() / "limits.jsonl"; }
-    fs::path stopNote() const { return m_home.state() / "guard-stop.json"; }
+    // The guard's note for the chat of the test inputs.
+    fs::path stopNote() const { return m_home.state() / "guard-stop-5d1e0c7a-8f3b-4c2e-9a61-2b7f4e0d9c13.json"; }
+    void clearStopNotes() const {
+        if (!fs::is_directory(m_home.state())) return;
+        for (const auto& entry : fs::directory_iterator(m_home.state()))
+            if (entry.path().filename().string().starts_with("guard-stop")) fs::remove(entry.path());
+    }
 
     test::ClaudeHome m_home;
     test::TempDir m_scratch{"plovik-work"};
@@ -140,6 +156,85 @@ TEST_F(NudgeScripts, StatusLineReadsARealLog) {
     EXPECT_EQ(statusLine(input).out, "Sonnet 4 | \u25CF AMBER 106K: finish this task, then hand off | $0.06\n");
 }
 
+// While a helper agent runs, the log fills with its lines and with progress lines quoting its replies, each
+// with token counts of its own; the main chat's newest reply may lie far behind them.
+TEST_F(NudgeScripts, StatusLineFindsTheMainReplyBehindHelperAndProgressLines) {
+    configure([](NudgeConfig& c) { c.colors = false, c.idleWarn = false; });
+    const Instant now = Instant::now();
+    const std::string helper = test::logLine({.input = 3, .cacheRead = 20'000, .minutesAgo = 0, .model = "claude-haiku-4-5", .sidechain = true}, now);
+    const auto progress = [&](size_t padding) {
+        return "{\"type\":\"progress\",\"isSidechain\":false,\"timestamp\":\"" + test::logTime(now) +
+               "\",\"data\":{\"type\":\"agent_progress\",\"message\":{\"type\":\"assistant\",\"timestamp\":\"" +
+               test::logTime(now) + "\",\"message\":{\"model\":\"claude-haiku-4-5\",\"usage\":{\"input_tokens\":5,"
+               "\"cache_read_input_tokens\":30000}}},\"text\":\"" + std::string(padding, 'x') + "\"}}\n";
+    };
+    struct Case {
+        const char* what;
+        size_t lines;    // helper and progress lines, in turn, after the reply
+        size_t padding;  // bytes of text in each progress line
+    };
+    const Case cases[] = {
+        {"25 lines", 25, 100},
+        // Far more than the end that is read first: the read goes further back.
+        {"5 MB of lines", 500, 20'000},
+    };
+    for (const Case& c : cases) {
+        std::string log = test::logLine({.input = 7, .cacheRead = 171'000, .cacheWrite5m = 1'234, .minutesAgo = 2}, now);
+        for (size_t i = 0; i < c.lines; ++i) log += i % 2 ? helper : progress(c.padding);
+        const fs::path file = m_home.claude() / "projects/-home-user-shop/busy.jsonl";
+        writeFile(file, log);
+        EXPECT_EQ(statusLine(statusInput(file)).out, "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n")
+            << c.what;
+    }
+}
+
+// The size the status line shows is the one the app reads from the same log: the newest reply of the main chat,
+// on every tenth prefix of every real chat (helper lines within a main chat's file are the helper's, not the
+// chat's). The installed library's reading is run over each prefix, one shell for many, four shells at a time:
+// a whole status line for each of the thousand prefixes would take minutes.
+TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
+    const fs::path root = test::realData("");
+    std::vector<fs::path> chats;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && entry.path().extension() == ".jsonl") chats.push_back(entry.path());
+    ASSERT_GE(chats.size(), 20u);
+    std::sort(chats.begin(), chats.end());
+
+    const fs::path prefixes = m_scratch / "prefixes";
+    fs::create_directories(prefixes);
+    JsonDecoder decoder, handlerDecoder;
+    std::vector<std::pair<std::string, int64_t>> expected;  // where the prefix ends, the reader's size
+    for (const fs::path& chat : chats) {
+        const std::vector<std::string> lines = linesOf(readFile(chat));
+        // The reader takes the main chat's lines one by one; a copy of its state is finished at each prefix.
+        LogLineHandler reader(ParseOptions::scanner(), "chat.jsonl", handlerDecoder);
+        std::string prefix;
+        for (size_t n = 0; n < lines.size(); ++n) {
+            prefix += lines[n] + "\n";
+            const JsonRef line = decoder.decode(lines[n]);
+            const JsonRef sidechain = line.isObject() ? line.get("isSidechain") : JsonRef{};
+            if (!(sidechain.is(JsonKind::Bool) && sidechain.node()->boolean)) reader.handle(lines[n]);
+            if ((n + 1) % 10 != 0 && n + 1 != lines.size()) continue;
+            writeFile(prefixes / (std::to_string(expected.size()) + ".jsonl"), prefix);
+            const ChatLog log = LogLineHandler(reader).finish(prefix.size());
+            expected.emplace_back(chat.lexically_relative(root).string() + " to line " + std::to_string(n + 1),
+                                  log.replies.empty() ? 0 : log.replies.back().context);
+        }
+    }
+    ASSERT_GT(expected.size(), 1000u);
+    const std::string script = ". " + quoted((m_home.plovik() / "plovik-lib.sh").string()) +
+                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | if .more then \\\"more\\\" else .ctx end\"; "
+                               "printf '%s\\n' \"$PLOVIK_OUT\" > \"$f.out\"; done";
+    run("ls " + prefixes.string() + "/[0-9]*.jsonl | xargs -P 4 -n 40 bash -c " + quoted(script) + " sizes", "");
+    size_t wrong = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string out = readFile(prefixes / (std::to_string(i) + ".jsonl.out"));
+        if (out != std::to_string(expected[i].second) + "\n" && ++wrong <= 10)
+            ADD_FAILURE() << expected[i].first << ": " << out << " where the reader has " << expected[i].second;
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(NudgeScripts, StatusLineNotesAnExpiredSavedCopyOfABigChat) {
     configure([](NudgeConfig& c) { c.colors = false; });
     const NudgeConfig config = NudgeConfig::load(configFile());
@@ -166,6 +261,13 @@ TEST_F(NudgeScripts, StatusLineNotesAnExpiredSavedCopyOfABigChat) {
     for (const Case& c : cases)
         EXPECT_EQ(statusLine(statusInput(writeLog(c.log))).out.find("saved chat expired") != std::string::npos, c.expired)
             << c.log.back().minutesAgo;
+
+    // Past a day, the time away is written in days.
+    for (const auto& [minutes, shown] : {std::pair{1439.5, "(1439m)"}, std::pair{1440.5, "(1d)"}, std::pair{207478.0, "(144d)"}}) {
+        LogReply away = big;
+        away.minutesAgo = minutes;
+        EXPECT_NE(statusLine(statusInput(writeLog({away}))).out.find(std::string("saved chat expired ") + shown), std::string::npos) << shown;
+    }
 
     configure([](NudgeConfig& c) { c.idleWarn = false; });
     EXPECT_EQ(statusLine(statusInput(writeLog({big}))).out.find("expired"), std::string::npos);
@@ -290,6 +392,59 @@ TEST_F(NudgeScripts, GuardStopsTheFirstMessageOfAnExpensiveComebackOnce) {
     fs::remove(stopNote());
     EXPECT_NE(guard(promptInput(log)).out.find("send it again within 1 minute.\\n"), std::string::npos);
     EXPECT_EQ(guard(promptInput(log)).out, "");
+}
+
+// Each chat has its own note: a stop in one chat does not spend or replace the stop of another.
+TEST_F(NudgeScripts, GuardLetsTheMessageOfEachStoppedChatThrough) {
+    const fs::path log = writeLog({{.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 75.4}});
+    const auto chat = [&](const std::string& session) {
+        return replaced(promptInput(log), "5d1e0c7a-8f3b-4c2e-9a61-2b7f4e0d9c13", session);
+    };
+    for (const char* session : {"chat-a", "chat-b"})
+        EXPECT_NE(guard(chat(session)).out.find("\"decision\":\"block\""), std::string::npos) << session;
+    for (const char* session : {"chat-a", "chat-b"}) EXPECT_EQ(guard(chat(session)).out, "") << session;
+    // Spent: the next comeback message of either chat is stopped again.
+    EXPECT_NE(guard(chat("chat-a")).out, "");
+
+    // Notes older than the window are cleared when the guard stops a message.
+    const fs::path old = m_home.state() / "guard-stop-chat-old.json";
+    writeFile(old, "{\"chat\":\"chat-old\",\"t\":1000}\n");
+    const fs::file_time_type hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(old, hourAgo);
+    EXPECT_NE(guard(chat("chat-c")).out, "");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(m_home.state() / "guard-stop-chat-c.json"));
+}
+
+// The guard prices the re-save from the table Plovik installed beside it: the longest prefix of the model's name,
+// the lifetime of the chat's cache writes; no dollar figure for a model the table lacks.
+TEST_F(NudgeScripts, GuardPricesFromTheInstalledTable) {
+    struct Case {
+        std::string model;
+        LogReply reply;
+        std::string cost;  // empty: no dollar figure
+    };
+    const Case cases[] = {
+        // 200,000 tokens at $10 a million for an hour's lifetime, $6.25 for five minutes.
+        {"claude-opus-4-8", {.input = 0, .cacheRead = 200'000, .cacheWrite1h = 1, .minutesAgo = 90}, "$2.00"},
+        {"claude-opus-4-8-20260101", {.input = 0, .cacheRead = 200'000, .cacheWrite5m = 1, .minutesAgo = 30}, "$1.25"},
+        {"claude-fable-5", {.input = 0, .cacheRead = 200'000, .cacheWrite1h = 1, .minutesAgo = 90}, "$4.00"},
+        // Above 100,000 tokens Haiku 5.5 costs five times as much: 0.2 × 5 × 0.2.
+        {"claude-haiku-5-5", {.input = 0, .cacheRead = 200'000, .cacheWrite1h = 1, .minutesAgo = 90}, "$0.20"},
+        {"claude-opus-4-9", {.input = 0, .cacheRead = 200'000, .cacheWrite1h = 1, .minutesAgo = 90}, ""},
+        {"gpt-5", {.input = 0, .cacheRead = 200'000, .cacheWrite1h = 1, .minutesAgo = 90}, ""},
+    };
+    configure([](NudgeConfig& c) { c.guardMode = NudgeConfig::GuardMode::warn; });
+    for (const Case& c : cases) {
+        LogReply reply = c.reply;
+        reply.model = c.model;
+        const std::string out = guard(promptInput(writeLog({reply}))).out;
+        if (c.cost.empty()) EXPECT_NE(out.find("re-saves all of it. Next time"), std::string::npos) << c.model << out;
+        else EXPECT_NE(out.find("re-saves all of it: about " + c.cost + ". Next time"), std::string::npos) << c.model << out;
+    }
+    // Without the table (removed by hand), no dollar figure at all.
+    fs::remove(m_home.plovik() / "prices.json");
+    EXPECT_NE(guard(promptInput(writeLog({cases[0].reply}))).out.find("re-saves all of it. Next time"), std::string::npos);
 }
 
 TEST_F(NudgeScripts, GuardActsOnlyOnBigChatsWhoseCopyExpired) {
@@ -424,7 +579,7 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
         if (c.config.empty()) fs::create_directories(configFile());
         else writeFile(configFile(), c.config);
         writeFile(limitsFile(), "{\"t\":1000,\"five_hour\":1}\n");  // an old reading: the next one is due
-        fs::remove(stopNote());
+        clearStopNotes();
         std::string input = replaced(c.input, "\"LOG\"", "\"" + log.string() + "\"");
         input = replaced(input, "\"FOLDER\"", "\"" + m_work.string() + "\"");
         input = replaced(input, "\"FIFO\"", "\"" + fifo.string() + "\"");
