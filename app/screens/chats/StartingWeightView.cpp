@@ -186,6 +186,8 @@ void StartingWeightView::present(Numbers computed) {
     m_body->show();
     fitTable();
     fitChart();
+    // Once the page has laid the table out at its width, its panel's height is final.
+    QMetaObject::invokeMethod(this, &StartingWeightView::fitChart, Qt::QueuedConnection);
 }
 
 void StartingWeightView::arrange(int width) {
@@ -211,6 +213,7 @@ void StartingWeightView::arrange(int width) {
         m_projectPanel->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     fitChart();
+    QMetaObject::invokeMethod(this, &StartingWeightView::fitChart, Qt::QueuedConnection);
 }
 
 void StartingWeightView::fitTable() {
