@@ -1,6 +1,7 @@
 #include "app/shell/Screens.h"
 
 #include "app/screens/ScreenEnvironment.h"
+#include "app/screens/chats/StartingWeightView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/widgets/EmptyPanel.h"
@@ -62,6 +63,8 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
             return std::make_unique<DashboardView>(environment);
         case Screen::findings:
             return std::make_unique<FindingsView>(environment);
+        case Screen::startingWeight:
+            return std::make_unique<StartingWeightView>(environment);
         default:
             return makePlaceholderScreen(screen);
     }

@@ -6,6 +6,7 @@
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
+#include "tests/app/shots/StartingWeightShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 #include "tests/app/support/PanelsGallery.h"
@@ -91,6 +92,12 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return findingsView(context, Period::week, false); }},
         {QStringLiteral("findings-nothing"), QSize(1180, 700),
          [](AppContext& context) { return findingsView(context, Period::week, true); }},
+        {QStringLiteral("starting-weight-1400"), QSize(1400, 1500),
+         [](AppContext& context) { return startingWeightView(context, true); }},
+        {QStringLiteral("starting-weight-1200"), QSize(1200, 1900),
+         [](AppContext& context) { return startingWeightView(context, true); }},
+        {QStringLiteral("starting-weight-unknown"), QSize(1200, 1900),
+         [](AppContext& context) { return startingWeightView(context, false); }},
     };
     return shots;
 }

@@ -2,6 +2,7 @@
 #include "app/models/ScheduledScans.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/FolderAccess.h"
+#include "app/screens/chats/StartingWeightView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/shell/AppMenu.h"
@@ -68,6 +69,8 @@ bool isScreen(QWidget* widget, Screen screen) {
             return qobject_cast<DashboardView*>(widget) != nullptr;
         case Screen::findings:
             return qobject_cast<FindingsView*>(widget) != nullptr;
+        case Screen::startingWeight:
+            return qobject_cast<StartingWeightView*>(widget) != nullptr;
         default:
             break;
     }

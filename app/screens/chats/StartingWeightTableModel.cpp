@@ -1,0 +1,109 @@
+#include "app/screens/chats/StartingWeightTableModel.h"
+
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/widgets/TextLabels.h"
+
+#include <QBrush>
+
+#include <array>
+
+namespace plovik {
+
+namespace {
+
+const std::array<QString, StartingWeightTableModel::columnCount_> kTitles = {
+    QStringLiteral("Project"), QStringLiteral("Month"), QStringLiteral("Chats"), QStringLiteral("Median"),
+    QStringLiteral("Change")};
+
+QVariant alignmentOf(int column) {
+    const Qt::Alignment horizontal = column == StartingWeightTableModel::project ? Qt::AlignLeft : Qt::AlignRight;
+    return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+}
+
+}  // namespace
+
+StartingWeightTableModel::StartingWeightTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void StartingWeightTableModel::setRows(std::vector<StartingWeightScreen::ProjectRow> rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int StartingWeightTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int StartingWeightTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QVariant StartingWeightTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const StartingWeightScreen::ProjectRow& row = m_rows[static_cast<size_t>(index.row())];
+    const int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (column) {
+                case project:
+                    return row.name;
+                case month:
+                    return row.month;
+                case chats:
+                    return row.chats;
+                case median:
+                    return row.median;
+                case change:
+                    return row.change;
+                default:
+                    return {};
+            }
+        case Qt::FontRole:
+            switch (column) {
+                case project:
+                    return Fonts::ui(12, Fonts::Weight::bold);
+                case chats:
+                    return Fonts::mono(12);
+                case median:
+                    return Fonts::mono(12, Fonts::Weight::semibold);
+                case change:
+                    return Fonts::ui(11, Fonts::Weight::semibold);
+                default:
+                    return Fonts::ui(12);
+            }
+        case Qt::ForegroundRole:
+            if (column == month) return QBrush(Palette::textSecondary);
+            if (column == change) return QBrush(row.changeColour);
+            return QBrush(Palette::textPrimary);
+        case Qt::TextAlignmentRole:
+            return alignmentOf(column);
+        case Qt::ToolTipRole:
+            // The key comes from the logs: escaped, so that a tooltip never renders it as rich text.
+            return row.project.empty() ? QVariant() : QVariant(TextLabels::toolTip(QString::fromStdString(row.project)));
+        default:
+            return {};
+    }
+}
+
+QVariant StartingWeightTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount_) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return kTitles[static_cast<size_t>(section)];
+        case Qt::FontRole:
+            return Fonts::ui(11, Fonts::Weight::bold);
+        case Qt::ForegroundRole:
+            return QBrush(Palette::textTertiary);
+        case Qt::TextAlignmentRole:
+            return alignmentOf(section);
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags StartingWeightTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+}  // namespace plovik

@@ -1,0 +1,77 @@
+// The Starting-weight screen over a copy of a large store (PLOVIK_STORE, e.g. make_store's 1-million-reply store; the
+// original is never opened for writing; without it a small generated corpus):
+// - numbers: the screen's task on the work pool, everything it shows of one analysis (month rows, headline, chart,
+//   the by-project table, the newest starts and each listed project's instruction files over time);
+// - showNumbers: building the screen and showing it at 1400 x 1000 until those numbers are drawn, the task included,
+//   as a first visit to the screen after a rebuild does.
+//
+//   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 3 build/release/bench/starting_weight_bench
+
+#include "app/screens/chats/StartingWeight.h"
+#include "app/screens/chats/StartingWeightView.h"
+#include "app/shell/PlovikApp.h"
+#include "bench/app/BenchWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDate>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace plovik;
+
+// Made by the first benchmark that needs it, gone before the application object.
+std::unique_ptr<bench::BenchWindow> g_window;
+
+bench::BenchWindow& window() {
+    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
+    return *g_window;
+}
+
+void numbers(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    const std::shared_ptr<const Analysis> analysis = w.insights().analysis();
+    StartingWeightScreen::Numbers last;
+    for (auto _ : state) {
+        last = StartingWeightScreen::numbers(analysis, QDate(2026, 8, 1));
+        benchmark::DoNotOptimize(last.table.data());
+    }
+    state.counters["chats"] = static_cast<double>(analysis->chats().size());
+    state.counters["month_rows"] = static_cast<double>(last.monthRows.size());
+    state.counters["table_rows"] = static_cast<double>(last.table.size());
+    state.counters["projects_with_starts"] = static_cast<double>(last.starts.size());
+}
+BENCHMARK(numbers)->Unit(benchmark::kMillisecond);
+
+void showNumbers(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    for (auto _ : state) {
+        auto view = std::make_unique<StartingWeightView>(w.environment());
+        view->resize(1400, 1000);
+        view->show();
+        while (!view->numbers()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(showNumbers)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    PlovikApp::prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_window.reset();
+    return 0;
+}

@@ -1,0 +1,195 @@
+#include "app/charts/ChartWidget.h"
+#include "app/screens/chats/StartingWeightTableModel.h"
+#include "app/screens/chats/StartingWeightView.h"
+#include "app/screens/chats/WhatsInsidePanel.h"
+#include "app/widgets/EmptyPanel.h"
+#include "app/widgets/GlassSegmented.h"
+#include "app/widgets/TextLabels.h"
+#include "tests/app/screens/findings/FindingsFixture.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/core/analysis/AnalysisFixtures.h"
+
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plovik {
+
+namespace {
+
+using namespace test::findingsfixture;
+
+// A main chat of six replies from `start`, its first reply `context` tokens, with a recorded start unless `parts`
+// is empty.
+ChatLog chat(const std::string& file, const char* start, int64_t context, std::vector<StartupLoad::Part> parts) {
+    std::vector<Reply> replies;
+    for (int i = 0; i < 6; ++i)
+        replies.push_back(testing::R(testing::plusMinutes(testing::at(start), i)).id(file + std::to_string(i)).read(
+            context + i * 100));
+    ChatLog out = testing::chatAt(file, std::move(replies));
+    out.startup.parts = std::move(parts);
+    return out;
+}
+
+const std::vector<StartupLoad::Part> kParts = {{StartupLoad::Kind::systemPrompt, "", 40000},
+                                               {StartupLoad::Kind::instructionFile, "/home/me/shop/CLAUDE.md", 8000}};
+
+// Two projects: shop in June and July, api newest, in July; `julyShop` is shop's July median.
+std::shared_ptr<const Analysis> twoProjects(int64_t julyShop = 20000, bool starts = true) {
+    const std::vector<StartupLoad::Part> parts = starts ? kParts : std::vector<StartupLoad::Part>{};
+    std::vector<ChatLog> chats;
+    chats.push_back(chat("-home-me-shop/a.jsonl", "2026-06-10T10:00:00Z", 30000, parts));
+    chats.push_back(chat("-home-me-shop/b.jsonl", "2026-07-10T10:00:00Z", julyShop, parts));
+    chats.push_back(chat("-home-me-api/c.jsonl", "2026-07-20T10:00:00Z", 14000, parts));
+    return std::make_shared<const Analysis>(std::move(chats),
+                                            testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
+}
+
+// One project with a main chat in each of `months` months from January 2020.
+std::shared_ptr<const Analysis> longHistory(int months) {
+    std::vector<ChatLog> chats;
+    for (int m = 0; m < months; ++m) {
+        const std::string when = QDate(2020, 1, 10).addMonths(m).toString(Qt::ISODate).toStdString() + "T10:00:00Z";
+        chats.push_back(chat("-home-me-p" + std::to_string(m) + "/a.jsonl", when.c_str(), 10000 + m, kParts));
+    }
+    return std::make_shared<const Analysis>(std::move(chats),
+                                            testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
+}
+
+void showAt(QWidget& view, int width) {
+    view.resize(width, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+}  // namespace
+
+class StartingWeightViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_screen = std::make_unique<ScreenModels>(); }
+    void cleanup() { m_screen.reset(); }
+
+    void readsUntilTheFirstNumbersArrive() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1200);
+        QVERIFY(view.readingPanel()->isVisible());
+        QVERIFY(!view.monthPanel()->isVisible());
+
+        applyNumbers(*m_screen->insights, twoProjects());
+        QTRY_VERIFY(view.numbers());
+        QVERIFY(!view.readingPanel()->isVisible());
+        QVERIFY(view.monthPanel()->isVisible());
+        QCOMPARE(view.headlineNumber()->text(), QStringLiteral("17K"));  // July: shop 20,000 and api 14,000 halved
+        QCOMPARE(view.headlineCaption()->text(), QStringLiteral("main chats, Jul 2026"));
+        QCOMPARE(view.headlineChange()->text(), QStringLiteral("↓ 43% vs before"));
+        QCOMPARE(view.tableModel()->rowCount(), 3);
+        const QModelIndex first = view.tableModel()->index(0, StartingWeightTableModel::project);
+        QCOMPARE(first.data().toString(), QStringLiteral("api"));
+        QCOMPARE(first.data(Qt::ToolTipRole).toString(), TextLabels::toolTip(QStringLiteral("-home-me-api")));
+        QVERIFY(!(view.tableModel()->flags(first) & (Qt::ItemIsSelectable | Qt::ItemIsEditable)));
+    }
+
+    // The screen shows the old numbers while the new ones are worked out off the GUI thread, then the new ones.
+    void aRebuildKeepsTheContentUntilTheNewRowsArrive() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1200);
+        const std::shared_ptr<const Analysis> before = twoProjects();
+        applyNumbers(*m_screen->insights, before);
+        QTRY_VERIFY(view.numbers());
+
+        applyNumbers(*m_screen->insights, twoProjects(90000));
+        QCOMPARE(view.numbers()->analysis, before);
+        QCOMPARE(view.headlineNumber()->text(), QStringLiteral("17K"));
+        QVERIFY(view.monthPanel()->isVisible());
+        QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
+        QCOMPARE(view.headlineNumber()->text(), QStringLiteral("52K"));
+    }
+
+    void pickingAProjectShowsItsNewestChat() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1400);
+        applyNumbers(*m_screen->insights, twoProjects());
+        QTRY_VERIFY(view.numbers());
+        WhatsInsidePanel* inside = view.whatsInside();
+        GlassSegmented* picker = inside->picker();
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->options().size(), size_t{2});
+        QCOMPARE(picker->selection().toString(), QStringLiteral("-home-me-api"));
+        QVERIFY(inside->captionLabel()->text().startsWith(QStringLiteral("first reply of the newest chat in api, ")));
+
+        const QRectF shop = picker->segments()[1].rect;
+        QTest::mouseClick(picker, Qt::LeftButton, {}, shop.center().toPoint());
+        QCOMPARE(inside->shownIndex(), std::optional<size_t>(1));
+        QCOMPARE(picker->selection().toString(), QStringLiteral("-home-me-shop"));
+        QVERIFY(inside->captionLabel()->text().startsWith(QStringLiteral("first reply of the newest chat in shop, ")));
+        QCOMPARE(inside->numberLabel()->text(), QStringLiteral("20K"));
+
+        // A rebuild that no longer has the picked project falls back to the newest chat.
+        std::vector<ChatLog> chats;
+        chats.push_back(chat("-home-me-api/c.jsonl", "2026-07-20T10:00:00Z", 15000, kParts));
+        applyNumbers(*m_screen->insights, std::make_shared<const Analysis>(std::move(chats)));
+        QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
+        QCOMPARE(inside->shownIndex(), std::optional<size_t>(0));
+        QVERIFY(!picker->isVisible());
+    }
+
+    void withoutRecordedStartsTheInsideIsUnknown() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1200);
+        applyNumbers(*m_screen->insights, twoProjects(20000, false));
+        QTRY_VERIFY(view.numbers());
+        WhatsInsidePanel* inside = view.whatsInside();
+        QVERIFY(inside->emptyState()->isVisible());
+        QVERIFY(!inside->bar()->isVisible());
+        QVERIFY(!inside->chart()->isVisible());
+        QVERIFY(!inside->picker()->isVisible());
+        QCOMPARE(view.tableModel()->rowCount(), 3);  // the starting weights need no recorded start
+    }
+
+    // Side by side from 1300, the month chart as tall as the table beside it allows, within 200 and 480; stacked,
+    // 200.
+    void layoutFollowsThePageWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<bool>("side");
+        QTest::addColumn<int>("chart");  // 0: between the bounds
+        QTest::newRow("1299") << 1299 << 60 << false << 200;
+        QTest::newRow("1300, short table") << 1300 << 2 << true << 200;
+        QTest::newRow("1300, long table") << 1300 << 60 << true << 480;
+        QTest::newRow("1300, middling table") << 1300 << 14 << true << 0;
+    }
+    void layoutFollowsThePageWidth() {
+        QFETCH(int, width);
+        QFETCH(int, months);
+        QFETCH(bool, side);
+        QFETCH(int, chart);
+        StartingWeightView view(*m_screen->environment);
+        applyNumbers(*m_screen->insights, longHistory(months));
+        showAt(view, width);
+        QTRY_VERIFY(view.numbers());
+        QCOMPARE(view.sideBySide(), side);
+        QCOMPARE(view.tableModel()->rowCount(), months);
+        const int height = view.monthChart()->height();
+        if (chart) {
+            QCOMPARE(height, chart);
+        } else {
+            QVERIFY(height > 200 && height < 480);
+            QTRY_COMPARE(view.monthPanel()->height(), view.projectPanel()->height());
+        }
+        if (side) QCOMPARE(view.projectPanel()->width(), 520);
+    }
+
+private:
+    std::unique_ptr<ScreenModels> m_screen;
+};
+
+PLOVIK_APP_TEST(StartingWeightViewTest);
+
+}  // namespace plovik
+
+#include "StartingWeightViewTest.moc"
