@@ -1,9 +1,9 @@
 #include "app/shell/Screens.h"
 
 #include "app/screens/ScreenEnvironment.h"
-#include "app/screens/chats/StartingWeightView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/start/StartingWeightView.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/ScreenPage.h"

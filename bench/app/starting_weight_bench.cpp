@@ -7,8 +7,8 @@
 //
 //   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 3 build/release/bench/starting_weight_bench
 
-#include "app/screens/chats/StartingWeight.h"
-#include "app/screens/chats/StartingWeightView.h"
+#include "app/screens/start/StartingWeight.h"
+#include "app/screens/start/StartingWeightView.h"
 #include "app/shell/PlovikApp.h"
 #include "bench/app/BenchWindow.h"
 

@@ -7,7 +7,7 @@
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "app/screens/ScreenEnvironment.h"
-#include "app/screens/chats/StartingWeightView.h"
+#include "app/screens/start/StartingWeightView.h"
 #include "app/widgets/Backdrop.h"
 #include "core/analysis/Analysis.h"
 #include "core/store/Store.h"

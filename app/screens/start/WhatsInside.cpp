@@ -1,8 +1,8 @@
-#include "app/screens/chats/WhatsInside.h"
+#include "app/screens/start/WhatsInside.h"
 
 #include "app/look/Formatters.h"
 #include "app/look/Palette.h"
-#include "app/screens/chats/StartingWeight.h"
+#include "app/screens/start/StartingWeight.h"
 #include "core/analysis/ChatSummary.h"
 
 #include <QDateTime>

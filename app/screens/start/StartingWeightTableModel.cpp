@@ -1,4 +1,4 @@
-#include "app/screens/chats/StartingWeightTableModel.h"
+#include "app/screens/start/StartingWeightTableModel.h"
 
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"

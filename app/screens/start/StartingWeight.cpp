@@ -1,4 +1,4 @@
-#include "app/screens/chats/StartingWeight.h"
+#include "app/screens/start/StartingWeight.h"
 
 #include "app/look/Formatters.h"
 #include "app/look/Palette.h"

@@ -1,5 +1,5 @@
 #include "app/look/Palette.h"
-#include "app/screens/chats/WhatsInside.h"
+#include "app/screens/start/WhatsInside.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 

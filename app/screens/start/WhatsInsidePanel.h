@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/screens/chats/StartingWeight.h"
-#include "app/screens/chats/WhatsInside.h"
+#include "app/screens/start/StartingWeight.h"
+#include "app/screens/start/WhatsInside.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "app/screens/chats/WhatsInsidePanel.h"
+#include "app/screens/start/WhatsInsidePanel.h"
 
 #include "app/charts/ChartWidget.h"
 #include "app/look/Fonts.h"

@@ -1,4 +1,4 @@
-#include "app/screens/chats/StartingWeightView.h"
+#include "app/screens/start/StartingWeightView.h"
 
 #include "app/charts/ChartWidget.h"
 #include "app/look/Fonts.h"
@@ -7,8 +7,8 @@
 #include "app/platform/AppContext.h"
 #include "app/platform/PoolWork.h"
 #include "app/screens/ScreenEnvironment.h"
-#include "app/screens/chats/StartingWeightTableModel.h"
-#include "app/screens/chats/WhatsInsidePanel.h"
+#include "app/screens/start/StartingWeightTableModel.h"
+#include "app/screens/start/WhatsInsidePanel.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/PanelHeader.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screens/chats/StartingWeight.h"
+#include "app/screens/start/StartingWeight.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 #include "app/look/Palette.h"
-#include "app/screens/chats/StartingWeight.h"
+#include "app/screens/start/StartingWeight.h"
 #include "tests/app/support/AppTest.h"
 
 #include <QTest>
