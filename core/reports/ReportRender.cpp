@@ -56,8 +56,21 @@ std::string pairMarks(const std::string& text, std::string_view mark, std::strin
     return out;
 }
 
+// A cell holds plain text, chat titles and first prompts among it: every character that Markdown or inline HTML
+// would read as formatting, a link, an image or a tag is escaped with a backslash, and line breaks become spaces.
 std::string markdownCell(std::string_view cell) {
-    return replaced(replaced(cell, "|", "\\|"), "\n", " ");
+    static constexpr std::string_view kMarked = "\\`*_[]<>&~|";
+    std::string out;
+    out.reserve(cell.size());
+    for (const char c : cell) {
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+            continue;
+        }
+        if (kMarked.find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 std::string markdownRow(const std::vector<std::string>& cells) {
