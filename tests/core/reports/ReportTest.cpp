@@ -286,11 +286,11 @@ TEST(ReportPercentText, ZeroBelowATenthOneDecimalAndWholePercents) {
 // ---- rendering ----------------------------------------------------------------------------------
 
 std::string style() {
-    return test::readFile(test::testData("reports/style.html"));  // the 621 characters of the page style
+    return test::readFile(test::testData("reports/style.html"));  // the 640 characters of the page style
 }
 
 TEST(ReportRender, AnEmptyReportAndAnEscapedTitle) {
-    ASSERT_EQ(style().size(), 621u);
+    ASSERT_EQ(style().size(), 640u);
     const Report empty{"Q&A <week>", {}};
     EXPECT_EQ(empty.markdown(), "\n");
     EXPECT_EQ(empty.html(), "<!doctype html><html><head><meta charset=\"utf-8\"><title>Q&amp;A &lt;week&gt;" + style() +
