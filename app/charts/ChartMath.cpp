@@ -1,6 +1,6 @@
 #include "app/charts/ChartMath.h"
 
-#include "app/widgets/Formatters.h"
+#include "app/look/Formatters.h"
 
 #include <QDateTime>
 

@@ -2,9 +2,9 @@
 
 #include "app/charts/ChartMath.h"
 #include "app/charts/MiniChart.h"
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Shapes.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
 
 #include <QImage>
 #include <QMouseEvent>

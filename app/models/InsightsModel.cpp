@@ -1,6 +1,6 @@
 #include "app/models/InsightsModel.h"
 
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
 #include "core/common/Saturating.h"
 #include "core/store/Store.h"
 

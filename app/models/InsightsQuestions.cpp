@@ -2,8 +2,8 @@
 // (or the rebuild) can run them on the thread pool; the model's members call them with its own state.
 #include "app/models/InsightsModel.h"
 
-#include "app/models/PoolWork.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PoolWork.h"
 #include "core/common/Saturating.h"
 
 #include <QtConcurrent/QtConcurrentRun>

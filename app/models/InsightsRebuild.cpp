@@ -1,12 +1,12 @@
 // The rebuild, the recompute and the reload of the nudge state: the heavy work on the thread pool, applied on the GUI
 // thread in one go.
-#include "app/models/FolderAccess.h"
 #include "app/models/InsightsModel.h"
-#include "app/models/LocalPath.h"
 #include "app/models/Money.h"
-#include "app/models/PoolWork.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/LocalPath.h"
+#include "app/platform/PoolWork.h"
+#include "app/platform/PreferenceKeys.h"
 #include "core/nudges/NudgeConfig.h"
 #include "core/store/Store.h"
 

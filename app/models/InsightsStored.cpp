@@ -4,9 +4,9 @@
 // copied to "<key>.unreadable" before it is first overwritten or removed (Preferences::replaceJson).
 #include "app/models/InsightsModel.h"
 
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "core/common/Errors.h"
 #include "core/common/JSONValue.h"
 

@@ -1,12 +1,12 @@
 // The summary for Claude: the file in the .claude folder, kept current after every rebuild and recompute, and the
 // request text put on the clipboard.
-#include "app/models/FolderAccess.h"
 #include "app/models/InsightsModel.h"
-#include "app/models/LocalPath.h"
-#include "app/models/PoolWork.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/LocalPath.h"
+#include "app/platform/PoolWork.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "core/reports/CommentarySummary.h"
 
 #include <QFile>

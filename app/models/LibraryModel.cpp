@@ -1,11 +1,11 @@
 #include "app/models/LibraryModel.h"
 
-#include "app/models/FolderAccess.h"
-#include "app/models/LocalPath.h"
-#include "app/models/PoolWork.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/LocalPath.h"
+#include "app/platform/PoolWork.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // LibraryModel: scans.
 
-#include "app/models/FolderAccess.h"
 #include "app/models/LibraryModel.h"
-#include "app/models/LocalPath.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/LocalPath.h"
 #include "core/store/Scanner.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/models/Money.h"
 
-#include "app/widgets/Formatters.h"
+#include "app/look/Formatters.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "app/models/Navigator.h"
 
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 
 #include <utility>
 

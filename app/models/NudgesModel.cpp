@@ -1,9 +1,9 @@
 #include "app/models/NudgesModel.h"
 
-#include "app/models/FolderAccess.h"
-#include "app/models/LocalPath.h"
-#include "app/models/Preferences.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/LocalPath.h"
+#include "app/platform/Preferences.h"
 
 #include <QDir>
 #include <QFile>

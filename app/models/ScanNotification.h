@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/Money.h"
-#include "app/models/Notifier.h"
+#include "app/platform/Notifier.h"
 #include "core/analysis/PeriodSummary.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/models/ScheduledScans.h"
 
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "core/store/ScanSchedule.h"
 
 #include <QPointer>

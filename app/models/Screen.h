@@ -36,7 +36,7 @@ inline std::optional<Screen> screenFromRaw(std::string_view raw) {
 std::optional<Screen> screenFromRaw(QStringView raw);
 
 QString title(Screen screen);
-// The symbol of its tab (app/widgets/Symbols).
+// The symbol of its tab (app/look/Symbols).
 QString symbol(Screen screen);
 // The help page that the top bar's help button opens while the screen is shown.
 QString helpTopic(Screen screen);

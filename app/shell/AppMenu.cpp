@@ -1,6 +1,6 @@
 #include "app/shell/AppMenu.h"
 
-#include "app/shell/CommandBus.h"
+#include "app/platform/CommandBus.h"
 
 #include <QAction>
 #include <QApplication>

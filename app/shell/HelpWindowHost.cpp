@@ -1,13 +1,13 @@
 #include "app/shell/HelpWindowHost.h"
 
-#include "app/help/HelpTopic.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/SingleInstance.h"
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Symbols.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Symbols.h"
+#include "app/models/HelpTopic.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/SingleInstance.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QEvent>

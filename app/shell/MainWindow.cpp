@@ -1,16 +1,16 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/look/Palette.h"
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/RootView.h"
 #include "app/shell/TopBar.h"
 #include "app/shell/WindowFrame.h"
-#include "app/widgets/Palette.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/ScreenEnvironment.h"
+#include "app/screens/ScreenEnvironment.h"
 
 #include <QRect>
 #include <QWidget>

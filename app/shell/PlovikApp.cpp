@@ -1,11 +1,11 @@
 #include "app/shell/PlovikApp.h"
 
-#include "app/shell/AppContext.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/SingleInstance.h"
 #include "app/shell/HelpWindowHost.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/SingleInstance.h"
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "app/shell/Screens.h"
 
-#include "app/dashboard/DashboardView.h"
-#include "app/dashboard/FindingsView.h"
-#include "app/shell/ScreenEnvironment.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/dashboard/DashboardView.h"
+#include "app/screens/findings/FindingsView.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/ScreenPage.h"

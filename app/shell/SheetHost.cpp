@@ -1,6 +1,6 @@
 #include "app/shell/SheetHost.h"
 
-#include "app/widgets/Palette.h"
+#include "app/look/Palette.h"
 #include "app/widgets/SoftShadow.h"
 
 #include <QApplication>

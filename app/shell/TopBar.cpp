@@ -1,14 +1,14 @@
 #include "app/shell/TopBar.h"
 
-#include "app/help/HelpButton.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Symbols.h"
 #include "app/models/Navigator.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
 #include "app/shell/TrafficLights.h"
-#include "app/widgets/Fonts.h"
 #include "app/widgets/GlassSegmented.h"
-#include "app/widgets/Palette.h"
+#include "app/widgets/HelpButton.h"
 #include "app/widgets/SoftShadow.h"
-#include "app/widgets/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

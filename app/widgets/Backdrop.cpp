@@ -1,6 +1,6 @@
 #include "app/widgets/Backdrop.h"
 
-#include "app/widgets/Palette.h"
+#include "app/look/Palette.h"
 
 #include <QLinearGradient>
 #include <QPainter>

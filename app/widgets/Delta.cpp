@@ -1,7 +1,7 @@
 #include "app/widgets/Delta.h"
 
-#include "app/widgets/Formatters.h"
-#include "app/widgets/Palette.h"
+#include "app/look/Formatters.h"
+#include "app/look/Palette.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "app/widgets/EmptyPanel.h"
 
-#include "app/widgets/Fonts.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassPillButton.h"
-#include "app/widgets/Palette.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 

@@ -1,7 +1,7 @@
 #include "app/widgets/GlassIconButton.h"
 
-#include "app/widgets/Palette.h"
-#include "app/widgets/Symbols.h"
+#include "app/look/Palette.h"
+#include "app/look/Symbols.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QPainter>

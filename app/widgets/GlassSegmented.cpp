@@ -1,11 +1,11 @@
 #include "app/widgets/GlassSegmented.h"
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Shapes.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
+#include "app/look/Symbols.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spring.h"
-#include "app/widgets/Symbols.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "app/widgets/InlineMarkdown.h"
 
-#include "app/widgets/Fonts.h"
+#include "app/look/Fonts.h"
 
 namespace plovik::InlineMarkdown {
 

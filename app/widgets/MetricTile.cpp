@@ -1,10 +1,10 @@
 #include "app/widgets/MetricTile.h"
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Shapes.h"
-#include "app/widgets/Sparkline.h"
-#include "app/widgets/Symbols.h"
+#include "app/charts/Sparkline.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
+#include "app/look/Symbols.h"
 #include "app/widgets/TrailingShare.h"
 #include "app/widgets/UnknownText.h"
 

@@ -1,11 +1,11 @@
 #include "app/widgets/PanelHeader.h"
 
-#include "app/help/HelpButton.h"
-#include "app/shell/AppContext.h"
-#include "app/widgets/Palette.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
+#include "app/look/Symbols.h"
+#include "app/platform/AppContext.h"
+#include "app/widgets/HelpButton.h"
 #include "app/widgets/SectionLabel.h"
-#include "app/widgets/Shapes.h"
-#include "app/widgets/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "app/widgets/PanelStyle.h"
 
-#include "app/widgets/Palette.h"
-#include "app/widgets/Shapes.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
 
 #include <QGridLayout>
 #include <QPainter>

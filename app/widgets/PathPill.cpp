@@ -1,9 +1,9 @@
 #include "app/widgets/PathPill.h"
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Shapes.h"
-#include "app/widgets/Symbols.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
+#include "app/look/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "app/widgets/ScanProgressPanel.h"
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Formatters.h"
+#include "app/look/Fonts.h"
+#include "app/look/Formatters.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
 #include "app/widgets/GlassCard.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Shapes.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 

@@ -1,8 +1,8 @@
 #include "app/widgets/ScreenHero.h"
 
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
 #include "app/widgets/Badge.h"
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/widgets/SectionLabel.h"
 
-#include "app/widgets/Fonts.h"
+#include "app/look/Fonts.h"
 #include "app/widgets/TextLabels.h"
 
 namespace plovik {

@@ -1,7 +1,7 @@
 #include "app/widgets/StatusLinePreview.h"
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
 #include "core/common/Saturating.h"
 
 #include <QFontMetricsF>

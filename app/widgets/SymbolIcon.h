@@ -6,7 +6,7 @@
 
 namespace plovik {
 
-// One symbol (app/widgets/Symbols) drawn centred in a fixed square, at a size and colour, optionally faded: the
+// One symbol (app/look/Symbols) drawn centred in a fixed square, at a size and colour, optionally faded: the
 // symbols that panels show as pictures rather than as buttons.
 class SymbolIcon : public QWidget {
     Q_OBJECT

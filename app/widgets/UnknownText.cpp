@@ -1,6 +1,6 @@
 #include "app/widgets/UnknownText.h"
 
-#include "app/widgets/Palette.h"
+#include "app/look/Palette.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QCoreApplication>

@@ -10,13 +10,13 @@
 //   cp /tmp/store1m.sqlite /tmp/copy.sqlite
 //   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 2-7 build/release/bench/app_bench
 
-#include "app/models/FolderAccess.h"
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PlovikApp.h"
 #include "app/shell/RootView.h"

@@ -2,8 +2,8 @@
 // points) from its specs into chart widgets and painting it once into an image, offscreen (target under 30 ms), and
 // the same for a row of eight metric tiles with trend lines.
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
 #include "tests/app/support/ChartGallery.h"
 
 #include <benchmark/benchmark.h>

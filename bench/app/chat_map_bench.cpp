@@ -1,7 +1,7 @@
 // The chat map's work per change and per pointer move: building its chart from 5,000 chats, and finding the dot
 // nearest the pointer among their 5,000 pixel positions (target under 5 ms for both together).
 
-#include "app/dashboard/ChatMap.h"
+#include "app/screens/dashboard/ChatMap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 //
 //   PLOVIK_STORE=/tmp/store1m.sqlite taskset -c 3 build/release/bench/dashboard_bench
 
-#include "app/dashboard/DashboardView.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/dashboard/DashboardView.h"
 #include "app/shell/PlovikApp.h"
 #include "bench/app/BenchWindow.h"
 

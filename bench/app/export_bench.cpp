@@ -5,9 +5,9 @@
 //
 //   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 3 build/release/bench/export_bench --benchmark_min_time=3
 
-#include "app/dashboard/PdfWriter.h"
-#include "app/dashboard/ReportExport.h"
-#include "app/widgets/Fonts.h"
+#include "app/look/Fonts.h"
+#include "app/screens/export/PdfWriter.h"
+#include "app/screens/export/ReportExport.h"
 #include "bench/corpus/BenchStore.h"
 #include "core/analysis/Analysis.h"
 #include "core/findings/FindingRules.h"

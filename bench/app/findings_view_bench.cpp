@@ -7,10 +7,10 @@
 //
 //   PLOVIK_STORE=/tmp/store1m.sqlite taskset -c 3 build/release/bench/findings_view_bench
 
-#include "app/dashboard/FindingPanel.h"
-#include "app/dashboard/FindingsView.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/findings/FindingPanel.h"
+#include "app/screens/findings/FindingsView.h"
 #include "app/shell/PlovikApp.h"
 #include "bench/app/BenchWindow.h"
 

@@ -1,7 +1,7 @@
 // One call of the screen formatters, as a repaint of the chats table makes a few hundred of them: a token count
 // and a dollar amount (target under 0.5 µs each) and a date with its time (under 3 µs), in en_US.
 
-#include "app/widgets/Formatters.h"
+#include "app/look/Formatters.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,10 +8,10 @@
 // the refresh makes (the folders, each folder's numbers, the newest run) are then timed again on their own.
 
 #include "app/models/LibraryModel.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/models/Preferences.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/Clock.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/Clock.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "tests/app/support/TestPlatform.h"
 
 #include <QApplication>

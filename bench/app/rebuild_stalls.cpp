@@ -6,11 +6,11 @@
 // later runs stand just after the newest reply, so the periods hold the store's last days. The summary file is
 // written into a temporary .claude folder, as it would be for a user who chose one.
 
-#include "app/models/FolderAccess.h"
 #include "app/models/InsightsModel.h"
-#include "app/models/PoolWork.h"
-#include "app/models/PreferenceKeys.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/PoolWork.h"
+#include "app/platform/PreferenceKeys.h"
 #include "bench/app/BenchWindow.h"
 #include "core/store/Store.h"
 

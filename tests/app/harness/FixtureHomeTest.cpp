@@ -1,5 +1,5 @@
 #include "app/models/Marker.h"
-#include "app/models/Preferences.h"
+#include "app/platform/Preferences.h"
 #include "core/logs/PlanLimits.h"
 #include "core/nudges/NudgeConfig.h"
 #include "core/nudges/NudgeInstaller.h"

@@ -3,7 +3,7 @@
 // "failed: <reason>". With --stay, a first copy keeps running and prints "activated" for each later start.
 // Exits 0 unless the start failed.
 
-#include "app/shell/SingleInstance.h"
+#include "app/platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "tests/app/shots/ChromeShots.h"
 
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
 #include "app/models/Navigator.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/MainWindow.h"
@@ -7,8 +9,6 @@
 #include "app/shell/TopBar.h"
 #include "app/shell/TrafficLights.h"
 #include "app/widgets/Backdrop.h"
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
 
 #include <QEvent>
 #include <QMenu>

@@ -1,9 +1,9 @@
 #include "tests/app/shots/ExportShots.h"
 
-#include "app/dashboard/PdfWriter.h"
-#include "app/dashboard/ReportExport.h"
-#include "app/shell/AppContext.h"
-#include "app/shell/QtDialogs.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/QtDialogs.h"
+#include "app/screens/export/PdfWriter.h"
+#include "app/screens/export/ReportExport.h"
 #include "app/widgets/Backdrop.h"
 #include "core/analysis/Analysis.h"
 #include "core/findings/FindingRules.h"

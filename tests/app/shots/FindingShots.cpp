@@ -1,10 +1,10 @@
 #include "tests/app/shots/FindingShots.h"
 
-#include "app/dashboard/AdvicePanel.h"
-#include "app/dashboard/FindingPanel.h"
 #include "app/models/Money.h"
 #include "app/models/Period.h"
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
+#include "app/screens/findings/AdvicePanel.h"
+#include "app/screens/findings/FindingPanel.h"
 #include "app/widgets/Backdrop.h"
 #include "core/analysis/Analysis.h"
 #include "core/findings/FindingRules.h"

@@ -3,9 +3,9 @@
 // writes DIR/NAME-WIDTHxHEIGHT.png (DIR defaults to build/screenshots). Without names it takes every shot. Run it
 // under a display, or a virtual one: scripts/screenshots.sh.
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Symbols.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Symbols.h"
 #include "core/common/FileSizeSignal.h"
 #include "tests/app/shots/Shots.h"
 #include "tests/app/support/FixtureHome.h"

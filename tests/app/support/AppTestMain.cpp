@@ -1,8 +1,8 @@
 // main() of every app test executable (see AppTest.h).
 
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Symbols.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Symbols.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/app/support/IsolatedEnvironment.h"

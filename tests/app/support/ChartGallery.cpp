@@ -1,11 +1,11 @@
 #include "tests/app/support/ChartGallery.h"
 
 #include "app/charts/ChartWidget.h"
-#include "app/widgets/Fonts.h"
-#include "app/widgets/Formatters.h"
+#include "app/look/Fonts.h"
+#include "app/look/Formatters.h"
+#include "app/look/Palette.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/MetricTile.h"
-#include "app/widgets/Palette.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "tests/app/support/FixtureHome.h"
 
-#include "app/models/FolderAccess.h"
 #include "app/models/Marker.h"
-#include "app/models/Preferences.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/Preferences.h"
 #include "bench/corpus/CorpusWriter.h"
 #include "core/logs/ChatLog.h"
 #include "core/nudges/NudgeInstaller.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
 #include "core/common/Instant.h"
 #include "tests/app/support/TestClock.h"
 #include "tests/app/support/TestPlatform.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
 #include "core/logs/ClaudeCodeReader.h"
 #include "core/store/Scanner.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/Clock.h"
+#include "app/platform/Clock.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppContext.h"
+#include "app/platform/AppContext.h"
 
 #include <deque>
 #include <optional>

@@ -1,5 +1,5 @@
+#include "app/look/Palette.h"
 #include "app/widgets/Delta.h"
-#include "app/widgets/Palette.h"
 #include "tests/app/support/AppTest.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "app/charts/MiniChart.h"
-#include "app/widgets/Fonts.h"
+#include "app/charts/Sparkline.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
 #include "app/widgets/MetricTile.h"
-#include "app/widgets/Palette.h"
-#include "app/widgets/Sparkline.h"
 #include "app/widgets/UnknownText.h"
 #include "tests/app/support/AppTest.h"
 

@@ -1,0 +1,151 @@
+#include "app/look/Formatters.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace plovik {
+
+namespace {
+
+const QString kDash = QStringLiteral("\u2014");
+
+QString fromUnicode(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// ICU's best patterns for the two skeletons, made once per locale and thread: formatters are not safe to share
+// between threads, and building one takes far longer than formatting with it.
+class DateFormats {
+public:
+    const icu::SimpleDateFormat* day(const std::string& locale) {
+        refresh(locale);
+        return m_day.get();
+    }
+    const icu::SimpleDateFormat* dateTime(const std::string& locale) {
+        refresh(locale);
+        return m_dateTime.get();
+    }
+
+private:
+    void refresh(const std::string& locale) {
+        // The default zone can change while the program runs (tests set it); a formatter keeps the zone it was
+        // made with, so both are compared on every call.
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+        if (locale == m_locale && m_zone && *zone == *m_zone) return;
+        m_locale = locale;
+        m_zone.reset(zone->clone());
+        const icu::Locale icuLocale(locale.c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+        m_day = make(generator.get(), icuLocale, u"MMMd", zone.get());
+        m_dateTime = make(generator.get(), icuLocale, u"MMMdjmm", zone.get());
+    }
+
+    static std::unique_ptr<icu::SimpleDateFormat> make(icu::DateTimePatternGenerator* generator,
+                                                       const icu::Locale& locale, const char16_t* skeleton,
+                                                       const icu::TimeZone* zone) {
+        if (generator == nullptr) return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_FAILURE(status)) return nullptr;
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status)) return nullptr;
+        format->setTimeZone(*zone);
+        return format;
+    }
+
+    std::string m_locale;
+    std::unique_ptr<icu::TimeZone> m_zone;
+    std::unique_ptr<icu::SimpleDateFormat> m_day;
+    std::unique_ptr<icu::SimpleDateFormat> m_dateTime;
+};
+
+QString formatDate(int64_t micros, bool withTime) {
+    thread_local DateFormats formats;
+    const std::string locale = userLocale().name().toStdString();
+    const icu::SimpleDateFormat* format = withTime ? formats.dateTime(locale) : formats.day(locale);
+    if (format == nullptr) return {};
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(static_cast<double>(micros) / 1000.0), text);
+    return fromUnicode(text);
+}
+
+}  // namespace
+
+QLocale userLocale() {
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString localeNumber(double x, int decimals) {
+    return userLocale().toString(x, 'f', decimals);
+}
+
+QString roundedText(double x) {
+    const double rounded = std::round(x);  // halves away from zero
+    if (!std::isfinite(rounded)) return QString::number(rounded);
+    // Beyond 2^63 no whole number differs from the double's own digits; clamp rather than overflow.
+    constexpr double kLimit = 9.2233720368547748e18;
+    const int64_t whole = rounded >= kLimit    ? std::numeric_limits<int64_t>::max()
+                          : rounded <= -kLimit ? std::numeric_limits<int64_t>::min()
+                                               : static_cast<int64_t>(rounded);
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, whole);
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+}
+
+QString formatTokens(std::optional<int64_t> tokens) {
+    if (!tokens) return kDash;
+    const int64_t n = *tokens;
+    if (n < 1'000) {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+        return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+    }
+    // Each coarser form takes over exactly where the finer one would round up to "10.0K", "1000K" or "10.0M".
+    const double value = static_cast<double>(n);
+    if (n < 9'950) return localeNumber(value / 1e3, 1) + u'K';
+    if (n < 999'500) return localeNumber(value / 1e3, 0) + u'K';
+    if (n < 9'950'000) return localeNumber(value / 1e6, 1) + u'M';
+    return localeNumber(value / 1e6, 0) + u'M';
+}
+
+QString formatInteger(int64_t value) {
+    return userLocale().toString(static_cast<qlonglong>(value));
+}
+
+QString formatUSD(std::optional<double> dollars) {
+    if (!dollars) return kDash;
+    return u'$' + localeNumber(*dollars, std::fabs(*dollars) >= 100 ? 0 : 2);
+}
+
+QString formatPercent(std::optional<double> fraction) {
+    if (!fraction) return kDash;
+    return localeNumber(*fraction * 100, 0) + u'%';
+}
+
+QString formatMinutes(double minutes) {
+    if (minutes < 60) return roundedText(minutes) + QStringLiteral(" min");
+    if (minutes < 2'880) return localeNumber(minutes / 60, 1) + QStringLiteral(" h");
+    return roundedText(minutes / 1'440) + QStringLiteral(" days");
+}
+
+QString formatDay(int64_t micros) {
+    return formatDate(micros, false);
+}
+
+QString formatDateTime(int64_t micros) {
+    return formatDate(micros, true);
+}
+
+}  // namespace plovik

@@ -1,0 +1,417 @@
+#include "app/platform/Preferences.h"
+
+#include "app/platform/Clock.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Errors.h"
+#include "core/common/Json.h"
+#include "core/common/JsonFileWriter.h"
+#include "core/common/RegularFile.h"
+
+#include <QFile>
+
+#include <fmt/core.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace plovik {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDataKey = "$data";
+constexpr std::string_view kDateKey = "$date";
+constexpr mode_t kFileMode = 0600;
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "plovik: %s\n", line.c_str());
+}
+
+// The shortest text that reads back as the same double, with ".0" added where it would read back as a whole
+// number, so that a real stays a real through the file.
+std::string realText(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string text(buffer, end);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::optional<double> finiteNumber(const JsonNode& node) {
+    double value = node.number;
+    if (node.kind == JsonKind::Int) return static_cast<double>(node.integer);
+    if (node.kind == JsonKind::BigInt) {
+        const auto [end, error] = std::from_chars(node.text.data(), node.text.data() + node.text.size(), value);
+        if (error != std::errc() || end != node.text.data() + node.text.size()) return std::nullopt;
+    }
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// {"$data": base64} or {"$date": seconds}, with no other member.
+std::optional<PreferenceValue> taggedValue(JsonRef object) {
+    if (object.children().size() != 1) return std::nullopt;
+    const JsonRef member = *object.children().begin();
+    if (member.key() == kDataKey && member.isString()) {
+        const QByteArray text(member.node()->text.data(), static_cast<qsizetype>(member.node()->text.size()));
+        auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) return PreferenceValue::data(*decoded);
+    }
+    if (member.key() == kDateKey && member.isNumber())
+        if (const std::optional<double> seconds = finiteNumber(*member.node()))
+            return PreferenceValue::date(Instant::fromSeconds(*seconds));
+    return std::nullopt;
+}
+
+std::string utcStamp(Instant now) {
+    const time_t seconds = static_cast<time_t>(now.micros / 1'000'000);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    return fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                       utc.tm_min, utc.tm_sec);
+}
+
+}  // namespace
+
+// ---- PreferenceValue -------------------------------------------------------------------------------------------
+
+PreferenceValue PreferenceValue::boolean(bool value) {
+    return PreferenceValue(std::in_place_type<bool>, value);
+}
+PreferenceValue PreferenceValue::integer(int64_t value) {
+    return PreferenceValue(std::in_place_type<int64_t>, value);
+}
+PreferenceValue PreferenceValue::real(double value) {
+    // The null is passed as a value: clang does not count the recursive JSONValue as default-constructible at this
+    // point, so an in-place construction without arguments does not compile with it.
+    if (!std::isfinite(value)) return PreferenceValue(std::in_place_type<JSONValue>, JSONValue());
+    return PreferenceValue(std::in_place_type<double>, value);
+}
+PreferenceValue PreferenceValue::text(QString value) {
+    return PreferenceValue(std::in_place_type<QString>, std::move(value));
+}
+PreferenceValue PreferenceValue::data(QByteArray value) {
+    return PreferenceValue(std::in_place_type<QByteArray>, std::move(value));
+}
+PreferenceValue PreferenceValue::date(Instant value) {
+    return PreferenceValue(std::in_place_type<Instant>, value);
+}
+
+std::optional<bool> PreferenceValue::asBoolean() const {
+    if (const bool* value = std::get_if<bool>(&m_payload)) return *value;
+    return std::nullopt;
+}
+
+std::optional<int64_t> PreferenceValue::asInteger() const {
+    if (const int64_t* value = std::get_if<int64_t>(&m_payload)) return *value;
+    if (const double* value = std::get_if<double>(&m_payload))
+        // 2^63 itself is a double but no int64_t, hence the strict bound above.
+        if (std::trunc(*value) == *value && *value >= -9223372036854775808.0 && *value < 9223372036854775808.0)
+            return static_cast<int64_t>(*value);
+    return std::nullopt;
+}
+
+std::optional<double> PreferenceValue::asNumber() const {
+    if (const int64_t* value = std::get_if<int64_t>(&m_payload)) return static_cast<double>(*value);
+    if (const double* value = std::get_if<double>(&m_payload)) return *value;
+    return std::nullopt;
+}
+
+std::optional<QString> PreferenceValue::asText() const {
+    if (const QString* value = std::get_if<QString>(&m_payload)) return *value;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> PreferenceValue::asData() const {
+    if (const QByteArray* value = std::get_if<QByteArray>(&m_payload)) return *value;
+    return std::nullopt;
+}
+
+std::optional<Instant> PreferenceValue::asDate() const {
+    if (const Instant* value = std::get_if<Instant>(&m_payload)) return *value;
+    return std::nullopt;
+}
+
+JSONValue PreferenceValue::toJson() const {
+    switch (type()) {
+        case Type::boolean:
+            return JSONValue::boolean(std::get<bool>(m_payload));
+        case Type::integer:
+            return JSONValue::integer(std::get<int64_t>(m_payload));
+        case Type::real:
+            return JSONValue::numberText(realText(std::get<double>(m_payload)));
+        case Type::text:
+            return JSONValue::string(std::get<QString>(m_payload).toStdString());
+        case Type::data:
+            return JSONValue::object(
+                {{std::string(kDataKey), JSONValue::string(std::get<QByteArray>(m_payload).toBase64().toStdString())}});
+        case Type::date:
+            return JSONValue::object(
+                {{std::string(kDateKey), JSONValue::number(std::get<Instant>(m_payload).seconds())}});
+        case Type::other:
+            break;
+    }
+    return std::get<JSONValue>(m_payload);
+}
+
+PreferenceValue PreferenceValue::fromJson(JsonRef json) {
+    switch (json.kind()) {
+        case JsonKind::Bool:
+            return boolean(json.node()->boolean);
+        case JsonKind::Int:
+            return integer(json.node()->integer);
+        case JsonKind::BigInt:
+        case JsonKind::Double:
+            if (const std::optional<double> number = finiteNumber(*json.node())) return real(*number);
+            break;
+        case JsonKind::String:
+            return text(QString::fromUtf8(json.node()->text.data(), static_cast<qsizetype>(json.node()->text.size())));
+        case JsonKind::Object:
+            if (std::optional<PreferenceValue> tagged = taggedValue(json)) return *std::move(tagged);
+            break;
+        case JsonKind::Array:
+        case JsonKind::Null:
+            break;
+    }
+    return PreferenceValue(std::in_place_type<JSONValue>, JSONValue::fromDecoded(json));
+}
+
+// ---- Preferences -----------------------------------------------------------------------------------------------
+
+Preferences::Preferences(std::filesystem::path file, const Clock& clock, QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_clock(clock) {
+    load();
+}
+
+Preferences::~Preferences() = default;  // the writer finishes the last write
+
+QString Preferences::name(const PreferenceKey& key) {
+    return QString::fromLatin1(key.name.data(), static_cast<qsizetype>(key.name.size()));
+}
+
+void Preferences::load() {
+    std::optional<std::string> bytes;
+    try {
+        bytes = readWholeFileIfPresent(m_file);
+    } catch (const FileError& error) {
+        m_state = FileState::unreadable;
+        say(fmt::format("cannot read the preferences {} ({}); using the defaults and leaving the file alone",
+                        m_file.string(), error.systemMessage()));
+        return;
+    }
+    if (!bytes) return;
+    JsonDecoder decoder;
+    const JsonRef root = decoder.decode(*bytes);
+    if (!root.isObject()) {
+        m_state = FileState::unparsable;
+        say(
+            fmt::format("the preferences {} are not a JSON object; using the defaults (the file is kept aside at "
+                        "the first change)",
+                        m_file.string()));
+        return;
+    }
+    for (const JsonRef member : root.children())
+        m_values.insert_or_assign(QString::fromUtf8(member.key().data(), static_cast<qsizetype>(member.key().size())),
+                                  PreferenceValue::fromJson(member));
+}
+
+// Writes the texts it is given, in order, on a thread of its own; a text given while another waits replaces it, as
+// the later text holds every change the earlier one did.
+class Preferences::Writer {
+public:
+    Writer(fs::path file, bool unparsable) : m_file(std::move(file)), m_unparsable(unparsable) {}
+
+    ~Writer() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();  // after writing what waits
+    }
+
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // `stamp` names the copy of an unparsable file, should this write be the one that moves it aside.
+    void post(std::string text, std::string stamp) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending = Job{std::move(text), std::move(stamp)};
+            ++m_posted;
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+
+    void flush() {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_finished == m_posted; });
+    }
+
+private:
+    struct Job {
+        std::string text;
+        std::string stamp;
+    };
+
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_pending || m_stopping; });
+            if (!m_pending) return;
+            const Job job = *std::move(m_pending);
+            m_pending.reset();
+            const uint64_t upTo = m_posted;
+            lock.unlock();
+            write(job);
+            lock.lock();
+            m_finished = upTo;
+            m_done.notify_all();
+        }
+    }
+
+    void write(const Job& job) {
+        if (m_unparsable) {
+            if (!moveUnparsableAside(job.stamp)) return;
+            m_unparsable = false;
+        }
+        try {
+            std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
+            fs::create_directories(m_file.parent_path(), ignored);
+            AtomicFile::write(m_file, job.text, kFileMode);
+        } catch (const Error& error) {
+            say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
+        }
+    }
+
+    bool moveUnparsableAside(const std::string& stamp) {
+        const std::string stem = m_file.string() + ".unreadable-" + stamp;
+        fs::path aside = stem;
+        try {
+            for (int n = 2; pathExists(aside); ++n) aside = stem + "-" + std::to_string(n);
+        } catch (const FileError&) {
+            return false;
+        }
+        if (std::rename(m_file.c_str(), aside.c_str()) != 0) {
+            say(fmt::format("cannot move the unreadable preferences {} aside ({}); not writing over them",
+                            m_file.string(), std::generic_category().message(errno)));
+            return false;
+        }
+        say(fmt::format("kept the unreadable preferences as {}", aside.string()));
+        return true;
+    }
+
+    const fs::path m_file;
+    bool m_unparsable;  // the writing thread's alone once it runs
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::optional<Job> m_pending;
+    uint64_t m_posted = 0;
+    uint64_t m_finished = 0;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+void Preferences::save() {
+    if (m_state == FileState::unreadable) return;
+    JSONValue::Object members;
+    for (const auto& [key, value] : m_values) members.emplace_back(key.toStdString(), value.toJson());
+    std::string text;
+    try {
+        text = JsonFileWriter::text(JSONValue::object(std::move(members)), {.finalLineFeed = true});
+    } catch (const Error& error) {
+        say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
+        return;
+    }
+    if (!m_writer) m_writer = std::make_unique<Writer>(m_file, m_state == FileState::unparsable);
+    m_writer->post(std::move(text), utcStamp(m_clock.now()));
+}
+
+void Preferences::flush() {
+    if (m_writer) m_writer->flush();
+}
+
+std::optional<PreferenceValue> Preferences::value(const QString& key) const {
+    const auto found = m_values.find(key);
+    if (found == m_values.end()) return std::nullopt;
+    return found->second;
+}
+
+const PreferenceValue* Preferences::find(const PreferenceKey& key) const {
+    const auto found = m_values.find(name(key));
+    return found == m_values.end() ? nullptr : &found->second;
+}
+
+void Preferences::set(const QString& key, PreferenceValue value) {
+    const auto found = m_values.find(key);
+    if (found != m_values.end() && found->second == value) return;
+    m_values.insert_or_assign(key, std::move(value));
+    save();
+    emit changed(key);
+}
+
+void Preferences::remove(const QString& key) {
+    if (m_values.erase(key) == 0) return;
+    save();
+    emit changed(key);
+}
+
+bool Preferences::boolean(const PreferenceKey& key) const {
+    const PreferenceValue* stored = find(key);
+    const std::optional<bool> value = stored ? stored->asBoolean() : std::nullopt;
+    return value.value_or(key.defaultBoolean());
+}
+
+bool Preferences::switchOn(const PreferenceKey& key) const {
+    const PreferenceValue* stored = find(key);
+    if (!stored) return key.defaultBoolean();
+    if (stored->asBoolean() == false || stored->asNumber() == 0.0) return false;
+    return true;
+}
+
+QString Preferences::text(const PreferenceKey& key) const {
+    const PreferenceValue* stored = find(key);
+    if (std::optional<QString> value = stored ? stored->asText() : std::nullopt) return *std::move(value);
+    return QString::fromUtf8(key.defaultText().data(), static_cast<qsizetype>(key.defaultText().size()));
+}
+
+int64_t Preferences::integer(const PreferenceKey& key) const {
+    const PreferenceValue* stored = find(key);
+    const std::optional<int64_t> value = stored ? stored->asInteger() : std::nullopt;
+    return value.value_or(key.defaultInteger());
+}
+
+std::optional<Instant> Preferences::date(const PreferenceKey& key) const {
+    const PreferenceValue* stored = find(key);
+    return stored ? stored->asDate() : std::nullopt;
+}
+
+std::optional<QByteArray> Preferences::data(const PreferenceKey& key) const {
+    const PreferenceValue* stored = find(key);
+    return stored ? stored->asData() : std::nullopt;
+}
+
+void Preferences::replaceJson(const PreferenceKey& key, std::optional<QByteArray> json,
+                              const std::function<bool(const QByteArray&)>& readable) {
+    if (const PreferenceValue* stored = find(key)) {
+        const std::optional<QByteArray> bytes = stored->asData();
+        const bool keep = !bytes || !readable(*bytes);
+        const bool unchanged = json && bytes == json;
+        if (keep && !unchanged) set(name(key) + QStringLiteral(".unreadable"), *stored);
+    }
+    if (json)
+        set(key, PreferenceValue::data(*std::move(json)));
+    else
+        remove(key);
+}
+
+}  // namespace plovik

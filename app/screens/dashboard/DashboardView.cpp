@@ -1,0 +1,427 @@
+#include "app/screens/dashboard/DashboardView.h"
+
+#include "app/charts/ChartWidget.h"
+#include "app/look/Palette.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Money.h"
+#include "app/models/Navigator.h"
+#include "app/platform/AppContext.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/dashboard/ChatMapPanel.h"
+#include "app/screens/dashboard/DashboardTiles.h"
+#include "app/screens/dashboard/DollarTrendPanel.h"
+#include "app/screens/dashboard/WhereItWentPanel.h"
+#include "app/screens/export/ExportReportButton.h"
+#include "app/screens/export/ReportExport.h"
+#include "app/screens/findings/AdvicePanel.h"
+#include "app/widgets/Badge.h"
+#include "app/widgets/EmptyPanel.h"
+#include "app/widgets/ErrorBanner.h"
+#include "app/widgets/GlassSegmented.h"
+#include "app/widgets/MetricTile.h"
+#include "app/widgets/ScanProgressPanel.h"
+#include "app/widgets/ScreenHero.h"
+#include "app/widgets/ScreenPage.h"
+#include "app/widgets/TextLabels.h"
+#include "core/findings/Finding.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace plovik {
+namespace {
+
+constexpr int kTileSpacing = 14;
+constexpr int kChartSpacing = 14;
+constexpr int kWhereItWentWidth = 360;
+constexpr int kTrailingSpacing = 12;
+constexpr int kPeriodTextSize = 13;
+
+const std::vector<Analysis::Bucket> kNoWeeks;
+
+QWidget* plainContainer(QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setAutoFillBackground(false);
+    return widget;
+}
+
+// The tiles' grid. A tile's least height is taken at its least width, far taller than at any width the page gives
+// it, and the scroll area makes its content at least that tall: the grid's least height is its height at its width.
+class TileGrid final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    QSize minimumSizeHint() const override {
+        QSize least = QWidget::minimumSizeHint();
+        if (layout() && layout()->hasHeightForWidth()) least.setHeight(layout()->totalHeightForWidth(width()));
+        return least;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) updateGeometry();  // the least height moved
+    }
+};
+
+QVBoxLayout* bareColumn(QWidget* widget) {
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+}  // namespace
+
+DashboardView::DashboardView(ScreenEnvironment& environment, QWidget* parent)
+    : QWidget(parent),
+      m_context(environment.context),
+      m_navigator(environment.navigator),
+      m_library(environment.library),
+      m_insights(environment.insights),
+      m_period(DashboardState::storedPeriod(environment.context.preferences())),
+      m_layout(DashboardState::layoutFor(DashboardState::kInitialWidth)) {
+    auto* outer = bareColumn(this);
+    m_page = new ScreenPage(this);
+    outer->addWidget(m_page);
+
+    m_hero = new ScreenHero(QStringLiteral("Dashboard"), DashboardState::subtitle(std::nullopt),
+                            ScreenHero::BadgeText{QString(), Palette::accentBlue}, m_page);
+    m_hero->badge()->hide();
+    auto* trailing = plainContainer(m_hero);
+    auto* trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->setSpacing(kTrailingSpacing);
+    m_export = new ExportReportButton(
+        m_context, [this] { return ReportExport::capture(m_insights, m_period, m_context.clock().now()); }, trailing);
+    trailingRow->addWidget(m_export, 0, Qt::AlignVCenter);
+    m_periodControl = new GlassSegmented(trailing);
+    std::vector<GlassSegmented::Option> options;
+    for (const Period period : kAllPeriods) {
+        const QString raw = QString::fromUtf8(toRaw(period));
+        options.push_back({raw, raw, QString()});
+    }
+    m_periodControl->setOptions(std::move(options));
+    m_periodControl->setTextSize(kPeriodTextSize);
+    m_periodControl->setShowLabels(true);
+    m_periodControl->setSelection(QString::fromUtf8(toRaw(m_period)));
+    connect(m_periodControl, &GlassSegmented::activated, this, [this](const QVariant& value) {
+        if (const std::optional<Period> period = periodFromRaw(value.toString())) setPeriod(*period);
+    });
+    trailingRow->addWidget(m_periodControl, 0, Qt::AlignVCenter);
+    m_hero->addTrailing(trailing);
+    m_page->addWidget(m_hero);
+
+    m_banner = new ErrorBanner(QString(), m_page);
+    m_banner->hide();
+    m_page->addWidget(m_banner);
+
+    m_setup = plainContainer(m_page);
+    bareColumn(m_setup);
+    m_page->addWidget(m_setup);
+
+    const auto chrome = [this] { scheduleRefresh(false); };
+    const auto numbers = [this] { scheduleRefresh(true); };
+    for (const auto signal : {&InsightsModel::buildingChanged, &InsightsModel::errorChanged})
+        connect(&m_insights, signal, this, chrome);
+    for (const auto signal :
+         {&InsightsModel::analysisChanged, &InsightsModel::chatsChanged, &InsightsModel::numbersVersionChanged,
+          &InsightsModel::weeksChanged, &InsightsModel::findingsChanged, &InsightsModel::planMoneyChanged,
+          &InsightsModel::planChanged, &InsightsModel::thresholdsChanged, &InsightsModel::limitSamplesChanged,
+          &InsightsModel::limitHitsChanged, &InsightsModel::markersChanged, &InsightsModel::nudgesInstalledChanged})
+        connect(&m_insights, signal, this, numbers);
+    for (const auto signal :
+         {&LibraryModel::rowsChanged, &LibraryModel::scanningChanged, &LibraryModel::progressChanged,
+          &LibraryModel::errorChanged, &LibraryModel::unreachableChanged})
+        connect(&m_library, signal, this, chrome);
+
+    // The first drawing waits for the event loop too: by then the window has given the page its width, so the
+    // numbers are laid out once rather than narrow first and then again.
+    scheduleRefresh(true);
+}
+
+DashboardView::~DashboardView() = default;
+
+ScanProgressPanel* DashboardView::progressCard() const {
+    return m_body == DashboardState::Body::progress ? m_progress : nullptr;
+}
+
+void DashboardView::setPeriod(Period period) {
+    m_periodControl->setSelection(QString::fromUtf8(toRaw(period)));
+    if (period == m_period) return;
+    m_period = period;
+    DashboardState::storePeriod(m_context.preferences(), period);
+    m_numbersDirty = true;
+    refresh();
+}
+
+void DashboardView::scheduleRefresh(bool numbers) {
+    m_numbersDirty = m_numbersDirty || numbers;
+    m_trendDirty = m_trendDirty || numbers;
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &DashboardView::refresh, Qt::QueuedConnection);
+}
+
+void DashboardView::refresh() {
+    m_refreshQueued = false;
+    const std::shared_ptr<const PeriodView> view = m_insights.periodView(m_period);
+    refreshHero(view.get());
+
+    const std::optional<QString>& error = m_insights.error();
+    if (error) m_banner->setText(*error);
+    m_banner->setVisible(error.has_value());
+    m_export->setNumbersAvailable(m_insights.analysis() != nullptr);
+
+    DashboardState::BodyInputs in;
+    // The views come with the numbers they were computed from; without one there is nothing to show yet.
+    in.hasAnalysis = m_insights.analysis() && view;
+    in.hasChats = !m_insights.chats()->empty();
+    in.scanning = m_library.scanning();
+    in.building = m_insights.building();
+    const std::optional<LibraryModel::SourceRow> main = m_library.mainRow();
+    in.hasMainRow = main.has_value();
+    in.mainReachable = !main || main->reachable;
+    const std::vector<LibraryModel::SourceRow> extras = m_library.extraRows();
+    in.extraEnabled = std::any_of(extras.begin(), extras.end(),
+                                  [](const LibraryModel::SourceRow& row) { return row.source.enabled; });
+    m_body = DashboardState::body(in);
+
+    if (m_body == DashboardState::Body::numbers) {
+        showNumbers(view);
+    } else {
+        showSetup(m_body);
+    }
+}
+
+void DashboardView::refreshHero(const PeriodView* view) {
+    m_hero->subtitleLabel()->setText(
+        DashboardState::subtitle(view ? std::optional(view->comparison.title) : std::nullopt));
+    const std::optional<QString> badge =
+        DashboardState::badge(m_library.scanning(), m_library.progress(), m_insights.building());
+    if (badge) m_hero->badge()->setText(*badge);
+    m_hero->badge()->setVisible(badge.has_value());
+}
+
+void DashboardView::clearCard() {
+    delete m_card;
+    m_card = nullptr;
+    m_cardBody.reset();
+}
+
+void DashboardView::showSetup(DashboardState::Body body) {
+    for (QWidget* part : {m_tiles, m_adviceSlot, m_charts})
+        if (part) part->hide();
+    m_setup->show();
+
+    if (body == DashboardState::Body::progress) {
+        clearCard();
+        if (!m_progress) {
+            m_progress = new ScanProgressPanel(false, m_setup);
+            m_setup->layout()->addWidget(m_progress);
+        }
+        m_progress->setState(m_library.scanning(), m_library.progress());
+        m_progress->show();
+        return;
+    }
+    if (m_progress) m_progress->hide();
+
+    const bool locked = body == DashboardState::Body::lockedOut;
+    QString text;
+    if (locked) {
+        const std::optional<LibraryModel::SourceRow> main = m_library.mainRow();
+        text = DashboardState::lockedOutText(
+            m_library.error(), main ? std::optional(QString::fromStdString(main->source.path)) : std::nullopt);
+    } else {
+        text = QStringLiteral(
+            "Plovik needs the projects folder inside .claude in your home folder. It only reads it, and your numbers "
+            "appear here a few seconds later.");
+    }
+    if (m_card && m_cardBody == body && m_cardText == text) return;
+    clearCard();
+    m_card = locked
+                 ? new EmptyPanel(QStringLiteral("exclamationmark.lock.fill"),
+                                  QStringLiteral("Plovik can't open your logs folder"), text,
+                                  QStringLiteral("Choose it again\u2026"), m_setup)
+                 : new EmptyPanel(QStringLiteral("folder.badge.plus"), QStringLiteral("Choose your Claude Code logs"),
+                                  text, QStringLiteral("Choose projects folder\u2026"), m_setup);
+    // The folder dialog runs its own event loop, in which this card may be replaced: it opens once the click that
+    // asked for it has returned.
+    connect(m_card, &EmptyPanel::actionTriggered, this, [library = QPointer<LibraryModel>(&m_library)] {
+        QMetaObject::invokeMethod(
+            library, [library] { library->chooseMainFolder(); }, Qt::QueuedConnection);
+    });
+    m_setup->layout()->addWidget(m_card);
+    m_card->show();
+    m_cardBody = body;
+    m_cardText = text;
+}
+
+void DashboardView::showNumbers(const std::shared_ptr<const PeriodView>& view) {
+    m_setup->hide();
+    clearCard();
+    if (!m_tiles) {
+        buildNumbers(*view);
+        m_numbersDirty = true;
+        m_trendDirty = true;
+    }
+    if (m_numbersDirty) {
+        m_numbersDirty = false;
+        updateNumbers(view);
+    }
+    for (QWidget* part : {m_tiles, m_charts}) part->show();
+    m_adviceSlot->setVisible(m_advice != nullptr);
+}
+
+void DashboardView::buildNumbers(const PeriodView& view) {
+    m_tiles = new TileGrid(m_page);
+    for (MetricTile*& tile : m_tileWidgets) tile = new MetricTile({}, m_tiles);
+    m_page->addWidget(m_tiles);
+
+    m_adviceSlot = plainContainer(m_page);
+    bareColumn(m_adviceSlot);
+    m_page->addWidget(m_adviceSlot);
+
+    m_charts = plainContainer(m_page);
+    const Money money = m_insights.moneyForPeriod(m_period);
+    makeChatMap();
+    m_whereItWent = new WhereItWentPanel(m_context, view.comparison.current, money, m_charts);
+    m_whereItWent->setFixedWidth(kWhereItWentWidth);
+    m_trend = new DollarTrendPanel(
+        m_context, kNoWeeks, {}, m_layout.trendHeight, [money](const Analysis::Bucket&) { return money; }, m_charts);
+    m_page->addWidget(m_charts);
+    arrangeNumbers();
+}
+
+void DashboardView::makeChatMap() {
+    const std::unique_ptr<ChatMapPanel> old(m_chatMap);
+    m_chatMapRedLine = m_insights.analysisSettings().redLine;
+    m_chatMap = new ChatMapPanel(
+        m_context, {}, m_chatMapRedLine, m_layout.chatMapHeight,
+        [insights = &m_insights](const std::string& chat) { return insights->moneyForChat(chat); },
+        [navigator = QPointer<Navigator>(&m_navigator)](const QString& chat) {
+            // Leaving the screen may take this view down: the page opens once the click has returned.
+            QMetaObject::invokeMethod(
+                navigator, [navigator, chat] { navigator->goToChat(chat); }, Qt::QueuedConnection);
+        },
+        m_charts);
+    if (old) {
+        delete m_charts->layout()->replaceWidget(old.get(), m_chatMap);  // the old panel's item is ours to free
+        m_chatMap->show();
+    }
+}
+
+void DashboardView::updateNumbers(const std::shared_ptr<const PeriodView>& shared) {
+    const PeriodView& view = *shared;
+    const Comparison& comparison = view.comparison;
+    const Money money = m_insights.moneyForPeriod(m_period);
+    const std::vector<Analysis::Bucket>& weeks = m_insights.weeks() ? *m_insights.weeks() : kNoWeeks;
+
+    DashboardTileInputs in;
+    in.current = comparison.current;
+    in.previous = comparison.previous;
+    in.range = comparison.currentRange;
+    in.weeks = weeks;
+    in.plan = m_insights.plan();
+    in.planMoney = m_insights.planMoney();
+    in.thresholds = m_insights.thresholds();
+    in.readings = m_insights.limitSamples();
+    in.stops = m_insights.limitHits();
+    if (m_insights.analysis()) in.offset = m_insights.analysis()->settings().tz;
+    in.money = money;
+    std::array<MetricTileSpec, 6> specs = DashboardTiles::allTiles(in, DashboardTiles::comparePlansAction(m_navigator));
+    for (size_t i = 0; i < specs.size(); ++i) m_tileWidgets[i]->setSpec(std::move(specs[i]));
+
+    rebuildAdvice();
+    // The red line colours the dots and is the panel's for good: a new threshold takes a new panel.
+    if (m_insights.analysisSettings().redLine != m_chatMapRedLine) makeChatMap();
+    m_chatMap->setChats(ChatMapPanel::Chats(shared, &shared->mainChats));  // shares the view's own list
+    m_whereItWent->set(comparison.current, money);
+    // All weeks whatever the period, each valued as a month of the plan is, which no period changes.
+    if (m_trendDirty) {
+        m_trendDirty = false;
+        m_trend->set(weeks, m_insights.allMarkers(), [money](const Analysis::Bucket&) { return money; });
+    }
+}
+
+void DashboardView::rebuildAdvice() {
+    delete m_advice;
+    m_advice = nullptr;
+    const FindingsSnapshot& findings = m_insights.findings();
+    const std::vector<Finding>* list = nullptr;
+    if (findings)
+        if (const auto found = findings->find(m_period); found != findings->end()) list = &found->second;
+    if (list) {
+        const Money money = m_insights.moneyForPeriod(m_period);
+        const Advice advice = buildAdvice(*list, DashboardState::kAdviceItems, findingStyle(money));
+        m_advice = new AdvicePanel(
+            m_context, advice, money, m_layout.adviceColumns, 1, std::nullopt,
+            [navigator = QPointer<Navigator>(&m_navigator)](Finding::Kind kind) {
+                // The Findings screen takes the code when it shows; the switch waits for the click to return, as
+                // leaving the screen may take this view down.
+                QMetaObject::invokeMethod(
+                    navigator,
+                    [navigator, kind] {
+                        navigator->setFocusFinding(DashboardState::focusCode(kind));
+                        if (navigator->screen() != Screen::findings) navigator->setScreen(Screen::findings);
+                    },
+                    Qt::QueuedConnection);
+            },
+            m_adviceSlot);
+        m_adviceSlot->layout()->addWidget(m_advice);
+        m_advice->show();  // at once, not on the next turn as a new child of a shown parent would be
+    }
+    m_adviceSlot->setVisible(m_advice != nullptr && m_body == DashboardState::Body::numbers);
+}
+
+void DashboardView::arrangeNumbers() {
+    delete m_tiles->layout();
+    auto* tiles = new QGridLayout(m_tiles);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setSpacing(kTileSpacing);
+    const int columns = m_layout.tileColumns;
+    for (int i = 0; i < static_cast<int>(m_tileWidgets.size()); ++i)
+        tiles->addWidget(m_tileWidgets[static_cast<size_t>(i)], i / columns, i % columns);
+    for (int column = 0; column < columns; ++column) tiles->setColumnStretch(column, 1);
+
+    delete m_charts->layout();
+    auto* charts = new QGridLayout(m_charts);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setHorizontalSpacing(kChartSpacing);
+    // Narrow, the trend stands under the row as the page's next view would.
+    charts->setVerticalSpacing(ScreenPage::kSpacing);
+    charts->addWidget(m_chatMap, 0, 0, Qt::AlignTop);
+    charts->addWidget(m_whereItWent, 0, 1, Qt::AlignTop);
+    charts->setColumnStretch(0, 1);
+    if (m_layout.trendBeside) {
+        charts->addWidget(m_trend, 0, 2, Qt::AlignTop);
+        charts->setColumnStretch(2, 1);
+    } else {
+        charts->addWidget(m_trend, 1, 0, 1, 2);
+    }
+    m_chatMap->chart()->setFixedHeight(m_layout.chatMapHeight);
+    m_trend->chart()->setFixedHeight(m_layout.trendHeight);
+    rebuildAdvice();
+}
+
+void DashboardView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The page's whole width, its scroll bar included: the page's own report leaves out a scroll bar that shows, and
+    // a layout that makes the page taller would then keep a window of 1480 narrow.
+    applyWidth(event->size().width());
+}
+
+void DashboardView::applyWidth(int width) {
+    const DashboardState::Layout layout = DashboardState::layoutFor(width);
+    if (layout == m_layout) return;
+    m_layout = layout;
+    if (m_tiles) arrangeNumbers();
+}
+
+}  // namespace plovik

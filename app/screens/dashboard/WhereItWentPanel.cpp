@@ -1,0 +1,200 @@
+#include "app/screens/dashboard/WhereItWentPanel.h"
+
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
+#include "app/look/Symbols.h"
+#include "app/widgets/GlassCard.h"
+#include "app/widgets/PanelHeader.h"
+#include "app/widgets/TextLabels.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace plovik {
+
+namespace {
+
+constexpr int kShareColumn = 38;
+constexpr int kSwatch = 10;
+// The separator above the background line, drawn at 0.4 of its own opacity.
+const QColor kDivider = Palette::faded(Palette::white(0.2), 0.4);
+
+// A small widget that only paints: the legend's swatch, the background line's divider and symbol.
+class Painted : public QWidget {
+public:
+    Painted(QSize size, std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
+        : QWidget(parent), m_paint(std::move(paint)) {
+        setFixedSize(size);
+    }
+    Painted(int height, std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
+        : QWidget(parent), m_paint(std::move(paint)) {
+        setFixedHeight(height);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_paint(painter, QRectF(rect()));
+    }
+
+private:
+    std::function<void(QPainter&, const QRectF&)> m_paint;
+};
+
+QWidget* legendRow(const WhereItWent::LegendRow& row, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const QColor tint = row.tint;
+    layout->addWidget(
+        new Painted(
+            QSize(kSwatch, kSwatch),
+            [tint](QPainter& painter, const QRectF& area) { painter.fillPath(Shapes::roundedRect(area, 3), tint); },
+            line),
+        0, Qt::AlignVCenter);
+    layout->addWidget(TextLabels::plainLabel(row.name, Fonts::ui(12), Palette::textSecondary, line), 0,
+                      Qt::AlignVCenter);
+    layout->addStretch(1);
+    QLabel* amount = TextLabels::plainLabel(row.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, line);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(amount, 0, Qt::AlignVCenter);
+    QLabel* share = TextLabels::plainLabel(row.share, Fonts::mono(12), Palette::textTertiary, line);
+    share->setFixedWidth(kShareColumn);
+    share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(share, 0, Qt::AlignVCenter);
+    return line;
+}
+
+}  // namespace
+
+WhereItWentBar::WhereItWentBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(static_cast<int>(WhereItWent::kBarHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void WhereItWentBar::setParts(std::vector<WhereItWent::Part> parts, double total) {
+    m_parts = std::move(parts);
+    m_total = total;
+    update();
+}
+
+std::vector<QRectF> WhereItWentBar::segments() const {
+    std::vector<QRectF> rects;
+    double x = 0;
+    for (double width : WhereItWent::segmentWidths(m_parts, m_total, width())) {
+        rects.emplace_back(x, 0, width, WhereItWent::kBarHeight);
+        x += width + WhereItWent::kSegmentGap;
+    }
+    return rects;
+}
+
+QSize WhereItWentBar::sizeHint() const {
+    return {200, static_cast<int>(WhereItWent::kBarHeight)};
+}
+
+void WhereItWentBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(Shapes::roundedRect(QRectF(rect()), WhereItWent::kBarRadius));
+    const std::vector<QRectF> rects = segments();
+    for (size_t i = 0; i < rects.size(); ++i) painter.fillRect(rects[i], m_parts[i].tint);
+}
+
+BackgroundLineView::BackgroundLineView(const WhereItWent::BackgroundLine& line, QWidget* parent) : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 2, 0, 0);
+    stack->setSpacing(4);
+    stack->addWidget(new Painted(
+        1, [](QPainter& painter, const QRectF& area) { painter.fillRect(area, kDivider); }, this));
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new Painted(
+                       QSize(10, 14),
+                       [](QPainter& painter, const QRectF& area) {
+                           Symbols::draw(painter, area, u"sparkle", 10, Palette::accentPurple);
+                       },
+                       this),
+                   0, Qt::AlignVCenter);
+    row->addWidget(
+        TextLabels::plainLabel(QStringLiteral("Plus background Haiku"), Fonts::ui(12), Palette::textSecondary, this), 0,
+        Qt::AlignVCenter);
+    row->addStretch(1);
+    m_amount = TextLabels::plainLabel(line.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, this);
+    m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_amount, 0, Qt::AlignVCenter);
+    // A clear widget, not a spacer item, so that the row's spacing stands before it as before a legend's share.
+    auto* shareColumn = new QWidget(this);
+    shareColumn->setFixedSize(kShareColumn, 1);
+    row->addWidget(shareColumn);
+    stack->addLayout(row);
+
+    m_explanation = TextLabels::plainLabel(line.explanation, Fonts::ui(11), Palette::textTertiary, this);
+    m_explanation->setWordWrap(true);
+    stack->addWidget(m_explanation);
+    TextLabels::setToolTip(*this, WhereItWent::backgroundHelp());
+}
+
+QString BackgroundLineView::amount() const {
+    return m_amount->text();
+}
+QString BackgroundLineView::explanation() const {
+    return m_explanation->text();
+}
+
+WhereItWentPanel::WhereItWentPanel(AppContext& context, const PeriodSummary& summary, const Money& money,
+                                   QWidget* parent)
+    : QWidget(parent) {
+    auto* inner = new QWidget;
+    m_content = new QVBoxLayout(inner);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(kSpacing);
+    m_content->addWidget(new PanelHeader(QStringLiteral("Where it went"), QStringLiteral("chart.bar.fill"),
+                                         QStringLiteral("whereItWent"), context, inner));
+    m_bar = new WhereItWentBar(inner);
+    m_content->addWidget(m_bar);
+    m_legend = new QWidget(inner);
+    auto* legend = new QVBoxLayout(m_legend);
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setSpacing(8);
+    m_content->addWidget(m_legend);
+    m_empty = TextLabels::plainLabel(WhereItWent::emptyText(), Fonts::ui(13), Palette::textTertiary, inner);
+    m_content->addWidget(m_empty);
+    m_content->addStretch(1);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new GlassCard(inner, std::nullopt, 22, this));
+    set(summary, money);
+}
+
+void WhereItWentPanel::set(const PeriodSummary& summary, const Money& money) {
+    const std::vector<WhereItWent::Part> parts = WhereItWent::parts(summary);
+    const double total = WhereItWent::total(summary);
+    m_rows = WhereItWent::legend(parts, total, money);
+    m_bar->setParts(parts, total);
+
+    for (QWidget* row : m_legend->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete row;
+    for (const WhereItWent::LegendRow& row : m_rows) m_legend->layout()->addWidget(legendRow(row, m_legend));
+    m_empty->setVisible(parts.empty());
+
+    delete m_background;
+    m_background = nullptr;
+    if (const std::optional<WhereItWent::BackgroundLine> line =
+            WhereItWent::backgroundLine(summary.background, money)) {
+        m_background = new BackgroundLineView(*line);
+        // Below the empty text, above the closing stretch.
+        m_content->insertWidget(m_content->count() - 1, m_background);
+    }
+}
+
+}  // namespace plovik

@@ -1,0 +1,459 @@
+#include "app/models/InsightsModel.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/PoolWork.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "core/nudges/NudgeConfig.h"
+#include "core/reports/CommentarySummary.h"
+#include "core/store/Store.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+#include "tests/support/StoreTestAccess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+
+namespace plovik {
+namespace {
+
+using test::FixtureHome;
+namespace fs = std::filesystem;
+
+QString qs(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+void chooseClaudeFolder(const FixtureHome& home, const fs::path& folder) {
+    FolderAccess::saveBookmark(home.context().preferences(), qs(folder), PreferenceKeys::claudeFolderBookmark);
+}
+
+// Runs the event loop until the thread pool is idle and nothing it finished is left to deliver.
+void settle() {
+    QThreadPool* pool = &workPool();
+    for (int quietRounds = 0; quietRounds < 2;) {
+        pool->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        quietRounds = pool->activeThreadCount() == 0 ? quietRounds + 1 : 0;
+    }
+}
+
+// Runs the event loop until `flag` is set.
+void waitFor(const bool& flag) {
+    while (!flag) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void rebuildAndWait(InsightsModel& model, std::shared_ptr<Store> store, int64_t version) {
+    bool done = false;
+    model.rebuild(std::move(store), version, [&] { done = true; });
+    waitFor(done);
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Loads that wait until the test lets each of them go, in any order.
+class LoadGates {
+public:
+    InsightsModel::ChatLoader loader() {
+        return [this](Store& store) {
+            size_t index = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                index = m_entered++;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return m_opened.count(index) != 0; });
+            }
+            return store.loadChats();
+        };
+    }
+    // Waits (off the event loop: the loads run on the pool) until `count` loads have started.
+    void waitEntered(size_t count) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_entered >= count; });
+    }
+    void open(size_t index) {
+        std::lock_guard lock(m_mutex);
+        m_opened.insert(index);
+        m_changed.notify_all();
+    }
+    size_t entered() {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_entered = 0;
+    std::set<size_t> m_opened;
+};
+
+}  // namespace
+
+class InsightsRebuildTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // No store, a full store, a failing load and the recovery after it, the reload of the nudge state around them,
+    // and a recompute after a plan change.
+    void rebuildOutcomes() {
+        FixtureHome home;
+        InsightsModel model(home.context());
+        settle();
+        // No .claude folder chosen: the defaults stay, and the summary asks for the folder.
+        QCOMPARE(model.thresholds().redK, int64_t{150});
+        QCOMPARE(model.analysisSettings().redLine, int64_t{150'000});
+        QVERIFY(!model.nudgesInstalled());
+        QVERIFY(model.limitSamples().empty());
+
+        QSignalSpy building(&model, &InsightsModel::buildingChanged);
+        rebuildAndWait(model, nullptr, 1);
+        QVERIFY(model.analysis());
+        QVERIFY(model.analysis()->chats().empty());
+        QVERIFY(model.chats()->empty());
+        QCOMPARE(model.builtVersion(), int64_t{1});
+        QVERIFY(!model.error());
+        QVERIFY(!model.building());
+        QCOMPARE(building.count(), 2);
+        QCOMPARE(model.summaryProblem(), QStringLiteral("Choose your .claude folder on Nudges first"));
+        QCOMPARE(model.numbersVersion(), int64_t{1});
+
+        // The nudges' thresholds file says 120 and 90: the rebuild analyses with what it has just reloaded.
+        chooseClaudeFolder(home, home.claudeFolder());
+        const fs::path nudgeFile = home.claudeFolder() / "plovik" / "nudge.json";
+        NudgeConfig config = NudgeConfig::load(nudgeFile);
+        config.redK = 120;
+        config.comebackK = 90;
+        config.save(nudgeFile);
+        const std::shared_ptr<Store> store = Store::init(home.databaseFile());
+        rebuildAndWait(model, store, 2);
+        QCOMPARE(model.thresholds().redK, int64_t{120});
+        QCOMPARE(model.analysis()->settings().redLine, int64_t{120'000});
+        QCOMPARE(model.analysis()->settings().comeback, int64_t{90'000});
+        QVERIFY(model.nudgesInstalled());
+        QVERIFY(!model.limitSamples().empty());
+        QVERIFY(!model.analysis()->chats().empty());
+        QCOMPARE(model.builtVersion(), int64_t{2});
+        QCOMPARE(model.numbersVersion(), int64_t{2});
+        QCOMPARE(model.findings()->size(), size_t{4});
+        QVERIFY(fs::exists(home.claudeFolder() / "plovik" / "summary.json"));
+        QVERIFY(model.summaryWritten());
+        QVERIFY(!model.summaryProblem());
+
+        // Max 5x with readings: one rate for every main chat, none for a helper.
+        QVERIFY(model.planMoney());
+        size_t mainChats = 0;
+        bool sawHelper = false;
+        for (const ChatLog& chat : model.analysis()->chats()) {
+            if (chat.isHelper) {
+                sawHelper = true;
+                QVERIFY(!model.chatRates().contains(chat.file));
+            } else {
+                ++mainChats;
+                QCOMPARE(model.chatRates().at(chat.file), *model.planRate());
+            }
+        }
+        QVERIFY(sawHelper);
+        QCOMPARE(model.chatRates().size(), mainChats);
+
+        // The period views are the questions' answers at the rebuild's moment.
+        for (const Period period : kAllPeriods) {
+            const std::shared_ptr<const PeriodView> view = model.periodView(period);
+            QVERIFY(view);
+            const Comparison expected = InsightsQuestions::comparison(*model.analysis(), period, home.clock().now());
+            QCOMPARE(view->comparison.title, expected.title);
+            QCOMPARE(view->comparison.current.replies, expected.current.replies);
+            const PeriodWindows windows = periodWindows(period, home.clock().now());
+            QCOMPARE(view->mainChats.size(), model.chatsInRange(windows.current.from, windows.current.to).size());
+        }
+        QVERIFY(model.periodView(Period::week)->comparison.current.replies > 0);
+
+        // A load that fails keeps every number, keeps the reloaded nudge state and writes no summary.
+        const fs::path broken = home.home() / "broken.sqlite";
+        fs::copy_file(home.databaseFile(), broken);
+        const std::shared_ptr<Store> brokenStore = Store::init(broken);
+        StoreTestAccess::db(*brokenStore).write([](Connection& c) { c.exec("DROP TABLE reply"); });
+        config.redK = 130;
+        config.save(nudgeFile);
+        fs::remove(home.claudeFolder() / "plovik" / "summary.json");
+        const AnalysisSnapshot before = model.analysis();
+        const FindingsSnapshot findingsBefore = model.findings();
+        rebuildAndWait(model, brokenStore, 3);
+        QVERIFY(model.error());
+        QVERIFY2(model.error()->startsWith(QStringLiteral("Plovik couldn't read its numbers: ")),
+                 qPrintable(*model.error()));
+        QVERIFY(model.error()->size() > QStringLiteral("Plovik couldn't read its numbers: ").size());
+        QCOMPARE(model.analysis(), before);
+        QCOMPARE(model.findings(), findingsBefore);
+        QCOMPARE(model.builtVersion(), int64_t{2});
+        QCOMPARE(model.numbersVersion(), int64_t{2});
+        QCOMPARE(model.thresholds().redK, int64_t{130});
+        QVERIFY(!model.building());
+        QVERIFY(!fs::exists(home.claudeFolder() / "plovik" / "summary.json"));
+
+        // The next good rebuild clears the error.
+        rebuildAndWait(model, store, 4);
+        QVERIFY(!model.error());
+        QCOMPARE(model.builtVersion(), int64_t{4});
+
+        // A plan change recomputes the money and the findings from the analysis held; the store stays unread.
+        const AnalysisSnapshot held = model.analysis();
+        model.setPlan(Plan::api);
+        settle();
+        QCOMPARE(model.analysis(), held);
+        QCOMPARE(model.builtVersion(), int64_t{4});
+        QCOMPARE(model.numbersVersion(), int64_t{4});
+        QVERIFY(!model.planMoney());
+        QVERIFY(model.chatRates().empty());
+
+        // The nudges uninstalled: no install date, the thresholds last read stay.
+        fs::remove(nudgeFile);
+        bool reloaded = false;
+        model.reloadNudgeState([&] { reloaded = true; });
+        waitFor(reloaded);
+        QVERIFY(!model.nudgesInstalled());
+        QCOMPARE(model.thresholds().redK, int64_t{130});
+    }
+
+    // Overlapping rebuilds with their loads held: the newest settles the numbers whatever the order they end in,
+    // `building` holds until the last ends, a plan change during a rebuild ends on the new plan and the new analysis,
+    // and the same request twice loads once.
+    void overlappingRebuilds() {
+        FixtureHome home;
+        chooseClaudeFolder(home, home.claudeFolder());
+        InsightsModel model(home.context());
+        LoadGates gates;
+        model.setChatLoader(gates.loader());
+        const std::shared_ptr<Store> store = Store::init(home.databaseFile());
+
+        // Version 1 then version 2; version 2 ends first.
+        bool firstDone = false;
+        bool secondDone = false;
+        model.rebuild(store, 1, [&] { firstDone = true; });
+        QVERIFY(model.building());
+        while (gates.entered() < 1) QCoreApplication::processEvents();
+        model.rebuild(store, 2, [&] { secondDone = true; });
+        while (gates.entered() < 2) QCoreApplication::processEvents();
+        gates.open(1);
+        waitFor(secondDone);
+        QCOMPARE(model.builtVersion(), int64_t{2});
+        QVERIFY(model.building());
+        const AnalysisSnapshot newest = model.analysis();
+        gates.open(0);
+        waitFor(firstDone);
+        QCOMPARE(model.builtVersion(), int64_t{2});
+        QCOMPARE(model.analysis(), newest);
+        QVERIFY(!model.building());
+
+        // The same store, version and prices asked twice: one load, both callers told.
+        int told = 0;
+        model.rebuild(store, 3, [&] { ++told; });
+        model.rebuild(store, 3, [&] { ++told; });
+        while (gates.entered() < 3) QCoreApplication::processEvents();
+        gates.open(2);
+        while (told < 2) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+        QCOMPARE(gates.entered(), size_t{3});
+        QCOMPARE(model.builtVersion(), int64_t{3});
+
+        // The plan moves from Max 5x to Pro while version 4 loads: the numbers end on Pro and the new analysis.
+        QCOMPARE(model.plan(), Plan::max5);
+        const std::optional<PlanMoney> max5Money = model.planMoney();
+        QVERIFY(max5Money);
+        bool fourthDone = false;
+        model.rebuild(store, 4, [&] { fourthDone = true; });
+        while (gates.entered() < 4) QCoreApplication::processEvents();
+        const int64_t numbers = model.numbersVersion();
+        model.setPlan(Plan::pro);
+        // The recompute on the old analysis ends before the load is let go.
+        while (model.numbersVersion() == numbers) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        gates.open(3);
+        waitFor(fourthDone);
+        settle();
+        QCOMPARE(model.builtVersion(), int64_t{4});
+        QVERIFY(model.planMoney());
+        const std::optional<PlanMoney> expected =
+            PlanMoney::make(*model.analysis(), Plan::pro, model.limitSamples(), home.clock().now());
+        QCOMPARE(model.planMoney(), expected);
+        QVERIFY(model.planMoney() != max5Money);
+        QVERIFY(!model.building());
+    }
+
+    // Every outcome of a summary write, as one table.
+    void summaryStates_data() {
+        QTest::addColumn<int>("switchValue");  // -1 absent, 0 false, 1 true, 2 the number 0
+        QTest::addColumn<int>("folder");       // 0 none, 1 the .claude folder, 2 one where plovik is a file
+        QTest::addColumn<bool>("rebuilt");
+        QTest::addColumn<QString>("problem");  // "-" unchanged, "" none
+        QTest::addColumn<bool>("written");
+
+        QTest::newRow("switched off") << 0 << 1 << true << "Switched off" << false;
+        QTest::newRow("switched off without a folder") << 0 << 0 << true << "Switched off" << false;
+        QTest::newRow("switch absent") << -1 << 1 << true << "" << true;
+        QTest::newRow("switch on") << 1 << 1 << true << "" << true;
+        QTest::newRow("the number 0 is no false") << 2 << 1 << true << "" << true;
+        QTest::newRow("no folder") << 1 << 0 << true << "Choose your .claude folder on Nudges first" << false;
+        QTest::newRow("no folder, no analysis")
+            << 1 << 0 << false << "Choose your .claude folder on Nudges first" << false;
+        QTest::newRow("no analysis") << 1 << 1 << false << "-" << false;
+        QTest::newRow("write failed") << 1 << 2 << true << "Couldn't write it: " << false;
+    }
+    void summaryStates() {
+        QFETCH(int, switchValue);
+        QFETCH(int, folder);
+        QFETCH(bool, rebuilt);
+        QFETCH(QString, problem);
+        QFETCH(bool, written);
+
+        FixtureHome home(FixtureHome::Contents::empty);
+        Preferences& preferences = home.context().preferences();
+        InsightsModel model(home.context());
+        const auto write = [&model] {
+            bool done = false;
+            model.writeSummary([&] { done = true; });
+            waitFor(done);
+        };
+        // An earlier outcome, to see what the write leaves alone: written once (with an analysis), then switched off.
+        if (rebuilt) rebuildAndWait(model, nullptr, 1);
+        const fs::path earlier = home.home() / "earlier";
+        fs::create_directories(earlier);
+        chooseClaudeFolder(home, earlier);
+        write();
+        QCOMPARE(model.summaryWritten().has_value(), rebuilt);
+        preferences.set(PreferenceKeys::summaryFile, PreferenceValue::boolean(false));
+        write();
+        QCOMPARE(model.summaryProblem(), std::optional<QString>(QStringLiteral("Switched off")));
+        preferences.remove(PreferenceKeys::summaryFile);
+        const std::optional<QString> problemBefore = model.summaryProblem();
+        const std::optional<Date> writtenBefore = model.summaryWritten();
+
+        preferences.remove(PreferenceKeys::claudeFolderBookmark);
+        const fs::path claude = home.home() / ".claude";
+        fs::create_directories(claude);
+        if (folder == 1) chooseClaudeFolder(home, claude);
+        if (folder == 2) {
+            const fs::path blocked = home.home() / "blocked";
+            fs::create_directories(blocked);
+            std::ofstream(blocked / "plovik") << "a file where the folder should be";
+            chooseClaudeFolder(home, blocked);
+        }
+        if (switchValue == 0) preferences.set(PreferenceKeys::summaryFile, PreferenceValue::boolean(false));
+        if (switchValue == 1) preferences.set(PreferenceKeys::summaryFile, PreferenceValue::boolean(true));
+        if (switchValue == 2) preferences.set(PreferenceKeys::summaryFile, PreferenceValue::integer(0));
+
+        home.clock().advance(std::chrono::minutes(5));
+        write();
+
+        if (problem == QStringLiteral("-"))
+            QCOMPARE(model.summaryProblem(), problemBefore);
+        else if (problem.isEmpty())
+            QVERIFY(!model.summaryProblem());
+        else if (problem.endsWith(QStringLiteral(": ")))
+            QVERIFY(model.summaryProblem() && model.summaryProblem()->startsWith(problem) &&
+                    model.summaryProblem()->size() > problem.size());
+        else
+            QCOMPARE(model.summaryProblem(), std::optional<QString>(problem));
+        QCOMPARE(fs::exists(claude / "plovik" / "summary.json"), written);
+        if (written)
+            QCOMPARE(model.summaryWritten(), std::optional<Date>(dateOf(home.clock().now())));
+        else
+            QCOMPARE(model.summaryWritten(), writtenBefore);
+    }
+
+    // Writes requested during a write run once more after it, with the settings of the last request; the copied text
+    // is the core's request text; copying needs an analysis but neither the switch nor the folder.
+    void summaryWritesAndCopies() {
+        FixtureHome home;
+        Preferences& preferences = home.context().preferences();
+        chooseClaudeFolder(home, home.claudeFolder());
+        InsightsModel model(home.context());
+        const fs::path file = home.claudeFolder() / "plovik" / "summary.json";
+
+        bool copied = true;
+        model.copySummary([&](bool result) { copied = result; });
+        QVERIFY(!copied);
+        QVERIFY(home.platform().clipboard->texts.empty());
+
+        rebuildAndWait(model, Store::init(home.databaseFile()), 1);
+        // Titles on, then off straight away: the file ends without titles, and both callers hear of it.
+        preferences.set(PreferenceKeys::summaryChatTitles, PreferenceValue::boolean(true));
+        int served = 0;
+        std::string atSecond;
+        model.writeSummary([&] { ++served; });
+        preferences.set(PreferenceKeys::summaryChatTitles, PreferenceValue::boolean(false));
+        model.writeSummary([&] {
+            ++served;
+            atSecond = readFile(file);
+        });
+        while (served < 2) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+        QVERIFY(atSecond.find("\"includesChatTitles\": false") != std::string::npos);
+        QCOMPARE(readFile(file), atSecond);
+
+        preferences.set(PreferenceKeys::summaryChatTitles, PreferenceValue::boolean(true));
+        preferences.set(PreferenceKeys::summaryFile, PreferenceValue::boolean(false));
+        preferences.remove(PreferenceKeys::claudeFolderBookmark);
+        copied = false;
+        bool answered = false;
+        model.copySummary([&](bool result) {
+            copied = result;
+            answered = true;
+        });
+        waitFor(answered);
+        QVERIFY(copied);
+        QCOMPARE(home.platform().clipboard->texts.size(), size_t{1});
+        const std::string expected =
+            summaryRequestText(buildSummary(*model.analysis(), home.clock().now().seconds(), true, model.plan(),
+                                            model.limitSamples(), model.findingSettings()));
+        QCOMPARE(home.platform().clipboard->texts.back(), QString::fromStdString(expected));
+    }
+
+    // The model destroyed while a rebuild, a recompute, a summary write or a copy runs: the results are dropped and
+    // nothing is called back.
+    void destroyedWhileWorking() {
+        FixtureHome home;
+        chooseClaudeFolder(home, home.claudeFolder());
+        const std::shared_ptr<Store> store = Store::init(home.databaseFile());
+        LoadGates gates;
+        bool called = false;
+        {
+            auto model = std::make_unique<InsightsModel>(home.context());
+            model->setChatLoader(gates.loader());
+            model->rebuild(store, 1, [&] { called = true; });
+            while (gates.entered() < 1) QCoreApplication::processEvents();
+        }
+        gates.open(0);
+        settle();
+        QVERIFY(!called);
+
+        auto model = std::make_unique<InsightsModel>(home.context());
+        rebuildAndWait(*model, store, 1);
+        model->setPlan(Plan::pro);
+        QCoreApplication::processEvents();  // the recompute starts
+        model->writeSummary([&] { called = true; });
+        model->copySummary([&](bool) { called = true; });
+        model.reset();
+        settle();
+        QVERIFY(!called);
+        QVERIFY(home.platform().clipboard->texts.empty());
+    }
+};
+
+PLOVIK_APP_TEST(InsightsRebuildTest);
+
+}  // namespace plovik
+
+#include "InsightsRebuildTest.moc"

@@ -1,0 +1,233 @@
+#include "app/models/LibraryModel.h"
+#include "app/platform/PoolWork.h"
+#include "core/store/Database.h"
+#include "tests/app/models/library/LibraryTestSupport.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+#include "tests/support/StoreTestAccess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <filesystem>
+
+namespace plovik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixtureHome;
+using test::noScanOnOpen;
+using test::qs;
+using test::settle;
+
+}  // namespace
+
+class LibraryModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aDatabaseThatCannotBeOpenedLeavesTheModelInert() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        fs::create_directories(home.databaseFile());  // a folder where the file should be
+        home.platform().dialogs->folderAnswers.push_back(qs(home.home()));
+
+        LibraryModel model(home.context());
+        QVERIFY(!model.hasStore());
+        QVERIFY(model.error().has_value());
+        QVERIFY(model.error()->startsWith(QStringLiteral("Plovik couldn't open its database: ")));
+        QCOMPARE(model.dataVersion(), int64_t{0});
+
+        model.chooseMainFolder();
+        model.refreshRows();
+        QVERIFY(!model.refreshing());
+        QCOMPARE(model.dataVersion(), int64_t{0});
+        QVERIFY(model.rows().empty());
+        QVERIFY(model.chosenThisSession().empty());
+    }
+
+    void startUpReadsTheStoredFolders() {
+        FixtureHome home;
+        noScanOnOpen(home);
+        LibraryModel model(home.context());
+        QVERIFY(model.hasStore());
+        QCOMPARE(model.dataVersion(), int64_t{1});  // at once, before the reads return
+        QVERIFY(settle(model));
+        QCOMPARE(model.rows().size(), size_t{1});
+        QVERIFY(model.mainRow().has_value());
+        QCOMPARE(QString::fromStdString(model.mainRow()->source.path), qs(home.projectsFolder()));
+        QCOMPARE(model.mainRow()->stats.files, test::FixtureHome::kProjectFiles);
+        QVERIFY(model.mainRow()->reachable);
+        QVERIFY(model.extraRows().empty());
+        QVERIFY(model.lastRun().has_value());
+        QVERIFY(!model.error().has_value());
+        QCOMPARE(model.dataVersion(), int64_t{1});
+    }
+
+    void choosingTheMainFolder_data() {
+        QTest::addColumn<QString>("answer");  // relative to the home; "-" cancels
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("error");
+
+        const QString refusal =
+            QStringLiteral("That's the .claude folder. Open it and choose the projects folder inside.");
+        QTest::newRow("cancelled") << QStringLiteral("-") << false << QString();
+        QTest::newRow(".claude itself") << QStringLiteral(".claude") << false << refusal;
+        QTest::newRow(".claude with a trailing slash") << QStringLiteral(".claude/") << false << refusal;
+        QTest::newRow("projects") << QStringLiteral(".claude/projects") << true << QString();
+        QTest::newRow("a folder that is gone")
+            << QStringLiteral("gone") << true
+            << QStringLiteral(
+                   "This computer didn't let Plovik keep access to this folder after it closes, so you'll "
+                   "be asked again next time (the folder could not be found).");
+    }
+    void choosingTheMainFolder() {
+        QFETCH(QString, answer);
+        QFETCH(bool, stored);
+        QFETCH(QString, error);
+
+        FixtureHome home(FixtureHome::Contents::empty);
+        noScanOnOpen(home);
+        fs::create_directories(home.projectsFolder());
+        LibraryModel model(home.context());
+        QVERIFY(settle(model));
+        const QString folder = qs(home.home() / answer.toStdString());
+        if (answer == QStringLiteral("-"))
+            home.platform().dialogs->folderAnswers.push_back(std::nullopt);
+        else
+            home.platform().dialogs->folderAnswers.push_back(folder);
+
+        model.chooseMainFolder();
+        QCOMPARE(home.platform().dialogs->folderQuestions.size(), size_t{1});
+        QCOMPARE(home.platform().dialogs->folderQuestions[0].startFolder, qs(home.projectsFolder()));
+        QCOMPARE(model.dataVersion(), int64_t{stored ? 2 : 1});
+        QCOMPARE(model.errorText(), error);
+        QVERIFY(!model.scanning());  // the addition's scan is queued, not run inside the call
+        QVERIFY(settle(model));
+        // The addition's scan ran, also for a folder kept without a bookmark, and cleared the message as it began.
+        QCOMPARE(model.dataVersion(), int64_t{stored ? 3 : 1});
+        QCOMPARE(model.lastReport().has_value(), stored);
+        QCOMPARE(model.errorText(), stored ? QString() : error);
+        QCOMPARE(model.rows().size(), size_t(stored ? 1 : 0));
+        QCOMPARE(model.chosenThisSession().size(), size_t(stored ? 1 : 0));
+        if (stored) {
+            QVERIFY(model.mainRow().has_value());
+            QCOMPARE(QString::fromStdString(model.mainRow()->source.path), folder);
+            QCOMPARE(model.mainRow()->source.bookmark.has_value(), error.isEmpty());
+        }
+    }
+
+    // A folder added as an extra one and switched off, then picked as the main one: still one row, now the only
+    // main folder and switched on.
+    void aRepickedFolderKeepsOneRow() {
+        FixtureHome home;
+        noScanOnOpen(home);
+        const fs::path backup = home.home() / "backup";
+        fs::create_directories(backup);
+        auto& answers = home.platform().dialogs->folderAnswers;
+        LibraryModel model(home.context());
+
+        answers.push_back(qs(backup));
+        model.addExtraFolder();
+        QVERIFY(settle(model));
+        QCOMPARE(model.rows().size(), size_t{2});
+        QCOMPARE(model.extraRows().size(), size_t{1});
+        model.setEnabled(false, model.extraRows()[0]);
+        QVERIFY(settle(model));
+        QVERIFY(!model.extraRows()[0].source.enabled);
+
+        answers.push_back(qs(backup) + QStringLiteral("/"));
+        model.chooseMainFolder();
+        QVERIFY(settle(model));
+        QCOMPARE(model.rows().size(), size_t{2});
+        QCOMPARE(QString::fromStdString(model.mainRow()->source.path), qs(backup));
+        QVERIFY(model.mainRow()->source.enabled);
+        QCOMPARE(model.extraRows().size(), size_t{1});
+        QCOMPARE(QString::fromStdString(model.extraRows()[0].source.path), qs(home.projectsFolder()));
+        QCOMPARE(model.chosenThisSession().size(), size_t{1});
+        // Two additions and a switch, each refreshing; each addition's scan refreshing once more.
+        QCOMPARE(model.dataVersion(), int64_t{6});
+    }
+
+    void aFailedReadKeepsTheRowsAndMovesTheVersion() {
+        FixtureHome home;
+        noScanOnOpen(home);
+        const fs::path backup = home.home() / "backup";
+        fs::create_directories(backup);
+        home.platform().dialogs->folderAnswers.push_back(qs(backup));
+        LibraryModel model(home.context());
+        model.addExtraFolder();
+        QVERIFY(settle(model));
+        QCOMPARE(model.rows().size(), size_t{2});
+        const Store::SourceStats before = model.rows()[1].stats;
+
+        // Two files of the second folder whose health counts overflow when summed: the second folder's numbers
+        // can no longer be read, the first folder's still can.
+        StoreTestAccess::db(*model.store()).write([](Connection& c) {
+            c.exec("UPDATE file SET sourceId = 2 WHERE id IN (SELECT id FROM file ORDER BY id LIMIT 2)");
+            c.exec(
+                "INSERT OR REPLACE INTO formatHealth (fileId, key, value) "
+                "SELECT id, 'boom', 9223372036854775807 FROM file WHERE sourceId = 2");
+        });
+        QSignalSpy rowsChanged(&model, &LibraryModel::rowsChanged);
+        model.refreshRows();
+        QCOMPARE(model.dataVersion(), int64_t{4});
+        QVERIFY(settle(model));
+        QVERIFY(model.error().has_value());
+        QVERIFY(!model.error()->isEmpty());
+        QCOMPARE(rowsChanged.count(), 0);
+        QCOMPARE(model.rows().size(), size_t{2});
+        QVERIFY(model.rows()[1].stats == before);
+    }
+
+    // Only the newest of refreshes issued together is applied, whichever order their reads come back in.
+    void overtakenRefreshesAreDropped() {
+        FixtureHome home;
+        noScanOnOpen(home);
+        LibraryModel model(home.context());
+        QVERIFY(settle(model));
+        QSignalSpy applied(&model, &LibraryModel::refreshApplied);
+        model.refreshRows();
+        model.refreshRows();
+        model.refreshRows();
+        QCOMPARE(model.dataVersion(), int64_t{4});
+        QVERIFY(settle(model));
+        // Let the overtaken reads come back too, had they not yet.
+        workPool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(applied.count(), 1);
+    }
+
+    void switchingAFolderMovesTheVersion_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+    void switchingAFolderMovesTheVersion() {
+        QFETCH(bool, enabled);
+        FixtureHome home;
+        noScanOnOpen(home);
+        LibraryModel model(home.context());
+        QVERIFY(settle(model));
+        model.setEnabled(!enabled, model.rows()[0]);
+        QVERIFY(settle(model));
+        const int64_t version = model.dataVersion();
+        model.setEnabled(enabled, model.rows()[0]);
+        QCOMPARE(model.dataVersion(), version + 1);
+        // Switching on queues a scan; it starts from the event loop, never inside the call.
+        QVERIFY(!model.scanning());
+        QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
+        QCOMPARE(model.scanning(), enabled);
+        QVERIFY(settle(model));
+        QCOMPARE(model.rows()[0].source.enabled, enabled);
+        QCOMPARE(model.dataVersion(), version + (enabled ? 2 : 1));
+    }
+};
+
+PLOVIK_APP_TEST(LibraryModelTest);
+
+}  // namespace plovik
+
+#include "LibraryModelTest.moc"

@@ -1,0 +1,298 @@
+// Runs on a private session bus (ctest starts it with dbus-run-session), where the tests play the desktop's
+// notification service and file manager themselves.
+
+#include "app/models/ScanNotification.h"
+#include "app/models/ScheduledScans.h"
+#include "app/platform/DBusNotifier.h"
+#include "app/platform/FileReveal.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/TestClock.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <chrono>
+#include <vector>
+
+namespace plovik {
+namespace {
+
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString kFileManager = QStringLiteral("org.freedesktop.FileManager1");
+constexpr int kSafetyNet = 20'000;  // ms; every wait ends on a signal long before
+
+// A notification server as the org.freedesktop.Notifications interface defines it, reached over its own
+// connection to the bus, as a separate program would.
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Received {
+        QString app;
+        uint replaces = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int timeout = 0;
+        uint id = 0;
+    };
+    std::vector<Received> received;
+
+public slots:
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int timeout) {
+        const uint id = replaces != 0 ? replaces : m_next++;
+        received.push_back({app, replaces, icon, summary, body, actions, hints, timeout, id});
+        return id;
+    }
+
+private:
+    uint m_next = 7;
+};
+
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    std::vector<QStringList> shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupId) {
+        Q_UNUSED(startupId);
+        shown.push_back(uris);
+    }
+};
+
+// Serves an object under a well-known name on a connection of its own until destroyed.
+class Service {
+public:
+    Service(const QString& name, const QString& path, QObject* object)
+        : m_name(name), m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("server"))) {
+        m_ok = m_bus.registerObject(path, object, QDBusConnection::ExportAllSlots) && m_bus.registerService(name);
+    }
+    ~Service() {
+        m_bus.unregisterService(m_name);
+        QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_name;
+    QDBusConnection m_bus;
+    bool m_ok = false;
+};
+
+QDBusConnection noBus() {
+    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/plovik-test-bus"),
+                                         QStringLiteral("nowhere"));
+}
+
+}  // namespace
+
+class DBusNotifierTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Outside dbus-run-session these tests would meet the desktop's real services.
+    void initTestCase() {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY2(bus.isConnected(), "no session bus: run this test under dbus-run-session, as ctest does");
+        QVERIFY2(!bus.interface()->isServiceRegistered(kNotifications).value(),
+                 "the session bus has a notification service: run this test under dbus-run-session");
+        QVERIFY(!bus.interface()->isServiceRegistered(kFileManager).value());
+    }
+
+    void serviceReceivesTheNotification() {
+        FakeNotificationServer server;
+        const Service service(kNotifications, QStringLiteral("/org/freedesktop/Notifications"), &server);
+        QVERIFY(service.ok());
+        DBusNotifier notifier;
+        QSignalSpy ended(&notifier, &DBusNotifier::postEnded);
+
+        notifier.post({QStringLiteral("plovik-scheduled"), QStringLiteral("Plovik: your last 7 days"),
+                       QStringLiteral("$3.20 on Max 5× · 12% of replies over the red line <b>&</b>")});
+        QVERIFY(ended.wait(kSafetyNet));
+        QCOMPARE(ended.takeFirst().at(0).toBool(), true);
+        QCOMPARE(server.received.size(), size_t{1});
+        const FakeNotificationServer::Received& got = server.received[0];
+        QCOMPARE(got.app, QStringLiteral("Plovik"));
+        QCOMPARE(got.replaces, 0u);
+        QCOMPARE(got.icon, QStringLiteral("plovik"));
+        QCOMPARE(got.summary, QStringLiteral("Plovik: your last 7 days"));
+        QCOMPARE(got.body,
+                 QStringLiteral("$3.20 on Max 5× · 12% of replies over the red line &lt;b&gt;&amp;&lt;/b&gt;"));
+        QVERIFY(got.actions.isEmpty());
+        QCOMPARE(got.timeout, -1);
+        QCOMPARE(got.hints.value(QStringLiteral("desktop-entry")), QVariant(QStringLiteral("plovik")));
+        // The notification interface takes urgency as a byte; servers ignore it in another type.
+        QCOMPARE(got.hints.value(QStringLiteral("urgency")).metaType(), QMetaType::fromType<uchar>());
+        QCOMPARE(got.hints.value(QStringLiteral("urgency")).value<uchar>(), uchar{1});
+    }
+
+    void nextNotificationReplacesThePrevious() {
+        FakeNotificationServer server;
+        const Service service(kNotifications, QStringLiteral("/org/freedesktop/Notifications"), &server);
+        QVERIFY(service.ok());
+        DBusNotifier notifier;
+        QSignalSpy ended(&notifier, &DBusNotifier::postEnded);
+        const Notification first{QStringLiteral("plovik-scheduled"), QStringLiteral("first"), QStringLiteral("1")};
+        const Notification second{QStringLiteral("plovik-scheduled"), QStringLiteral("second"), QStringLiteral("2")};
+        const Notification other{QStringLiteral("other"), QStringLiteral("other"), QStringLiteral("3")};
+
+        notifier.post(first);
+        QVERIFY(ended.wait(kSafetyNet));
+        notifier.post(second);
+        QVERIFY(ended.wait(kSafetyNet));
+        notifier.post(other);
+        QVERIFY(ended.wait(kSafetyNet));
+        QCOMPARE(server.received.size(), size_t{3});
+        QCOMPARE(server.received[1].summary, QStringLiteral("second"));
+        QCOMPARE(server.received[1].replaces, server.received[0].id);
+        QCOMPARE(server.received[2].replaces, 0u);  // another identifier stands alone
+    }
+
+    // Posted before the server has answered the first: the second still replaces it, and one posted in between
+    // is overtaken without being sent.
+    void postsInQuickSuccessionStillReplace() {
+        FakeNotificationServer server;
+        const Service service(kNotifications, QStringLiteral("/org/freedesktop/Notifications"), &server);
+        QVERIFY(service.ok());
+        DBusNotifier notifier;
+        QSignalSpy ended(&notifier, &DBusNotifier::postEnded);
+        for (const char* title : {"one", "two", "three"})
+            notifier.post({QStringLiteral("plovik-scheduled"), QString::fromLatin1(title), QString()});
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 3, kSafetyNet);
+        QCOMPARE(server.received.size(), size_t{2});
+        QCOMPARE(server.received[0].summary, QStringLiteral("one"));
+        QCOMPARE(server.received[1].summary, QStringLiteral("three"));
+        QCOMPARE(server.received[1].replaces, server.received[0].id);
+        int shown = 0;
+        for (const QList<QVariant>& end : ended) shown += end.at(0).toBool() ? 1 : 0;
+        QCOMPARE(shown, 2);
+    }
+
+    void withoutAServiceNothingIsShown() {
+        DBusNotifier notifier;
+        QSignalSpy ended(&notifier, &DBusNotifier::postEnded);
+        notifier.post({QStringLiteral("plovik-scheduled"), QStringLiteral("t"), QStringLiteral("b")});
+        QVERIFY(ended.wait(kSafetyNet));
+        QCOMPARE(ended.takeFirst().at(0).toBool(), false);
+
+        // A service that appears later is used from then on.
+        FakeNotificationServer server;
+        const Service service(kNotifications, QStringLiteral("/org/freedesktop/Notifications"), &server);
+        QVERIFY(service.ok());
+        notifier.post({QStringLiteral("plovik-scheduled"), QStringLiteral("t"), QStringLiteral("b")});
+        QVERIFY(ended.wait(kSafetyNet));
+        QCOMPARE(ended.takeFirst().at(0).toBool(), true);
+        QCOMPARE(server.received.size(), size_t{1});
+    }
+
+    void withoutASessionBusNothingFails() {
+        DBusNotifier notifier(&noBus);
+        QSignalSpy ended(&notifier, &DBusNotifier::postEnded);
+        notifier.post({QStringLiteral("plovik-scheduled"), QStringLiteral("t"), QStringLiteral("b")});
+        notifier.post({QStringLiteral("plovik-scheduled"), QStringLiteral("t"), QStringLiteral("b")});
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kSafetyNet);
+        QCOMPARE(ended.at(0).at(0).toBool(), false);
+        QCOMPARE(ended.at(1).at(0).toBool(), false);
+    }
+
+    // Two daily scheduled scans: the desktop shows the week's sum-up after the first, and the second one's takes
+    // its place.
+    void scheduledScansReplaceTheirNotification() {
+        using namespace std::chrono_literals;
+        FakeNotificationServer server;
+        const Service service(kNotifications, QStringLiteral("/org/freedesktop/Notifications"), &server);
+        QVERIFY(service.ok());
+        QTemporaryDir folder;
+        test::TestClock clock(test::FixtureHome::now());  // 09:30, so the first scan comes at 07:00 tomorrow
+        Preferences preferences(folder.filePath(QStringLiteral("settings.json")).toStdString(), clock);
+        preferences.set(PreferenceKeys::scanSchedule, PreferenceValue::text(QStringLiteral("daily")));
+        DBusNotifier notifier;
+        QSignalSpy ended(&notifier, &DBusNotifier::postEnded);
+        PeriodSummary week;
+        week.usd.output = 3.2;
+        week.mainReplies = 8;
+        week.habits.redLineReplies = 1;
+        int scans = 0;
+        ScheduledScans loop(clock, preferences,
+                            {[&](ScheduledScans::Done done) {
+                                 ++scans;
+                                 done();
+                             },
+                             [](ScheduledScans::Done done) { done(); },
+                             [&](ScheduledScans::Done done) {
+                                 week.habits.bigComebacks.count = scans;
+                                 ScanNotification::post(week, Money{Plan::max5, 0.5}, notifier);
+                                 done();
+                             }});
+
+        loop.start();
+        clock.advance(24h);
+        QVERIFY(ended.wait(kSafetyNet));
+        clock.advance(24h);
+        QVERIFY(ended.wait(kSafetyNet));
+
+        QCOMPARE(scans, 2);
+        QCOMPARE(server.received.size(), size_t{2});
+        QCOMPARE(server.received[0].summary, QStringLiteral("Plovik: your last 7 days"));
+        QCOMPARE(server.received[0].body,
+                 QStringLiteral("$1.60 (1.6%) on Max 5× · 13% of replies over the red line · 1 big comebacks"));
+        QCOMPARE(server.received[1].body,
+                 QStringLiteral("$1.60 (1.6%) on Max 5× · 13% of replies over the red line · 2 big comebacks"));
+        QCOMPARE(server.received[1].replaces, server.received[0].id);
+    }
+
+    // The file manager is asked for the file's URI, encoded; the folder is not opened besides.
+    void revealAsksTheFileManager() {
+        FakeFileManager manager;
+        const Service service(kFileManager, QStringLiteral("/org/freedesktop/FileManager1"), &manager);
+        QVERIFY(service.ok());
+        std::vector<QUrl> opened;
+        FileReveal reveal(&QDBusConnection::sessionBus, [&](const QUrl& folder) { opened.push_back(folder); });
+        QSignalSpy ended(&reveal, &FileReveal::revealEnded);
+
+        reveal.reveal(QStringLiteral("/tmp/Plovik exports/Plovik report #1.md"));
+        QVERIFY(ended.wait(kSafetyNet));
+        QCOMPARE(manager.shown.size(), size_t{1});
+        QCOMPARE(manager.shown[0],
+                 QStringList{QStringLiteral("file:///tmp/Plovik%20exports/Plovik%20report%20%231.md")});
+        QVERIFY(opened.empty());
+    }
+
+    void revealWithoutAFileManagerOpensTheFolder_data() {
+        QTest::addColumn<bool>("bus");
+        QTest::newRow("no file manager on the bus") << true;
+        QTest::newRow("no session bus") << false;
+    }
+
+    void revealWithoutAFileManagerOpensTheFolder() {
+        QFETCH(bool, bus);
+        std::vector<QUrl> opened;
+        FileReveal reveal(bus ? FileReveal::Bus(&QDBusConnection::sessionBus) : FileReveal::Bus(&noBus),
+                          [&](const QUrl& folder) { opened.push_back(folder); });
+        QSignalSpy ended(&reveal, &FileReveal::revealEnded);
+        reveal.reveal(QStringLiteral("/tmp/Plovik exports/report.pdf"));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kSafetyNet);
+        QCOMPARE(opened, std::vector<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/Plovik exports"))});
+    }
+};
+
+PLOVIK_APP_TEST(DBusNotifierTest);
+
+}  // namespace plovik
+
+#include "DBusNotifierTest.moc"

@@ -1,0 +1,134 @@
+#include "app/charts/ChartWidget.h"
+#include "app/screens/dashboard/ChatMap.h"
+#include "app/screens/dashboard/ChatMapPanel.h"
+#include "app/widgets/TextLabels.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace plovik {
+
+namespace {
+
+ChatSummary chat(std::string id, int64_t replies, int64_t peak, std::optional<double> usd, std::string prompt) {
+    ChatSummary summary;
+    summary.id = std::move(id);
+    summary.chatID = summary.id;
+    summary.project = "-home-me-Projects-shop-api";
+    summary.replies = replies;
+    summary.maxContext = peak;
+    summary.usd = usd;
+    summary.firstPrompt = std::move(prompt);
+    return summary;
+}
+
+std::vector<ChatSummary> twoChats() {
+    return {chat("a.jsonl", 10, 50'000, 1.0, "<b>bold</b>"), chat("b.jsonl", 1000, 180'000, 0.25, "the other one")};
+}
+
+// A shown panel whose opened chats are recorded.
+class Shown {
+public:
+    Shown(AppContext& context, std::vector<ChatSummary> chats)
+        : panel(
+              context, std::move(chats), 150'000, 300,
+              [](const std::string&) {
+                  return Money{Plan::api, {}};
+              },
+              [this](const QString& chat) { opened << chat; }) {
+        panel.resize(700, 420);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    }
+
+    QPoint dot(double replies, double peak) const { return panel.chart()->pixelForValue({replies, peak}).toPoint(); }
+    void move(QPoint at) { QTest::mouseMove(panel.chart(), at); }
+    void click(QPoint at) {
+        // Sent to the plot inside the chart, as a real click is.
+        QWidget* plot = panel.chart()->findChild<QWidget*>();
+        QTest::mouseClick(plot, Qt::LeftButton, {}, plot->mapFrom(panel.chart(), at));
+    }
+    void leave() {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(panel.chart()->findChild<QWidget*>(), &event);
+    }
+
+    QStringList opened;
+    ChatMapPanel panel;
+};
+
+}  // namespace
+
+class ChatMapPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hoverNamesTheChatAndLeavingRestoresTheExplanation() {
+        Shown shown(m_home.context(), twoChats());
+        QVERIFY(shown.panel.explanationLabel()->isVisible());
+        QCOMPARE(shown.panel.explanationLabel()->text(), ChatMap::explanation());
+        QCOMPARE(shown.panel.captionRow()->height(), ChatMap::kCaptionHeight);
+        QCOMPARE(shown.panel.chart()->height(), 300);
+
+        shown.move(shown.dot(10, 50'000) + QPoint(3, 2));
+        QVERIFY(shown.panel.hovered());
+        QCOMPARE(shown.panel.hovered()->id, std::string("a.jsonl"));
+        QVERIFY(!shown.panel.explanationLabel()->isVisible());
+        // The title comes from the log: its markup shows as the characters it is.
+        QCOMPARE(shown.panel.hoverTitle()->text(), QStringLiteral("shop-api · <b>bold</b>"));
+        QCOMPARE(shown.panel.hoverNumbers()->text(), QStringLiteral("10 replies · peak 50K · $1.00"));
+        QCOMPARE(shown.panel.hoverNumbers()->textFormat(), Qt::PlainText);
+
+        shown.leave();
+        QVERIFY(!shown.panel.hovered());
+        QVERIFY(shown.panel.explanationLabel()->isVisible());
+    }
+
+    void clickOpensTheNearestChatOnlyAndKeepsTheHover() {
+        Shown shown(m_home.context(), twoChats());
+        const QPoint second = shown.dot(1000, 180'000);
+        shown.move(second + QPoint(30, 30));
+        QVERIFY(!shown.panel.hovered());
+        shown.click(second + QPoint(30, 30));
+        QVERIFY(shown.opened.isEmpty());
+        shown.click(second + QPoint(2, -3));
+        QCOMPARE(shown.opened, QStringList({QStringLiteral("b.jsonl")}));
+        QVERIFY(!shown.panel.hovered());
+    }
+
+    void hoverOutlivesANewListUntilThePointerMoves() {
+        Shown shown(m_home.context(), twoChats());
+        const QPoint first = shown.dot(10, 50'000);
+        shown.move(first);
+        QCOMPARE(shown.panel.hovered()->id, std::string("a.jsonl"));
+
+        // The same place now holds another chat.
+        std::vector<ChatSummary> replaced = twoChats();
+        replaced.front() = chat("c.jsonl", 10, 50'000, 1.0, "a new chat in its place");
+        shown.panel.setChats(replaced);
+        QCOMPARE(shown.panel.hovered()->id, std::string("a.jsonl"));
+        QCOMPARE(shown.panel.hoverTitle()->text(), QStringLiteral("shop-api · <b>bold</b>"));
+        shown.move(first + QPoint(1, 0));
+        QCOMPARE(shown.panel.hovered()->id, std::string("c.jsonl"));
+    }
+
+    void noChatsShowsTheEmptyText() {
+        Shown shown(m_home.context(), {});
+        QVERIFY(shown.panel.emptyLabel()->isVisible());
+        QCOMPARE(shown.panel.emptyLabel()->text(), QStringLiteral("No chats in this period."));
+        QVERIFY(shown.panel.emptyLabel()->height() >= 240);
+        QVERIFY(!shown.panel.chart()->isVisible());
+        QVERIFY(!shown.panel.captionRow()->isVisible());
+    }
+
+private:
+    test::FixtureHome m_home{test::FixtureHome::Contents::empty};
+};
+
+PLOVIK_APP_TEST(ChatMapPanelTest);
+
+}  // namespace plovik
+
+#include "ChatMapPanelTest.moc"

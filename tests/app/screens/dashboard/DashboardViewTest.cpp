@@ -1,0 +1,377 @@
+#include "app/charts/ChartSpec.h"
+#include "app/charts/ChartWidget.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/dashboard/ChatMapPanel.h"
+#include "app/screens/dashboard/DashboardView.h"
+#include "app/screens/dashboard/DollarTrendPanel.h"
+#include "app/screens/dashboard/WhereItWentPanel.h"
+#include "app/screens/findings/AdvicePanel.h"
+#include "app/widgets/Badge.h"
+#include "app/widgets/EmptyPanel.h"
+#include "app/widgets/ErrorBanner.h"
+#include "app/widgets/GlassPillButton.h"
+#include "app/widgets/GlassSegmented.h"
+#include "app/widgets/MetricTile.h"
+#include "app/widgets/ScreenHero.h"
+#include "app/widgets/ScreenPage.h"
+#include "app/widgets/TextLabels.h"
+#include "core/nudges/NudgeConfig.h"
+#include "core/store/Store.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <stdexcept>
+
+namespace plovik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixtureHome;
+
+QString qs(const fs::path& path) {
+    return QFile::decodeName(path.c_str());
+}
+
+// Keeps `folder` in the home's store as the main one, before any model opens the store.
+void keepMainFolder(const FixtureHome& home, const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::create_directories(home.databaseFile().parent_path());
+    const std::optional<QByteArray> bookmark = FolderAccess::makeBookmark(qs(folder));
+    QVERIFY(bookmark);
+    Store::init(home.databaseFile())->addSource(folder.string(), Blob(bookmark->begin(), bookmark->end()), true);
+}
+
+ChatSummary chat(std::string id, int64_t replies, int64_t peak, double usd) {
+    ChatSummary summary;
+    summary.id = std::move(id);
+    summary.project = "-home-me-shop";
+    summary.replies = replies;
+    summary.maxContext = peak;
+    summary.usd = usd;
+    summary.firstPrompt = "Fix the checkout";
+    return summary;
+}
+
+Finding finding(Finding::Kind kind, double saving) {
+    Finding found;
+    found.kind = kind;
+    found.title = "Habit " + std::string(toRaw(kind));
+    found.detail = "What happened.";
+    found.suggestion = "Do " + std::string(toRaw(kind)) + " less";
+    found.savingUSD = saving;
+    found.costUSD = saving * 2;
+    return found;
+}
+
+// Numbers as a rebuild would apply them, made by hand: an empty analysis whose period views hold two chats, and
+// findings for the week (five, F2 first) and the month (none); no entry for 90 days or all time.
+RebuiltNumbers handMadeNumbers(Instant now) {
+    RebuiltNumbers numbers;
+    auto analysis = std::make_shared<const Analysis>(std::vector<ChatLog>{});
+    const std::vector<ChatSummary> chats = {chat("a.jsonl", 10, 50'000, 1.0), chat("b.jsonl", 400, 180'000, 6.0)};
+    PeriodViews views;
+    for (const Period period : kAllPeriods)
+        views[period] = PeriodView{InsightsQuestions::comparison(*analysis, period, now), chats};
+    FindingsByPeriod findings;
+    findings[Period::week] = {finding(Finding::Kind::redLineOverrun, 12), finding(Finding::Kind::bigComeback, 9),
+                              finding(Finding::Kind::runaway, 6), finding(Finding::Kind::heavyStart, 3),
+                              finding(Finding::Kind::noisyContext, 1)};
+    findings[Period::month] = {};
+    numbers.analysis = std::move(analysis);
+    numbers.chats = std::make_shared<const std::vector<ChatSummary>>(chats);
+    numbers.weeks = std::make_shared<const std::vector<Analysis::Bucket>>();
+    numbers.derived.findings = std::make_shared<const FindingsByPeriod>(std::move(findings));
+    numbers.derived.views = std::make_shared<const PeriodViews>(std::move(views));
+    return numbers;
+}
+
+// One window's models and its Dashboard over a home.
+struct Window {
+    explicit Window(const FixtureHome& home)
+        : navigator(home.context().preferences()),
+          library(home.context()),
+          insights(home.context()),
+          environment{home.context(), navigator, library, insights},
+          view(environment) {}
+
+    void show(int width, int height = 1100) {
+        view.resize(width, height);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        settle();
+    }
+    // The library's reads and scans have ended and every queued redraw and navigation has run.
+    void settle() {
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return !library.refreshing() && !library.scanning();
+            },
+            60000));
+        QCoreApplication::processEvents();
+    }
+    QString subtitle() const { return view.hero()->subtitleLabel()->text(); }
+
+    Navigator navigator;
+    LibraryModel library;
+    InsightsModel insights;
+    ScreenEnvironment environment;
+    DashboardView view;
+};
+
+// The value of the chat map's horizontal rule; NaN without one.
+double redLineOf(const ChatMapPanel& panel) {
+    for (const charts::Mark& mark : panel.chart()->spec().marks)
+        if (const auto* rule = std::get_if<charts::RuleMark>(&mark);
+            rule && rule->orientation == charts::RuleOrientation::Horizontal)
+            return rule->value;
+    return std::nan("");
+}
+
+void click(QWidget* widget, QPoint at) {
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+
+void click(QWidget* widget) {
+    QVERIFY(widget);
+    click(widget, widget->rect().center());
+}
+
+}  // namespace
+
+class DashboardViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Wide from 1480 on: tiles in one row, advice in five columns, the trend beside the chat map; narrow below.
+    // The period control stores its choice and the advice follows the period's entry in the findings.
+    void numbersFollowTheWidthAndThePeriod() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        keepMainFolder(home, home.projectsFolder());
+        Window screen(home);
+        screen.show(1480, 700);  // shorter than the numbers: the page's scroll bar shows and counts as page
+        QCOMPARE(screen.view.body(), DashboardState::Body::progress);
+        QCOMPARE(screen.subtitle(), QStringLiteral("Your habits at a glance."));
+        QVERIFY(!screen.view.hero()->badge()->isVisible());
+
+        screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
+        screen.settle();
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+        QVERIFY(!screen.view.progressCard());
+        QCOMPARE(screen.subtitle(), screen.insights.periodView(Period::week)->comparison.title);
+
+        const auto& tiles = screen.view.tiles();
+        QCOMPARE(tiles[5]->y(), tiles[0]->y());
+        QVERIFY(tiles[5]->x() > tiles[2]->x());
+        AdvicePanel* advice = screen.view.advicePanel();
+        QVERIFY(advice && advice->isVisible());
+        QCOMPARE(advice->entries().size(), size_t{5});
+        QCOMPARE(advice->grid()->columnCount(), 5);
+        QCOMPARE(screen.view.chatMap()->chart()->height(), 300);
+        QCOMPARE(screen.view.dollarTrend()->chart()->height(), 300);
+        QCOMPARE(screen.view.dollarTrend()->y(), screen.view.chatMap()->y());
+        QCOMPARE(screen.view.whereItWent()->width(), 360);
+        QVERIFY(screen.view.dollarTrend()->x() > screen.view.whereItWent()->x());
+
+        QVERIFY(screen.view.page()->verticalScrollBar()->isVisible());
+        screen.view.resize(1479, 700);
+        screen.settle();
+        QVERIFY(!screen.view.numbersLayout().wide);
+        QVERIFY(tiles[3]->y() > tiles[0]->y());
+        QCOMPARE(tiles[3]->x(), tiles[0]->x());
+        QCOMPARE(tiles[2]->y(), tiles[0]->y());
+        advice = screen.view.advicePanel();
+        QCOMPARE(advice->grid()->columnCount(), 2);
+        QCOMPARE(screen.view.chatMap()->chart()->height(), 260);
+        QCOMPARE(screen.view.dollarTrend()->chart()->height(), 180);
+        QVERIFY(screen.view.dollarTrend()->y() > screen.view.chatMap()->y() + screen.view.chatMap()->height());
+        QCOMPARE(screen.view.dollarTrend()->width(),
+                 screen.view.whereItWent()->geometry().right() - screen.view.chatMap()->x() + 1);
+
+        // The period control: a click stores the period; an empty list still shows the advice, with its headline.
+        GlassSegmented* control = screen.view.periodControl();
+        click(control, control->segments()[1].rect.center().toPoint());
+        QCOMPARE(screen.view.period(), Period::month);
+        QCOMPARE(home.context().preferences().text(PreferenceKeys::dashboardPeriod), QStringLiteral("30 days"));
+        QVERIFY(screen.view.advicePanel());
+        QVERIFY(screen.view.advicePanel()->entries().empty());
+        QCOMPARE(screen.view.advicePanel()->headline()->text(),
+                 QStringLiteral("Nothing to fix: no habit crossed a threshold in this period."));
+
+        // No entry for the period: no advice panel at all.
+        screen.view.setPeriod(Period::quarter);
+        QVERIFY(!screen.view.advicePanel());
+        screen.view.setPeriod(Period::all);
+        QCOMPARE(screen.subtitle(), QStringLiteral("Everything Plovik has read"));
+        QCOMPARE(home.context().preferences().text(PreferenceKeys::dashboardPeriod), QStringLiteral("All time"));
+
+        // A view built later starts on the stored period.
+        DashboardView again(screen.environment);
+        QCOMPARE(again.period(), Period::all);
+    }
+
+    // The advice, the chat map and the cost tile each take the user elsewhere.
+    void actionsLeaveTheScreen() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        keepMainFolder(home, home.projectsFolder());
+        Window screen(home);
+        screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
+        screen.show(1480);
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+
+        QCOMPARE(screen.navigator.screen(), Screen::dashboard);
+        click(screen.view.advicePanel()->entries()[0]);
+        QCOMPARE(screen.navigator.focusFinding(), std::optional(QStringLiteral("F2")));
+        QCOMPARE(screen.navigator.screen(), Screen::findings);
+        // The Findings screen takes the code; an item opened while Findings shows sets it again without a switch.
+        screen.navigator.setFocusFinding(std::nullopt);
+        click(screen.view.advicePanel()->entries()[2]);
+        QCOMPARE(screen.navigator.focusFinding(), std::optional(QStringLiteral("F3")));
+        QCOMPARE(screen.navigator.screen(), Screen::findings);
+
+        screen.navigator.setScreen(Screen::dashboard);
+        charts::ChartWidget* chart = screen.view.chatMap()->chart();
+        QWidget* plot = chart->findChild<QWidget*>();
+        click(plot, plot->mapFrom(chart, chart->pixelForValue({400, 180'000}).toPoint()));
+        QCOMPARE(screen.navigator.openChat(), std::optional(QStringLiteral("b.jsonl")));
+        QCOMPARE(screen.navigator.screen(), Screen::chats);
+
+        QVERIFY(!screen.navigator.showPlans());
+        click(screen.view.tiles()[3]);
+        QVERIFY(screen.navigator.showPlans());
+    }
+
+    // Without a main folder the card asks for one; with one out of reach and nothing read, the card names it and
+    // asks again. Either button opens the folder dialog of the main folder.
+    void folderCardsAskForTheMainFolder() {
+        {
+            FixtureHome home(FixtureHome::Contents::empty);
+            Window screen(home);
+            screen.show(1200);
+            QCOMPARE(screen.view.body(), DashboardState::Body::noFolder);
+            EmptyPanel* card = screen.view.folderCard();
+            QVERIFY(card);
+            QCOMPARE(card->titleLabel()->text(), QStringLiteral("Choose your Claude Code logs"));
+            fs::create_directories(home.projectsFolder());
+            home.platform().dialogs->folderAnswers.push_back(qs(home.projectsFolder()));
+            click(card->actionButton());
+            QCOMPARE(home.platform().dialogs->folderQuestions.size(), size_t{1});
+            screen.settle();
+            QVERIFY(screen.library.mainRow());
+            QCOMPARE(screen.view.body(), DashboardState::Body::progress);
+            QVERIFY(!screen.view.folderCard());
+        }
+        {
+            FixtureHome home(FixtureHome::Contents::empty);
+            const fs::path gone = home.home() / "old-projects";
+            keepMainFolder(home, gone);
+            fs::remove_all(gone);
+            Window screen(home);
+            screen.show(1200);  // its scan at start finds the folder out of reach
+            QCOMPARE(screen.view.body(), DashboardState::Body::lockedOut);
+            EmptyPanel* card = screen.view.folderCard();
+            QVERIFY(card);
+            QCOMPARE(card->titleLabel()->text(), QStringLiteral("Plovik can't open your logs folder"));
+            QCOMPARE(card->textLabel()->text(),
+                     DashboardState::lockedOutText(std::nullopt, QString::fromStdString(gone.string())));
+            click(card->actionButton());  // cancelled
+            QCOMPARE(home.platform().dialogs->folderQuestions.size(), size_t{1});
+            QCOMPARE(screen.view.body(), DashboardState::Body::lockedOut);
+
+            // The library's own error replaces the explanation.
+            home.platform().dialogs->folderAnswers.push_back(qs(home.claudeFolder()));
+            click(screen.view.folderCard()->actionButton());
+            screen.settle();
+            QCOMPARE(screen.view.folderCard()->textLabel()->text(),
+                     QStringLiteral("That's the .claude folder. Open it and choose the projects folder inside."));
+        }
+    }
+
+    // The nudges' thresholds file moves the red line without a rebuild: the chat map draws the new one.
+    void chatMapFollowsTheRedLine() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        keepMainFolder(home, home.projectsFolder());
+        Window screen(home);
+        screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
+        screen.show(1480);
+        QCOMPARE(redLineOf(*screen.view.chatMap()), 150'000.0);
+
+        const fs::path nudgeFile = home.claudeFolder() / "plovik" / "nudge.json";
+        fs::create_directories(nudgeFile.parent_path());
+        NudgeConfig config;
+        config.redK = 120;
+        config.save(nudgeFile);
+        FolderAccess::saveBookmark(home.context().preferences(), qs(home.claudeFolder()),
+                                   PreferenceKeys::claudeFolderBookmark);
+        bool reloaded = false;
+        screen.insights.reloadNudgeState([&] { reloaded = true; });
+        QVERIFY(QTest::qWaitFor([&] { return reloaded; }, 60000));
+        screen.settle();
+        QCOMPARE(redLineOf(*screen.view.chatMap()), 120'000.0);
+        QVERIFY(screen.view.chatMap()->isVisible());
+        QCOMPARE(screen.view.chatMap()->chart()->height(), 300);
+        QCOMPARE(screen.view.chatMap()->y(), screen.view.dollarTrend()->y());
+    }
+
+    // A failed rebuild shows its banner over the numbers it kept; the badge says a rebuild runs.
+    void failedRebuildShowsItsBannerOverTheNumbers() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        keepMainFolder(home, home.projectsFolder());
+        Window screen(home);
+        screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
+        screen.show(1300);
+        QVERIFY(!screen.view.errorBanner()->isVisible());
+
+        // The load fails once the test has looked at the screen during the rebuild.
+        std::promise<void> fail;
+        screen.insights.setChatLoader([failed = fail.get_future().share()](Store&) -> std::vector<ChatLog> {
+            failed.wait();
+            throw std::runtime_error("disk gone");
+        });
+        bool done = false;
+        screen.insights.rebuild(screen.library.store(), 2, [&] { done = true; });
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.view.hero()->badge()->text(), QStringLiteral("Updating\u2026"));
+        QVERIFY(screen.view.hero()->badge()->isVisible());
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+        fail.set_value();
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 60000));
+        QCoreApplication::processEvents();
+
+        QVERIFY(screen.view.errorBanner()->isVisible());
+        QVERIFY2(screen.view.errorBanner()->text().startsWith(QStringLiteral("Plovik couldn't read its numbers: ")),
+                 qPrintable(screen.view.errorBanner()->text()));
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+        QVERIFY(screen.view.tiles()[0]->isVisible());
+        QVERIFY(!screen.view.hero()->badge()->isVisible());
+    }
+};
+
+PLOVIK_APP_TEST(DashboardViewTest);
+
+}  // namespace plovik
+
+#include "DashboardViewTest.moc"

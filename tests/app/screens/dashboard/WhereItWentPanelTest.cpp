@@ -1,0 +1,94 @@
+#include "app/screens/dashboard/WhereItWentPanel.h"
+#include "app/widgets/HelpButton.h"
+#include "app/widgets/PanelHeader.h"
+#include "app/widgets/TextLabels.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace plovik {
+
+namespace {
+
+PeriodSummary everyPart() {
+    PeriodSummary summary;
+    summary.usd = {60, 30, 5, 4, 1};
+    summary.resaves[ResaveCause::expiry] = {1, 1000, 10};
+    summary.resaves[ResaveCause::first] = {1, 1000, 10};
+    summary.background = {0.42, 3, 2};
+    return summary;
+}
+
+}  // namespace
+
+class WhereItWentPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void barSegmentsStandTwoPixelsApartInsideTheBar() {
+        WhereItWentPanel panel(m_home.context(), everyPart(), Money{Plan::api, {}});
+        panel.resize(360, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const std::vector<QRectF> segments = panel.bar()->segments();
+        QCOMPARE(segments.size(), size_t(7));
+        for (size_t i = 1; i < segments.size(); ++i) QCOMPARE(segments[i].left(), segments[i - 1].right() + 2);
+        QVERIFY(segments.back().right() <= panel.bar()->width() + 0.01);
+        QCOMPARE(panel.legendRows().size(), size_t(7));
+        QVERIFY(!panel.emptyLabel()->isVisibleTo(&panel));
+
+        BackgroundLineView* background = panel.backgroundLine();
+        QVERIFY(background);
+        QCOMPARE(background->amount(), QStringLiteral("$0.42"));
+        QVERIFY(background->explanation().endsWith(
+            QStringLiteral("in 2 chats, with 3 web searches. Not in the bar above.")));
+        QCOMPARE(background->toolTip(), TextLabels::toolTip(WhereItWent::backgroundHelp()));
+
+        // The background amount stands in the legend's amount column, clear of the shares.
+        const auto rightOf = [&panel](const QString& text) {
+            for (const QLabel* shown : panel.findChildren<QLabel*>())
+                if (shown->text() == text) return shown->mapTo(&panel, shown->rect().topRight()).x();
+            return -1;
+        };
+        QCOMPARE(rightOf(QStringLiteral("$0.42")), rightOf(QStringLiteral("$60.00")));
+    }
+
+    void anEmptyPeriodShowsItsTextAndReplacesTheOldRows() {
+        WhereItWentPanel panel(m_home.context(), everyPart(), Money{Plan::api, {}});
+        panel.resize(360, 400);
+        panel.set(PeriodSummary{}, Money{Plan::api, {}});
+        QVERIFY(panel.bar()->segments().empty());
+        QVERIFY(panel.legendRows().empty());
+        QVERIFY(panel.emptyLabel()->isVisibleTo(&panel));
+        QVERIFY(!panel.backgroundLine());
+        QCOMPARE(panel.findChildren<BackgroundLineView*>().size(), 0);
+
+        panel.set(everyPart(), Money{Plan::api, {}});
+        QCOMPARE(panel.legendRows().size(), size_t(7));
+        QVERIFY(!panel.emptyLabel()->isVisibleTo(&panel));
+        QCOMPARE(panel.findChildren<BackgroundLineView*>().size(), 1);
+        int freshInput = 0;
+        for (const QLabel* shown : panel.findChildren<QLabel*>())
+            freshInput += shown->text() == QStringLiteral("Fresh input");
+        QCOMPARE(freshInput, 1);
+    }
+
+    void theTitleRowOpensItsHelpTopic() {
+        WhereItWentPanel panel(m_home.context(), everyPart(), Money{Plan::api, {}});
+        const PanelHeader* header = panel.findChild<PanelHeader*>();
+        QVERIFY(header);
+        QVERIFY(header->helpButton());
+        QCOMPARE(header->helpButton()->topic(), QStringLiteral("whereItWent"));
+    }
+
+private:
+    test::FixtureHome m_home{test::FixtureHome::Contents::empty};
+};
+
+PLOVIK_APP_TEST(WhereItWentPanelTest);
+
+}  // namespace plovik
+
+#include "WhereItWentPanelTest.moc"

@@ -1,0 +1,200 @@
+#include "app/screens/export/PdfWriter.h"
+#include "app/screens/export/ReportExport.h"
+#include "tests/app/screens/export/ExportFixture.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace plovik {
+
+namespace fs = std::filesystem;
+using namespace test::exportfixture;
+using test::FixtureHome;
+
+namespace {
+
+constexpr int kDpi = 144;  // two pixels a point
+constexpr double kPixelsPerPoint = kDpi / 72.0;
+
+// Page `page` of the PDF as an image at kDpi.
+QImage renderPage(const fs::path& pdf, int page) {
+    const QString prefix = qs(pdf.parent_path() / "page");
+    const QString n = QString::number(page);
+    if (!poppler(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                  QStringLiteral("-singlefile"), QStringLiteral("-png"), qs(pdf), prefix}))
+        return {};
+    QImage image(prefix + QStringLiteral(".png"));
+    QFile::remove(prefix + QStringLiteral(".png"));
+    return image;
+}
+
+// The box of the page's ink (pixels darker than light grey), in points.
+struct Ink {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<Ink> inkOf(const QImage& page) {
+    int left = page.width(), top = page.height(), right = -1, bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return std::nullopt;
+    return Ink{left / kPixelsPerPoint, top / kPixelsPerPoint, (right + 1) / kPixelsPerPoint,
+               (bottom + 1) / kPixelsPerPoint};
+}
+
+// Runs of white space as one space, ligatures ("ﬁ") as their letters.
+QString plainText(const QString& text) {
+    return text.normalized(QString::NormalizationForm_KC)
+        .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+}
+
+}  // namespace
+
+class PdfWriterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        for (const char* tool : {"pdfinfo", "pdftoppm", "pdftotext", "pdfimages"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
+                     "poppler-utils is missing: run scripts/setup.sh");
+        m_home = std::make_unique<FixtureHome>();
+        QVERIFY(m_folder.isValid());
+    }
+    void cleanupTestCase() { m_home.reset(); }
+
+    void theReportIsLaidOutOnA4InsideTheMargins() {
+        const std::optional<Report> report =
+            ReportExport::makeReport(inputsFor(analysisOf(*m_home), QStringLiteral("All time"), FixtureHome::now()));
+        QVERIFY(report.has_value());
+        const fs::path file = folder() / "all.pdf";
+        ReportExport::save(*report, SaveAnswer{qs(file), SaveFormat::pdf});
+
+        const QString info = poppler(QStringLiteral("pdfinfo"), {qs(file)}).value_or(QString());
+        const QRegularExpression a4(QStringLiteral("Page size: +595 x 842 pts \\(A4\\)"));
+        QVERIFY2(info.contains(a4), qPrintable(info));
+        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info);
+        QVERIFY(pages.hasMatch());
+        QVERIFY2(pages.captured(1).toInt() > 1, qPrintable(info));
+
+        for (int page : {1, 2}) {
+            const QImage image = renderPage(file, page);
+            QCOMPARE(image.size(), QSize(1190, 1684));
+            const std::optional<Ink> ink = inkOf(image);
+            QVERIFY(ink.has_value());
+            if (page == 1) QVERIFY2(ink->left >= 44 && ink->left < 45, qPrintable(QString::number(ink->left)));
+            QVERIFY(ink->left >= 44 && ink->right <= 595 - 44);
+            QVERIFY(ink->top >= 40 && ink->bottom <= 842 - 40);
+        }
+    }
+
+    // A line that may not wrap, longer than the text width, would run off the page: the page is drawn smaller instead.
+    void wideContentIsScaledDownToTheTextWidth() {
+        const fs::path file = folder() / "wide.pdf";
+        ReportExport::writePDF(
+            "<html><body><p style=\"white-space: pre\">" + std::string(300, 'W') + "</p></body></html>", file);
+        const std::optional<Ink> ink = inkOf(renderPage(file, 1));
+        QVERIFY(ink.has_value());
+        QVERIFY2(ink->left >= 44 && ink->right <= 595 - 44 + 0.5, qPrintable(QString::number(ink->right)));
+        QVERIFY2(ink->right > 595 - 44 - 20, qPrintable(QString::number(ink->right)));  // and it still fills the width
+    }
+
+    // Text from the logs that looks like markup is printed as it is.
+    void markupInChatTitlesStaysText() {
+        const std::string tag = R"(<img src="file:///etc/hostname">)";
+        const auto analysis = analysisOf(*m_home, [&tag](std::vector<ChatLog>& chats) {
+            for (ChatLog& chat : chats) {
+                chat.firstPrompt = tag + " fix the login page please";
+                chat.editedFiles.clear();
+            }
+        });
+        const std::optional<Report> report =
+            ReportExport::makeReport(inputsFor(analysis, QStringLiteral("All time"), FixtureHome::now()));
+        QVERIFY(report.has_value());
+        QVERIFY(report->markdown().find(tag) != std::string::npos);  // the report does show titles
+        const fs::path file = folder() / "titles.pdf";
+        ReportExport::save(*report, SaveAnswer{qs(file), SaveFormat::pdf});
+        const QString text =
+            plainText(poppler(QStringLiteral("pdftotext"), {qs(file), QStringLiteral("-")}).value_or(QString()));
+        QVERIFY2(text.contains(QString::fromStdString(tag)), qPrintable(text.mid(1500, 3000)));
+    }
+
+    // Even a tag that reaches the page as markup reads nothing: the file it names is never opened.
+    void thePageLoadsNoResource_data() {
+        QTest::addColumn<bool>("asURL");
+        QTest::newRow("path") << false;
+        QTest::newRow("file URL") << true;
+    }
+    void thePageLoadsNoResource() {
+        QFETCH(bool, asURL);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const fs::path png = folder() / "picture.png";
+        QVERIFY(picture.save(qs(png)));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, png.c_str(), IN_OPEN | IN_ACCESS) >= 0);
+
+        const std::string source = asURL ? QUrl::fromLocalFile(qs(png)).toString().toStdString() : png.string();
+        ReportExport::renderPDF("<html><body><p>before</p><img src=\"" + source + "\"><p>after</p></body></html>");
+        char events[4096];
+        const ssize_t read = ::read(watch, events, sizeof events);
+        const int error = errno;
+        ::close(watch);
+        QCOMPARE(read, ssize_t{-1});
+        QCOMPARE(error, EAGAIN);
+    }
+
+    void failuresCarryOneText_data() {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<bool>("folderInThePlace");
+        QTest::newRow("not UTF-8") << QByteArray("<p>caf\xE9</p>") << false;
+        QTest::newRow("a folder where the file should be") << QByteArray("<p>x</p>") << true;
+    }
+    void failuresCarryOneText() {
+        QFETCH(QByteArray, html);
+        QFETCH(bool, folderInThePlace);
+        const fs::path file = folder() / "failed.pdf";
+        fs::remove_all(file);
+        if (folderInThePlace) fs::create_directories(file / "inside");
+        try {
+            ReportExport::writePDF(html.toStdString(), file);
+            QFAIL("no error");
+        } catch (const ReportExport::SaveError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The file couldn't be saved."));
+        }
+        QCOMPARE(fs::exists(file / "inside"), folderInThePlace);
+        QCOMPARE(fs::exists(file), folderInThePlace);
+    }
+
+private:
+    fs::path folder() const { return fs::path(m_folder.path().toStdString()); }
+
+    std::unique_ptr<FixtureHome> m_home;
+    QTemporaryDir m_folder;
+};
+
+PLOVIK_APP_TEST(PdfWriterTest);
+
+}  // namespace plovik
+
+#include "PdfWriterTest.moc"
