@@ -177,7 +177,7 @@ void DashboardView::refresh() {
     const std::optional<QString>& error = m_insights.error();
     if (error) m_banner->setText(*error);
     m_banner->setVisible(error.has_value());
-    m_export->setNumbersAvailable(m_insights.analysis() != nullptr);
+    m_export->setNumbersAvailable(m_insights.hasNumbers());
 
     DashboardState::BodyInputs in;
     // The views come with the numbers they were computed from; without one there is nothing to show yet.
