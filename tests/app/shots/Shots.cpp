@@ -79,6 +79,8 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return dashboardSetup(DashboardSetup::lockedOut); }},
         {QStringLiteral("dashboard-first-scan"), QSize(1180, 620),
          [](AppContext&) { return dashboardSetup(DashboardSetup::firstScan); }},
+        {QStringLiteral("realdata-dashboard"), QSize(1480, 1180),
+         [](AppContext&) { return dashboardSetup(DashboardSetup::realData); }},
         {QStringLiteral("findings-1480"), QSize(1480, 1400),
          [](AppContext& context) { return findingsView(context, Period::week, false); }},
         {QStringLiteral("findings-1299"), QSize(1299, 1400),
