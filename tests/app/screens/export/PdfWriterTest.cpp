@@ -130,7 +130,9 @@ private slots:
         const std::optional<Report> report =
             ReportExport::makeReport(inputsFor(analysis, QStringLiteral("All time"), FixtureHome::now()));
         QVERIFY(report.has_value());
-        QVERIFY(report->markdown().find(tag) != std::string::npos);  // the report does show titles
+        // The report does show titles; its Markdown escapes the tag, so that no viewer fetches the image.
+        QVERIFY(report->markdown().find(R"(\<img src="file:///etc/hostname"\>)") != std::string::npos);
+        QVERIFY(report->markdown().find(tag) == std::string::npos);
         const fs::path file = folder() / "titles.pdf";
         ReportExport::save(*report, SaveAnswer{qs(file), SaveFormat::pdf});
         const QString text =
