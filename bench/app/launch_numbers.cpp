@@ -39,14 +39,14 @@ namespace {
 
 using namespace plovik;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 QString qs(const fs::path& path) {
     return QFile::decodeName(path.string().c_str());
 }
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double millisecondsSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
 struct Launch {
@@ -55,7 +55,7 @@ struct Launch {
 };
 
 // Makes a main window and runs the event loop until it shows numbers and its scan at opening has ended.
-Launch launch(AppContext& context, Clock::time_point start) {
+Launch launch(AppContext& context, Steady::time_point start) {
     Launch result;
     auto window = std::make_unique<MainWindow>(context);
     window->resize(MainWindow::kDefaultSize);
@@ -80,14 +80,14 @@ Launch launch(AppContext& context, Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto start = Clock::now();
+    const auto start = Steady::now();
     ignoreFileSizeSignal();
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QApplication application(argc, argv);
     PlovikApp::prepare();
 
     // The home, made and scanned as a previous session left it (not timed: it stands for the disk).
-    const auto before = Clock::now();
+    const auto before = Steady::now();
     QTemporaryDir root;
     const fs::path base = root.path().toStdString();
     const fs::path projects = base / "home" / ".claude" / "projects";
@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
     std::vector<double> warm;
     for (int i = 0; i < repeats; ++i) {
         // The first launch counts from the start of the program, less the home's making.
-        const Launch run = i == 0 ? launch(context, start + std::chrono::duration_cast<Clock::duration>(
+        const Launch run = i == 0 ? launch(context, start + std::chrono::duration_cast<Steady::duration>(
                                                                 std::chrono::duration<double, std::milli>(setUp)))
-                                  : launch(context, Clock::now());
+                                  : launch(context, Steady::now());
         std::printf("launch %2d: numbers after %7.1f ms, scan at opening ended after %7.1f ms\n", i + 1, run.numbers,
                     run.scanEnd);
         if (i > 0) warm.push_back(run.numbers);

@@ -131,7 +131,8 @@ private slots:
             ReportExport::makeReport(inputsFor(analysis, QStringLiteral("All time"), FixtureHome::now()));
         QVERIFY(report.has_value());
         // The report does show titles; its Markdown escapes the tag, so that no viewer fetches the image.
-        QVERIFY(report->markdown().find(R"(\<img src="file:///etc/hostname"\>)") != std::string::npos);
+        const std::string escaped = "\\<img src=\"file:///etc/hostname\"\\>";
+        QVERIFY(report->markdown().find(escaped) != std::string::npos);
         QVERIFY(report->markdown().find(tag) == std::string::npos);
         const fs::path file = folder() / "titles.pdf";
         ReportExport::save(*report, SaveAnswer{qs(file), SaveFormat::pdf});
