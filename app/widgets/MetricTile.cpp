@@ -117,8 +117,7 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
         }
     }
     const double labelWidth = std::max(labelRight - x, 1.0);
-    const double labelHeight =
-        labelMetrics.boundingRect(QRectF(0, 0, labelWidth, 1e6), kLabelFlags, label).height();
+    const double labelHeight = labelMetrics.boundingRect(QRectF(0, 0, labelWidth, 1e6), kLabelFlags, label).height();
     layout.label = QRectF(x, pad, labelWidth, std::max(header, labelHeight));
     layout.labelText = label;
     double headerBottom = layout.label.bottom();

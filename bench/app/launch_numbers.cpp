@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
         auto store = Store::init(LibraryModel::databasePath(context.folders()).toStdString());
         const std::optional<QByteArray> bookmark = FolderAccess::makeBookmark(qs(projects));
         store->addSource(projects.string(), Blob(bookmark->begin(), bookmark->end()), true);
-        Scanner(store, ParseOptions::scanner(), 4).scan([](const Store::Source& s) { return fs::path(s.path); },
-                                                        nullptr);
+        Scanner(store, ParseOptions::scanner(), 4)
+            .scan([](const Store::Source& s) { return fs::path(s.path); }, nullptr);
     }
     Preferences& preferences = context.preferences();
     preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));

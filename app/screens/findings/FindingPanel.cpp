@@ -610,8 +610,8 @@ FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Mo
     title->setMinimumWidth(std::min(QFontMetrics(title->font()).horizontalAdvance(title->text()) + 1, kTitleLine));
     // Icon, code and saving sit on the title's first line, however many lines it wraps to.
     const int firstLine = QFontMetrics(title->font()).height();
-    header->addWidget(onLine(new SymbolIcon(FindingLook::symbolName(finding), 14, tint, 18, inner), firstLine, inner), 0,
-                      Qt::AlignTop);
+    header->addWidget(onLine(new SymbolIcon(FindingLook::symbolName(finding), 14, tint, 18, inner), firstLine, inner),
+                      0, Qt::AlignTop);
     header->addWidget(title, 0, Qt::AlignTop);
     auto* code = new PlainLabel(FindingLook::code(finding.kind), inner);
     code->setFont(Fonts::mono(11, Fonts::Weight::bold));

@@ -3,9 +3,9 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <qcustomplot.h>
 

@@ -106,8 +106,8 @@ private slots:
                 QVERIFY2(layout.label.right() <= inner + 1e-9, qPrintable(at));
                 QVERIFY2(!layout.label.intersects(layout.link), qPrintable(at));
                 // The label's words fit its rectangle once wrapped.
-                const QRectF drawn = labelMetrics.boundingRect(layout.label, Qt::AlignLeft | Qt::TextWordWrap,
-                                                               layout.labelText);
+                const QRectF drawn =
+                    labelMetrics.boundingRect(layout.label, Qt::AlignLeft | Qt::TextWordWrap, layout.labelText);
                 QVERIFY2(drawn.width() <= layout.label.width() + 0.5, qPrintable(at));
                 QVERIFY2(drawn.height() <= layout.label.height() + 0.5, qPrintable(at));
                 QVERIFY2(layout.value.top() >= std::max(layout.label.bottom(), layout.link.bottom()), qPrintable(at));

@@ -152,8 +152,9 @@ private slots:
         QVERIFY2(fonts.contains(QStringLiteral("JetBrainsMono")), qPrintable(fonts));
 
         // Word boxes in points: the code's words stand at least nine tenths as tall as the paragraph's.
-        const QString boxes = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), qs(file), QStringLiteral("-")})
-                                  .value_or(QString());
+        const QString boxes =
+            poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), qs(file), QStringLiteral("-")})
+                .value_or(QString());
         const auto heightOf = [&boxes](const QString& word) {
             const QRegularExpression pattern(
                 QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">%1<").arg(word));
