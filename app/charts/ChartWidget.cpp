@@ -530,6 +530,11 @@ bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
                         pointAt(static_cast<QMouseEvent*>(event)->position() + QPointF(m_plot->pos())))
                     emit pointClicked(*id);
                 break;
+            case QEvent::Wheel:
+                // The charts do not zoom, yet QCustomPlot takes every wheel event: kept from it and left unaccepted,
+                // the wheel goes on to the page, which scrolls past the chart.
+                event->ignore();
+                return true;
             default:
                 break;
         }

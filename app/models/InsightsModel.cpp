@@ -35,6 +35,11 @@ InsightsModel::InsightsModel(AppContext& context, QObject* parent)
 
 InsightsModel::~InsightsModel() = default;
 
+bool InsightsModel::hasNumbers() const {
+    return m_analysis && std::any_of(m_analysis->chats().begin(), m_analysis->chats().end(),
+                                     [](const ChatLog& chat) { return !chat.replies.empty(); });
+}
+
 // ---- computed state ------------------------------------------------------------------------------------------
 
 void InsightsModel::setAnalysis(AnalysisSnapshot analysis) {

@@ -158,6 +158,8 @@ public:
     ~InsightsModel() override;
 
     const AnalysisSnapshot& analysis() const { return m_analysis; }
+    // An analysis with at least one reply: before a folder is chosen or scanned there is nothing to report.
+    bool hasNumbers() const;
     // Never null: empty before the first rebuild.
     const ChatsSnapshot& chats() const { return m_chats; }
     const WeeksSnapshot& weeks() const { return m_weeks; }

@@ -26,7 +26,7 @@ constexpr int kIconSize = 13;
 constexpr double kIconBox = 16;
 constexpr double kHeaderSpacing = 8;
 constexpr double kMinLinkGap = kHeaderSpacing + 4;  // the item spacing and the spacer's least width
-constexpr double kLinkShareFloor = 0.25;             // of the header's room: what a crowded link still keeps
+constexpr int kLabelFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 constexpr double kSubRowSpacing = 4;
 constexpr double kGlowRadius = 220;
 constexpr int kFadeMilliseconds = 250;
@@ -34,11 +34,6 @@ constexpr int kIdealWidth = 280;
 constexpr int kMinimumWidth = 160;
 const TrailingShare kValueAndSpark{0.4, 12, 44};
 
-QFont labelFont() {
-    QFont font = Fonts::ui(11, Fonts::Weight::bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    return font;
-}
 QFont linkFont() {
     return Fonts::ui(11, Fonts::Weight::semibold);
 }
@@ -83,14 +78,21 @@ double noteHeight(const QString& note, double width) {
 
 }  // namespace
 
+QFont metricTileLabelFont() {
+    QFont font = Fonts::ui(11, Fonts::Weight::bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+
 MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
     MetricTileLayout layout;
     const double pad = MetricTileLayout::kPadding;
     const double content = std::max(width - 2 * pad, 0.0);
     const double right = pad + content;
 
-    // Header: icon, label and, pushed to the right, the link.
-    const QFontMetricsF labelMetrics(labelFont());
+    // Header: icon, label and, pushed to the right, the link. A label too long for its room wraps; a link that does
+    // not fit beside the label goes to a row of its own under it. Neither is cut at any width a tile takes.
+    const QFontMetricsF labelMetrics(metricTileLabelFont());
     const QFontMetricsF linkMetrics(linkFont());
     const double header = std::max({labelMetrics.height(), linkMetrics.height(), static_cast<double>(kIconSize)});
     double x = pad;
@@ -98,21 +100,31 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
         layout.icon = QRectF(x, pad, kIconBox, header);
         x += kIconBox + kHeaderSpacing;
     }
+    const QString label = spec.label.toUpper();
     double labelRight = right;
+    bool linkBelow = false;
+    double linkWidth = 0;
     if (spec.link) {
-        // The label names what the tile counts, so it keeps its width while the link can still show a good part of
-        // itself; only below that do both give way.
         const QString text = *spec.link + QStringLiteral(" ›");
-        const double room = std::max(right - x, 0.0);
         const double wanted = linkMetrics.horizontalAdvance(text);
-        const double spare = room - labelMetrics.horizontalAdvance(spec.label.toUpper()) - kMinLinkGap;
-        const double linkWidth = std::min(wanted, std::max(spare, std::min(wanted, room * kLinkShareFloor)));
+        linkBelow = labelMetrics.horizontalAdvance(label) + kMinLinkGap + wanted > right - x;
+        // Only a tile narrower than any layout gives it would cut the link.
+        linkWidth = std::min(wanted, content);
         layout.linkText = linkMetrics.elidedText(text, Qt::ElideRight, linkWidth);
-        layout.link = QRectF(right - linkWidth, pad, linkWidth, header);
-        labelRight = std::max(right - linkWidth - kMinLinkGap, x);
+        if (!linkBelow) {
+            layout.link = QRectF(right - linkWidth, pad, linkWidth, header);
+            labelRight = right - linkWidth - kMinLinkGap;
+        }
     }
-    layout.label = QRectF(x, pad, labelRight - x, header);
-    layout.labelText = labelMetrics.elidedText(spec.label.toUpper(), Qt::ElideRight, layout.label.width());
+    const double labelWidth = std::max(labelRight - x, 1.0);
+    const double labelHeight = labelMetrics.boundingRect(QRectF(0, 0, labelWidth, 1e6), kLabelFlags, label).height();
+    layout.label = QRectF(x, pad, labelWidth, std::max(header, labelHeight));
+    layout.labelText = label;
+    double headerBottom = layout.label.bottom();
+    if (linkBelow) {
+        layout.link = QRectF(right - linkWidth, headerBottom + kSubRowSpacing, linkWidth, linkMetrics.height());
+        headerBottom = layout.link.bottom();
+    }
 
     // The value column beside the trend line.
     layout.unknown = spec.unknownReason.has_value();
@@ -130,7 +142,7 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
         return valueHeight + (below > 0 ? MetricTileLayout::kRowSpacing + below : 0);
     };
     const bool hasSpark = spec.spark.size() >= 2;
-    const double top = pad + header + MetricTileLayout::kRowSpacing;
+    const double top = headerBottom + MetricTileLayout::kRowSpacing;
     const QSizeF share = kValueAndSpark.size(&leading, hasSpark, content);
     const TrailingShare::Placement placed =
         kValueAndSpark.place(QRectF(pad, top, content, share.height()), leading, hasSpark);
@@ -265,9 +277,9 @@ void MetricTile::paintEvent(QPaintEvent*) {
 
     const MetricTileLayout layout = currentLayout();
     if (!layout.icon.isEmpty()) Symbols::draw(painter, layout.icon, m_spec.icon, kIconSize, tint);
-    painter.setFont(labelFont());
+    painter.setFont(metricTileLabelFont());
     painter.setPen(tint);
-    painter.drawText(layout.label, Qt::AlignLeft | Qt::AlignVCenter, layout.labelText);
+    painter.drawText(layout.label, kLabelFlags, layout.labelText);
     if (!layout.link.isEmpty()) {
         painter.setFont(linkFont());
         painter.setPen(Palette::textSecondary);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
@@ -33,8 +34,8 @@ struct MetricTileSpec {
 struct MetricTileLayout {
     QRectF icon;
     QRectF label;
-    QString labelText;  // in capitals, cut to fit
-    QRectF link;        // empty without a link
+    QString labelText;  // in capitals; wraps within its rectangle
+    QRectF link;        // empty without a link; beside the label, or under it when both do not fit one row
     QString linkText;
     QRectF value;           // the row of the value or of the unknown mark
     QString valueText;      // as drawn: cut with an ellipsis when even 60 % of its size does not fit
@@ -55,6 +56,8 @@ struct MetricTileLayout {
 };
 
 MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width);
+// The face of the header's label, which the layout measures.
+QFont metricTileLabelFont();
 
 // A MetricTileSpec drawn: the tint's glow from the top-left corner, a faint white fill and a thin tinted border in a
 // rounded shape. A change of the value cross-fades the old and new texts over a quarter of a second. With an action

@@ -91,6 +91,20 @@ std::optional<double> PeriodSummary::keptUnderRedLineShare() const {
     return ratio(static_cast<double>(habits.chatsKeptUnder), static_cast<double>(habits.chatsEnded));
 }
 
+std::string PeriodSummary::unpricedModelsText() const {
+    constexpr size_t kNamed = 3;
+    std::vector<std::pair<std::string_view, int64_t>> models(unpricedModels.begin(), unpricedModels.end());
+    // The map is in name order, so a stable sort by count keeps ties by name.
+    std::stable_sort(models.begin(), models.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string text;
+    for (size_t i = 0; i < std::min(kNamed, models.size()); ++i) {
+        if (i > 0) text += ", ";
+        text += models[i].first.empty() ? std::string_view("(no model name)") : models[i].first;
+    }
+    if (models.size() > kNamed) text += " and " + std::to_string(models.size() - kNamed) + " more";
+    return text;
+}
+
 std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std::optional<Grouping> grouping) const {
     const Settings& settings = m_settings;
     const bool accurate = settings.rules == Rules::accurate;
@@ -134,8 +148,10 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std:
             sum.costUnits += costUnitsWith(reply, outputWeight);
             if (price)
                 sum.usd += *price;
-            else
+            else {
                 sum.unpricedReplies += 1;
+                sum.unpricedModels[reply.model.value_or(std::string())] += 1;
+            }
             if (reply.resave) addAmount(sum.resaves[*reply.resave], reply, price);
 
             if (!main) continue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace plovik {
 
@@ -49,6 +50,7 @@ struct PeriodSummary {
     double costUnits = 0;
     CostBreakdown usd;
     int64_t unpricedReplies = 0;
+    std::map<std::string, int64_t> unpricedModels;  // model name ("" for none) to its unpriced replies
     std::map<ResaveCause, Amount> resaves;  // a cause without re-saves has no entry
     std::optional<int64_t> medianContextMain;
     std::optional<int64_t> maxContextMain;
@@ -62,6 +64,9 @@ struct PeriodSummary {
     std::optional<double> repliesPerTypedMessage() const;
     std::optional<double> redLineShare() const;
     std::optional<double> keptUnderRedLineShare() const;
+    // The unpriced models, most replies first (ties by name), the first three by name and the rest counted:
+    // "claude-x, claude-y, claude-z and 2 more"; empty when every reply is priced.
+    std::string unpricedModelsText() const;
 
     bool operator==(const PeriodSummary&) const = default;
 };

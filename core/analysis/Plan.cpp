@@ -196,7 +196,11 @@ std::optional<PlanMoney> PlanMoney::make(const Analysis& analysis, Plan plan, co
 
 std::string PlanMoney::basisText() const {
     if (basis.kind == Basis::Kind::limits) return fmt::format("measured from {} weekly-limit readings", basis.readings);
-    return fmt::format("your average month (last {} days) until enough weekly-limit readings arrive", basis.days);
+    return fmt::format("your average month ({}) until enough weekly-limit readings arrive", lastDaysText(basis.days));
+}
+
+std::string lastDaysText(int64_t days) {
+    return days == 1 ? std::string("last day") : fmt::format("last {} days", days);
 }
 
 std::vector<PricedPoint> PlanMoney::pricedSeries(const Analysis& analysis) {

@@ -39,6 +39,8 @@ std::string_view titleWithFee(Plan plan);
 std::optional<double> monthlyFee(Plan plan);
 // The plan's limits in multiples of Pro's; nothing for `api`.
 std::optional<double> limitMultiplier(Plan plan);
+// "last day" or "last N days".
+std::string lastDaysText(int64_t days);
 
 std::string encodePlan(Plan plan);
 // Throws DecodeError for anything but one of the four raw values as a JSON string.

@@ -50,7 +50,7 @@ PlanComparison::Verdict verdictFor(const std::vector<PlanComparison::Column>& co
     return Verdict::stay();
 }
 
-std::string headlineFor(const PlanComparison::Verdict& verdict, Plan current) {
+std::string headlineFor(const PlanComparison::Verdict& verdict, const PlanComparison::Column& current) {
     using Kind = PlanComparison::Verdict::Kind;
     switch (verdict.kind) {
         case Kind::upgrade:
@@ -58,7 +58,10 @@ std::string headlineFor(const PlanComparison::Verdict& verdict, Plan current) {
         case Kind::downgrade:
             return text(title(*verdict.plan)) + " would likely be enough.";
         case Kind::stay:
-            return text(title(current)) + " fits how you work.";
+            // Staying is also the advice when the plan does not fit but none larger exists.
+            if (current.fits == false)
+                return text(title(current.plan)) + " is the largest plan, and your use goes past its limits.";
+            return text(title(current.plan)) + " fits how you work.";
         case Kind::api:
             return "Paying per use (API) would likely cost less.";
         case Kind::unknown:
@@ -68,11 +71,11 @@ std::string headlineFor(const PlanComparison::Verdict& verdict, Plan current) {
 }
 
 std::string stopsReason(int64_t stopsSeen, int64_t days, int64_t weekly, int64_t fiveHour) {
-    if (stopsSeen == 0) return fmt::format("No plan limit stopped you in the last {} days.", days);
+    if (stopsSeen == 0) return fmt::format("No plan limit stopped you in the {}.", lastDaysText(days));
     std::string parts;
     if (weekly > 0) parts += fmt::format("weekly {}{}", weekly, kTimes);
     if (fiveHour > 0) parts += fmt::format("{}5-hour {}{}", parts.empty() ? "" : ", ", fiveHour, kTimes);
-    return fmt::format("A plan limit stopped you {}{} in the last {} days ({}).", stopsSeen, kTimes, days, parts);
+    return fmt::format("A plan limit stopped you {}{} in the {} ({}).", stopsSeen, kTimes, lastDaysText(days), parts);
 }
 
 std::string weeklyBasisPiece(const PlanComparison::WeeklyBasis& basis) {
@@ -129,7 +132,7 @@ void PlanComparison::explain(const PlanHistory& history, std::optional<double> a
         const double fee = *monthlyFee(verdict.plan.value_or(current));
         if (kEnoughShare * fee > monthlyAPIUSD) verdict = Verdict::api();
     }
-    headline = headlineFor(verdict, current);
+    headline = headlineFor(verdict, cur);
 
     reasons.clear();
     if (cur.busiestWeekShare)
@@ -153,9 +156,12 @@ void PlanComparison::explain(const PlanHistory& history, std::optional<double> a
                               wholeText(std::trunc(multiplierOf(target.plan) / multiplierOf(current))) + text(kTimes) +
                               " as much as " + text(title(current)) + ".");
     }
-    // "%.0f" of the exact value: ties go to the even neighbour, unlike the rounding of percentText.
+    // "%.0f" of the exact value: ties go to the even neighbour, unlike the rounding of percentText. Below one fee,
+    // one decimal, so that a small month does not read as 0 fees.
+    const double fees = monthlyAPIUSD / currentFee;
     reasons.push_back("At API prices your use is about " + dollarText(monthlyAPIUSD) + " a month, " +
-                      wholeText(monthlyAPIUSD / currentFee) + text(kTimes) + " " + text(title(current)) + "'s fee.");
+                      (fees < 1 ? PythonCompat::fixedText(fees, 1) : wholeText(fees)) + text(kTimes) + " " +
+                      text(title(current)) + "'s fee.");
     adviceShareOfWeek.reset();
     if (adviceSavingUSD && *adviceSavingUSD > 0 && allowance.weeklyUSD) {
         const double share = *adviceSavingUSD / ((*allowance.weeklyUSD * 30) / 7);

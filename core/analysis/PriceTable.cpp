@@ -40,9 +40,10 @@ const PriceTable& standardTable() {
         t.source =
             "Anthropic API list prices. Verified against Claude Code's own cost-state records in Harrowmere (all 76 "
             "match: Opus 5.5, Sonnet 5, Haiku 5.5, Haiku 4.5, incl. 1 h / 5 min writes and web searches). Not yet "
-            "seen in the data: Haiku 5.5 above 100K, fast mode, US-only routing. Fable 5, Opus 4.x and 3, Sonnet 4.x and "
-            "3.x and Haiku 3.5: public API list prices taken 2026-12-13. The Sonnet 4 family's long-context rates "
-            "(input ×2, output ×1.5 above 200K tokens) are left out: one multiplier on all rates cannot write them.";
+            "seen in the data: Haiku 5.5 above 100K, fast mode, US-only routing. Fable 5, Opus 4.x and 3, Sonnet 4.x "
+            "and 3.x and Haiku 3.5: public API list prices taken 2026-12-13. The Sonnet 4 family's long-context "
+            "rates (input ×2, output ×1.5 above 200K tokens) are left out: one multiplier on all rates cannot write "
+            "them.";
         return t;
     }();
     return table;

@@ -318,6 +318,26 @@ bool isAssignment(std::string_view word) {
     return k > 0 && k < clusters.size();
 }
 
+// The words of the first command inside an assignment's command substitution (x=$(cmd args) or x=`cmd args`),
+// with the substitution's closing character dropped; empty when the value is no substitution.
+std::vector<std::string> substitutedWords(std::string_view assignment) {
+    std::string_view value = assignment.substr(assignment.find('=') + 1);
+    std::string_view close;
+    if (value.starts_with("$(")) {
+        value.remove_prefix(2);
+        close = ")";
+    } else if (value.starts_with("`")) {
+        value.remove_prefix(1);
+        close = "`";
+    } else {
+        return {};
+    }
+    if (value.ends_with(close)) value.remove_suffix(close.size());
+    ShellCommand::Commands inner = ShellCommand::tokenize(value);
+    if (inner.empty()) return {};
+    return std::move(inner.front().front());
+}
+
 struct Candidate {
     std::string program;
     const ShellCommand::Command* command = nullptr;
@@ -353,7 +373,15 @@ std::vector<std::string> commandWords(const std::vector<std::string>& words) {
     size_t k = 0;
     for (; k < words.size(); ++k) {
         const std::string& word = words[k];
-        if (isIn(ShellCommand::wrappers, word) || isAssignment(word) || (k > 0 && startsWith(word, "-"))) continue;
+        if (isAssignment(word)) {
+            // d=$(go list ./...) runs the command inside the substitution: its words are the ones to name.
+            if (auto inner = substitutedWords(word); !inner.empty()) {
+                inner.insert(inner.end(), words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end());
+                return commandWords(inner);
+            }
+            continue;
+        }
+        if (isIn(ShellCommand::wrappers, word) || (k > 0 && startsWith(word, "-"))) continue;
         break;
     }
     return {words.begin() + static_cast<std::ptrdiff_t>(k), words.end()};

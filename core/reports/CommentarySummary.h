@@ -129,6 +129,10 @@ struct CommentarySummary {
 
     static constexpr std::string_view kAbout =
         "Plovik's summary of your Claude Code use, from your local logs. Numbers only: no chat content.";
+    // In place of kAbout when the evidence rows carry their chats' first prompts.
+    static constexpr std::string_view kAboutWithTitles =
+        "Plovik's summary of your Claude Code use, from your local logs. Numbers, and the first prompt of each chat "
+        "named as evidence; no other chat content.";
     // The five reading notes, in order.
     static constexpr std::array<std::string_view, 5> kStandardNotes = {
         "$ are API-equivalent: what the same use would cost at API prices. On a subscription plan this is not your "

@@ -58,8 +58,21 @@ std::string pairMarks(const std::string& text, std::string_view mark, std::strin
     return out;
 }
 
+// A cell holds plain text, chat titles and first prompts among it: every character that Markdown or inline HTML
+// would read as formatting, a link, an image or a tag is escaped with a backslash, and line breaks become spaces.
 std::string markdownCell(std::string_view cell) {
-    return replaced(replaced(cell, "|", "\\|"), "\n", " ");
+    static constexpr std::string_view kMarked = "\\`*_[]<>&~|";
+    std::string out;
+    out.reserve(cell.size());
+    for (const char c : cell) {
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+            continue;
+        }
+        if (kMarked.find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 std::string markdownRow(const std::vector<std::string>& cells) {
@@ -116,7 +129,8 @@ struct HtmlPart {
     std::string operator()(const Report::Code& c) const { return "<pre>" + plainEscape(c.text) + "</pre>\n"; }
 };
 
-// Closes the title, holds the style sheet and opens the body: 621 characters.
+// Closes the title, holds the style sheet and opens the body: 640 characters. Code blocks name the monospaced face the
+// application ships first: a face the system lacks (Menlo on Linux) would leave them in the body's font.
 constexpr std::string_view kStyle =
     "</title><style>\n"
     "body { font-family: -apple-system, Helvetica, sans-serif; font-size: 10.5pt; color: #1d1d1f; line-height: 1.4; "
@@ -126,10 +140,10 @@ constexpr std::string_view kStyle =
     "table { border-collapse: collapse; width: 100%; margin: 6pt 0; }\n"
     "th, td { text-align: left; padding: 3pt 6pt; border-bottom: 0.5pt solid #d2d2d7; vertical-align: top; }\n"
     "th { color: #6e6e73; font-weight: 600; }\n"
-    "pre { font-family: Menlo, monospace; font-size: 9pt; background: #f2f2f4; padding: 6pt; white-space: pre-wrap; "
-    "}\n"
+    "pre { font-family: \"JetBrains Mono\", Menlo, monospace; font-size: 10pt; background: #f2f2f4; padding: 6pt; "
+    "white-space: pre-wrap; }\n"
     "</style></head><body>\n";
-static_assert(kStyle.size() == 621);
+static_assert(kStyle.size() == 640);
 
 }  // namespace
 

@@ -251,6 +251,7 @@ CommentarySummary buildSummary(const Analysis& analysis, double now, bool includ
     CommentarySummary summary;
     summary.generated = at.iso8601(context.tz);
     summary.includesChatTitles = includesChatTitles;
+    if (includesChatTitles) summary.about = S::kAboutWithTitles;
     summary.notes.assign(S::kStandardNotes.begin(), S::kStandardNotes.end());
     if (money) {
         summary.plan = planBlock(*money, plan);

@@ -136,9 +136,11 @@ MetricTileSpec costTile(const DashboardTileInputs& in, std::function<void()> com
         tile.note = QStringLiteral("What the same use would cost on the API");
     if (in.money.plan != Plan::api && in.planMoney && in.planMoney->basis.kind == PlanMoney::Basis::Kind::average)
         tile.note += QStringLiteral(" · against your average month");
+    // The models are named so that the user can price them in the price editor.
     if (in.current.unpricedReplies > 0)
         tile.note += QStringLiteral(" · ") + plain(in.current.unpricedReplies) +
-                     QStringLiteral(" replies from unpriced models left out");
+                     QStringLiteral(" replies from unpriced models left out (") +
+                     QString::fromStdString(in.current.unpricedModelsText()) + QStringLiteral(")");
     const auto before = previousOf(in, [&](const PeriodSummary& s) { return converted(in.money, s.usd.total()); });
     tile.delta = Delta{converted(in.money, total), before, Delta::Kind::Percent, true};
     tile.spark = weeklyLine(in, [&](const PeriodSummary& s) { return convertedWeek(in, s.usd.total()); });

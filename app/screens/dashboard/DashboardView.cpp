@@ -178,7 +178,7 @@ void DashboardView::refresh() {
     const std::optional<QString> problem = DashboardState::bannerText(m_library.problem(), m_insights.error());
     if (problem) m_banner->setText(*problem);
     m_banner->setVisible(problem.has_value());
-    m_export->setNumbersAvailable(m_insights.analysis() != nullptr);
+    m_export->setNumbersAvailable(m_insights.hasNumbers());
 
     DashboardState::BodyInputs in;
     in.hasStore = m_library.hasStore();

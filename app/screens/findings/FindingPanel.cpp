@@ -143,6 +143,16 @@ constexpr int kDetailLeast = 60;
 // The narrowest a command's fix column gets before the row stops shrinking.
 constexpr int kFixMinimum = 60;
 
+// `item` centred in a box one line of the given height tall (or its own height, when taller).
+QWidget* onLine(QWidget* item, int lineHeight, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(item, 0, Qt::AlignVCenter);
+    box->setFixedHeight(std::max(lineHeight, item->sizeHint().height()));
+    return box;
+}
+
 }  // namespace
 
 SuggestionBox::SuggestionBox(const QString& text, const QColor& tint, std::optional<int> lines, QWidget* parent)
@@ -595,21 +605,24 @@ FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Mo
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(new SymbolIcon(FindingLook::symbolName(finding), 14, tint, 18, inner), 0, Qt::AlignVCenter);
     PlainLabel* title = wrapped(fromStd(finding.title), Fonts::ui(18, Fonts::Weight::bold), std::nullopt, inner);
     // A wrapping label guesses a narrow width; a usual title keeps its one line, a long one wraps.
     title->setMinimumWidth(std::min(QFontMetrics(title->font()).horizontalAdvance(title->text()) + 1, kTitleLine));
-    header->addWidget(title, 0, Qt::AlignVCenter);
+    // Icon, code and saving sit on the title's first line, however many lines it wraps to.
+    const int firstLine = QFontMetrics(title->font()).height();
+    header->addWidget(onLine(new SymbolIcon(FindingLook::symbolName(finding), 14, tint, 18, inner), firstLine, inner),
+                      0, Qt::AlignTop);
+    header->addWidget(title, 0, Qt::AlignTop);
     auto* code = new PlainLabel(FindingLook::code(finding.kind), inner);
     code->setFont(Fonts::mono(11, Fonts::Weight::bold));
     TextLabels::setTextColour(*code, Palette::textTertiary);
-    header->addWidget(code, 0, Qt::AlignVCenter);
+    header->addWidget(onLine(code, firstLine, inner), 0, Qt::AlignTop);
     header->addStretch(1);
     if (const std::optional<QString> saving = FindingLook::savingText(finding, money)) {
         m_saving = new PlainLabel(*saving, inner);
         m_saving->setFont(Fonts::ui(15, Fonts::Weight::heavy));
         TextLabels::setTextColour(*m_saving, FindingLook::savingColour(finding));
-        header->addWidget(m_saving, 0, Qt::AlignVCenter);
+        header->addWidget(onLine(m_saving, firstLine, inner), 0, Qt::AlignTop);
     }
     stack->addLayout(header);
 

@@ -106,9 +106,9 @@ void FindingsView::buildHeader(ScreenEnvironment& environment) {
 
     m_export = new ExportReportButton(
         m_context, [this] { return ReportExport::capture(m_insights, m_period, m_context.clock().now()); }, trailing);
-    m_export->setNumbersAvailable(m_insights.analysis() != nullptr);
+    m_export->setNumbersAvailable(m_insights.hasNumbers());
     connect(&m_insights, &InsightsModel::analysisChanged, m_export,
-            [this] { m_export->setNumbersAvailable(m_insights.analysis() != nullptr); });
+            [this] { m_export->setNumbersAvailable(m_insights.hasNumbers()); });
     row->addWidget(m_export, 0, Qt::AlignVCenter);
 
     m_periods = new GlassSegmented(trailing);

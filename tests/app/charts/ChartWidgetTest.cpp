@@ -1,9 +1,11 @@
 #include "app/charts/ChartWidget.h"
 #include "tests/app/support/AppTest.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <qcustomplot.h>
 
@@ -125,6 +127,21 @@ private slots:
         QCOMPARE(clicks.at(0).at(0).toInt(), 42);
         clickAt({4.5, 5.5});
         QCOMPARE(clicks.count(), 1);
+    }
+
+    // A chart that does not zoom passes the wheel on: left unaccepted, a wheel event goes on to the parents, so in a
+    // scrolled page the page scrolls on over the chart. (Qt hands an event on to the parent only when it comes from
+    // the window system; one sent here shows whether the chart accepted it.)
+    void theWheelOverAChartIsLeftForThePage() {
+        Shown shown(pointsSpec({point(2, 3, 1)}, NearestPoint{10}));
+        auto* plot = shown.chart.findChild<QWidget*>();
+        QVERIFY(plot);
+        const QPointF at(plot->width() / 2.0, plot->height() / 2.0);
+        QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.accept();
+        QApplication::sendEvent(plot, &wheel);
+        QVERIFY2(!wheel.isAccepted(), "the chart kept the wheel");
     }
 
     void pointerXGivesAnIndexInRangeOrNothing_data() {

@@ -141,6 +141,11 @@ std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup) {
             gate = std::make_unique<test::Gate>(static_cast<int>(FixtureHome::kProjectFiles / 2));
             test::holdParses(context, *gate);
             break;
+        case DashboardSetup::realData:
+            fs::create_directories(home->projectsFolder());
+            fs::copy(PLOVIK_REALDATA, home->projectsFolder(), fs::copy_options::recursive);
+            keepMainFolder(*home, home->projectsFolder());
+            break;
     }
     const bool scans = setup == DashboardSetup::firstScan;
     auto host = std::make_unique<DashboardHost>(std::move(home), context, std::move(gate));
@@ -155,6 +160,17 @@ std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup) {
             "half the first scan");
     } else {
         host->waitForLibrary();
+    }
+    if (setup == DashboardSetup::realData) {
+        host->insights().setPlan(Plan::api);
+        waitUntil(
+            [&host] {
+                host->rebuild();
+                return host->insights().hasNumbers();
+            },
+            "the real logs' numbers");
+        host->showView(Period::all);
+        return host;
     }
     host->showView(Period::week);
     return host;

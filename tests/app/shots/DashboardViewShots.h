@@ -22,6 +22,7 @@ enum class DashboardSetup {
     noFolder,   // a home with nothing in it
     lockedOut,  // a home whose store keeps a main folder that is gone
     firstScan,  // the first scan of the fixture's logs, held half way
+    realData,   // the real Claude Code logs beside the repository, scanned, on the API plan, all time
     storeUnreadable,  // a home whose store file is not a database
 };
 // The set-up states, each over a home of its own that lives as long as the widget.

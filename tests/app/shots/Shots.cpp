@@ -80,6 +80,8 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return dashboardSetup(DashboardSetup::lockedOut); }},
         {QStringLiteral("dashboard-first-scan"), QSize(1180, 620),
          [](AppContext&) { return dashboardSetup(DashboardSetup::firstScan); }},
+        {QStringLiteral("realdata-dashboard"), QSize(1480, 1180),
+         [](AppContext&) { return dashboardSetup(DashboardSetup::realData); }},
         {QStringLiteral("store-unreadable"), QSize(1180, 620),
          [](AppContext&) { return dashboardSetup(DashboardSetup::storeUnreadable); }},
         {QStringLiteral("scan-stopped"), QSize(1480, 1240),

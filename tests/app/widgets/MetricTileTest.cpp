@@ -6,6 +6,7 @@
 #include "app/widgets/UnknownText.h"
 #include "tests/app/support/AppTest.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
@@ -85,15 +86,40 @@ private slots:
         }
     }
 
-    // In a narrow tile the label keeps its words and the link gives way.
-    void aCrowdedHeaderKeepsTheLabel() {
+    // At every width a tile takes, the header and its link show whole: a crowded link moves under the label, a
+    // long label wraps, and the value starts below both.
+    void theHeaderAndItsLinkFitAtEveryWidth() {
+        const QFontMetricsF labelMetrics(metricTileLabelFont());
+        for (const QString& label : {QStringLiteral("API-equivalent cost"), QStringLiteral("Cost on Max 20\u00d7"),
+                                     QStringLiteral("Cost on Pro")}) {
+            MetricTileSpec spec = tile();
+            spec.label = label;
+            spec.link = QStringLiteral("Compare plans");
+            for (int width = 160; width <= 600; ++width) {
+                const MetricTileLayout layout = layoutMetricTile(spec, width);
+                const QString at = label + QStringLiteral(" at ") + QString::number(width);
+                QVERIFY2(layout.linkText == QStringLiteral("Compare plans ›"), qPrintable(at));
+                QVERIFY2(layout.labelText == label.toUpper(), qPrintable(at));
+                const double inner = width - MetricTileLayout::kPadding;
+                QVERIFY2(layout.link.left() >= MetricTileLayout::kPadding && layout.link.right() <= inner + 1e-9,
+                         qPrintable(at));
+                QVERIFY2(layout.label.right() <= inner + 1e-9, qPrintable(at));
+                QVERIFY2(!layout.label.intersects(layout.link), qPrintable(at));
+                // The label's words fit its rectangle once wrapped.
+                const QRectF drawn =
+                    labelMetrics.boundingRect(layout.label, Qt::AlignLeft | Qt::TextWordWrap, layout.labelText);
+                QVERIFY2(drawn.width() <= layout.label.width() + 0.5, qPrintable(at));
+                QVERIFY2(drawn.height() <= layout.label.height() + 0.5, qPrintable(at));
+                QVERIFY2(layout.value.top() >= std::max(layout.label.bottom(), layout.link.bottom()), qPrintable(at));
+            }
+        }
+        // Where there is room, the link stays beside the label.
         MetricTileSpec spec = tile();
         spec.label = QStringLiteral("Cost on Max 5\u00d7");
         spec.link = QStringLiteral("Compare plans");
-        const MetricTileLayout layout = layoutMetricTile(spec, 226);
-        QCOMPARE(layout.labelText, QStringLiteral("COST ON MAX 5\u00d7"));
-        QVERIFY(!layout.linkText.isEmpty());
-        QVERIFY(layout.label.right() < layout.link.left());
+        const MetricTileLayout wide = layoutMetricTile(spec, 400);
+        QCOMPARE(wide.link.top(), wide.label.top());
+        QVERIFY(wide.label.right() < wide.link.left());
     }
 
     void theHeaderAndTheChangeLine() {

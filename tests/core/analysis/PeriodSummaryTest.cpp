@@ -123,6 +123,32 @@ TEST(PeriodSummary, CostUnitsWeighOutputByThePriceRatioUnderAccurateRules) {
     EXPECT_EQ(unpriced.unpricedReplies, 1);
 }
 
+// So that the user can price them, the unpriced replies are counted by model: the most frequent three are named.
+TEST(PeriodSummary, NamesTheUnpricedModelsMostRepliesFirst) {
+    const auto summaryWith = [](std::vector<std::optional<std::string>> models) {
+        std::vector<Reply> replies;
+        for (size_t i = 0; i < models.size(); ++i) replies.push_back(R(minute(static_cast<int64_t>(i)), models[i]));
+        return summaryOf({mainChat("a", std::move(replies))});
+    };
+    const PeriodSummary five =
+        summaryWith({"gpt-5", "o3", testing::kOpus, "o3", std::nullopt, "zeta", "gpt-5", "o3", "alpha", "beta"});
+    EXPECT_EQ(five.unpricedReplies, 9);
+    EXPECT_EQ(five.unpricedModels, (std::map<std::string, int64_t>{
+                                       {"", 1}, {"alpha", 1}, {"beta", 1}, {"gpt-5", 2}, {"o3", 3}, {"zeta", 1}}));
+    EXPECT_EQ(five.unpricedModelsText(), "o3, gpt-5, (no model name) and 3 more");
+
+    const struct {
+        std::vector<std::optional<std::string>> models;
+        const char* text;
+    } cases[] = {
+        {{testing::kOpus}, ""},
+        {{"gpt-5"}, "gpt-5"},
+        {{"b", "a", "c"}, "a, b, c"},
+        {{"b", "a", "c", "d"}, "a, b, c and 1 more"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(summaryWith(c.models).unpricedModelsText(), c.text) << c.text;
+}
+
 TEST(PeriodSummary, HelperRepliesStayOutOfSizesAndHabits) {
     const std::vector<ChatLog> chats = {
         helperChat("agent-1", {R(minute(0)).read(400000), R(minute(1)).read(400001), R(minute(200)).write(400000),

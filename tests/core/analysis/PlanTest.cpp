@@ -186,6 +186,8 @@ TEST(PlanMoney, AverageMonthOfTheLast90Days) {
 TEST(PlanMoney, BasisTexts) {
     const PlanMoney average{Plan::pro, 20, 100, PlanMoney::Basis::average(37)};
     EXPECT_EQ(average.basisText(), "your average month (last 37 days) until enough weekly-limit readings arrive");
+    const PlanMoney oneDay{Plan::pro, 20, 100, PlanMoney::Basis::average(1)};
+    EXPECT_EQ(oneDay.basisText(), "your average month (last day) until enough weekly-limit readings arrive");
     const PlanMoney limits{Plan::pro, 20, 100, PlanMoney::Basis::limits(12.5, 9)};
     EXPECT_EQ(limits.basisText(), "measured from 9 weekly-limit readings");
     EXPECT_EQ(limits.rate(), 0.2);

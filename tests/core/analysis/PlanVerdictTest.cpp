@@ -42,6 +42,7 @@ struct Measures {
     int64_t stops = 0;
     int64_t weekly = 0;
     int64_t fiveHour = 0;
+    int64_t window = 90;
     PlanComparison::Allowance allowance;
     std::optional<double> adviceSavingUSD;
     PlanHistory history;
@@ -79,12 +80,16 @@ struct Measures {
         fiveHour = n;
         return *this;
     }
+    Measures& days(int64_t n) {
+        window = n;
+        return *this;
+    }
 };
 
 PlanComparison explained(const Measures& m) {
     PlanComparison comparison;
     comparison.current = m.plan;
-    comparison.days = 90;
+    comparison.days = m.window;
     comparison.monthlyAPIUSD = m.monthly;
     comparison.allowance = m.allowance;
     comparison.seenWeekly = m.weekly;
@@ -167,7 +172,7 @@ TEST(PlanVerdict, StepsInOrderThenPayPerUse) {
         {"the upgrade's fee decides pay per use", Measures().monthlyAPIUSD(60).pro(fails).max5(fits).stopsSeen(4),
          Verdict::api(), "Paying per use (API) would likely cost less."},
         {"Max 20\u00D7 does not fit", Measures().current(Plan::max20).monthlyAPIUSD(500).max20(fails).stopsSeen(9),
-         Verdict::stay(), "Max 20\u00D7 fits how you work."},
+         Verdict::stay(), "Max 20\u00D7 is the largest plan, and your use goes past its limits."},
         {"unknown fit after stops", Measures().monthlyAPIUSD(12).pro(unknown).stopsSeen(2), Verdict::unknown(),
          "Not enough to go on yet."},
         {"unknown fit without stops", Measures().pro(unknown), Verdict::stay(), "Pro fits how you work."},
@@ -202,7 +207,7 @@ TEST(PlanVerdict, Reasons) {
         {"pay per use",
          Measures().monthlyAPIUSD(12.5).pro(fits),
          {"No plan limit stopped you in the last 90 days.", "Paying per use would have cost about $13 a month.",
-          "At API prices your use is about $13 a month, 1" + kTimes + " Pro's fee."}},
+          "At API prices your use is about $13 a month, 0.6" + kTimes + " Pro's fee."}},
         {"downgrade",
          Measures().current(Plan::max5).monthlyAPIUSD(119.5).pro({true, 0.75}).max5({true, 0.15}),
          {"Your busiest week used about 15% of Max 5" + kTimes + "'s weekly limit.",
@@ -226,6 +231,15 @@ TEST(PlanVerdict, Reasons) {
          {"A plan limit stopped you 4" + kTimes + " in the last 90 days (weekly 4" + kTimes + ").",
           "Max 20" + kTimes + " allows 20" + kTimes + " as much as Pro.",
           "At API prices your use is about $300 a month, 15" + kTimes + " Pro's fee."}},
+        {"a month under one fee: one decimal; a window of one day",
+         Measures().current(Plan::max20).monthlyAPIUSD(80).max20(fits).days(1),
+         {"No plan limit stopped you in the last day.", "Paying per use would have cost about $80 a month.",
+          "At API prices your use is about $80 a month, 0.4" + kTimes + " Max 20" + kTimes + "'s fee."}},
+        {"... and just under one fee, with stops in one day",
+         Measures().monthlyAPIUSD(19).pro(fails).max5(fits).stopsSeen(1).seenWeekly(1).days(1),
+         {"A plan limit stopped you 1" + kTimes + " in the last day (weekly 1" + kTimes + ").",
+          "Paying per use would have cost about $19 a month.",
+          "At API prices your use is about $19 a month, 0.9" + kTimes + " Pro's fee."}},
         {"stops of another kind only",
          Measures().pro(Fit{}).stopsSeen(2),
          {"A plan limit stopped you 2" + kTimes + " in the last 90 days ().",

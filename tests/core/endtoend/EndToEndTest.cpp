@@ -442,10 +442,18 @@ void checkSummary(const Analysis& analysis, const S& summary, size_t readings, c
 // The rows of a table as Markdown writes them.
 std::string markdownRow(const std::vector<std::string>& cells) {
     std::string line = "|";
-    for (std::string cell : cells) {
-        for (size_t at = 0; (at = cell.find('|', at)) != std::string::npos; at += 2) cell.insert(at, "\\");
-        std::replace(cell.begin(), cell.end(), '\n', ' ');
-        line += " " + cell + " |";
+    for (const std::string& cell : cells) {
+        // Whatever Markdown or inline HTML would read is escaped with a backslash; line breaks are spaces.
+        std::string escaped;
+        for (const char c : cell) {
+            if (c == '\n' || c == '\r') {
+                escaped += ' ';
+                continue;
+            }
+            if (std::string_view("\\`*_[]<>&~|").find(c) != std::string_view::npos) escaped += '\\';
+            escaped += c;
+        }
+        line += " " + escaped + " |";
     }
     return line;
 }

@@ -242,6 +242,19 @@ TEST(RealData, ChatWithHelpersCountsItsCompositionAndShellCommands) {
               (std::map<std::string, CommandStat>{{"find", {3186, 4, 3}}, {"ls", {496, 1, 0}}}));
 }
 
+// Shell commands that set a variable from a command substitution (SHA=$(git rev-parse HEAD)) are named by the
+// command inside it; every name of the real logs is a program, with its subcommand where it has one.
+TEST(RealData, CommandSubstitutionsAreNamedByTheirCommand) {
+    const ChatLog chat =
+        read("recent", "projects/-Users-alex-workspace-entire-graph/fc71f2f6-8d80-49fa-a756-bb1cb91bcb84.jsonl");
+    EXPECT_TRUE(chat.commands.contains("git rev-parse"));
+    EXPECT_TRUE(chat.commands.contains("gh api"));
+    for (const auto& [name, stat] : chat.commands) {
+        EXPECT_NE(name, "rev-parse");
+        EXPECT_EQ(name.find_first_of("()$=`"), std::string::npos) << name;
+    }
+}
+
 TEST(RealData, EditedFilesOfRecentLogs) {
     // File-history deltas arrive with the newer versions; counts and FNV-1a of the paths joined by LF.
     const struct {

@@ -286,11 +286,11 @@ TEST(ReportPercentText, ZeroBelowATenthOneDecimalAndWholePercents) {
 // ---- rendering ----------------------------------------------------------------------------------
 
 std::string style() {
-    return test::readFile(test::testData("reports/style.html"));  // the 621 characters of the page style
+    return test::readFile(test::testData("reports/style.html"));  // the 640 characters of the page style
 }
 
 TEST(ReportRender, AnEmptyReportAndAnEscapedTitle) {
-    ASSERT_EQ(style().size(), 621u);
+    ASSERT_EQ(style().size(), 640u);
     const Report empty{"Q&A <week>", {}};
     EXPECT_EQ(empty.markdown(), "\n");
     EXPECT_EQ(empty.html(), "<!doctype html><html><head><meta charset=\"utf-8\"><title>Q&amp;A &lt;week&gt;" + style() +
@@ -308,7 +308,7 @@ TEST(ReportRender, EveryBlockKindInMarkdownAndHtml) {
               "### F5 \u00B7 a **b** <c>\n\n"
               "**Period:** 2026-03-01 to 2026-03-07\n\n"
               "- **Do it**: now\n- `x` & y\n\n"
-              "| A\\|B | <C> |\n| --- | --- |\n| a\\|b c | **x** & <y> |\n|  | z |\n\n"
+              "| A\\|B | \\<C\\> |\n| --- | --- |\n| a\\|b c | \\*\\*x\\*\\* \\& \\<y\\> |\n|  | z |\n\n"
               "```\n## Rule\n- **keep** <short>\n```\n");
     EXPECT_EQ(report.html(), "<!doctype html><html><head><meta charset=\"utf-8\"><title>t" + style() +
                                  "<h3>F5 \u00B7 a <b>b</b> &lt;c&gt;</h3>\n"
@@ -319,6 +319,27 @@ TEST(ReportRender, EveryBlockKindInMarkdownAndHtml) {
                                  "</table>\n"
                                  "<pre>## Rule\n- **keep** &lt;short&gt;</pre>\n"
                                  "</body></html>");
+}
+
+// Chat titles and first prompts reach table cells as typed: nothing in them may turn into formatting, a link, an
+// image to fetch or a tag in a Markdown viewer.
+TEST(ReportRender, MarkdownCellsEscapeWhatMarkdownAndHtmlWouldRead) {
+    const struct {
+        const char* cell;
+        const char* markdown;
+    } cases[] = {
+        {"fix `main.cpp` **now**", "fix \\`main.cpp\\` \\*\\*now\\*\\*"},
+        {"<img src=https://example.com/x.png>", "\\<img src=https://example.com/x.png\\>"},
+        {"<b>bold</b> & &amp;", "\\<b\\>bold\\</b\\> \\& \\&amp;"},
+        {"![a](http://x/y.png) [l](u)", "!\\[a\\](http://x/y.png) \\[l\\](u)"},
+        {"_it_ ~~gone~~ a\\*b", "\\_it\\_ \\~\\~gone\\~\\~ a\\\\\\*b"},
+        {"two\r\nlines | x", "two  lines \\| x"},
+        {"caf\u00E9 $1.50 #3", "caf\u00E9 $1.50 #3"},
+    };
+    for (const auto& c : cases) {
+        const Report report{"t", {Report::Table{{"Chat"}, {{c.cell}}}}};
+        EXPECT_EQ(report.markdown(), std::string("| Chat |\n| --- |\n| ") + c.markdown + " |\n") << c.cell;
+    }
 }
 
 // A right-to-left override in a chat title would reverse the rest of the line in a viewer and in the PDF.

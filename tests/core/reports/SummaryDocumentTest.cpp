@@ -78,6 +78,7 @@ TEST_F(SummaryDocument, GoldenWithoutPlanMoney) {
     expectGolden("summary_no_plan.json", json);
 
     EXPECT_EQ(summary.generated, "2026-03-17T00:00:00+00:00");
+    EXPECT_EQ(summary.about, S::kAbout);
     EXPECT_EQ(summary.notes, standardNotes());
     EXPECT_FALSE(summary.plan);
     EXPECT_EQ(summary.thresholds,
@@ -195,7 +196,9 @@ TEST_F(SummaryDocument, GoldenWithPlanMoneyAndTitles) {
     EXPECT_EQ(*summary.periods[0].plan, (S::PeriodPlan{1.2777, 3.13, 0.156}));
     EXPECT_EQ(summary.periods[1].plan->perAPIUSD, 1.2777);
 
-    // With titles on, a row carries its chat's first prompt, "/" and all.
+    // With titles on, a row carries its chat's first prompt, "/" and all, and the document says so.
+    EXPECT_EQ(summary.about, S::kAboutWithTitles);
+    EXPECT_NE(summary.about.find("first prompt"), std::string::npos);
     const S::FindingBlock* runaway = findingIn(summary.periods[0], "F3");
     ASSERT_TRUE(runaway);
     EXPECT_EQ(runaway->evidence[0].title, "Speed up /api/users");

@@ -290,6 +290,7 @@ private slots:
         current.mainReplies = 10;
         current.habits.chatsEnded = 2;
         current.unpricedReplies = 12;
+        current.unpricedModels = {{"gpt-5", 2}, {"claude-opus-9", 6}, {"o3", 1}, {"mistral", 3}};
         DashboardTileInputs in;
         in.current = current;
         in.plan = Plan::max5;
@@ -298,7 +299,8 @@ private slots:
         const std::array<MetricTileSpec, 6> tiles = DashboardTiles::allTiles(in, [] {});
         for (const MetricTileSpec& tile : tiles) QVERIFY2(!deltaText(tile), qPrintable(tile.label));
         QVERIFY(tiles[3].note.endsWith(
-            QStringLiteral(" · against your average month · 12 replies from unpriced models left out")));
+            QStringLiteral(" · against your average month · 12 replies from unpriced models left out "
+                           "(claude-opus-9, mistral, gpt-5 and 1 more)")));
         QCOMPARE(tiles[4].note, QStringLiteral("0 messages typed · ") + kDash + QStringLiteral(" replies each"));
     }
 

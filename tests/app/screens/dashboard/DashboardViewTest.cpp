@@ -1,5 +1,6 @@
 #include "app/charts/ChartSpec.h"
 #include "app/charts/ChartWidget.h"
+#include "app/look/Formatters.h"
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
@@ -322,6 +323,36 @@ private slots:
             QCOMPARE(screen.view.folderCard()->textLabel()->text(),
                      QStringLiteral("That's the .claude folder. Open it and choose the projects folder inside."));
         }
+    }
+
+    // A home whose projects folder holds the real Claude Code logs, with the standard prices and the API plan: the
+    // All-time cost tile shows the core's dollars for the period, and no reply is left unpriced.
+    void realLogsShowTheirDollarsOnTheCostTile() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        fs::create_directories(home.projectsFolder());
+        fs::copy(PLOVIK_REALDATA, home.projectsFolder(), fs::copy_options::recursive);
+        keepMainFolder(home, home.projectsFolder());
+        Window screen(home);
+        screen.insights.setPlan(Plan::api);
+        screen.view.setPeriod(Period::all);
+        screen.show(1480);  // its scan at start reads the logs
+        // The window's root view rebuilds after a scan; here the test does.
+        bool done = false;
+        screen.insights.rebuild(screen.library.store(), screen.library.dataVersion(), [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        screen.settle();
+        QVERIFY(screen.insights.hasNumbers());
+        const std::shared_ptr<const PeriodView> all = screen.insights.periodView(Period::all);
+        QVERIFY(all);
+        const PeriodSummary& summary = all->comparison.current;
+        QCOMPARE(summary.unpricedReplies, int64_t{0});
+        QVERIFY(summary.usd.total() > 100);
+        QCOMPARE(summary.usd.total(), screen.insights.analysis()->summary().usd.total());
+        const MetricTile* cost = screen.view.tiles()[3];
+        QCOMPARE(cost->spec().label, QStringLiteral("API-equivalent cost"));
+        QCOMPARE(cost->spec().value, formatUSD(summary.usd.total()));
+        QVERIFY2(cost->spec().value.startsWith(u'$'), qPrintable(cost->spec().value));
+        QVERIFY(!cost->spec().note.contains(QStringLiteral("unpriced")));
     }
 
     // The nudges' thresholds file moves the red line without a rebuild: the chat map draws the new one.

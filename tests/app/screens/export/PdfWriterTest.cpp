@@ -130,12 +130,41 @@ private slots:
         const std::optional<Report> report =
             ReportExport::makeReport(inputsFor(analysis, QStringLiteral("All time"), FixtureHome::now()));
         QVERIFY(report.has_value());
-        QVERIFY(report->markdown().find(tag) != std::string::npos);  // the report does show titles
+        // The report does show titles; its Markdown escapes the tag, so that no viewer fetches the image.
+        const std::string escaped = "\\<img src=\"file:///etc/hostname\"\\>";
+        QVERIFY(report->markdown().find(escaped) != std::string::npos);
+        QVERIFY(report->markdown().find(tag) == std::string::npos);
         const fs::path file = folder() / "titles.pdf";
         ReportExport::save(*report, SaveAnswer{qs(file), SaveFormat::pdf});
         const QString text =
             plainText(poppler(QStringLiteral("pdftotext"), {qs(file), QStringLiteral("-")}).value_or(QString()));
         QVERIFY2(text.contains(QString::fromStdString(tag)), qPrintable(text.mid(1500, 3000)));
+    }
+
+    // The CLAUDE.md rule prints in the monospaced face the app ships, about as large as the text around it.
+    void codeBlocksPrintInJetBrainsMonoAtAReadableSize() {
+        const Report report{"t",
+                            {Report::Paragraph{"Rule for CLAUDE.md:"},
+                             Report::Code{"## Command output\n- Run tests quietly and show only failures."}}};
+        const fs::path file = folder() / "code.pdf";
+        ReportExport::writePDF(report.html(), file);
+        const QString fonts = poppler(QStringLiteral("pdffonts"), {qs(file)}).value_or(QString());
+        QVERIFY2(fonts.contains(QStringLiteral("JetBrainsMono")), qPrintable(fonts));
+
+        // Word boxes in points: the code's words stand at least nine tenths as tall as the paragraph's.
+        const QString boxes =
+            poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), qs(file), QStringLiteral("-")})
+                .value_or(QString());
+        const auto heightOf = [&boxes](const QString& word) {
+            const QRegularExpression pattern(
+                QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">%1<").arg(word));
+            const QRegularExpressionMatch match = pattern.match(boxes);
+            return match.hasMatch() ? match.captured(2).toDouble() - match.captured(1).toDouble() : 0.0;
+        };
+        const double body = heightOf(QStringLiteral("Rule"));
+        const double code = heightOf(QStringLiteral("quietly"));
+        QVERIFY2(body > 0 && code > 0, qPrintable(boxes));
+        QVERIFY2(code >= 0.9 * body, qPrintable(QStringLiteral("code %1, body %2").arg(code).arg(body)));
     }
 
     // Even a tag that reaches the page as markup reads nothing: the file it names is never opened.

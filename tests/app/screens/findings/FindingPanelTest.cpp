@@ -1,4 +1,5 @@
 #include "app/screens/findings/AdvicePanel.h"
+#include "app/screens/findings/FindingLook.h"
 #include "app/screens/findings/FindingPanel.h"
 #include "app/screens/findings/IndicativeNote.h"
 #include "app/widgets/GlassPillButton.h"
@@ -194,6 +195,30 @@ private slots:
         QVERIFY(list->columnRect(1, EvidenceList::Column::name).width() >= EvidenceList::kNameMinimum);
         QVERIFY(list->shownText(0, EvidenceList::Column::name).endsWith(u'\u2026'));
         QVERIFY(list->shownText(1, EvidenceList::Column::detail).endsWith(u'\u2026'));
+    }
+
+    // A title that wraps keeps its code (and icon and saving) beside its first line.
+    void theCodeSitsOnTheTitlesFirstLine() {
+        Finding f = comeback(1);
+        f.title = "A title long enough to wrap onto a second and maybe a third line in a narrow panel, as some do";
+        f.savingUSD = 12.5;
+        FindingPanel panel(m_home.context(), f, Money{}, {});
+        panel.resize(420, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QLabel* title = nullptr;
+        QLabel* code = nullptr;
+        for (QLabel* label : panel.findChildren<QLabel*>()) {
+            if (label->text() == QString::fromStdString(f.title)) title = label;
+            if (label->text() == FindingLook::code(f.kind)) code = label;
+        }
+        QVERIFY(title && code);
+        const int line = QFontMetrics(title->font()).height();
+        const QRect titleBox(title->mapTo(&panel, QPoint(0, 0)), title->size());
+        QVERIFY2(titleBox.height() >= 2 * line, "the title does not wrap");
+        const int codeMiddle = code->mapTo(&panel, QPoint(0, code->height() / 2)).y();
+        QVERIFY2(codeMiddle >= titleBox.top() && codeMiddle <= titleBox.top() + line,
+                 qPrintable(QStringLiteral("code at %1, title from %2").arg(codeMiddle).arg(titleBox.top())));
     }
 
     void anEvidenceRowOpensItsChatOnlyWhenItHasOne() {

@@ -84,6 +84,9 @@ private slots:
         QVERIFY(dashboard);
         QTRY_VERIFY(dashboard->folderCard());
         QCOMPARE(dashboard->folderCard()->titleLabel()->text(), QStringLiteral("Choose your Claude Code logs"));
+        // Before a folder is chosen there are no numbers, so there is no report to export.
+        QTRY_VERIFY(window->insights().analysis());
+        QVERIFY(!dashboard->exportButton()->isEnabled());
         dialogs.folderAnswers.push_back(test::qs(home.projectsFolder()));
         QWidget* choose = dashboard->folderCard()->actionButton();
         QTest::mouseClick(choose, Qt::LeftButton, {}, choose->rect().center());
