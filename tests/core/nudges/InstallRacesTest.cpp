@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace plovik {
 namespace {
@@ -43,7 +43,9 @@ std::vector<std::string> temporaries(const fs::path& folder) {
     return found;
 }
 
-constexpr const char* kUserSettings = "{\n  \"cleanupPeriodDays\": 400,\n\t\"model\": \"opus\",\r\n  \"statusLine\": {\"type\": \"command\", \"command\": \"~/bin/mine.sh\"}\n}\n";
+constexpr const char* kUserSettings =
+    "{\n  \"cleanupPeriodDays\": 400,\n\t\"model\": \"opus\",\r\n  \"statusLine\": {\"type\": \"command\", "
+    "\"command\": \"~/bin/mine.sh\"}\n}\n";
 
 // An editor saving in place empties the file first and writes its bytes a moment later. Plovik must not take
 // the gap for an empty file: that would replace the user's settings with its entries alone and keep 0-byte
@@ -107,7 +109,8 @@ TEST(NudgeInstallRaces, AChangeDuringTheWriteIsFoundBeforeTheRename) {
                 writeFile(home.settings(), c.edited);
             }
         };
-        const std::optional<Kind> error = installErrorOf([&] { c.uninstall ? installer.uninstall() : installer.install(true); });
+        const std::optional<Kind> error =
+            installErrorOf([&] { c.uninstall ? installer.uninstall() : installer.install(true); });
         EXPECT_EQ(error, Kind::settingsChanged);
         EXPECT_EQ(home.settingsText(), c.edited);
         EXPECT_EQ(temporaries(home.claude()), std::vector<std::string>{});
@@ -140,7 +143,8 @@ TEST(NudgeInstallRaces, KilledAtAnyStepNothingIsLeftAndUninstallGivesTheSettings
     };
     // Temporary files count as stale by this installer's clock, an hour after they were made.
     const auto later = [](const ClaudeHome& home) {
-        return NudgeInstaller(home.claude(), test::shippedNudgeFiles(), [] { return Instant{Instant::now().micros + 3'600'000'000}; });
+        return NudgeInstaller(home.claude(), test::shippedNudgeFiles(),
+                              [] { return Instant{Instant::now().micros + 3'600'000'000}; });
     };
 
     int kills = 0, temporariesLeft = 0;
@@ -154,12 +158,19 @@ TEST(NudgeInstallRaces, KilledAtAnyStepNothingIsLeftAndUninstallGivesTheSettings
             if (!temporaries(home.claude()).empty()) ++temporariesLeft;
 
             // The next status (or install) clears what the killed operation left.
-            if (stopAt % 2) EXPECT_NO_THROW(later(home).status());
-            else EXPECT_NO_THROW(later(home).install(true));
-            EXPECT_EQ(temporaries(home.claude()), std::vector<std::string>{}) << (uninstall ? "uninstall" : "install") << " step " << stopAt;
-            if (stopAt % 2) EXPECT_NO_THROW(home.installer().install(true));
+            if (stopAt % 2) {
+                EXPECT_NO_THROW(later(home).status());
+            } else {
+                EXPECT_NO_THROW(later(home).install(true));
+            }
+            EXPECT_EQ(temporaries(home.claude()), std::vector<std::string>{})
+                << (uninstall ? "uninstall" : "install") << " step " << stopAt;
+            if (stopAt % 2) {
+                EXPECT_NO_THROW(home.installer().install(true));
+            }
             EXPECT_NO_THROW(home.installer().uninstall());
-            EXPECT_EQ(home.settingsText(), kUserSettings) << (uninstall ? "uninstall" : "install") << " step " << stopAt;
+            EXPECT_EQ(home.settingsText(), kUserSettings)
+                << (uninstall ? "uninstall" : "install") << " step " << stopAt;
         }
     }
     // Every step of both operations was reached, and some kills did leave temporary files to clear.
@@ -208,7 +219,8 @@ TEST(NudgeInstallRaces, AReadOnlySettingsFileIsRefused) {
         FAIL() << "a read-only settings.json must be refused";
     } catch (const NudgeInstaller::InstallError& error) {
         EXPECT_EQ(error.kind(), Kind::settingsReadOnly);
-        EXPECT_EQ(std::string(error.what()), home.settings().string() + " is read-only, so Plovik left it untouched. Make it writable to go on.");
+        EXPECT_EQ(std::string(error.what()),
+                  home.settings().string() + " is read-only, so Plovik left it untouched. Make it writable to go on.");
     }
     EXPECT_FALSE(fs::exists(home.plovik()));
     EXPECT_EQ(installErrorOf([&] { home.installer().uninstall(); }), Kind::settingsReadOnly);
@@ -224,9 +236,15 @@ TEST(NudgeInstallRaces, ALoneSurrogateIsRefusedByPlace) {
         std::optional<std::string> refused;  // the error's text after the path; nothing: the install goes through
     };
     const std::vector<Case> cases = {
-        {"{\"a\": \"\\ud800\"}", " holds \"\\ud800\" at line 1, column 8: half of a character pair, which Plovik cannot write back as it is, so Plovik left the file untouched."},
-        {"{\n  \"b\": 1,\n  \"a\": \"x\\uDFFFy\"\n}", " holds \"\\uDFFF\" at line 3, column 10: half of a character pair, which Plovik cannot write back as it is, so Plovik left the file untouched."},
-        {"{\"a\": \"\\ud83d\\ude00 \\ud83d\"}", " holds \"\\ud83d\" at line 1, column 21: half of a character pair, which Plovik cannot write back as it is, so Plovik left the file untouched."},
+        {"{\"a\": \"\\ud800\"}",
+         " holds \"\\ud800\" at line 1, column 8: half of a character pair, which Plovik cannot write back as it is, "
+         "so Plovik left the file untouched."},
+        {"{\n  \"b\": 1,\n  \"a\": \"x\\uDFFFy\"\n}",
+         " holds \"\\uDFFF\" at line 3, column 10: half of a character pair, which Plovik cannot write back as it is, "
+         "so Plovik left the file untouched."},
+        {"{\"a\": \"\\ud83d\\ude00 \\ud83d\"}",
+         " holds \"\\ud83d\" at line 1, column 21: half of a character pair, which Plovik cannot write back as it is, "
+         "so Plovik left the file untouched."},
         // A pair, and an escaped backslash before "ud800", are text Plovik writes back.
         {"{\"a\": \"\\ud83d\\ude00\", \"b\": \"\\\\ud800\"}", std::nullopt},
         // Broken JSON elsewhere is not JSON, whatever it holds.
@@ -263,7 +281,8 @@ TEST(NudgeInstallRaces, FileErrorsNameTheFile) {
          [](const NudgeInstaller& i) { i.install(true); }, [](const ClaudeHome& h) { return h.plovik(); }},
         {"install, a script a folder",
          [](const ClaudeHome& h) { fs::create_directories(h.plovik() / "plovik-guard.sh"); },
-         [](const NudgeInstaller& i) { i.install(true); }, [](const ClaudeHome& h) { return h.plovik() / "plovik-guard.sh"; }},
+         [](const NudgeInstaller& i) { i.install(true); },
+         [](const ClaudeHome& h) { return h.plovik() / "plovik-guard.sh"; }},
         {"uninstall, settings.json a folder", [](const ClaudeHome& h) { fs::create_directories(h.settings()); },
          [](const NudgeInstaller& i) { i.uninstall(); }, [](const ClaudeHome& h) { return h.settings(); }},
     };
