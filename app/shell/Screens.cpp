@@ -3,6 +3,7 @@
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/trend/ComparePlansView.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/ScreenPage.h"
@@ -68,6 +69,10 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
 }
 
 SheetHost::Sheet makeSheet(Navigator::Sheet sheet, ScreenEnvironment& environment) {
+    if (sheet == Navigator::Sheet::plans) {
+        Navigator& navigator = environment.navigator;
+        return {std::make_unique<ComparePlansView>(environment), [&navigator] { navigator.setShowPlans(false); }};
+    }
     return makePlaceholderSheet(sheet, environment.navigator);
 }
 
