@@ -76,6 +76,10 @@ public:
 
     QSize sizeHint() const override { return {kIdealWidth, kIdealHeight}; }
     QSize minimumSizeHint() const override { return {kMinWidth, kMinHeight}; }
+    // The body scrolls on its own, so at any width the sheet makes do with its least height: a sheet host that
+    // clamps it to a small window then shrinks it, and the header stays in view.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int /*width*/) const override { return kMinHeight; }
 
     static constexpr int kIdealWidth = 860;
     static constexpr int kIdealHeight = 760;

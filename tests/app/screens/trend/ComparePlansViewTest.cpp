@@ -3,6 +3,8 @@
 #include "app/screens/trend/ComparePlans.h"
 #include "app/screens/trend/ComparePlansCards.h"
 #include "app/screens/trend/ComparePlansView.h"
+#include "app/shell/Screens.h"
+#include "app/shell/SheetHost.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/Spinner.h"
@@ -300,6 +302,26 @@ private slots:
         view.previousPicker()->setFocus();
         QTest::keyClick(view.previousPicker(), Qt::Key_Return);
         QVERIFY(!navigator.showPlans());
+    }
+
+    // The window's sheet: at its ideal size where the window has room, else clamped with its header in view.
+    void theWindowShowsItAtItsIdealSizeOrClampedWhole() {
+        Navigator& navigator = *m_screen->navigator;
+        QWidget window;
+        window.resize(1000, 680);
+        SheetHost host(&window);
+        host.bind(navigator, Navigator::Sheet::plans,
+                  [this] { return makeSheet(Navigator::Sheet::plans, *m_screen->environment); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        navigator.setShowPlans(true);
+        QVERIFY(qobject_cast<ComparePlansView*>(host.content()));
+        QCOMPARE(host.content()->size(), QSize(860, 680 - 2 * SheetHost::kMargin));
+        window.resize(1400, 1000);
+        QTRY_COMPARE(host.content()->size(), QSize(860, 760));
+        QTest::keyClick(host.content(), Qt::Key_Escape);
+        QVERIFY(!navigator.showPlans());
+        QVERIFY(!host.isPresenting());
     }
 
     // A sheet closed while its comparison runs drops it.
