@@ -53,9 +53,8 @@ void openSheet(benchmark::State& state) {
         auto view = std::make_unique<ComparePlansView>(w.environment());
         view->resize(ComparePlansView::kIdealWidth, ComparePlansView::kIdealHeight);
         view->show();
-        longestOpenMs = std::max(longestOpenMs, std::chrono::duration<double, std::milli>(
-                                                     std::chrono::steady_clock::now() - start)
-                                                     .count());
+        longestOpenMs = std::max(
+            longestOpenMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         // From here the spinner turns until the comparison is shown.
         ticker.start();
         sinceTick.start();

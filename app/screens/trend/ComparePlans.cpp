@@ -20,9 +20,7 @@ const QString kAbout = QStringLiteral("\u2248 ");
 Cell shareCell(const PlanComparison::Column& column, std::optional<double> share) {
     if (column.plan == Plan::api) return {kDash, Palette::textTertiary};
     if (!share) return {std::nullopt, Palette::textTertiary};
-    const QColor colour = *share > 1     ? Palette::accentRed
-                          : *share > 0.8 ? Palette::accentAmber
-                                         : Palette::textPrimary;
+    const QColor colour = *share > 1 ? Palette::accentRed : *share > 0.8 ? Palette::accentAmber : Palette::textPrimary;
     return {QString(roundedText(*share * 100) + u'%'), colour};
 }
 

@@ -31,7 +31,7 @@ QString planTitle(Plan plan);
 
 // The table's rows, top to bottom.
 enum class Row { price, monthShare, busiestWeek, stops, costPerMessage, value };
-inline constexpr std::array<Row, 6> kRows = {Row::price,  Row::monthShare,     Row::busiestWeek,
+inline constexpr std::array<Row, 6> kRows = {Row::price, Row::monthShare,     Row::busiestWeek,
                                              Row::stops, Row::costPerMessage, Row::value};
 
 struct RowLabel {

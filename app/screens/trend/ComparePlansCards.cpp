@@ -118,9 +118,9 @@ PlanVerdictCard::PlanVerdictCard(const PlanComparison& comparison, QWidget* pare
     auto* top = new QHBoxLayout();
     top->setSpacing(10);
     top->addWidget(new SymbolIcon(QStringLiteral("checkmark.seal.fill"), 18, m_tint, 22, this), 0, Qt::AlignVCenter);
-    top->addWidget(wrapped(fromStd(comparison.headline), Fonts::ui(20, Fonts::Weight::bold), Palette::textPrimary,
-                           this),
-                   1, Qt::AlignVCenter);
+    top->addWidget(
+        wrapped(fromStd(comparison.headline), Fonts::ui(20, Fonts::Weight::bold), Palette::textPrimary, this), 1,
+        Qt::AlignVCenter);
     top->addSpacing(8);
     top->addWidget(new Badge(ComparePlans::confidenceText(comparison.confidence),
                              ComparePlans::confidenceTint(comparison.confidence), this),
@@ -129,7 +129,8 @@ PlanVerdictCard::PlanVerdictCard(const PlanComparison& comparison, QWidget* pare
 
     auto* reasons = new QVBoxLayout();
     reasons->setSpacing(5);
-    for (const std::string& reason : comparison.reasons) reasons->addWidget(new BulletRow(fromStd(reason), 13, 7, this));
+    for (const std::string& reason : comparison.reasons)
+        reasons->addWidget(new BulletRow(fromStd(reason), 13, 7, this));
     column->addLayout(reasons);
     column->addWidget(wrapped(fromStd(comparison.basisNote), Fonts::ui(12), Palette::textTertiary, this));
 }
@@ -203,7 +204,8 @@ void PlanComparisonTable::paintEvent(QPaintEvent* /*event*/) {
     PanelStyle::paint(painter, QRectF(rect()), Palette::surfaceLine, 1);
     painter.setRenderHint(QPainter::Antialiasing);
     if (const QRect highlight = highlightRect(); highlight.isValid())
-        painter.fillPath(Shapes::roundedRect(QRectF(highlight), kHighlightRadius), Palette::faded(Palette::accentMint, 0.08));
+        painter.fillPath(Shapes::roundedRect(QRectF(highlight), kHighlightRadius),
+                         Palette::faded(Palette::accentMint, 0.08));
     for (const QRect& line : rowLines()) painter.fillRect(line, Palette::surfaceLine);
 }
 
@@ -217,8 +219,8 @@ PlanAssumptionsCard::PlanAssumptionsCard(const PlanComparison& comparison, QWidg
     disclaimer->setSpacing(6);
     disclaimer->addWidget(new SymbolIcon(QStringLiteral("info.circle"), 11, Palette::textTertiary, 14, this), 0,
                           Qt::AlignTop);
-    disclaimer->addWidget(wrapped(fromStd(PlanComparison::disclaimer()), Fonts::ui(12), Palette::textTertiary, this),
-                          1, Qt::AlignTop);
+    disclaimer->addWidget(wrapped(fromStd(PlanComparison::disclaimer()), Fonts::ui(12), Palette::textTertiary, this), 1,
+                          Qt::AlignTop);
     column->addLayout(disclaimer);
 }
 

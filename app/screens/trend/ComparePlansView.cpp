@@ -161,9 +161,8 @@ QWidget* ComparePlansView::buildHistoryRow() {
     row->addWidget(rowTitle(QStringLiteral("Before that"), box));
     m_previous = new QComboBox(box);
     m_previous->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(m_previous, &QComboBox::activated, this, [this](int index) {
-        choosePrevious(planFromRaw(m_previous->itemData(index).toString().toStdString()));
-    });
+    connect(m_previous, &QComboBox::activated, this,
+            [this](int index) { choosePrevious(planFromRaw(m_previous->itemData(index).toString().toStdString())); });
     row->addWidget(m_previous, 0, Qt::AlignVCenter);
     m_until = TextLabels::plainLabel(QStringLiteral("until"), Fonts::ui(13), Palette::textSecondary, box);
     row->addWidget(m_until, 0, Qt::AlignVCenter);
@@ -238,8 +237,7 @@ ComparePlansView::Body ComparePlansView::body() const {
 }
 
 void ComparePlansView::requestComparison() {
-    const QString key =
-        ComparePlans::comparisonKey(m_current, m_insights.numbersVersion(), m_insights.planHistory());
+    const QString key = ComparePlans::comparisonKey(m_current, m_insights.numbersVersion(), m_insights.planHistory());
     if (key == m_key) return;
     m_key = key;
     m_loading = true;

@@ -80,11 +80,10 @@ private slots:
         QTest::newRow("share api") << Row::monthShare << columnWith(Plan::api, month(std::nullopt)) << "—"
                                    << QColor(Palette::textTertiary);
         QTest::newRow("week 1.01") << Row::busiestWeek
-                                   << columnWith(Plan::max5, [](C& c) { c.busiestWeekShare = 1.01; }) << "101%"
-                                   << red;
-        QTest::newRow("week absent")
-            << Row::busiestWeek << columnWith(Plan::max5, [](C& c) { c.busiestWeekShare.reset(); }) << ""
-            << QColor(Palette::textTertiary);
+                                   << columnWith(Plan::max5, [](C& c) { c.busiestWeekShare = 1.01; }) << "101%" << red;
+        QTest::newRow("week absent") << Row::busiestWeek
+                                     << columnWith(Plan::max5, [](C& c) { c.busiestWeekShare.reset(); }) << ""
+                                     << QColor(Palette::textTertiary);
         QTest::newRow("week api") << Row::busiestWeek << columnWith(Plan::api, [](C& c) { c.busiestWeekShare = 3; })
                                   << "—" << QColor(Palette::textTertiary);
 
@@ -95,8 +94,8 @@ private slots:
             };
         };
         QTest::newRow("stops 0 seen") << Row::stops << columnWith(Plan::pro, stops(0, true)) << "None" << primary;
-        QTest::newRow("stops 0 replayed") << Row::stops << columnWith(Plan::max5, stops(0, false)) << "≈ None"
-                                          << primary;
+        QTest::newRow("stops 0 replayed")
+            << Row::stops << columnWith(Plan::max5, stops(0, false)) << "≈ None" << primary;
         QTest::newRow("stops 3 seen") << Row::stops << columnWith(Plan::pro, stops(3, true)) << "3×" << amber;
         QTest::newRow("stops 3 replayed") << Row::stops << columnWith(Plan::max5, stops(3, false)) << "≈ 3×" << amber;
         QTest::newRow("stops 1 seen") << Row::stops << columnWith(Plan::pro, stops(1, true)) << "1×" << amber;
@@ -106,8 +105,8 @@ private slots:
                                       << QColor(Palette::textTertiary);
         QTest::newRow("stops api") << Row::stops << columnWith(Plan::api, stops(0, false)) << "Never"
                                    << QColor(Palette::textSecondary);
-        QTest::newRow("stops api absent") << Row::stops << columnWith(Plan::api, stops(std::nullopt, false)) << ""
-                                          << QColor(Palette::textTertiary);
+        QTest::newRow("stops api absent")
+            << Row::stops << columnWith(Plan::api, stops(std::nullopt, false)) << "" << QColor(Palette::textTertiary);
 
         QTest::newRow("per message") << Row::costPerMessage
                                      << columnWith(Plan::pro, [](C& c) { c.costPerMessage = 0.046; }) << "$0.046"
@@ -122,8 +121,7 @@ private slots:
         auto value = [](std::optional<double> v) { return [v](C& c) { c.value = v; }; };
         QTest::newRow("value 2.5") << Row::value << columnWith(Plan::pro, value(2.5)) << "2× its price" << primary;
         QTest::newRow("value 3.5") << Row::value << columnWith(Plan::pro, value(3.5)) << "4× its price" << primary;
-        QTest::newRow("value 12.7") << Row::value << columnWith(Plan::max5, value(12.7)) << "13× its price"
-                                    << primary;
+        QTest::newRow("value 12.7") << Row::value << columnWith(Plan::max5, value(12.7)) << "13× its price" << primary;
         QTest::newRow("value absent") << Row::value << columnWith(Plan::max5, value(std::nullopt)) << ""
                                       << QColor(Palette::textTertiary);
         QTest::newRow("value api") << Row::value << columnWith(Plan::api, value(5)) << "—"
@@ -190,9 +188,9 @@ private slots:
         const PlanHistory earlier{Plan::pro, Plan::max5, 1'780'000'000'000'001};
         QTest::newRow("no history: now") << Plan::pro << std::optional(Plan::max20) << std::optional<PlanHistory>()
                                          << std::optional(PlanHistory{Plan::pro, Plan::max20, now.micros}) << false;
-        QTest::newRow("keeps the moment") << Plan::pro << std::optional(Plan::max20) << std::optional(earlier)
-                                          << std::optional(PlanHistory{Plan::pro, Plan::max20, earlier.changedMicros})
-                                          << true;
+        QTest::newRow("keeps the moment")
+            << Plan::pro << std::optional(Plan::max20) << std::optional(earlier)
+            << std::optional(PlanHistory{Plan::pro, Plan::max20, earlier.changedMicros}) << true;
         QTest::newRow("history without a moment")
             << Plan::pro << std::optional(Plan::max5)
             << std::optional(PlanHistory{Plan::pro, Plan::max20, std::nullopt})
@@ -201,11 +199,11 @@ private slots:
             << Plan::max5 << std::optional(Plan::pro)
             << std::optional(PlanHistory{Plan::max5, std::nullopt, earlier.changedMicros})
             << std::optional(PlanHistory{Plan::max5, Plan::pro, earlier.changedMicros}) << false;
-        QTest::newRow("same plan removes it") << Plan::pro << std::optional<Plan>() << std::optional(earlier)
-                                              << std::optional<PlanHistory>() << true;
-        QTest::newRow("same plan, nothing stored") << Plan::max5 << std::optional<Plan>()
-                                                   << std::optional<PlanHistory>() << std::optional<PlanHistory>()
-                                                   << false;
+        QTest::newRow("same plan removes it")
+            << Plan::pro << std::optional<Plan>() << std::optional(earlier) << std::optional<PlanHistory>() << true;
+        QTest::newRow("same plan, nothing stored")
+            << Plan::max5 << std::optional<Plan>() << std::optional<PlanHistory>() << std::optional<PlanHistory>()
+            << false;
     }
     void choosingAPreviousPlanWritesTheHistory() {
         QFETCH(Plan, current);
@@ -235,8 +233,7 @@ private slots:
         // Without a moment the field starts at now, and a day picked keeps now's time of day.
         const PlanHistory unknownMoment{Plan::max5, Plan::pro, std::nullopt};
         QCOMPARE(changeMoment(unknownMoment, now).micros, now.micros);
-        QCOMPARE(chooseChangeDate(unknownMoment, QDate(2026, 7, 1), now).changedMicros,
-                 now.micros - 31 * kDay);
+        QCOMPARE(chooseChangeDate(unknownMoment, QDate(2026, 7, 1), now).changedMicros, now.micros - 31 * kDay);
         // The plans stay as they were.
         const PlanHistory moved = chooseChangeDate(history, QDate(2026, 3, 3), now);
         QCOMPARE(moved.current, Plan::max5);

@@ -226,7 +226,8 @@ private slots:
         const Instant now = m_screen->home.clock().now();
         HeldComparisons held;
         ComparePlansView view(*m_screen->environment, held.compare());
-        QCOMPARE(comboTexts(*view.previousPicker()), (QStringList{QStringLiteral("Same plan"), QStringLiteral("Max 5×"), QStringLiteral("Max 20×")}));
+        QCOMPARE(comboTexts(*view.previousPicker()),
+                 (QStringList{QStringLiteral("Same plan"), QStringLiteral("Max 5×"), QStringLiteral("Max 20×")}));
         QCOMPARE(view.previousPicker()->currentText(), QStringLiteral("Same plan"));
         QVERIFY(view.changeDate()->isHidden() && view.untilLabel()->isHidden());
 
@@ -249,7 +250,8 @@ private slots:
 
         // Another plan looked at: its own history is none, and "Same plan" removes the one kept for Pro as well.
         view.choosePlan(Plan::max5);
-        QCOMPARE(comboTexts(*view.previousPicker()), (QStringList{QStringLiteral("Same plan"), QStringLiteral("Pro"), QStringLiteral("Max 20×")}));
+        QCOMPARE(comboTexts(*view.previousPicker()),
+                 (QStringList{QStringLiteral("Same plan"), QStringLiteral("Pro"), QStringLiteral("Max 20×")}));
         QCOMPARE(view.previousPicker()->currentText(), QStringLiteral("Same plan"));
         QVERIFY(view.changeDate()->isHidden());
         view.previousPicker()->activated(0);
