@@ -3,6 +3,7 @@
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/plans/ComparePlansView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
@@ -71,6 +72,10 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
 }
 
 SheetHost::Sheet makeSheet(Navigator::Sheet sheet, ScreenEnvironment& environment) {
+    if (sheet == Navigator::Sheet::plans) {
+        Navigator& navigator = environment.navigator;
+        return {std::make_unique<ComparePlansView>(environment), [&navigator] { navigator.setShowPlans(false); }};
+    }
     return makePlaceholderSheet(sheet, environment.navigator);
 }
 

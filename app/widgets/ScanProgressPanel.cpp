@@ -5,6 +5,7 @@
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
 #include "app/widgets/GlassCard.h"
+#include "app/widgets/Spinner.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 
@@ -53,33 +54,6 @@ protected:
 
 private:
     double m_value = 0;
-};
-
-// A small indeterminate spinner: an arc of a faint ring, turned by the panel's animation.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) { setFixedSize(kSpinnerSide, kSpinnerSide); }
-
-    void setAngle(qreal angle) {
-        m_angle = angle;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal pen = 2.5;
-        const QRectF ring = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
-        painter.setPen(QPen(Palette::white(0.12), pen));
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(Palette::textSecondary, pen, Qt::SolidLine, Qt::RoundCap));
-        // Qt counts arcs in sixteenths of a degree, anticlockwise: a quarter-turn arc moving clockwise.
-        painter.drawArc(ring, static_cast<int>((90 - m_angle) * 16), -90 * 16);
-    }
-
-private:
-    qreal m_angle = 0;
 };
 
 PlainLabel* label(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment alignment,
@@ -149,7 +123,7 @@ ScanProgressPanel::ScanProgressPanel(bool compact, QWidget* parent) : QWidget(pa
         column->addLayout(TextLabels::centredRow(bar, kBarMaxWidth));
     m_count = label({}, Fonts::ui(13), Palette::textSecondary, textAlignment, content);
     column->addWidget(m_count, 0, compact ? Qt::AlignLeft : Qt::AlignHCenter);
-    auto* spinner = new Spinner(content);
+    auto* spinner = new Spinner(kSpinnerSide, content);
     m_spinner = spinner;
     column->addWidget(spinner, 0, compact ? Qt::AlignLeft : Qt::AlignHCenter);
 

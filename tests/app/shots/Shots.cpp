@@ -1,6 +1,7 @@
 #include "tests/app/shots/Shots.h"
 
 #include "tests/app/shots/ChromeShots.h"
+#include "tests/app/shots/ComparePlansShots.h"
 #include "tests/app/shots/DashboardShots.h"
 #include "tests/app/shots/DashboardViewShots.h"
 #include "tests/app/shots/ExportShots.h"
@@ -100,6 +101,12 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return startingWeightView(context, true); }},
         {QStringLiteral("starting-weight-unknown"), QSize(1200, 1900),
          [](AppContext& context) { return startingWeightView(context, false); }},
+        {QStringLiteral("compare-plans"), QSize(860, 760),
+         [](AppContext& context) { return comparePlans(context, ComparePlansShot::shown); }},
+        {QStringLiteral("compare-plans-loading"), QSize(860, 760),
+         [](AppContext& context) { return comparePlans(context, ComparePlansShot::loading); }},
+        {QStringLiteral("compare-plans-empty"), QSize(860, 760),
+         [](AppContext& context) { return comparePlans(context, ComparePlansShot::empty); }},
     };
     return shots;
 }

@@ -1,0 +1,102 @@
+// The compare-plans sheet over a copy of a large store (PLOVIK_STORE, e.g. make_store's 1-million-reply store; the
+// original is never opened for writing; without it a small generated corpus), with the numbers rebuilt at a "now" just
+// after the newest reply: opening the sheet at its ideal size until its comparison is shown (built, laid out and
+// painted), with the GUI thread's longest gap between 1 ms timer ticks from the sheet on screen to the comparison
+// shown in `longest_stall_ms` (the spinner turns while the pool works) and the making of the sheet in
+// `longest_open_ms`; and the comparison alone, as the pool works it out.
+//
+//   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 2-7 build/release/bench/compare_plans_bench
+
+#include "app/screens/plans/ComparePlansView.h"
+#include "app/shell/PlovikApp.h"
+#include "bench/app/BenchWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace plovik;
+
+// Made by the first benchmark that needs it, gone before the application object.
+std::unique_ptr<bench::BenchWindow> g_window;
+
+bench::BenchWindow& window() {
+    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
+    return *g_window;
+}
+
+void openSheet(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    w.insights().setPlan(Plan::max5);
+    double longestStallMs = 0;
+    double longestOpenMs = 0;  // making and showing the sheet, before the first tick
+    bool shown = true;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        auto view = std::make_unique<ComparePlansView>(w.environment());
+        view->resize(ComparePlansView::kIdealWidth, ComparePlansView::kIdealHeight);
+        view->show();
+        longestOpenMs = std::max(
+            longestOpenMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        // From here the spinner turns until the comparison is shown.
+        ticker.start();
+        sinceTick.start();
+        while (view->loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();  // lays out and paints the cards
+        longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        shown = shown && view->table() != nullptr;
+        state.PauseTiming();
+        ticker.stop();
+        view.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    if (!shown) state.SkipWithError("the sheet showed no comparison");
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_open_ms"] = longestOpenMs;
+}
+BENCHMARK(openSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The comparison itself, worked out on the pool as the sheet asks for it.
+void comparisonAlone(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto future = w.insights().comparePlans(Plan::max5);
+        future.waitForFinished();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!future.result()) state.SkipWithError("no comparison");
+    }
+}
+BENCHMARK(comparisonAlone)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    PlovikApp::prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_window.reset();
+    return 0;
+}
