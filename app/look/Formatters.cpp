@@ -96,9 +96,9 @@ QString formatCalendarDate(QDate date, std::u16string_view skeleton) {
         std::unique_ptr<icu::DateTimePatternGenerator> generator(
             icu::DateTimePatternGenerator::createInstance(icuLocale, status));
         const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
-        format = DateFormats::make(generator.get(), icuLocale,
-                                   icu::UnicodeString(skeleton.data(), static_cast<int32_t>(skeleton.size())),
-                                   utc.get());
+        format =
+            DateFormats::make(generator.get(), icuLocale,
+                              icu::UnicodeString(skeleton.data(), static_cast<int32_t>(skeleton.size())), utc.get());
         if (!format) return {};
     }
     const QDateTime noon(date, QTime(12, 0), Qt::UTC);

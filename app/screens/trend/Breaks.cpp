@@ -37,17 +37,18 @@ QString title(std::string_view name) {
 std::vector<Row> rows(const Analysis::GapGroups& groups) {
     std::vector<Row> out;
     for (const Analysis::GapGroup& group : groups.groups) {
-        const double share = groups.totalCacheWrite < 1 ? 0
-                                                        : static_cast<double>(group.cacheWrite) /
-                                                              static_cast<double>(groups.totalCacheWrite);
+        const double share = groups.totalCacheWrite < 1
+                                 ? 0
+                                 : static_cast<double>(group.cacheWrite) / static_cast<double>(groups.totalCacheWrite);
         Row row;
         row.title = title(group.name);
         row.replies = formatInteger(group.replies);
-        row.resaved = group.replies < 1 ? QStringLiteral("\u2014")
-                                        : localeNumber(static_cast<double>(group.resavedOverHalf) /
-                                                           static_cast<double>(group.replies) * 100,
-                                                       0) +
-                                              u'%';
+        row.resaved =
+            group.replies < 1
+                ? QStringLiteral("\u2014")
+                : localeNumber(static_cast<double>(group.resavedOverHalf) / static_cast<double>(group.replies) * 100,
+                               0) +
+                      u'%';
         row.share = localeNumber(share * 100, 0) + u'%';
         row.barWidth = std::max(kMinBarWidth, share * kBarWidth);
         row.barColour = isLong(group.name) ? Palette::accentRed : Palette::faded(Palette::accentAmber, kAmberOpacity);

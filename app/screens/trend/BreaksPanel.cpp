@@ -53,9 +53,8 @@ BreaksPanel::BreaksPanel(AppContext& context, QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
-    column->addWidget(new PanelHeader(QStringLiteral("Breaks before a reply"),
-                                      QStringLiteral("clock.arrow.circlepath"), QStringLiteral("breaks"), context,
-                                      inner));
+    column->addWidget(new PanelHeader(QStringLiteral("Breaks before a reply"), QStringLiteral("clock.arrow.circlepath"),
+                                      QStringLiteral("breaks"), context, inner));
     PlainLabel* caption = TextLabels::plainLabel(
         QStringLiteral("All time. A long break lets the saved chat expire, so the next reply saves the whole chat "
                        "again."),
@@ -70,15 +69,15 @@ BreaksPanel::BreaksPanel(AppContext& context, QWidget* parent) : QWidget(parent)
                                  QStringLiteral("Re-saved the chat"), QStringLiteral("Share of all re-saving")};
     const auto alignment = [](int c) { return Qt::AlignVCenter | (c == 0 ? Qt::AlignLeft : Qt::AlignRight); };
     for (int c = 0; c < headers.size(); ++c)
-        grid->addWidget(TextLabels::plainLabel(headers[c], Fonts::ui(11, Fonts::Weight::bold), Palette::textTertiary,
-                                               inner),
-                        0, c, alignment(c));
+        grid->addWidget(
+            TextLabels::plainLabel(headers[c], Fonts::ui(11, Fonts::Weight::bold), Palette::textTertiary, inner), 0, c,
+            alignment(c));
     for (int r = 0; r < kGroups; ++r) {
         const std::array<QFont, 4> fonts = {Fonts::ui(12, Fonts::Weight::semibold), Fonts::mono(12), Fonts::mono(12),
                                             Fonts::mono(12, Fonts::Weight::semibold)};
         for (int c = 0; c < 4; ++c) {
-            PlainLabel* cell = TextLabels::plainLabel(QString(), fonts[static_cast<size_t>(c)], Palette::textPrimary,
-                                                      inner);
+            PlainLabel* cell =
+                TextLabels::plainLabel(QString(), fonts[static_cast<size_t>(c)], Palette::textPrimary, inner);
             m_cells[static_cast<size_t>(r)][static_cast<size_t>(c)] = cell;
             grid->addWidget(cell, r + 1, c, alignment(c));
         }

@@ -80,8 +80,7 @@ std::optional<double> value(const PeriodSummary& summary, Measure measure, const
             return converted(summary.usd.total(), money);
         case Measure::redLine:
             if (summary.mainReplies < 1) return std::nullopt;
-            return static_cast<double>(summary.habits.redLineReplies) / static_cast<double>(summary.mainReplies) *
-                   100;
+            return static_cast<double>(summary.habits.redLineReplies) / static_cast<double>(summary.mainReplies) * 100;
         case Measure::comebacks:
             break;
     }
@@ -210,9 +209,9 @@ std::vector<TableRow> tableRows(const std::vector<Analysis::Bucket>& buckets, An
         const std::optional<double> perMessage =
             s.typedMessages < 1 ? std::nullopt : std::optional(total / static_cast<double>(s.typedMessages));
         const std::optional<double> redLine =
-            s.mainReplies < 1 ? std::nullopt
-                              : std::optional(static_cast<double>(s.habits.redLineReplies) /
-                                              static_cast<double>(s.mainReplies));
+            s.mainReplies < 1
+                ? std::nullopt
+                : std::optional(static_cast<double>(s.habits.redLineReplies) / static_cast<double>(s.mainReplies));
         const PeriodSummary::Amount& comebacks = s.habits.bigComebacks;
         TableRow row;
         row.cells = {periodLabel(bucket->label, grouping),
@@ -221,9 +220,9 @@ std::vector<TableRow> tableRows(const std::vector<Analysis::Bucket>& buckets, An
                      money.planDollarText(total),
                      money.planDollarText(perMessage),
                      formatPercent(redLine),
-                     comebacks.count == 0 ? kEnDash
-                                          : formatInteger(comebacks.count) + QStringLiteral(" · ") +
-                                                money.planDollarText(comebacks.usd),
+                     comebacks.count == 0
+                         ? kEnDash
+                         : formatInteger(comebacks.count) + QStringLiteral(" · ") + money.planDollarText(comebacks.usd),
                      formatTokens(s.medianContextMain),
                      formatTokens(s.maxContextMain)};
         row.redLineColour = redLine && *redLine > kRedLineAlarm ? Palette::accentRed : Palette::textPrimary;

@@ -33,7 +33,9 @@ inline constexpr RawTable<Measure, 4> kMeasureRaw = {{
     {Measure::comebacks, "Comebacks $"},
 }};
 inline constexpr auto kAllMeasures = valuesOf(kMeasureRaw);
-inline std::string_view toRaw(Measure measure) { return rawOf(kMeasureRaw, measure); }
+inline std::string_view toRaw(Measure measure) {
+    return rawOf(kMeasureRaw, measure);
+}
 
 // The stored choices; a stored text that names no case reads as the default (week, "$ per message").
 Analysis::Grouping storedGrouping(const Preferences& preferences);

@@ -134,11 +134,12 @@ public:
         horizontalHeader()->setFixedHeight(kHeaderHeight);
         horizontalHeader()->setHighlightSections(false);
         horizontalHeader()->setSectionsClickable(false);
-        setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"
-                                     "QTableView::item { padding: 0 6px; }"
-                                     "QHeaderView { background: transparent; }"
-                                     "QHeaderView::section { background: transparent; border: none;"
-                                     " border-bottom: 1px solid rgb(42, 43, 47); padding: 0 6px; }"));
+        setStyleSheet(
+            QStringLiteral("QTableView { background: transparent; border: none; }"
+                           "QTableView::item { padding: 0 6px; }"
+                           "QHeaderView { background: transparent; }"
+                           "QHeaderView::section { background: transparent; border: none;"
+                           " border-bottom: 1px solid rgb(42, 43, 47); padding: 0 6px; }"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -204,16 +205,16 @@ TrendView::TrendView(ScreenEnvironment& environment, QWidget* parent)
     m_hero->addTrailing(m_groupingControl);
     m_page->addWidget(m_hero);
 
-    m_reading = new EmptyPanel(QStringLiteral("hourglass"), QStringLiteral("Reading your chats\u2026"),
-                               QStringLiteral("The trend appears once Plovik has read your logs."), std::nullopt,
-                               m_page);
+    m_reading =
+        new EmptyPanel(QStringLiteral("hourglass"), QStringLiteral("Reading your chats\u2026"),
+                       QStringLiteral("The trend appears once Plovik has read your logs."), std::nullopt, m_page);
     m_page->addWidget(m_reading);
 
     // The over-time card.
     auto* overTime = new QWidget;
     QVBoxLayout* column = bareColumn(overTime, kCardSpacing);
-    column->addWidget(new PanelHeader(QStringLiteral("Over time"), QStringLiteral("chart.xyaxis.line"), kHelp,
-                                      m_context, overTime));
+    column->addWidget(
+        new PanelHeader(QStringLiteral("Over time"), QStringLiteral("chart.xyaxis.line"), kHelp, m_context, overTime));
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(0, 0, 0, 0);
     std::vector<GlassSegmented::Option> measures;
@@ -236,8 +237,8 @@ TrendView::TrendView(ScreenEnvironment& environment, QWidget* parent)
     column->addLayout(controls);
     m_chart = new charts::ChartWidget(overTime);
     column->addWidget(m_chart);
-    m_nothing = TextLabels::plainLabel(QStringLiteral("Nothing to show yet."), Fonts::ui(13), Palette::textTertiary,
-                                       overTime);
+    m_nothing =
+        TextLabels::plainLabel(QStringLiteral("Nothing to show yet."), Fonts::ui(13), Palette::textTertiary, overTime);
     m_nothing->setAlignment(Qt::AlignCenter);
     m_nothing->setMinimumHeight(kNothingHeight);
     column->addWidget(m_nothing);
@@ -256,8 +257,8 @@ TrendView::TrendView(ScreenEnvironment& environment, QWidget* parent)
     m_lower = new QWidget(m_page);
     auto* table = new QWidget;
     QVBoxLayout* tableColumn = bareColumn(table, kTableSpacing);
-    m_tableHeader = new PanelHeader(Trend::tableTitle(m_grouping), QStringLiteral("tablecells.fill"), kHelp,
-                                    m_context, table);
+    m_tableHeader =
+        new PanelHeader(Trend::tableTitle(m_grouping), QStringLiteral("tablecells.fill"), kHelp, m_context, table);
     tableColumn->addWidget(m_tableHeader);
     auto* periodTable = new PeriodTable(table);
     m_table = periodTable;
@@ -270,9 +271,9 @@ TrendView::TrendView(ScreenEnvironment& environment, QWidget* parent)
     m_page->addWidget(m_lower);
     arrangeLower();
 
-    for (const auto signal : {&InsightsModel::analysisChanged, &InsightsModel::weeksChanged,
-                              &InsightsModel::planMoneyChanged, &InsightsModel::planChanged,
-                              &InsightsModel::nudgesInstalledChanged})
+    for (const auto signal :
+         {&InsightsModel::analysisChanged, &InsightsModel::weeksChanged, &InsightsModel::planMoneyChanged,
+          &InsightsModel::planChanged, &InsightsModel::nudgesInstalledChanged})
         connect(&m_insights, signal, this, &TrendView::scheduleRefresh);
     connect(&m_insights, &InsightsModel::markersChanged, this, [this] {
         rebuildChips();
@@ -339,13 +340,13 @@ void TrendView::refresh() {
 
     if (m_grouping == Analysis::Grouping::week) {
         const WeeksSnapshot& weeks = m_insights.weeks();
-        show(weeks ? weeks : std::make_shared<const std::vector<Analysis::Bucket>>(), Analysis::Grouping::week);
+        showBuckets(weeks ? weeks : std::make_shared<const std::vector<Analysis::Bucket>>(), Analysis::Grouping::week);
     } else if (const auto held = m_held.find(m_grouping); held != m_held.end()) {
-        show(held->second, m_grouping);
+        showBuckets(held->second, m_grouping);
     } else {
         request(analysis, m_grouping);
         // Until the buckets arrive the screen keeps what it shows, redrawn for what else may have changed.
-        if (m_buckets) show(m_buckets, m_shownGrouping);
+        if (m_buckets) showBuckets(m_buckets, m_shownGrouping);
     }
 }
 
@@ -360,7 +361,7 @@ void TrendView::request(const AnalysisSnapshot& analysis, Analysis::Grouping gro
         [this, analysis, grouping](Buckets buckets) {
             if (analysis != m_heldFor) return;  // numbers that have been replaced meanwhile
             m_held[grouping] = std::move(buckets);
-            if (grouping == m_grouping) show(m_held[grouping], grouping);
+            if (grouping == m_grouping) showBuckets(m_held[grouping], grouping);
         });
 }
 
@@ -373,7 +374,7 @@ void TrendView::requestBreaks(const AnalysisSnapshot& analysis) {
         });
 }
 
-void TrendView::show(Buckets buckets, Analysis::Grouping grouping) {
+void TrendView::showBuckets(Buckets buckets, Analysis::Grouping grouping) {
     m_buckets = std::move(buckets);
     m_shownGrouping = grouping;
     m_tableHeader->titleLabel()->setCaption(Trend::tableTitle(grouping));

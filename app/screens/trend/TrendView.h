@@ -82,7 +82,7 @@ private:
     void refresh();
     void request(const AnalysisSnapshot& analysis, Analysis::Grouping grouping);
     void requestBreaks(const AnalysisSnapshot& analysis);
-    void show(Buckets buckets, Analysis::Grouping grouping);
+    void showBuckets(Buckets buckets, Analysis::Grouping grouping);
     void drawChart();
     void drawTable();
     void rebuildChips();

@@ -189,8 +189,10 @@ private slots:
         };
         const std::vector<Case> cases = {
             {Grouping::day, QStringLiteral("Mon, Jan 5"), QStringLiteral("Jan 5"), QStringLiteral("Sun, Feb 1")},
-            {Grouping::week, QStringLiteral("Week of Jan 5"), QStringLiteral("Jan 5"), QStringLiteral("Week of Jan 26")},
-            {Grouping::month, QStringLiteral("January 2026"), QStringLiteral("Jan 26"), QStringLiteral("February 2026")},
+            {Grouping::week, QStringLiteral("Week of Jan 5"), QStringLiteral("Jan 5"),
+             QStringLiteral("Week of Jan 26")},
+            {Grouping::month, QStringLiteral("January 2026"), QStringLiteral("Jan 26"),
+             QStringLiteral("February 2026")},
         };
         for (const Case& c : cases) {
             const std::vector<Analysis::Bucket> buckets = analysis.buckets(c.grouping);

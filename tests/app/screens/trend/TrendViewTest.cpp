@@ -94,8 +94,7 @@ QStringList texts(std::initializer_list<const char*> list) {
 
 QStringList chipTexts(const TrendView& view) {
     QStringList texts;
-    for (const QWidget* chip : view.chips())
-        texts << chip->findChild<PlainLabel*>(QStringLiteral("chipText"))->text();
+    for (const QWidget* chip : view.chips()) texts << chip->findChild<PlainLabel*>(QStringLiteral("chipText"))->text();
     return texts;
 }
 
@@ -238,8 +237,7 @@ private slots:
         window.show(1200);
         window.insights.applyRebuilt(julyNumbers(), 1);
         window.settle(Grouping::week);
-        QCOMPARE(chipTexts(*window.view),
-                 texts({"Early · Jun 1", "<b>Fresh</b> · Jul 8", "Later · Jul 30"}));
+        QCOMPARE(chipTexts(*window.view), texts({"Early · Jun 1", "<b>Fresh</b> · Jul 8", "Later · Jul 30"}));
         QCOMPARE(ruleLabels(*window.view), texts({"<b>Fresh</b>", "Later"}));
         QCOMPARE(window.view->chips()[1]->findChild<PlainLabel*>(QStringLiteral("chipText"))->textFormat(),
                  Qt::PlainText);
@@ -309,7 +307,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("spaces") << QStringLiteral("   ") << QStringLiteral("");
-        QTest::newRow("tabs and spaces around") << QStringLiteral("\t Fresh start  \t") << QStringLiteral("Fresh start");
+        QTest::newRow("tabs and spaces around")
+            << QStringLiteral("\t Fresh start  \t") << QStringLiteral("Fresh start");
         QTest::newRow("no-break space") << QStringLiteral("\u00a0Trim\u00a0") << QStringLiteral("Trim");
         QTest::newRow("line breaks stay") << QStringLiteral("\nTwo\nlines\n ") << QStringLiteral("\nTwo\nlines\n");
         QTest::newRow("inner spaces stay") << QStringLiteral("a  b") << QStringLiteral("a  b");
