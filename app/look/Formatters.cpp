@@ -4,11 +4,15 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <QDateTime>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace plovik {
 
@@ -33,6 +37,19 @@ public:
         return m_dateTime.get();
     }
 
+    static std::unique_ptr<icu::SimpleDateFormat> make(icu::DateTimePatternGenerator* generator,
+                                                       const icu::Locale& locale, const icu::UnicodeString& skeleton,
+                                                       const icu::TimeZone* zone) {
+        if (generator == nullptr) return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString pattern = generator->getBestPattern(skeleton, status);
+        if (U_FAILURE(status)) return nullptr;
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status)) return nullptr;
+        format->setTimeZone(*zone);
+        return format;
+    }
+
 private:
     void refresh(const std::string& locale) {
         // The default zone can change while the program runs (tests set it); a formatter keeps the zone it was
@@ -47,19 +64,6 @@ private:
             icu::DateTimePatternGenerator::createInstance(icuLocale, status));
         m_day = make(generator.get(), icuLocale, u"MMMd", zone.get());
         m_dateTime = make(generator.get(), icuLocale, u"MMMdjmm", zone.get());
-    }
-
-    static std::unique_ptr<icu::SimpleDateFormat> make(icu::DateTimePatternGenerator* generator,
-                                                       const icu::Locale& locale, const char16_t* skeleton,
-                                                       const icu::TimeZone* zone) {
-        if (generator == nullptr) return nullptr;
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-        if (U_FAILURE(status)) return nullptr;
-        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-        if (U_FAILURE(status)) return nullptr;
-        format->setTimeZone(*zone);
-        return format;
     }
 
     std::string m_locale;
@@ -79,6 +83,29 @@ QString formatDate(int64_t micros, bool withTime) {
 }
 
 }  // namespace
+
+QString formatCalendarDate(QDate date, std::u16string_view skeleton) {
+    if (!date.isValid()) return {};
+    // Per locale and skeleton, on a formatter in UTC: noon UTC of the date is that date in it.
+    thread_local std::map<std::pair<std::string, std::u16string>, std::unique_ptr<icu::SimpleDateFormat>> formats;
+    const std::string locale = userLocale().name().toStdString();
+    std::unique_ptr<icu::SimpleDateFormat>& format = formats[{locale, std::u16string(skeleton)}];
+    if (!format) {
+        const icu::Locale icuLocale(locale.c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+        const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
+        format =
+            DateFormats::make(generator.get(), icuLocale,
+                              icu::UnicodeString(skeleton.data(), static_cast<int32_t>(skeleton.size())), utc.get());
+        if (!format) return {};
+    }
+    const QDateTime noon(date, QTime(12, 0), Qt::UTC);
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(noon.toMSecsSinceEpoch()), text);
+    return fromUnicode(text);
+}
 
 QLocale userLocale() {
     QLocale locale;

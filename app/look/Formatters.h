@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace plovik {
 
@@ -27,6 +29,10 @@ QString formatDay(int64_t micros);
 // The same with the hour and minute in the locale's hour cycle: "Dec 10, 5:07 PM".
 QString formatDateTime(int64_t micros);
 
+// A calendar date in the locale's best pattern for an ICU skeleton ("EEEMMMd" gives "Mon, Jul 6" in en_US), with
+// no time zone involved: the date is the one given, whatever the local zone's offset that day. Empty for an
+// invalid date.
+QString formatCalendarDate(QDate date, std::u16string_view skeleton);
 // The locale the formatters use: Qt's default, with grouping on, and en_US where the environment gives the
 // C or POSIX locale (whose numbers would lose their grouping).
 QLocale userLocale();

@@ -28,6 +28,11 @@ RootView::RootView(ScreenEnvironment& environment, QWidget* parent)
     showScreen(environment.navigator.screen());
 
     m_sheets = new SheetHost(this);
+    // A screen's own sheets (the Trend's add-marker sheet) go to the same host, one sheet at a time.
+    m_environment.presentSheet = [this](std::unique_ptr<QWidget> content, std::function<void()> cancel) {
+        return m_sheets->present({std::move(content), std::move(cancel)});
+    };
+    m_environment.dismissSheet = [this] { m_sheets->dismiss(); };
     for (const Navigator::Sheet which :
          {Navigator::Sheet::settings, Navigator::Sheet::plans, Navigator::Sheet::welcome})
         m_sheets->bind(environment.navigator, which, [this, which] { return makeSheet(which, m_environment); });
@@ -45,7 +50,10 @@ RootView::RootView(ScreenEnvironment& environment, QWidget* parent)
     connect(&environment.insights, &InsightsModel::pricesVersionChanged, this, &RootView::requestRebuild);
 }
 
-RootView::~RootView() = default;
+RootView::~RootView() {
+    m_environment.presentSheet = {};
+    m_environment.dismissSheet = {};
+}
 
 ScheduledScans* RootView::makeScheduledScans() {
     ScreenEnvironment& env = m_environment;

@@ -5,6 +5,7 @@
 #include "app/screens/findings/FindingsView.h"
 #include "app/screens/plans/ComparePlansView.h"
 #include "app/screens/start/StartingWeightView.h"
+#include "app/screens/trend/TrendView.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/ScreenPage.h"
@@ -66,6 +67,8 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
             return std::make_unique<FindingsView>(environment);
         case Screen::startingWeight:
             return std::make_unique<StartingWeightView>(environment);
+        case Screen::trend:
+            return std::make_unique<TrendView>(environment);
         default:
             return makePlaceholderScreen(screen);
     }

@@ -8,6 +8,7 @@
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
+#include "tests/app/shots/TrendViewShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 #include "tests/app/support/PanelsGallery.h"
@@ -107,6 +108,16 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return comparePlans(context, ComparePlansShot::loading); }},
         {QStringLiteral("compare-plans-empty"), QSize(860, 760),
          [](AppContext& context) { return comparePlans(context, ComparePlansShot::empty); }},
+        {QStringLiteral("trend-1500"), QSize(1500, 1300),
+         [](AppContext& context) { return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage); }},
+        {QStringLiteral("trend-1200-day"), QSize(1200, 1500),
+         [](AppContext& context) { return trendView(context, Analysis::Grouping::day, Trend::Measure::usd); }},
+        {QStringLiteral("trend-month-redline"), QSize(1500, 1100),
+         [](AppContext& context) { return trendView(context, Analysis::Grouping::month, Trend::Measure::redLine); }},
+        {QStringLiteral("add-marker"), QSize(1200, 900),
+         [](AppContext& context) {
+             return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage, TrendShot::addMarker);
+         }},
     };
     return shots;
 }

@@ -2,6 +2,7 @@
 
 #include "app/models/Marker.h"
 #include "app/platform/FolderAccess.h"
+#include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "bench/corpus/CorpusWriter.h"
 #include "core/logs/ChatLog.h"
@@ -97,6 +98,11 @@ FixtureHome::~FixtureHome() {
     m_context.reset();
     std::error_code ignored;
     fs::remove_all(m_root, ignored);
+}
+
+void FixtureHome::keepClaudeFolderBookmark(AppContext& context) {
+    FolderAccess::saveBookmark(context.preferences(), context.folders().home + QStringLiteral("/.claude"),
+                               PreferenceKeys::claudeFolderBookmark);
 }
 
 fs::path FixtureHome::databaseFile() const {

@@ -54,6 +54,10 @@ public:
     void touchLogs() const;
 
     AppContext& context() const { return *m_context; }
+    // Keeps the home's .claude folder as the chosen one (its bookmark in the preferences), as a user who picked it
+    // has: the nudges' install date then reaches the trend as "Nudges installed". A context's home only is needed,
+    // so that a shot, which gets the context alone, can ask for it too.
+    static void keepClaudeFolderBookmark(AppContext& context);
     TestClock& clock() const { return *m_clock; }
     const TestPlatform& platform() const { return m_platform; }
 

@@ -5,6 +5,7 @@
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/screens/start/StartingWeightView.h"
+#include "app/screens/trend/TrendView.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SheetHost.h"
@@ -71,6 +72,8 @@ bool isScreen(QWidget* widget, Screen screen) {
             return qobject_cast<FindingsView*>(widget) != nullptr;
         case Screen::startingWeight:
             return qobject_cast<StartingWeightView*>(widget) != nullptr;
+        case Screen::trend:
+            return qobject_cast<TrendView*>(widget) != nullptr;
         default:
             break;
     }

@@ -1,0 +1,443 @@
+#include "app/screens/trend/TrendView.h"
+
+#include "app/charts/ChartWidget.h"
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Symbols.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PoolWork.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/trend/AddMarkerSheet.h"
+#include "app/screens/trend/BreaksPanel.h"
+#include "app/screens/trend/TrendTableModel.h"
+#include "app/widgets/EmptyPanel.h"
+#include "app/widgets/GlassCard.h"
+#include "app/widgets/GlassPillButton.h"
+#include "app/widgets/GlassSegmented.h"
+#include "app/widgets/HoverButton.h"
+#include "app/widgets/PanelHeader.h"
+#include "app/widgets/ScreenHero.h"
+#include "app/widgets/ScreenPage.h"
+#include "app/widgets/SectionLabel.h"
+#include "app/widgets/SymbolIcon.h"
+#include "app/widgets/TextLabels.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <numeric>
+#include <utility>
+
+namespace plovik {
+
+namespace {
+
+constexpr int kCardSpacing = 12;
+constexpr int kTableSpacing = 10;
+constexpr int kLowerSpacing = 14;
+constexpr int kChipSpacing = 8;
+constexpr int kNothingHeight = 200;
+constexpr int kRowHeight = 26;
+constexpr int kHeaderHeight = 28;
+const QString kHelp = QStringLiteral("trend");
+
+QVBoxLayout* bareColumn(QWidget* widget, int spacing = 0) {
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+GlassSegmented* segmented(const std::vector<GlassSegmented::Option>& options, int textSize, QWidget* parent) {
+    auto* control = new GlassSegmented(parent);
+    control->setOptions(options);
+    control->setTextSize(textSize);
+    control->setShowLabels(true);
+    return control;
+}
+
+// The chip's remove button: a small cross that brightens under the pointer.
+class RemoveButton final : public HoverButton {
+public:
+    explicit RemoveButton(QWidget* parent) : HoverButton(parent) {
+        setFixedSize(14, 14);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        TextLabels::setToolTip(*this, QStringLiteral("Remove this marker"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        Symbols::draw(painter, rect(), u"xmark", 9, hovered() ? Palette::textPrimary : Palette::textTertiary);
+    }
+};
+
+// A user marker: its flag, label and day on a faint capsule, and a cross that removes it.
+class MarkerChip final : public QWidget {
+public:
+    MarkerChip(const Marker& marker, InsightsModel& insights, QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 5, 10, 5);
+        row->setSpacing(6);
+        row->addWidget(new SymbolIcon(QStringLiteral("flag.fill"), 10, Palette::accentYellow, 12, this));
+        PlainLabel* text =
+            TextLabels::plainLabel(Trend::chipText(marker), Fonts::ui(12, Fonts::Weight::semibold), {}, this);
+        text->setObjectName(QStringLiteral("chipText"));
+        row->addWidget(text);
+        auto* remove = new RemoveButton(this);
+        remove->setObjectName(QStringLiteral("removeMarker"));
+        row->addWidget(remove);
+        // The removal rebuilds the chips, this one among them: it runs once the click has returned.
+        connect(remove, &QAbstractButton::clicked, this, [model = QPointer<InsightsModel>(&insights), id = marker.id] {
+            QMetaObject::invokeMethod(
+                model, [model, id] { model->removeMarker(id); }, Qt::QueuedConnection);
+        });
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.fillPath(capsule, Palette::white(0.06));
+    }
+};
+
+// The period table at its full height: every row shows and the page scrolls, not the table. Columns keep their
+// least widths, the first taking what is left; a card narrower than that scrolls the table sideways.
+class PeriodTable final : public QTableView {
+public:
+    explicit PeriodTable(QWidget* parent) : QTableView(parent) {
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setFocusPolicy(Qt::NoFocus);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setShowGrid(false);
+        setWordWrap(false);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setDefaultSectionSize(kRowHeight);
+        horizontalHeader()->setFixedHeight(kHeaderHeight);
+        horizontalHeader()->setHighlightSections(false);
+        horizontalHeader()->setSectionsClickable(false);
+        setStyleSheet(
+            QStringLiteral("QTableView { background: transparent; border: none; }"
+                           "QTableView::item { padding: 0 6px; }"
+                           "QHeaderView { background: transparent; }"
+                           "QHeaderView::section { background: transparent; border: none;"
+                           " border-bottom: 1px solid rgb(42, 43, 47); padding: 0 6px; }"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void fitColumns() {
+        QHeaderView* header = horizontalHeader();
+        header->setMinimumSectionSize(0);
+        for (int c = 0; c < Trend::kColumnCount; ++c) {
+            header->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::Fixed);
+            header->resizeSection(c, Trend::columns()[static_cast<size_t>(c)].minimumWidth);
+        }
+        header->setMinimumSectionSize(Trend::columns()[0].minimumWidth);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return {columnsWidth(), heightAt(width())}; }
+    QSize minimumSizeHint() const override { return {0, heightAt(width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTableView::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) updateGeometry();  // the scroll bar may come or go
+    }
+    // The page scrolls on the wheel: the table never has anything to scroll up or down.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+private:
+    static int columnsWidth() {
+        const auto& columns = Trend::columns();
+        return std::accumulate(columns.begin(), columns.end(), 0,
+                               [](int sum, const Trend::Column& column) { return sum + column.minimumWidth; });
+    }
+    int heightAt(int width) const {
+        const int rows = model() ? model()->rowCount() : 0;
+        const int bar = width < columnsWidth() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return kHeaderHeight + rows * kRowHeight + bar;
+    }
+};
+
+}  // namespace
+
+TrendView::TrendView(ScreenEnvironment& environment, QWidget* parent)
+    : QWidget(parent),
+      m_context(environment.context),
+      m_insights(environment.insights),
+      m_environment(environment),
+      m_grouping(Trend::storedGrouping(environment.context.preferences())),
+      m_measure(Trend::storedMeasure(environment.context.preferences())),
+      m_layout(Trend::layoutFor(1000)) {
+    bareColumn(this)->addWidget(m_page = new ScreenPage(this));
+
+    m_hero = new ScreenHero(QStringLiteral("Trend"),
+                            QStringLiteral("How your use changes over time, and whether a habit change worked."),
+                            std::nullopt, m_page);
+    std::vector<GlassSegmented::Option> groupings;
+    for (const Analysis::Grouping grouping : kAllGroupings)
+        groupings.push_back({QString::fromUtf8(toRaw(grouping)), Trend::groupingTitle(grouping), QString()});
+    m_groupingControl = segmented(groupings, 13, m_hero);
+    m_groupingControl->setSelection(QString::fromUtf8(toRaw(m_grouping)));
+    connect(m_groupingControl, &GlassSegmented::activated, this, [this](const QVariant& value) {
+        if (const std::optional<Analysis::Grouping> grouping = groupingFromRaw(value.toString().toStdString()))
+            setGrouping(*grouping);
+    });
+    m_hero->addTrailing(m_groupingControl);
+    m_page->addWidget(m_hero);
+
+    m_reading =
+        new EmptyPanel(QStringLiteral("hourglass"), QStringLiteral("Reading your chats\u2026"),
+                       QStringLiteral("The trend appears once Plovik has read your logs."), std::nullopt, m_page);
+    m_page->addWidget(m_reading);
+
+    // The over-time card.
+    auto* overTime = new QWidget;
+    QVBoxLayout* column = bareColumn(overTime, kCardSpacing);
+    column->addWidget(
+        new PanelHeader(QStringLiteral("Over time"), QStringLiteral("chart.xyaxis.line"), kHelp, m_context, overTime));
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(0, 0, 0, 0);
+    std::vector<GlassSegmented::Option> measures;
+    for (const Trend::Measure measure : Trend::kAllMeasures) {
+        const QString raw = QString::fromUtf8(Trend::toRaw(measure));
+        measures.push_back({raw, raw, QString()});
+    }
+    m_measureControl = segmented(measures, 12, overTime);
+    m_measureControl->setSelection(QString::fromUtf8(Trend::toRaw(m_measure)));
+    connect(m_measureControl, &GlassSegmented::activated, this, [this](const QVariant& value) {
+        if (const std::optional<Trend::Measure> measure = fromRawIn(Trend::kMeasureRaw, value.toString().toStdString()))
+            setMeasure(*measure);
+    });
+    controls->addWidget(m_measureControl);
+    controls->addStretch(1);
+    m_addMarker = new GlassPillButton(QStringLiteral("Add marker"), GlassPillButton::Kind::secondary, overTime);
+    m_addMarker->setSymbol(QStringLiteral("flag.fill"));
+    connect(m_addMarker, &QAbstractButton::clicked, this, &TrendView::addMarker);
+    controls->addWidget(m_addMarker);
+    column->addLayout(controls);
+    m_chart = new charts::ChartWidget(overTime);
+    column->addWidget(m_chart);
+    m_nothing =
+        TextLabels::plainLabel(QStringLiteral("Nothing to show yet."), Fonts::ui(13), Palette::textTertiary, overTime);
+    m_nothing->setAlignment(Qt::AlignCenter);
+    m_nothing->setMinimumHeight(kNothingHeight);
+    column->addWidget(m_nothing);
+    m_chipRow = new QWidget(overTime);
+    auto* chips = new QHBoxLayout(m_chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(kChipSpacing);
+    chips->addStretch(1);
+    // One row that never wraps and never widens the page: chips past the card's edge are cut off.
+    m_chipRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(m_chipRow);
+    m_overTime = new GlassCard(overTime, std::nullopt, 22, m_page);
+    m_page->addWidget(m_overTime);
+
+    // The lower section: the period table's card and the breaks panel.
+    m_lower = new QWidget(m_page);
+    auto* table = new QWidget;
+    QVBoxLayout* tableColumn = bareColumn(table, kTableSpacing);
+    m_tableHeader =
+        new PanelHeader(Trend::tableTitle(m_grouping), QStringLiteral("tablecells.fill"), kHelp, m_context, table);
+    tableColumn->addWidget(m_tableHeader);
+    auto* periodTable = new PeriodTable(table);
+    m_table = periodTable;
+    m_model = new TrendTableModel(this);
+    m_table->setModel(m_model);
+    periodTable->fitColumns();
+    tableColumn->addWidget(m_table);
+    m_tableCard = new GlassCard(table, std::nullopt, 22, m_lower);
+    m_breaks = new BreaksPanel(m_context, m_lower);
+    m_page->addWidget(m_lower);
+    arrangeLower();
+
+    for (const auto signal :
+         {&InsightsModel::analysisChanged, &InsightsModel::weeksChanged, &InsightsModel::planMoneyChanged,
+          &InsightsModel::planChanged, &InsightsModel::nudgesInstalledChanged})
+        connect(&m_insights, signal, this, &TrendView::scheduleRefresh);
+    connect(&m_insights, &InsightsModel::markersChanged, this, [this] {
+        rebuildChips();
+        drawChart();
+    });
+    rebuildChips();
+    refresh();
+}
+
+TrendView::~TrendView() = default;
+
+void TrendView::setGrouping(Analysis::Grouping grouping) {
+    m_groupingControl->setSelection(QString::fromUtf8(toRaw(grouping)));
+    if (grouping == m_grouping) return;
+    m_grouping = grouping;
+    Trend::storeGrouping(m_context.preferences(), grouping);
+    refresh();
+}
+
+void TrendView::setMeasure(Trend::Measure measure) {
+    m_measureControl->setSelection(QString::fromUtf8(Trend::toRaw(measure)));
+    if (measure == m_measure) return;
+    m_measure = measure;
+    Trend::storeMeasure(m_context.preferences(), measure);
+    drawChart();
+}
+
+void TrendView::addMarker() {
+    if (!m_environment.presentSheet) return;
+    const std::function<void()> dismiss = m_environment.dismissSheet;
+    auto sheet = std::make_unique<AddMarkerSheet>(m_insights, m_context.clock(), [dismiss] {
+        if (dismiss) dismiss();
+    });
+    // No cancel action: Escape leaves the sheet up, as Return leaves it unsent.
+    m_environment.presentSheet(std::move(sheet), {});
+}
+
+void TrendView::scheduleRefresh() {
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void TrendView::refresh() {
+    const AnalysisSnapshot& analysis = m_insights.analysis();
+    m_reading->setVisible(!analysis);
+    m_overTime->setVisible(analysis != nullptr);
+    m_lower->setVisible(analysis != nullptr);
+    if (!analysis) return;
+
+    if (analysis != m_heldFor) {
+        m_heldFor = analysis;
+        m_held.clear();
+        m_asked.clear();
+        m_breaksAsked = false;
+    }
+    if (!m_breaksAsked) requestBreaks(analysis);
+
+    if (m_grouping == Analysis::Grouping::week) {
+        const WeeksSnapshot& weeks = m_insights.weeks();
+        showBuckets(weeks ? weeks : std::make_shared<const std::vector<Analysis::Bucket>>(), Analysis::Grouping::week);
+    } else if (const auto held = m_held.find(m_grouping); held != m_held.end()) {
+        showBuckets(held->second, m_grouping);
+    } else {
+        request(analysis, m_grouping);
+        // Until the buckets arrive the screen keeps what it shows, redrawn for what else may have changed.
+        if (m_buckets) showBuckets(m_buckets, m_shownGrouping);
+    }
+}
+
+void TrendView::request(const AnalysisSnapshot& analysis, Analysis::Grouping grouping) {
+    if (m_asked[grouping]) return;
+    m_asked[grouping] = true;
+    runInPool(
+        this,
+        [analysis, grouping] {
+            return Buckets(std::make_shared<const std::vector<Analysis::Bucket>>(analysis->buckets(grouping)));
+        },
+        [this, analysis, grouping](Buckets buckets) {
+            if (analysis != m_heldFor) return;  // numbers that have been replaced meanwhile
+            m_held[grouping] = std::move(buckets);
+            if (grouping == m_grouping) showBuckets(m_held[grouping], grouping);
+        });
+}
+
+void TrendView::requestBreaks(const AnalysisSnapshot& analysis) {
+    m_breaksAsked = true;
+    runInPool(
+        this, [analysis] { return analysis->gapGroups(); },
+        [this, analysis](const Analysis::GapGroups& groups) {
+            if (analysis == m_heldFor) m_breaks->setGroups(groups);
+        });
+}
+
+void TrendView::showBuckets(Buckets buckets, Analysis::Grouping grouping) {
+    m_buckets = std::move(buckets);
+    m_shownGrouping = grouping;
+    m_tableHeader->titleLabel()->setCaption(Trend::tableTitle(grouping));
+    drawChart();
+    drawTable();
+}
+
+Money TrendView::money() const {
+    // A month of the plan values every period alike.
+    return m_insights.moneyForPeriod(Period::all);
+}
+
+void TrendView::drawChart() {
+    const std::vector<Trend::TrendPoint> points =
+        m_buckets ? Trend::points(*m_buckets, m_measure, money()) : std::vector<Trend::TrendPoint>{};
+    m_chart->setVisible(!points.empty());
+    m_nothing->setVisible(points.empty());
+    if (!points.empty()) m_chart->setSpec(Trend::spec(points, m_insights.allMarkers(), m_measure, m_shownGrouping));
+}
+
+void TrendView::drawTable() {
+    m_model->setRows(m_buckets ? Trend::tableRows(*m_buckets, m_shownGrouping, money())
+                               : std::vector<Trend::TableRow>{});
+    m_table->updateGeometry();
+}
+
+void TrendView::rebuildChips() {
+    for (QWidget* chip : m_chips) delete chip;
+    m_chips.clear();
+    auto* row = static_cast<QHBoxLayout*>(m_chipRow->layout());
+    int at = 0;
+    for (const Marker& marker : m_insights.markers()) {
+        auto* chip = new MarkerChip(marker, m_insights, m_chipRow);
+        row->insertWidget(at++, chip);
+        m_chips.push_back(chip);
+    }
+    m_chipRow->setVisible(!m_chips.empty());
+}
+
+void TrendView::arrangeLower() {
+    delete m_lower->layout();
+    m_chart->setFixedHeight(m_layout.chartHeight);
+    if (m_layout.wide) {
+        auto* row = new QHBoxLayout(m_lower);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kLowerSpacing);
+        row->addWidget(m_tableCard, 1, Qt::AlignTop);
+        row->addWidget(m_breaks, 1, Qt::AlignTop);
+    } else {
+        // One under the other, as two of the page's own items would stand.
+        QVBoxLayout* column = bareColumn(m_lower, ScreenPage::kSpacing);
+        column->addWidget(m_tableCard);
+        column->addWidget(m_breaks);
+    }
+}
+
+void TrendView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The page's whole width, its scroll bar included, as the Dashboard takes it.
+    const Trend::Layout layout = Trend::layoutFor(event->size().width());
+    if (layout == m_layout) return;
+    m_layout = layout;
+    arrangeLower();
+}
+
+}  // namespace plovik

@@ -1,0 +1,157 @@
+// The Trend screen over a copy of a large store (PLOVIK_STORE, e.g. make_store's 1-million-reply store; the original
+// is never opened for writing; without it a small generated corpus), at 1500 x 1000, "now" just after the newest
+// reply:
+// - enterTrend: building the screen by weeks, as a switch to it does, up to its first painted frame; the all-time
+//   break groups are worked out on the pool meanwhile and are not waited for;
+// - switchToDays: from the grouping control's switch to the day bars and rows on screen, the day buckets worked out
+//   on the pool meanwhile. The GUI thread's longest stall during the switch (a 1 ms precise timer notes the gaps
+//   between its ticks) is in longest_stall_ms: it, not the whole time, is what the screen costs the window;
+// - dayBuckets and gapGroups: the pool's part on its own (Analysis::buckets by day, Analysis::gapGroups), in CPU time
+//   on one thread.
+//
+//   PLOVIK_STORE=/tmp/store1m.sqlite taskset -c 3-5 build/release/bench/trend_bench
+
+#include "app/charts/ChartWidget.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/trend/Trend.h"
+#include "app/screens/trend/TrendView.h"
+#include "app/shell/PlovikApp.h"
+#include "bench/app/BenchWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace plovik;
+using Clock = std::chrono::steady_clock;
+using Grouping = Analysis::Grouping;
+
+std::unique_ptr<bench::BenchWindow> g_window;
+
+bench::BenchWindow& window() {
+    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
+    return *g_window;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Notes the widget's next paint.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void runUntil(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+void enterTrend(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    Trend::storeGrouping(w.preferences(), Grouping::week);
+    size_t weeks = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto view = std::make_unique<TrendView>(w.environment());
+        view->resize(1500, 1000);
+        PaintWatch watch(view->chart());
+        view->show();
+        runUntil([&] { return watch.painted; });
+        state.SetIterationTime(secondsSince(start));
+        weeks = view->shownBuckets() ? view->shownBuckets()->size() : 0;
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["weeks"] = static_cast<double>(weeks);
+}
+BENCHMARK(enterTrend)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void switchToDays(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    Trend::storeGrouping(w.preferences(), Grouping::week);
+    double longestStallMs = 0;
+    size_t days = 0;
+    for (auto _ : state) {
+        // A new screen each time: a screen keeps the day buckets it has had worked out.
+        state.PauseTiming();
+        auto view = std::make_unique<TrendView>(w.environment());
+        view->resize(1500, 1000);
+        view->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        const auto start = Clock::now();
+        ticker.start();
+        sinceTick.start();
+        view->setGrouping(Grouping::day);
+        PaintWatch watch(view->chart());
+        runUntil([&] { return view->shownGrouping() == Grouping::day && watch.painted; });
+        longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(secondsSince(start));
+
+        state.PauseTiming();
+        days = view->shownBuckets()->size();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w.environment().context.waitForBackgroundWork();
+        state.ResumeTiming();
+    }
+    Trend::storeGrouping(w.preferences(), Grouping::week);
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["days"] = static_cast<double>(days);
+}
+BENCHMARK(switchToDays)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void dayBuckets(benchmark::State& state) {
+    const AnalysisSnapshot analysis = window().insights().analysis();
+    for (auto _ : state) benchmark::DoNotOptimize(analysis->buckets(Grouping::day));
+    state.counters["replies"] = static_cast<double>(analysis->summary().replies);
+}
+BENCHMARK(dayBuckets)->Unit(benchmark::kMillisecond);
+
+void gapGroups(benchmark::State& state) {
+    const AnalysisSnapshot analysis = window().insights().analysis();
+    for (auto _ : state) benchmark::DoNotOptimize(analysis->gapGroups());
+}
+BENCHMARK(gapGroups)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    PlovikApp::prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_window.reset();
+    return 0;
+}

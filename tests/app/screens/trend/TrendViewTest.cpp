@@ -1,0 +1,336 @@
+#include "app/charts/ChartSpec.h"
+#include "app/charts/ChartWidget.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/trend/AddMarkerSheet.h"
+#include "app/screens/trend/BreaksPanel.h"
+#include "app/screens/trend/TrendTableModel.h"
+#include "app/screens/trend/TrendView.h"
+#include "app/shell/SheetHost.h"
+#include "app/widgets/EmptyPanel.h"
+#include "app/widgets/GlassPillButton.h"
+#include "app/widgets/PanelHeader.h"
+#include "app/widgets/SectionLabel.h"
+#include "app/widgets/TextLabels.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+#include "tests/core/analysis/AnalysisFixtures.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace plovik {
+
+namespace {
+
+using test::FixtureHome;
+using Grouping = Analysis::Grouping;
+
+// Three replies on each of four days in three weeks of July, in one chat, at UTC+2.
+RebuiltNumbers julyNumbers() {
+    std::vector<Reply> replies;
+    int n = 0;
+    for (const char* day : {"2026-07-06", "2026-07-07", "2026-07-14", "2026-07-21"})
+        for (const char* hour : {"T09:00:00Z", "T09:30:00Z", "T11:00:00Z"})
+            replies.push_back(testing::R(testing::at(std::string(day) + hour))
+                                  .id("r" + std::to_string(n++))
+                                  .input(1000)
+                                  .read(20'000)
+                                  .write(5'000)
+                                  .output(300));
+    std::vector<ChatLog> chats;
+    chats.push_back(testing::chatAt("-p-shop/aaaa.jsonl", std::move(replies)));
+    auto analysis = std::make_shared<const Analysis>(
+        std::move(chats), testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
+    RebuiltNumbers numbers;
+    numbers.weeks = std::make_shared<const std::vector<Analysis::Bucket>>(analysis->buckets(Grouping::week));
+    numbers.analysis = std::move(analysis);
+    return numbers;
+}
+
+template <typename M>
+std::vector<M> marksOf(const charts::ChartWidget& chart) {
+    std::vector<M> found;
+    for (const charts::Mark& mark : chart.spec().marks)
+        if (const auto* m = std::get_if<M>(&mark)) found.push_back(*m);
+    return found;
+}
+
+QStringList ruleLabels(const TrendView& view) {
+    QStringList labels;
+    for (const charts::RuleMark& rule : marksOf<charts::RuleMark>(*view.chart())) labels << rule.annotation;
+    return labels;
+}
+
+std::vector<double> barXs(const TrendView& view) {
+    std::vector<double> xs;
+    for (const charts::BarMark& mark : marksOf<charts::BarMark>(*view.chart()))
+        xs.insert(xs.end(), mark.xs.begin(), mark.xs.end());
+    return xs;
+}
+
+size_t barCount(const TrendView& view) {
+    return barXs(view).size();
+}
+
+QStringList texts(std::initializer_list<const char*> list) {
+    QStringList out;
+    for (const char* text : list) out << QString::fromUtf8(text);
+    return out;
+}
+
+QStringList chipTexts(const TrendView& view) {
+    QStringList texts;
+    for (const QWidget* chip : view.chips()) texts << chip->findChild<PlainLabel*>(QStringLiteral("chipText"))->text();
+    return texts;
+}
+
+// A main window's models and a Trend screen over a sheet host, as the root view gives them.
+struct Window {
+    explicit Window(FixtureHome& home)
+        : navigator(home.context().preferences()),
+          library(home.context()),
+          insights(home.context()),
+          environment{home.context(), navigator, library, insights} {
+        insights.setPlan(Plan::api);  // plain dollars: the hand-made numbers carry no plan money
+        Trend::storeMeasure(home.context().preferences(), Trend::Measure::usd);  // nothing is typed in them
+        host.resize(1500, 1000);
+        sheets = new SheetHost(&host);
+        environment.presentSheet = [this](std::unique_ptr<QWidget> content, std::function<void()> cancel) {
+            return sheets->present({std::move(content), std::move(cancel)});
+        };
+        environment.dismissSheet = [this] { sheets->dismiss(); };
+        view = new TrendView(environment, &host);
+        sheets->raise();
+    }
+
+    void show(int width) {
+        host.resize(width, 1000);
+        view->resize(width, 1000);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+    }
+    // Until the screen shows `grouping`'s buckets of the model's analysis and the queued redraws have run.
+    void settle(Grouping grouping) {
+        QTRY_VERIFY(view->shownBuckets() && view->shownGrouping() == grouping);
+        QCoreApplication::processEvents();
+    }
+    AddMarkerSheet* sheet() const { return qobject_cast<AddMarkerSheet*>(sheets->content()); }
+
+    Navigator navigator;
+    LibraryModel library;
+    InsightsModel insights;
+    ScreenEnvironment environment;
+    QWidget host;
+    SheetHost* sheets;
+    TrendView* view;
+};
+
+void click(QAbstractButton* button) {
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+}  // namespace
+
+class TrendViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_home = std::make_unique<FixtureHome>(FixtureHome::Contents::empty);
+        m_home->context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+    }
+    void cleanup() { m_home.reset(); }
+
+    // Before the numbers only the reading panel; then the weeks as bars and rows, newest first, the table and the
+    // breaks beside each other from 1480 on and stacked below it.
+    void numbersThenLayoutByWidth() {
+        Window window(*m_home);
+        window.show(1480);
+        QVERIFY(window.view->readingPanel()->isVisible());
+        QVERIFY(!window.view->overTimeCard()->isVisible());
+        QVERIFY(!window.view->tableCard()->isVisible());
+
+        window.insights.applyRebuilt(julyNumbers(), 1);
+        window.settle(Grouping::week);
+        QVERIFY(!window.view->readingPanel()->isVisible());
+        QCOMPARE(barCount(*window.view), size_t{3});
+        QCOMPARE(window.view->tableModel()->rowCount(), 3);
+        QCOMPARE(window.view->tableModel()->index(0, 0).data().toString(), QStringLiteral("Week of Jul 20"));
+        QCOMPARE(window.view->tableHeader()->titleLabel()->text(), QStringLiteral("BY WEEK"));
+        // The breaks of all time: the chat's first reply, then 30 minutes, 90 minutes and a day between replies.
+        QTRY_COMPARE(window.view->breaks()->cellText(0, 1), QStringLiteral("1"));
+        QCOMPARE(window.view->breaks()->cellText(3, 1), QStringLiteral("4"));
+        QCOMPARE(window.view->breaks()->cellText(4, 1), QStringLiteral("4"));
+        QCOMPARE(window.view->breaks()->cellText(5, 1), QStringLiteral("3"));
+
+        QCOMPARE(window.view->chart()->height(), 320);
+        QCOMPARE(window.view->breaks()->y(), window.view->tableCard()->y());
+        QVERIFY(window.view->breaks()->x() > window.view->tableCard()->x());
+        // Every row shows in the table itself; the page is what scrolls.
+        QTableView* table = window.view->table();
+        QVERIFY(table->rowViewportPosition(2) + table->rowHeight(2) <= table->viewport()->height());
+
+        window.show(1479);
+        QTRY_COMPARE(window.view->chart()->height(), 220);
+        QVERIFY(window.view->breaks()->y() > window.view->tableCard()->y());
+    }
+
+    // A switch of grouping keeps the chart and table until the new buckets arrive; the choice is stored.
+    void groupingSwitchKeepsTheChartUntilItsBucketsArrive() {
+        Window window(*m_home);
+        window.show(1200);
+        window.insights.applyRebuilt(julyNumbers(), 1);
+        window.settle(Grouping::week);
+        const std::vector<double> weekBars = barXs(*window.view);
+
+        window.view->setGrouping(Grouping::day);
+        QCOMPARE(m_home->context().preferences().text(PreferenceKeys::trendGrouping), QStringLiteral("day"));
+        QCOMPARE(window.view->shownGrouping(), Grouping::week);  // the day buckets are still being worked out
+        QCOMPARE(barXs(*window.view), weekBars);
+        QCOMPARE(window.view->tableModel()->rowCount(), 3);
+
+        window.settle(Grouping::day);
+        QCOMPARE(barCount(*window.view), size_t{4});
+        QCOMPARE(window.view->tableModel()->index(0, 0).data().toString(), QStringLiteral("Tue, Jul 21"));
+        QCOMPARE(window.view->tableHeader()->titleLabel()->text(), QStringLiteral("BY DAY"));
+
+        // Back to weeks at once (the model's own), and to days again from what was worked out.
+        window.view->setGrouping(Grouping::week);
+        QCOMPARE(window.view->shownGrouping(), Grouping::week);
+        window.view->setGrouping(Grouping::day);
+        QCOMPARE(window.view->shownGrouping(), Grouping::day);
+
+        // A plan without plan money: no money bars, but the red-line share still plots.
+        window.insights.setPlan(Plan::max5);
+        QCoreApplication::processEvents();
+        QVERIFY(window.view->nothingLabel()->isVisible());
+        QVERIFY(!window.view->chart()->isVisible());
+        window.view->setMeasure(Trend::Measure::redLine);
+        QVERIFY(window.view->chart()->isVisible());
+        QCOMPARE(m_home->context().preferences().text(PreferenceKeys::trendMeasure), QStringLiteral("Red-line %"));
+    }
+
+    // A chip's cross removes its marker and its rule, and the removal is stored; markers before the first bar have
+    // a chip and no rule.
+    void removingAMarkerByItsChip() {
+        Window window(*m_home);
+        const Marker early = Marker::make(dateOf(testing::at("2026-06-01T08:00:00Z")), QStringLiteral("Early"));
+        const Marker fresh = Marker::make(dateOf(testing::at("2026-07-08T08:00:00Z")), QStringLiteral("<b>Fresh</b>"));
+        const Marker later = Marker::make(dateOf(testing::at("2026-07-30T08:00:00Z")), QStringLiteral("Later"));
+        window.insights.setMarkers({early, fresh, later});
+        window.show(1200);
+        window.insights.applyRebuilt(julyNumbers(), 1);
+        window.settle(Grouping::week);
+        QCOMPARE(chipTexts(*window.view), texts({"Early · Jun 1", "<b>Fresh</b> · Jul 8", "Later · Jul 30"}));
+        QCOMPARE(ruleLabels(*window.view), texts({"<b>Fresh</b>", "Later"}));
+        QCOMPARE(window.view->chips()[1]->findChild<PlainLabel*>(QStringLiteral("chipText"))->textFormat(),
+                 Qt::PlainText);
+
+        click(window.view->chips()[1]->findChild<QAbstractButton*>(QStringLiteral("removeMarker")));
+        QTRY_COMPARE(window.view->chips().size(), size_t{2});
+        QCOMPARE(chipTexts(*window.view), texts({"Early · Jun 1", "Later · Jul 30"}));
+        QCOMPARE(ruleLabels(*window.view), texts({"Later"}));
+
+        m_home->context().preferences().flush();
+        InsightsModel again(m_home->context());
+        QCOMPARE(again.markers(), (std::vector<Marker>{early, later}));
+    }
+
+    // Add appends a marker at the start of the chosen day; neither Return nor Escape acts; the sheet opens empty
+    // on today every time.
+    void addingAMarker() {
+        Window window(*m_home);
+        window.show(1200);
+        window.insights.applyRebuilt(julyNumbers(), 1);
+        window.settle(Grouping::week);
+        const Marker kept = Marker::make(dateOf(testing::at("2026-07-08T08:00:00Z")), QStringLiteral("Kept"));
+        window.insights.setMarkers({kept});
+
+        click(window.view->addMarkerButton());
+        AddMarkerSheet* sheet = window.sheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->width(), AddMarkerSheet::kWidth);
+        QCOMPARE(sheet->dateField()->date(), QDate(2026, 8, 1));  // the clock's today in Berlin
+        QVERIFY(!sheet->addButton()->isEnabled());
+        sheet->labelField()->setFocus();
+        QTest::keyClicks(sheet->labelField(), QStringLiteral(" \t "));
+        QVERIFY(!sheet->addButton()->isEnabled());
+        QTest::keyClicks(sheet->labelField(), QStringLiteral("Fresh chats \t"));
+        QVERIFY(sheet->addButton()->isEnabled());
+        QTest::keyClick(sheet->labelField(), Qt::Key_Return);
+        QTest::keyClick(sheet->labelField(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.sheet(), sheet);
+        QCOMPARE(window.insights.markers().size(), size_t{1});
+
+        sheet->dateField()->setDate(QDate(2026, 7, 10));
+        click(sheet->addButton());
+        QTRY_VERIFY(!window.sheets->isPresenting());
+        const std::vector<Marker>& markers = window.insights.markers();
+        QCOMPARE(markers.size(), size_t{2});
+        QCOMPARE(markers[0], kept);
+        QCOMPARE(markers[1].label, QStringLiteral("Fresh chats"));
+        QVERIFY(!markers[1].automatic);
+        QVERIFY(markers[1].id != kept.id && !markers[1].id.isNull());
+        QCOMPARE(instantOf(markers[1].date).micros,
+                 QDateTime(QDate(2026, 7, 10), QTime(0, 0)).toMSecsSinceEpoch() * 1000);
+        QCOMPARE(window.view->chips().size(), size_t{2});
+
+        click(window.view->addMarkerButton());
+        sheet = window.sheet();
+        QVERIFY(sheet);
+        QVERIFY(sheet->labelField()->text().isEmpty());
+        QCOMPARE(sheet->dateField()->date(), QDate(2026, 8, 1));
+        QTest::keyClicks(sheet->labelField(), QStringLiteral("Not this"));
+        click(sheet->cancelButton());
+        QTRY_VERIFY(!window.sheets->isPresenting());
+        QCOMPARE(window.insights.markers().size(), size_t{2});
+    }
+
+    void trimmingAndMarkers_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("spaces") << QStringLiteral("   ") << QStringLiteral("");
+        QTest::newRow("tabs and spaces around")
+            << QStringLiteral("\t Fresh start  \t") << QStringLiteral("Fresh start");
+        QTest::newRow("no-break space") << QStringLiteral("\u00a0Trim\u00a0") << QStringLiteral("Trim");
+        QTest::newRow("line breaks stay") << QStringLiteral("\nTwo\nlines\n ") << QStringLiteral("\nTwo\nlines\n");
+        QTest::newRow("inner spaces stay") << QStringLiteral("a  b") << QStringLiteral("a  b");
+    }
+    void trimmingAndMarkers() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(AddMarkerSheet::trimmedLabel(typed), stored);
+        QCOMPARE(AddMarkerSheet::canAdd(typed), !stored.isEmpty());
+        // The start of the day in the local zone, also on the night the clocks go forward.
+        const Marker marker = AddMarkerSheet::makeMarker(QDate(2026, 3, 29), typed);
+        QCOMPARE(marker.label, stored);
+        QVERIFY(!marker.automatic);
+        QCOMPARE(instantOf(marker.date).micros, testing::at("2026-03-28T23:00:00Z").micros);
+    }
+
+private:
+    std::unique_ptr<FixtureHome> m_home;
+};
+
+PLOVIK_APP_TEST(TrendViewTest);
+
+}  // namespace plovik
+
+#include "TrendViewTest.moc"

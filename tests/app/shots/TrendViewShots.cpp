@@ -1,0 +1,129 @@
+#include "tests/app/shots/TrendViewShots.h"
+
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/trend/AddMarkerSheet.h"
+#include "app/screens/trend/TrendView.h"
+#include "app/shell/SheetHost.h"
+#include "app/widgets/Backdrop.h"
+#include "core/analysis/Analysis.h"
+#include "core/logs/PlanLimits.h"
+#include "core/store/Store.h"
+#include "tests/app/support/FixtureHome.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFuture>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace plovik::shots {
+namespace {
+
+void waitUntil(const std::function<bool()>& ready, const char* what) {
+    QDeadlineTimer deadline(60'000);
+    while (!ready()) {
+        if (deadline.hasExpired()) throw std::runtime_error(std::string("trend shot: timed out waiting for ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+// The models a screen is built from and the screen, with the window's sheet host over it. The screen goes first;
+// the models outlive it. The .claude folder's bookmark is let go again, so that later shots see the home as it was.
+class TrendHost final : public Backdrop {
+public:
+    TrendHost(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure) : m_context(context) {
+        Preferences& preferences = context.preferences();
+        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
+        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        test::FixtureHome::keepClaudeFolderBookmark(context);
+        m_navigator = std::make_unique<Navigator>(preferences);
+        m_library = std::make_unique<LibraryModel>(context);
+        m_insights = std::make_unique<InsightsModel>(context);
+        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
+        bool reloaded = false;
+        m_insights->reloadNudgeState([&reloaded] { reloaded = true; });
+        waitUntil([&reloaded] { return reloaded; }, "the nudge state");
+        if (!m_insights->nudgesInstalled()) throw std::runtime_error("trend shot: the nudges' install date is unread");
+        Trend::storeGrouping(preferences, grouping);
+        Trend::storeMeasure(preferences, measure);
+        fillNumbers(context);
+
+        m_environment =
+            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new TrendView(*m_environment, this);
+        layout->addWidget(m_view);
+        m_sheets = new SheetHost(this);
+        m_environment->presentSheet = [this](std::unique_ptr<QWidget> content, std::function<void()> cancel) {
+            return m_sheets->present({std::move(content), std::move(cancel)});
+        };
+        m_environment->dismissSheet = [this] { m_sheets->dismiss(); };
+        waitUntil([this, grouping] { return m_view->shownBuckets() && m_view->shownGrouping() == grouping; },
+                  "the buckets");
+    }
+    ~TrendHost() override {
+        delete m_sheets;
+        delete m_view;
+        m_context.preferences().remove(PreferenceKeys::claudeFolderBookmark);
+    }
+
+    void openAddMarker() {
+        m_view->addMarker();
+        auto* sheet = qobject_cast<AddMarkerSheet*>(m_sheets->content());
+        if (!sheet) throw std::runtime_error("trend shot: no add-marker sheet");
+        sheet->labelField()->setText(QStringLiteral("Fresh chat after each feature"));
+    }
+
+private:
+    // What a rebuild of the fixture's store gives, worked out here at once rather than on the pool.
+    void fillNumbers(AppContext& context) {
+        Analysis::Settings settings = m_insights->analysisSettings();
+        settings.tz = FixedOffset{7200};
+        const std::filesystem::path database =
+            QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
+        auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
+        auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
+        const std::vector<LimitSample> readings = PlanLimits::readSamples(
+            QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");
+        RebuiltNumbers numbers;
+        numbers.derived =
+            InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)), m_insights->plan(),
+                                         readings, m_insights->findingSettings(), context.clock().now());
+        numbers.weeks =
+            std::make_shared<const std::vector<Analysis::Bucket>>(analysis->buckets(Analysis::Grouping::week));
+        numbers.analysis = std::move(analysis);
+        numbers.chats = std::move(chats);
+        m_insights->applyRebuilt(std::move(numbers), 1);
+    }
+
+    AppContext& m_context;
+    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<LibraryModel> m_library;
+    std::unique_ptr<InsightsModel> m_insights;
+    std::unique_ptr<ScreenEnvironment> m_environment;
+    TrendView* m_view = nullptr;
+    SheetHost* m_sheets = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QWidget> trendView(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure,
+                                   TrendShot shot) {
+    auto host = std::make_unique<TrendHost>(context, grouping, measure);
+    if (shot == TrendShot::addMarker) host->openAddMarker();
+    return host;
+}
+
+}  // namespace plovik::shots
