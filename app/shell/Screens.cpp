@@ -3,6 +3,7 @@
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/trend/WhatIfView.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/ScreenPage.h"
@@ -62,6 +63,8 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
             return std::make_unique<DashboardView>(environment);
         case Screen::findings:
             return std::make_unique<FindingsView>(environment);
+        case Screen::whatIf:
+            return std::make_unique<WhatIfView>(environment);
         default:
             return makePlaceholderScreen(screen);
     }

@@ -4,6 +4,7 @@
 #include "app/platform/FolderAccess.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/trend/WhatIfView.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SheetHost.h"
@@ -68,6 +69,8 @@ bool isScreen(QWidget* widget, Screen screen) {
             return qobject_cast<DashboardView*>(widget) != nullptr;
         case Screen::findings:
             return qobject_cast<FindingsView*>(widget) != nullptr;
+        case Screen::whatIf:
+            return qobject_cast<WhatIfView*>(widget) != nullptr;
         default:
             break;
     }
