@@ -6,6 +6,7 @@
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
+#include "tests/app/shots/WhatIfViewShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 #include "tests/app/support/PanelsGallery.h"
@@ -85,6 +86,18 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return findingsView(context, Period::week, false); }},
         {QStringLiteral("findings-nothing"), QSize(1180, 700),
          [](AppContext& context) { return findingsView(context, Period::week, true); }},
+        {QStringLiteral("what-if-fresh-start"), QSize(1480, 1400),
+         [](AppContext& context) {
+             return whatIfView(context, {WhatIf::HabitKind::freshAfterBreak, {}, {}, 5, 20, Period::all, true});
+         }},
+        {QStringLiteral("what-if-costlier"), QSize(1480, 1400),
+         [](AppContext& context) {
+             return whatIfView(context, {WhatIf::HabitKind::compact, {}, 50, {}, {}, Period::month, true});
+         }},
+        {QStringLiteral("what-if-reading"), QSize(1180, 620),
+         [](AppContext& context) {
+             return whatIfView(context, {WhatIf::HabitKind::handOff, {}, {}, {}, {}, Period::week, false});
+         }},
     };
     return shots;
 }
