@@ -85,6 +85,7 @@ constexpr Symbol kSymbols[] = {
     {"lock.fill", 0xE897, {}},                                 // lock
     {"lock.shield.fill", 0xE32A, {}},                          // security
     {"macwindow", 0xE069, {}},                                 // web_asset
+    {"percent", 0xEB58, {}},                                   // percent
     {"person.2.fill", 0xE7FB, {}},                             // people
     {"photo.on.rectangle.angled", 0xE413, {}},                 // photo_library
     {"play.circle.fill", 0xE038, {}},                          // play_circle_filled

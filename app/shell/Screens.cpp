@@ -6,6 +6,7 @@
 #include "app/screens/plans/ComparePlansView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/screens/trend/TrendView.h"
+#include "app/screens/whatif/WhatIfView.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/ScreenPage.h"
@@ -69,6 +70,8 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
             return std::make_unique<StartingWeightView>(environment);
         case Screen::trend:
             return std::make_unique<TrendView>(environment);
+        case Screen::whatIf:
+            return std::make_unique<WhatIfView>(environment);
         default:
             return makePlaceholderScreen(screen);
     }

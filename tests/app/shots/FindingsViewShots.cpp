@@ -48,27 +48,13 @@ public:
     ~FindingsHost() override { delete m_view; }
 
 private:
-    // What a rebuild of the fixture's store gives, worked out here at once rather than on the pool.
     void fillNumbers(AppContext& context, Period period, bool nothing) {
-        Analysis::Settings settings = m_insights->analysisSettings();
-        settings.tz = FixedOffset{7200};
-        const std::filesystem::path database =
-            QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
-        auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
-        auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
-        const std::vector<LimitSample> readings = PlanLimits::readSamples(
-            QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");
-        RebuiltNumbers numbers;
-        numbers.derived =
-            InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)), m_insights->plan(),
-                                         readings, m_insights->findingSettings(), context.clock().now());
+        RebuiltNumbers numbers = fixtureNumbers(context, *m_insights);
         if (nothing) {
             FindingsByPeriod findings = *numbers.derived.findings;
             findings[period].clear();
             numbers.derived.findings = std::make_shared<const FindingsByPeriod>(std::move(findings));
         }
-        numbers.analysis = std::move(analysis);
-        numbers.chats = std::move(chats);
         m_insights->applyRebuilt(std::move(numbers), 1);
     }
 
@@ -80,6 +66,24 @@ private:
 };
 
 }  // namespace
+
+RebuiltNumbers fixtureNumbers(AppContext& context, const InsightsModel& insights) {
+    Analysis::Settings settings = insights.analysisSettings();
+    settings.tz = FixedOffset{7200};
+    const std::filesystem::path database =
+        QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
+    auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
+    auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
+    const std::vector<LimitSample> readings = PlanLimits::readSamples(
+        QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");
+    RebuiltNumbers numbers;
+    numbers.derived =
+        InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)), insights.plan(),
+                                     readings, insights.findingSettings(), context.clock().now());
+    numbers.analysis = std::move(analysis);
+    numbers.chats = std::move(chats);
+    return numbers;
+}
 
 std::unique_ptr<QWidget> findingsView(AppContext& context, Period period, bool nothing) {
     return std::make_unique<FindingsHost>(context, period, nothing);

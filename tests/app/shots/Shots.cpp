@@ -9,6 +9,7 @@
 #include "tests/app/shots/FindingsViewShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
 #include "tests/app/shots/TrendViewShots.h"
+#include "tests/app/shots/WhatIfViewShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
 #include "tests/app/support/PanelsGallery.h"
@@ -117,6 +118,17 @@ const std::vector<Shot>& all() {
         {QStringLiteral("add-marker"), QSize(1200, 900),
          [](AppContext& context) {
              return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage, TrendShot::addMarker);
+        {QStringLiteral("what-if-fresh-start"), QSize(1480, 1400),
+         [](AppContext& context) {
+             return whatIfView(context, {WhatIf::HabitKind::freshAfterBreak, {}, {}, 5, 20, Period::all, true});
+         }},
+        {QStringLiteral("what-if-costlier"), QSize(1480, 1400),
+         [](AppContext& context) {
+             return whatIfView(context, {WhatIf::HabitKind::compact, {}, 50, {}, {}, Period::month, true});
+         }},
+        {QStringLiteral("what-if-reading"), QSize(1180, 620),
+         [](AppContext& context) {
+             return whatIfView(context, {WhatIf::HabitKind::handOff, {}, {}, {}, {}, Period::week, false});
          }},
     };
     return shots;

@@ -6,6 +6,7 @@
 #include "app/screens/findings/FindingsView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/screens/trend/TrendView.h"
+#include "app/screens/whatif/WhatIfView.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SheetHost.h"
@@ -74,6 +75,8 @@ bool isScreen(QWidget* widget, Screen screen) {
             return qobject_cast<StartingWeightView*>(widget) != nullptr;
         case Screen::trend:
             return qobject_cast<TrendView*>(widget) != nullptr;
+        case Screen::whatIf:
+            return qobject_cast<WhatIfView*>(widget) != nullptr;
         default:
             break;
     }

@@ -1,0 +1,177 @@
+// The What-if screen over a copy of a large store (PLOVIK_STORE, e.g. make_store's 1-million-reply store; the
+// original is never opened for writing; without it a small generated corpus). "Now" stands just after the newest
+// reply.
+// - replay/N: one all-time replay of habit N (0 hand off at 150K, 1 fresh start after 60 min over 100K, 2 compact
+//   at 200K) on this thread, as the work pool runs it.
+// - replayOffGuiThread/N: the same replay asked of the screen at its default slider value, from the end of its wait
+//   to the result on screen, with the GUI thread's longest gap between 1 ms timer ticks meanwhile in
+//   `longest_stall_ms`.
+// - sliderDrag: the screen shown at 1480 x 1000 and a slider dragged through 30 values 16 ms apart, until the one
+//   replay it causes is on screen; `longest_stall_ms` as above, `replays` how many replays ran.
+//
+//   PLOVIK_STORE=/tmp/store1m.sqlite taskset -c 3 build/release/bench/what_if_bench
+
+#include "app/models/Period.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/whatif/WhatIfRunner.h"
+#include "app/screens/whatif/WhatIfView.h"
+#include "app/shell/PlovikApp.h"
+#include "app/widgets/KCard.h"
+#include "bench/app/BenchWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace plovik;
+
+// Made by the first benchmark that needs it, gone before the application object.
+std::unique_ptr<bench::BenchWindow> g_window;
+
+bench::BenchWindow& window() {
+    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
+    return *g_window;
+}
+
+const WhatIf::HabitKind kKinds[] = {WhatIf::HabitKind::handOff, WhatIf::HabitKind::freshAfterBreak,
+                                    WhatIf::HabitKind::compact};
+
+// The GUI thread's longest gap between the ticks of a 1 ms timer, from start() on.
+class StallMeter {
+public:
+    StallMeter() {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { note(); });
+    }
+    void start() {
+        m_sinceTick.start();
+        m_ticker.start();
+    }
+    double longestMs() {
+        note();
+        return m_longestMs;
+    }
+
+private:
+    void note() {
+        m_longestMs = std::max(m_longestMs, static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6);
+        m_sinceTick.restart();
+    }
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};
+
+void runUntil(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void storeChoice(WhatIf::HabitKind kind) {
+    Preferences& preferences = window().preferences();
+    preferences.set(PreferenceKeys::whatIfHabit, PreferenceValue::text(WhatIf::title(kind)));
+    preferences.set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("All time")));
+}
+
+void replay(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    const WhatIf::Choice choice{kKinds[state.range(0)]};
+    const Habit habit = WhatIf::habitOf(choice);
+    int64_t resets = 0;
+    for (auto _ : state) {
+        const WhatIfResult result = WhatIfRunner::defaultReplay(*w.insights().analysis(), habit, TimeWindow{});
+        resets = result.resets;
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel(WhatIf::title(choice.kind).toStdString());
+    state.counters["resets"] = static_cast<double>(resets);
+    size_t replies = 0;
+    for (const ChatLog& chat : w.insights().analysis()->chats()) replies += chat.replies.size();
+    state.counters["replies"] = static_cast<double>(replies);
+}
+BENCHMARK(replay)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void replayOffGuiThread(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    const WhatIf::HabitKind kind = kKinds[state.range(0)];
+    storeChoice(kind);
+    double longestStallMs = 0;
+    for (auto _ : state) {
+        WhatIfView view(w.environment());
+        runUntil([&] { return view.runner().working(); });  // the wait is over
+        StallMeter meter;
+        const auto start = std::chrono::steady_clock::now();
+        meter.start();
+        runUntil([&] { return !view.runner().working(); });
+        longestStallMs = std::max(longestStallMs, meter.longestMs());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetLabel(WhatIf::title(kind).toStdString());
+    state.counters["longest_stall_ms"] = longestStallMs;
+}
+BENCHMARK(replayOffGuiThread)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void sliderDrag(benchmark::State& state) {
+    bench::BenchWindow& w = window();
+    storeChoice(WhatIf::HabitKind::handOff);
+    WhatIfView view(w.environment());
+    view.resize(1480, 1000);
+    view.show();
+    runUntil([&] { return view.runner().result().has_value(); });
+    std::atomic<int> replays = 0;
+    view.runner().setReplay([&replays](const Analysis& analysis, const Habit& habit, const TimeWindow& window) {
+        ++replays;
+        return WhatIfRunner::defaultReplay(analysis, habit, window);
+    });
+    double longestStallMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        QSlider* slider = view.sliderCards().front()->slider();
+        const int from = round++ % 2 == 0 ? 100 : 400;
+        const int direction = from == 100 ? 10 : -10;
+        StallMeter meter;
+        const auto start = std::chrono::steady_clock::now();
+        meter.start();
+        int step = 0;
+        QTimer mover;
+        mover.setTimerType(Qt::PreciseTimer);
+        mover.setInterval(16);
+        QObject::connect(&mover, &QTimer::timeout, [&] {
+            slider->setValue(from + direction * step);
+            if (++step == 30) mover.stop();
+        });
+        mover.start();
+        const int before = replays;
+        runUntil([&] { return step == 30 && replays > before && !view.runner().working(); });
+        longestStallMs = std::max(longestStallMs, meter.longestMs());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["replays"] = benchmark::Counter(replays, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(sliderDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    PlovikApp::prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_window.reset();
+    return 0;
+}
