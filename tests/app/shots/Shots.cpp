@@ -118,6 +118,7 @@ const std::vector<Shot>& all() {
         {QStringLiteral("add-marker"), QSize(1200, 900),
          [](AppContext& context) {
              return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage, TrendShot::addMarker);
+         }},
         {QStringLiteral("what-if-fresh-start"), QSize(1480, 1400),
          [](AppContext& context) {
              return whatIfView(context, {WhatIf::HabitKind::freshAfterBreak, {}, {}, 5, 20, Period::all, true});
