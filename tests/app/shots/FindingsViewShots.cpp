@@ -9,12 +9,8 @@
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/widgets/Backdrop.h"
-#include "core/analysis/Analysis.h"
-#include "core/logs/PlanLimits.h"
-#include "core/store/Store.h"
+#include "tests/app/shots/FixtureNumbers.h"
 
-#include <QFile>
-#include <QFuture>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -48,28 +44,13 @@ public:
     ~FindingsHost() override { delete m_view; }
 
 private:
-    // What a rebuild of the fixture's store gives, worked out here at once rather than on the pool.
     void fillNumbers(AppContext& context, Period period, bool nothing) {
-        Analysis::Settings settings = m_insights->analysisSettings();
-        settings.tz = FixedOffset{7200};
-        const std::filesystem::path database =
-            QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
-        auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
-        auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
-        const std::vector<LimitSample> readings = PlanLimits::readSamples(
-            QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");
-        RebuiltNumbers numbers;
-        numbers.derived =
-            InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)), m_insights->plan(),
-                                         readings, m_insights->findingSettings(), context.clock().now());
-        if (nothing) {
-            FindingsByPeriod findings = *numbers.derived.findings;
+        applyFixtureNumbers(context, *m_insights, [period, nothing](DerivedNumbers& derived) {
+            if (!nothing) return;
+            FindingsByPeriod findings = *derived.findings;
             findings[period].clear();
-            numbers.derived.findings = std::make_shared<const FindingsByPeriod>(std::move(findings));
-        }
-        numbers.analysis = std::move(analysis);
-        numbers.chats = std::move(chats);
-        m_insights->applyRebuilt(std::move(numbers), 1);
+            derived.findings = std::make_shared<const FindingsByPeriod>(std::move(findings));
+        });
     }
 
     std::unique_ptr<Navigator> m_navigator;
