@@ -1,8 +1,7 @@
 #include "app/shell/Screens.h"
 
-#include "app/models/Navigator.h"
 #include "app/screens/ScreenEnvironment.h"
-#include "app/screens/chats/ChatDetailView.h"
+#include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/widgets/EmptyPanel.h"
@@ -33,42 +32,6 @@ SheetLabel labelOf(Navigator::Sheet sheet) {
     }
     return {QStringLiteral("sparkles"), QStringLiteral("Welcome to Plovik")};
 }
-
-// The Chats screen until its table is built: the page of the chat the navigator holds open, else the placeholder.
-class ChatsHolder final : public QWidget {
-public:
-    explicit ChatsHolder(ScreenEnvironment& environment) : m_environment(environment) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        connect(&environment.navigator, &Navigator::openChatChanged, this, &ChatsHolder::follow);
-        follow();
-    }
-
-private:
-    void follow() {
-        const std::optional<QString>& chat = m_environment.navigator.openChat();
-        if (chat && m_page) {
-            m_page->setFile(*chat);
-            return;
-        }
-        delete m_page;
-        m_page = nullptr;
-        delete m_placeholder;
-        m_placeholder = nullptr;
-        if (chat) {
-            m_page = new ChatDetailView(m_environment, *chat, {}, this);
-            layout()->addWidget(m_page);
-        } else {
-            m_placeholder = makePlaceholderScreen(Screen::chats).release();
-            m_placeholder->setParent(this);
-            layout()->addWidget(m_placeholder);
-        }
-    }
-
-    ScreenEnvironment& m_environment;
-    ChatDetailView* m_page = nullptr;
-    QWidget* m_placeholder = nullptr;
-};
 
 }  // namespace
 
@@ -101,7 +64,7 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
         case Screen::findings:
             return std::make_unique<FindingsView>(environment);
         case Screen::chats:
-            return std::make_unique<ChatsHolder>(environment);
+            return std::make_unique<ChatsView>(environment);
         default:
             return makePlaceholderScreen(screen);
     }

@@ -3,6 +3,7 @@
 #include "app/platform/AppContext.h"
 #include "app/platform/FolderAccess.h"
 #include "app/screens/dashboard/DashboardView.h"
+#include "app/screens/chats/ChatsView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/RootView.h"
@@ -68,6 +69,8 @@ bool isScreen(QWidget* widget, Screen screen) {
             return qobject_cast<DashboardView*>(widget) != nullptr;
         case Screen::findings:
             return qobject_cast<FindingsView*>(widget) != nullptr;
+        case Screen::chats:
+            return qobject_cast<ChatsView*>(widget) != nullptr;
         default:
             break;
     }
