@@ -95,7 +95,7 @@ private:
         const auto comeback = std::find_if(points.begin(), points.end(),
                                            [](const ReplyPoint& p) { return p.resave == ResaveCause::expiry; });
         const ReplyPoint& target = comeback != points.end() ? *comeback : points[points.size() / 2];
-        QTimer::singleShot(200, m_view, [view = m_view, target] {
+        QTimer::singleShot(0, m_view, [view = m_view, target] {
             charts::ChartWidget* chart = view->timeline()->chart();
             QWidget* plot = chart->findChild<QWidget*>();
             const QPointF at = plot->mapFrom(
