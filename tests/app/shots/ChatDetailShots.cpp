@@ -9,6 +9,7 @@
 #include "app/platform/Preferences.h"
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/chats/ChatDetailView.h"
+#include "app/screens/chats/ChatsView.h"
 #include "app/screens/chats/TimelinePanel.h"
 #include "app/widgets/Backdrop.h"
 #include "tests/app/shots/FixtureNumbers.h"
@@ -116,6 +117,49 @@ private:
 
 std::unique_ptr<QWidget> chatDetail(AppContext& context, ChatDetailShot shot) {
     return std::make_unique<ChatDetailHost>(context, shot);
+}
+
+std::unique_ptr<QWidget> chatsTable(AppContext& context, bool empty) {
+    // The table's models over the fixture's numbers, or over an analysis of no chats.
+    class Host final : public Backdrop {
+    public:
+        Host(AppContext& context, bool empty) {
+            Preferences& preferences = context.preferences();
+            preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+            m_navigator = std::make_unique<Navigator>(preferences);
+            m_library = std::make_unique<LibraryModel>(context);
+            m_insights = std::make_unique<InsightsModel>(context);
+            if (empty) {
+                RebuiltNumbers numbers;
+                numbers.analysis = std::make_shared<const Analysis>(std::vector<ChatLog>{});
+                m_insights->applyRebuilt(std::move(numbers), 1);
+            } else {
+                applyFixtureNumbers(context, *m_insights);
+            }
+            ChatsSort::storeSort(preferences, {ChatsSort::SortKey::usd, false});
+            m_environment =
+                std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
+            m_view = new ChatsView(*m_environment, this);
+            auto* layout = new QVBoxLayout(this);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(m_view);
+            if (!empty) {
+                // The project with the most chats.
+                const std::vector<const ChatSummary*> main = ChatsSort::mainChats(*m_insights->chats());
+                const std::vector<ChatsSort::Chip> chips = ChatsSort::chips(main, std::nullopt);
+                if (chips.size() > 1) m_view->chooseProject(chips[1].project);
+            }
+        }
+        ~Host() override { delete m_view; }
+
+    private:
+        std::unique_ptr<Navigator> m_navigator;
+        std::unique_ptr<LibraryModel> m_library;
+        std::unique_ptr<InsightsModel> m_insights;
+        std::unique_ptr<ScreenEnvironment> m_environment;
+        ChatsView* m_view = nullptr;
+    };
+    return std::make_unique<Host>(context, empty);
 }
 
 }  // namespace plovik::shots

@@ -17,5 +17,8 @@ enum class ChatDetailShot { plain, hover, notFound };
 // re-save, over the red line) and both images and helper chats; `hover` puts the pointer on its expired comeback;
 // `notFound` opens a chat the numbers do not hold.
 std::unique_ptr<QWidget> chatDetail(AppContext& context, ChatDetailShot shot);
+// The Chats screen sorted by dollars, largest first, narrowed to the project with the most chats; `empty` gives it an
+// analysis without chats.
+std::unique_ptr<QWidget> chatsTable(AppContext& context, bool empty);
 
 }  // namespace plovik::shots
