@@ -256,7 +256,7 @@ ChatsView::ChatsView(ScreenEnvironment& environment, QWidget* parent)
     m_table->setItemDelegate(m_delegate);
     cardColumn->addWidget(m_table);
     m_empty = TextLabels::plainLabel(QStringLiteral("No chats yet."), Fonts::ui(13), Palette::textTertiary, m_card);
-    m_empty->setContentsMargins(kEmptyPadding, kEmptyPadding, kEmptyPadding, kEmptyPadding);
+    m_empty->setMargin(kEmptyPadding);
     cardColumn->addWidget(m_empty);
     m_page->addWidget(m_card);
 
