@@ -1,6 +1,7 @@
 #include "app/shell/Screens.h"
 
 #include "app/screens/ScreenEnvironment.h"
+#include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/screens/plans/ComparePlansView.h"
@@ -72,6 +73,8 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
             return std::make_unique<TrendView>(environment);
         case Screen::whatIf:
             return std::make_unique<WhatIfView>(environment);
+        case Screen::chats:
+            return std::make_unique<ChatsView>(environment);
         default:
             return makePlaceholderScreen(screen);
     }

@@ -24,6 +24,7 @@
 #include "app/widgets/ScreenHero.h"
 #include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
+#include "app/widgets/TileGrid.h"
 #include "core/findings/Finding.h"
 
 #include <QGridLayout>
@@ -50,25 +51,6 @@ QWidget* plainContainer(QWidget* parent) {
     widget->setAutoFillBackground(false);
     return widget;
 }
-
-// The tiles' grid. A tile's least height is taken at its least width, far taller than at any width the page gives
-// it, and the scroll area makes its content at least that tall: the grid's least height is its height at its width.
-class TileGrid final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-    QSize minimumSizeHint() const override {
-        QSize least = QWidget::minimumSizeHint();
-        if (layout() && layout()->hasHeightForWidth()) least.setHeight(layout()->totalHeightForWidth(width()));
-        return least;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        if (event->size().width() != event->oldSize().width()) updateGeometry();  // the least height moved
-    }
-};
 
 QVBoxLayout* bareColumn(QWidget* widget) {
     auto* column = new QVBoxLayout(widget);

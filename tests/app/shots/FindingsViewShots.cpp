@@ -9,12 +9,8 @@
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/widgets/Backdrop.h"
-#include "core/analysis/Analysis.h"
-#include "core/logs/PlanLimits.h"
-#include "core/store/Store.h"
+#include "tests/app/shots/FixtureNumbers.h"
 
-#include <QFile>
-#include <QFuture>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -49,13 +45,12 @@ public:
 
 private:
     void fillNumbers(AppContext& context, Period period, bool nothing) {
-        RebuiltNumbers numbers = fixtureNumbers(context, *m_insights);
-        if (nothing) {
-            FindingsByPeriod findings = *numbers.derived.findings;
+        applyFixtureNumbers(context, *m_insights, [period, nothing](DerivedNumbers& derived) {
+            if (!nothing) return;
+            FindingsByPeriod findings = *derived.findings;
             findings[period].clear();
-            numbers.derived.findings = std::make_shared<const FindingsByPeriod>(std::move(findings));
-        }
-        m_insights->applyRebuilt(std::move(numbers), 1);
+            derived.findings = std::make_shared<const FindingsByPeriod>(std::move(findings));
+        });
     }
 
     std::unique_ptr<Navigator> m_navigator;
@@ -66,24 +61,6 @@ private:
 };
 
 }  // namespace
-
-RebuiltNumbers fixtureNumbers(AppContext& context, const InsightsModel& insights) {
-    Analysis::Settings settings = insights.analysisSettings();
-    settings.tz = FixedOffset{7200};
-    const std::filesystem::path database =
-        QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
-    auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
-    auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
-    const std::vector<LimitSample> readings = PlanLimits::readSamples(
-        QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");
-    RebuiltNumbers numbers;
-    numbers.derived =
-        InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)), insights.plan(),
-                                     readings, insights.findingSettings(), context.clock().now());
-    numbers.analysis = std::move(analysis);
-    numbers.chats = std::move(chats);
-    return numbers;
-}
 
 std::unique_ptr<QWidget> findingsView(AppContext& context, Period period, bool nothing) {
     return std::make_unique<FindingsHost>(context, period, nothing);

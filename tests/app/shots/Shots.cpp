@@ -1,5 +1,6 @@
 #include "tests/app/shots/Shots.h"
 
+#include "tests/app/shots/ChatDetailShots.h"
 #include "tests/app/shots/ChromeShots.h"
 #include "tests/app/shots/ComparePlansShots.h"
 #include "tests/app/shots/DashboardShots.h"
@@ -91,6 +92,18 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return dashboardTrouble(DashboardTrouble::scanStopped); }},
         {QStringLiteral("folder-gone"), QSize(1480, 1500),
          [](AppContext&) { return dashboardTrouble(DashboardTrouble::folderGone); }},
+        {QStringLiteral("chat-detail-1400"), QSize(1400, 1500),
+         [](AppContext& context) { return chatDetail(context, ChatDetailShot::plain); }},
+        {QStringLiteral("chat-detail-1200"), QSize(1200, 1900),
+         [](AppContext& context) { return chatDetail(context, ChatDetailShot::plain); }},
+        {QStringLiteral("chat-detail-hover"), QSize(1400, 900),
+         [](AppContext& context) { return chatDetail(context, ChatDetailShot::hover); }},
+        {QStringLiteral("chat-detail-not-found"), QSize(1180, 600),
+         [](AppContext& context) { return chatDetail(context, ChatDetailShot::notFound); }},
+        {QStringLiteral("chats-1400"), QSize(1400, 1000),
+         [](AppContext& context) { return chatsTable(context, false); }},
+        {QStringLiteral("chats-empty"), QSize(1180, 600),
+         [](AppContext& context) { return chatsTable(context, true); }},
         {QStringLiteral("findings-1480"), QSize(1480, 1400),
          [](AppContext& context) { return findingsView(context, Period::week, false); }},
         {QStringLiteral("findings-1299"), QSize(1299, 1400),

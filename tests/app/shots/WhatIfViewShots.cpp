@@ -11,7 +11,7 @@
 #include "app/screens/whatif/WhatIfRunner.h"
 #include "app/screens/whatif/WhatIfView.h"
 #include "app/widgets/Backdrop.h"
-#include "tests/app/shots/FindingsViewShots.h"
+#include "tests/app/shots/FixtureNumbers.h"
 #include "tests/app/support/TestClock.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ public:
         if (shot.breakMinutes)
             preferences.set(PreferenceKeys::whatIfBreakMinutes, PreferenceValue::integer(*shot.breakMinutes));
         if (shot.breakK) preferences.set(PreferenceKeys::whatIfBreakK, PreferenceValue::integer(*shot.breakK));
-        if (shot.numbers) m_insights->applyRebuilt(fixtureNumbers(context, *m_insights), 1);
+        if (shot.numbers) applyFixtureNumbers(context, *m_insights);
 
         m_environment =
             std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});

@@ -2,6 +2,7 @@
 #include "app/models/ScheduledScans.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/FolderAccess.h"
+#include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/screens/start/StartingWeightView.h"
@@ -77,6 +78,8 @@ bool isScreen(QWidget* widget, Screen screen) {
             return qobject_cast<TrendView*>(widget) != nullptr;
         case Screen::whatIf:
             return qobject_cast<WhatIfView*>(widget) != nullptr;
+        case Screen::chats:
+            return qobject_cast<ChatsView*>(widget) != nullptr;
         default:
             break;
     }

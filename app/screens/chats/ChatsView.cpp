@@ -1,0 +1,359 @@
+#include "app/screens/chats/ChatsView.h"
+
+#include "app/look/Fonts.h"
+#include "app/look/Palette.h"
+#include "app/look/Shapes.h"
+#include "app/look/Symbols.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/Navigator.h"
+#include "app/platform/AppContext.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/chats/ChatDetailView.h"
+#include "app/screens/chats/ChatRowDelegate.h"
+#include "app/screens/chats/ChatsTableModel.h"
+#include "app/widgets/EmptyPanel.h"
+#include "app/widgets/ScreenHero.h"
+#include "app/widgets/ScreenPage.h"
+#include "app/widgets/TextLabels.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace plovik {
+
+namespace {
+
+constexpr int kChipSpacing = 8;
+constexpr double kChipPaddingX = 13;
+constexpr double kChipPaddingY = 7;
+constexpr double kChipGap = 6;
+constexpr int kHeaderPaddingY = 10;
+constexpr double kChevronGap = 3;
+constexpr double kCardRadius = 22;
+constexpr int kEmptyPadding = 30;
+
+QVBoxLayout* bareColumn(QWidget* widget) {
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+// The table's card: a faint white rounded surface with a thin edge, and a divider under the header.
+class TableCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QWidget* header = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.fillPath(Shapes::roundedRect(area, kCardRadius), Palette::white(0.035));
+        painter.setPen(QPen(Palette::white(0.07), 1));
+        painter.drawPath(Shapes::roundedRect(area, kCardRadius));
+        if (header) {
+            painter.setPen(QPen(Palette::surfaceLine, 1));
+            const double y = header->geometry().bottom() + 0.5;
+            painter.drawLine(QPointF(0, y), QPointF(width(), y));
+        }
+    }
+};
+
+// The rows of the table: as tall as all its rows, so that the page scrolls them; it paints only the rows in view,
+// each with the divider under it.
+class RowList final : public QListView {
+public:
+    explicit RowList(QWidget* parent) : QListView(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setFocusPolicy(Qt::NoFocus);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_Hover);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void fitRows() {
+        const int rows = model() ? model()->rowCount() : 0;
+        setFixedHeight(rows * ChatRowGeometry::kRowHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QListView::paintEvent(event);
+        QPainter painter(viewport());
+        painter.setPen(QPen(Palette::faded(Palette::surfaceLine, 0.6), 1));
+        const QRect area = event->rect();
+        const int first = std::max(0, area.top() / ChatRowGeometry::kRowHeight);
+        const int last = area.bottom() / ChatRowGeometry::kRowHeight;
+        const int rows = model() ? model()->rowCount() : 0;
+        for (int row = first; row <= last && row < rows; ++row) {
+            const double y = (row + 1) * ChatRowGeometry::kRowHeight - 0.5;
+            painter.drawLine(QPointF(0, y), QPointF(viewport()->width(), y));
+        }
+    }
+};
+
+}  // namespace
+
+FilterChip::FilterChip(const ChatsSort::Chip& chip, QWidget* parent) : QAbstractButton(parent), m_chip(chip) {
+    setCursor(Qt::PointingHandCursor);
+    if (!chip.toolTip.isEmpty()) TextLabels::setToolTip(*this, chip.toolTip);
+}
+
+QSize FilterChip::sizeHint() const {
+    const QFontMetricsF title(Fonts::ui(13, Fonts::Weight::bold));
+    const QFontMetricsF count(Fonts::ui(12, Fonts::Weight::semibold));
+    double width = 2 * kChipPaddingX + title.horizontalAdvance(m_chip.title) + kChipGap +
+                   count.horizontalAdvance(QString::number(m_chip.count));
+    if (m_chip.selected) width += 10 + kChipGap;
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(title.height() + 2 * kChipPaddingY))};
+}
+
+void FilterChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.fillPath(Shapes::capsule(area), Palette::white(0.06));
+    painter.setPen(QPen(m_chip.selected ? Palette::faded(Palette::accentGreen, 0.6) : Palette::white(0.08), 1));
+    painter.drawPath(Shapes::capsule(area));
+    double x = kChipPaddingX;
+    if (m_chip.selected) {
+        Symbols::draw(painter, QRectF(x, 0, 10, height()), u"checkmark", 10, Palette::accentGreen);
+        x += 10 + kChipGap;
+    }
+    const QFont titleFont = Fonts::ui(13, Fonts::Weight::bold);
+    painter.setFont(titleFont);
+    painter.setPen(Palette::textPrimary);
+    const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_chip.title);
+    painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     m_chip.title);
+    x += titleWidth + kChipGap;
+    painter.setFont(Fonts::ui(12, Fonts::Weight::semibold));
+    painter.setPen(Palette::textTertiary);
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QString::number(m_chip.count));
+}
+
+ChatsHeader::ChatsHeader(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ChatsHeader::set(ChatsSort::Sort sort, Plan plan) {
+    m_sort = sort;
+    m_plan = plan;
+    update();
+}
+
+QSize ChatsHeader::sizeHint() const {
+    return {600, static_cast<int>(std::ceil(QFontMetricsF(Fonts::ui(11, Fonts::Weight::bold)).height())) +
+                     2 * kHeaderPaddingY};
+}
+
+QRectF ChatsHeader::cellRect(ChatsSort::SortKey key) const {
+    return ChatRowGeometry::cells(QRectF(rect()))[static_cast<size_t>(key)];
+}
+
+std::optional<ChatsSort::SortKey> ChatsHeader::keyAt(QPointF point) const {
+    for (const ChatsSort::SortKey key : ChatsSort::kAllSortKeys)
+        if (cellRect(key).contains(point)) return key;
+    return std::nullopt;
+}
+
+void ChatsHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = Fonts::ui(11, Fonts::Weight::bold);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    const auto cells = ChatRowGeometry::cells(QRectF(rect()));
+    for (const ChatsSort::Column& column : ChatsSort::columns()) {
+        const bool sorted = column.key == m_sort.key;
+        const QColor colour = sorted ? Palette::accentMint : Palette::textTertiary;
+        const QString title = ChatsSort::headerTitle(column.key, m_plan);
+        const QRectF cell = cells[static_cast<size_t>(column.key)];
+        const double chevron = sorted ? 9 + kChevronGap : 0;
+        const double width = std::min(metrics.horizontalAdvance(title) + chevron, cell.width());
+        const double left = column.trailing ? cell.right() - width : cell.left();
+        painter.setPen(colour);
+        painter.drawText(QRectF(left, cell.top(), width - chevron, cell.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(title, Qt::ElideRight, width - chevron));
+        if (sorted)
+            Symbols::draw(painter, QRectF(left + width - 9, cell.top(), 9, cell.height()),
+                          m_sort.ascending ? u"chevron.up" : u"chevron.down", 9, colour);
+    }
+    painter.setPen(Palette::textTertiary);
+    painter.drawText(cells[ChatsTableModel::growth], Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QStringLiteral("Growth"));
+}
+
+void ChatsHeader::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        if (const std::optional<ChatsSort::SortKey> key = keyAt(event->position())) emit sortChosen(*key);
+}
+
+ChatsView::ChatsView(ScreenEnvironment& environment, QWidget* parent)
+    : QWidget(parent),
+      m_navigator(environment.navigator),
+      m_insights(environment.insights),
+      m_preferences(environment.context.preferences()),
+      m_environment(environment),
+      m_sort(ChatsSort::storedSort(environment.context.preferences())) {
+    bareColumn(this);
+    m_page = new ScreenPage(this);
+    layout()->addWidget(m_page);
+    m_hero =
+        new ScreenHero(QStringLiteral("Chats"),
+                       QStringLiteral("Every chat, biggest or newest first. Click one to see what happened inside it."),
+                       std::nullopt, m_page);
+    m_page->addWidget(m_hero);
+    m_loading =
+        new EmptyPanel(QStringLiteral("hourglass"), QStringLiteral("Reading your chats\u2026"),
+                       QStringLiteral("Your chats appear once Plovik has read your logs."), std::nullopt, m_page);
+    m_page->addWidget(m_loading);
+
+    auto* chipScroll = new QScrollArea(m_page);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->viewport()->setAutoFillBackground(false);
+    m_chips = new QWidget;
+    auto* chipRow = new QHBoxLayout(m_chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(kChipSpacing);
+    chipScroll->setWidget(m_chips);
+    m_chips->setAutoFillBackground(false);
+    m_page->addWidget(chipScroll);
+
+    auto* card = new TableCard(m_page);
+    m_card = card;
+    QVBoxLayout* cardColumn = bareColumn(m_card);
+    m_header = new ChatsHeader(m_card);
+    card->header = m_header;
+    cardColumn->addWidget(m_header);
+    cardColumn->addSpacing(1);
+    m_model = new ChatsTableModel(this);
+    m_delegate = new ChatRowDelegate(this);
+    m_table = new RowList(m_card);
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(m_delegate);
+    cardColumn->addWidget(m_table);
+    m_empty = TextLabels::plainLabel(QStringLiteral("No chats yet."), Fonts::ui(13), Palette::textTertiary, m_card);
+    m_empty->setMargin(kEmptyPadding);
+    cardColumn->addWidget(m_empty);
+    m_page->addWidget(m_card);
+
+    connect(m_header, &ChatsHeader::sortChosen, this, &ChatsView::chooseSort);
+    connect(m_table, &QAbstractItemView::clicked, this, &ChatsView::open);
+    for (const auto signal :
+         {&InsightsModel::analysisChanged, &InsightsModel::chatsChanged, &InsightsModel::planChanged,
+          &InsightsModel::chatRatesChanged, &InsightsModel::thresholdsChanged})
+        connect(&m_insights, signal, this, &ChatsView::scheduleRefresh);
+    connect(&m_navigator, &Navigator::openChatChanged, this, &ChatsView::followOpenChat);
+    refresh();
+    followOpenChat();
+}
+
+ChatsView::~ChatsView() = default;
+
+std::vector<FilterChip*> ChatsView::chipButtons() const {
+    const QList<FilterChip*> chips = m_chips->findChildren<FilterChip*>(QString(), Qt::FindDirectChildrenOnly);
+    return {chips.begin(), chips.end()};
+}
+
+void ChatsView::chooseSort(ChatsSort::SortKey key) {
+    m_sort = ChatsSort::chooseSort(m_sort, key);
+    ChatsSort::storeSort(m_preferences, m_sort);
+    refresh();
+}
+
+void ChatsView::chooseProject(std::optional<std::string> project) {
+    if (project == m_project) return;
+    m_project = std::move(project);
+    refresh();
+}
+
+void ChatsView::followOpenChat() {
+    const std::optional<QString>& chat = m_navigator.openChat();
+    if (chat && m_chatPage) {
+        m_chatPage->setFile(*chat);
+        return;
+    }
+    delete m_chatPage;
+    m_chatPage = nullptr;
+    if (chat) {
+        m_chatPage = new ChatDetailView(m_environment, *chat, {}, this);
+        layout()->addWidget(m_chatPage);
+    }
+    m_page->setVisible(!m_chatPage);
+}
+
+void ChatsView::scheduleRefresh() {
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &ChatsView::refresh, Qt::QueuedConnection);
+}
+
+void ChatsView::refresh() {
+    m_refreshQueued = false;
+    const bool ready = m_insights.analysis() != nullptr;
+    m_loading->setVisible(!ready);
+    m_chips->parentWidget()->parentWidget()->setVisible(ready);
+    m_card->setVisible(ready);
+    m_header->set(m_sort, m_insights.plan());
+    if (!ready) return;
+    const ChatsSnapshot chats = m_insights.chats();
+    const std::vector<const ChatSummary*> main = ChatsSort::mainChats(*chats);
+    rebuildChips(main);
+    InsightsModel* insights = &m_insights;
+    std::vector<ChatsSort::Row> rows = ChatsSort::sortRows(
+        main, m_project, m_sort, [insights](const ChatSummary& chat) { return insights->moneyForChat(chat.id); });
+    const bool empty = rows.empty();
+    m_model->setRows(chats, std::move(rows), m_insights.analysisSettings().redLine);
+    static_cast<RowList*>(m_table)->fitRows();
+    m_table->setVisible(!empty);
+    m_empty->setVisible(empty);
+}
+
+void ChatsView::rebuildChips(const std::vector<const ChatSummary*>& main) {
+    for (FilterChip* chip : chipButtons()) delete chip;
+    auto* row = static_cast<QHBoxLayout*>(m_chips->layout());
+    while (row->count() > 0) delete row->takeAt(0);
+    for (const ChatsSort::Chip& chip : ChatsSort::chips(main, m_project)) {
+        auto* button = new FilterChip(chip, m_chips);
+        connect(button, &QAbstractButton::clicked, this, [this, project = chip.project] {
+            // A click on the selected chip keeps it: only "All projects" clears the choice.
+            QMetaObject::invokeMethod(
+                this, [this, project] { chooseProject(project); }, Qt::QueuedConnection);
+        });
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+}
+
+void ChatsView::open(const QModelIndex& index) {
+    const QString chat = m_model->data(index, ChatsTableModel::IdRole).toString();
+    // The page takes the table's place, and with it the view that sent the click: it opens once the click returns.
+    QMetaObject::invokeMethod(
+        &m_navigator, [navigator = QPointer<Navigator>(&m_navigator), chat] { navigator->goToChat(chat); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace plovik

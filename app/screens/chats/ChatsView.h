@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/screens/chats/ChatsSort.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QListView;
+
+namespace plovik {
+
+class ChatDetailView;
+class ChatRowDelegate;
+class ChatsTableModel;
+class EmptyPanel;
+class InsightsModel;
+class Navigator;
+class PlainLabel;
+class Preferences;
+class ScreenHero;
+class ScreenPage;
+struct ScreenEnvironment;
+
+// A project chip of the filter bar: a check when selected, the title in bold and the count, in a capsule.
+class FilterChip final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    FilterChip(const ChatsSort::Chip& chip, QWidget* parent = nullptr);
+    const ChatsSort::Chip& chip() const { return m_chip; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ChatsSort::Chip m_chip;
+};
+
+// The header of the chats table: the eight sortable titles over their columns, the sort column in mint with its
+// chevron, then "Growth". A click on a title asks for that key.
+class ChatsHeader final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ChatsHeader(QWidget* parent = nullptr);
+    void set(ChatsSort::Sort sort, Plan plan);
+    // The key whose cell holds the point, if any.
+    std::optional<ChatsSort::SortKey> keyAt(QPointF point) const;
+    QRectF cellRect(ChatsSort::SortKey key) const;
+    QSize sizeHint() const override;
+
+signals:
+    void sortChosen(plovik::ChatsSort::SortKey key);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    ChatsSort::Sort m_sort;
+    Plan m_plan = Plan::api;
+};
+
+// The Chats screen: every main chat in one table, sortable by each column and narrowed to one project; a chat's
+// page in the table's place while the navigator holds a chat open. The project lives as long as the screen; the sort
+// is stored.
+class ChatsView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ChatsView(ScreenEnvironment& environment, QWidget* parent = nullptr);
+    ~ChatsView() override;
+
+    ChatsSort::Sort sort() const { return m_sort; }
+    const std::optional<std::string>& project() const { return m_project; }
+    // What a header click does: stores the new sort and shows it.
+    void chooseSort(ChatsSort::SortKey key);
+    // What a chip does: only "All projects" (no project) clears the choice.
+    void chooseProject(std::optional<std::string> project);
+
+    ScreenPage* page() const { return m_page; }
+    // Null while a chat is open.
+    ChatDetailView* chatPage() const { return m_chatPage; }
+    EmptyPanel* loadingPanel() const { return m_loading; }
+    std::vector<FilterChip*> chipButtons() const;
+    ChatsHeader* header() const { return m_header; }
+    QListView* table() const { return m_table; }
+    ChatsTableModel* model() const { return m_model; }
+    ChatRowDelegate* delegate() const { return m_delegate; }
+    PlainLabel* emptyLabel() const { return m_empty; }
+
+private:
+    void followOpenChat();
+    void scheduleRefresh();
+    void refresh();
+    void rebuildChips(const std::vector<const ChatSummary*>& main);
+    void open(const QModelIndex& index);
+
+    Navigator& m_navigator;
+    InsightsModel& m_insights;
+    Preferences& m_preferences;
+    ScreenEnvironment& m_environment;
+
+    ChatsSort::Sort m_sort;
+    std::optional<std::string> m_project;
+    bool m_refreshQueued = false;
+
+    ChatDetailView* m_chatPage = nullptr;
+    ScreenPage* m_page;
+    ScreenHero* m_hero;
+    EmptyPanel* m_loading;
+    QWidget* m_chips;
+    QWidget* m_card;
+    ChatsHeader* m_header;
+    QListView* m_table;
+    ChatsTableModel* m_model;
+    ChatRowDelegate* m_delegate;
+    PlainLabel* m_empty;
+};
+
+}  // namespace plovik

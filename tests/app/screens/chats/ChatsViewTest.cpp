@@ -1,0 +1,235 @@
+#include "app/look/Palette.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/chats/ChatDetailView.h"
+#include "app/screens/chats/ChatRowDelegate.h"
+#include "app/screens/chats/ChatsTableModel.h"
+#include "app/screens/chats/ChatsView.h"
+#include "app/shell/Screens.h"
+#include "app/widgets/EmptyPanel.h"
+#include "app/widgets/TextLabels.h"
+#include "tests/app/screens/chats/ChatsFixture.h"
+#include "tests/app/support/AppTest.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+namespace plovik {
+
+namespace {
+
+using namespace test::chatsfixture;
+using ChatsSort::SortKey;
+using test::FixtureHome;
+
+ChatSummary summary(int64_t peak) {
+    ChatSummary chat;
+    chat.id = "-home-me-shop/cccc3333.jsonl";
+    chat.chatID = "cccc3333";
+    chat.project = "-home-me-shop";
+    chat.maxContext = peak;
+    chat.replies = 12345;
+    chat.typedMessages = 12345;
+    chat.usd = 2.4;
+    chat.helperUSD = 0.6;
+    return chat;
+}
+
+struct Models {
+    Models() {
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        navigator = std::make_unique<Navigator>(home.context().preferences());
+        library = std::make_unique<LibraryModel>(home.context());
+        insights = std::make_unique<InsightsModel>(home.context());
+        environment =
+            std::make_unique<ScreenEnvironment>(ScreenEnvironment{home.context(), *navigator, *library, *insights});
+    }
+
+    void apply(std::vector<ChatLog> logs) {
+        auto analysis = std::make_shared<const Analysis>(
+            std::move(logs), testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
+        RebuiltNumbers numbers;
+        numbers.chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
+        numbers.analysis = std::move(analysis);
+        insights->applyRebuilt(std::move(numbers), ++version);
+    }
+
+    FixtureHome home{FixtureHome::Contents::empty};
+    std::unique_ptr<Navigator> navigator;
+    std::unique_ptr<LibraryModel> library;
+    std::unique_ptr<InsightsModel> insights;
+    std::unique_ptr<ScreenEnvironment> environment;
+    int64_t version = 0;
+};
+
+std::vector<std::string> shownIds(const ChatsView& view) {
+    std::vector<std::string> ids;
+    for (int row = 0; row < view.model()->rowCount(); ++row) ids.push_back(view.model()->row(row).chat->id);
+    return ids;
+}
+
+}  // namespace
+
+class ChatsViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowTextsFollowTheRedLineThePlanAndTheCounts() {
+        struct Row {
+            const char* name;
+            int64_t peak;
+            int64_t helpers;
+            Money money;
+            bool over;
+            QString dollars;
+            QString tip;
+            std::optional<QString> helperText;
+        };
+        const std::vector<Row> rows = {
+            {"at the red line, api", 150'000, 0, Money{Plan::api, std::nullopt}, false, QStringLiteral("$3.00"),
+             QStringLiteral("API-equivalent"), std::nullopt},
+            {"one over, Pro with a rate", 150'001, 1, Money{Plan::pro, 0.5}, true, QStringLiteral("$1.50"),
+             QStringLiteral("7.5% of your Pro month · $3.00 API-equivalent"), QStringLiteral("+1 helper")},
+            {"three helpers, Pro without a rate", 10, 3, Money{Plan::pro, std::nullopt}, false, QStringLiteral("—"),
+             QStringLiteral("API-equivalent"), QStringLiteral("+3 helpers")},
+        };
+        for (const Row& row : rows) {
+            ChatSummary chat = summary(row.peak);
+            chat.helpers = row.helpers;
+            const ChatRowTexts t = ChatRowTexts::of(chat, 150'000, row.money);
+            QVERIFY2(t.over == row.over, row.name);
+            QCOMPARE(t.dollars, row.dollars);
+            QCOMPARE(t.dollarsToolTip, row.tip);
+            QVERIFY2(t.helpers == row.helperText, row.name);
+            QCOMPARE(t.replies, QStringLiteral("12,345"));
+            QCOMPARE(t.typed, QStringLiteral("12345"));
+        }
+        ChatSummary unpriced = summary(1);
+        unpriced.usd.reset();
+        const ChatRowTexts t = ChatRowTexts::of(unpriced, 150'000, Money{Plan::api, std::nullopt});
+        QCOMPARE(t.dollars, QStringLiteral("—"));
+        QCOMPARE(t.dollarsToolTip, QStringLiteral("API-equivalent"));
+        QCOMPARE(t.titleToolTip, t.title);  // no first prompt: the title is its own tooltip
+    }
+
+    void beforeTheNumbersOnlyTheLoadingPanelThenNoChatsYet() {
+        Models models;
+        ChatsView view(*models.environment);
+        QVERIFY(!view.loadingPanel()->isHidden());
+        QVERIFY(view.table()->parentWidget()->isHidden());
+        models.apply({});
+        QTRY_VERIFY(view.loadingPanel()->isHidden());
+        QCOMPARE(view.chipButtons().size(), size_t(1));
+        QCOMPARE(view.chipButtons()[0]->chip().count, int64_t(0));
+        QVERIFY(!view.emptyLabel()->isHidden());
+    }
+
+    void clickingRowsAndHeadersOpensAndSorts() {
+        Models models;
+        models.apply(chats());
+        ChatsView view(*models.environment);
+        view.resize(1400, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Last reply, newest first: the plain chat, then the marked one; the helper chat is no row.
+        QCOMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
+        const auto clickHeader = [&](SortKey key) {
+            QTest::mouseClick(view.header(), Qt::LeftButton, {}, view.header()->cellRect(key).center().toPoint());
+        };
+        clickHeader(SortKey::replies);
+        QCOMPARE(view.sort(), (ChatsSort::Sort{SortKey::replies, false}));
+        QCOMPARE(shownIds(view), (std::vector<std::string>{kMarked, kPlain}));
+        clickHeader(SortKey::replies);
+        QCOMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
+        clickHeader(SortKey::chat);
+        QCOMPARE(view.sort(), (ChatsSort::Sort{SortKey::chat, true}));
+
+        view.chooseProject(std::string("-home-me-shop"));
+        const QRect first = view.table()->visualRect(view.model()->index(0, 0));
+        const std::string opened = view.model()->row(0).chat->id;
+        QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, first.center());
+        QTRY_VERIFY(view.chatPage());
+        QCOMPARE(*models.navigator->openChat(), QString::fromStdString(opened));
+        QCOMPARE(models.navigator->screen(), Screen::chats);
+        models.navigator->setOpenChat(std::nullopt);
+        QVERIFY(!view.chatPage());
+        QCOMPARE(view.project(), std::optional<std::string>("-home-me-shop"));
+        QCOMPARE(view.sort(), (ChatsSort::Sort{SortKey::chat, true}));
+        QCOMPARE(ChatsSort::storedSort(models.home.context().preferences()), (ChatsSort::Sort{SortKey::chat, true}));
+
+        // A fresh screen, as entering it again makes: all projects.
+        ChatsView again(*models.environment);
+        QVERIFY(!again.project());
+    }
+
+    void theModelStaysConsistentWhileARebuildReplacesItsRows() {
+        Models models;
+        models.apply(chats());
+        ChatsView view(*models.environment);
+        QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(view.model()->rowCount(), 2);
+        std::vector<ChatLog> fewer = chats();
+        fewer.pop_back();
+        models.apply(std::move(fewer));
+        QTRY_COMPARE(view.model()->rowCount(), 1);
+        models.apply(chats());
+        QTRY_COMPARE(view.model()->rowCount(), 2);
+    }
+
+    void aRepaintPaintsOnlyTheRowsInView() {
+        Models models;
+        std::vector<ChatLog> many;
+        for (int i = 0; i < 300; ++i) {
+            std::vector<Reply> replies;
+            for (int r = 0; r < 5; ++r) replies.push_back(reply(100 - r, 10'000 + r * 1'000));
+            many.push_back(
+                testing::chatAt("-home-me-shop/" + std::to_string(10'000'000 + i) + ".jsonl", std::move(replies)));
+        }
+        models.apply(std::move(many));
+        ChatsView view(*models.environment);
+        view.resize(1400, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.model()->rowCount(), 300);
+        const int before = view.delegate()->paintedRows();
+        view.table()->viewport()->repaint();
+        const int painted = view.delegate()->paintedRows() - before;
+        QVERIFY(painted > 0);
+        QVERIFY2(painted <= 900 / ChatRowGeometry::kRowHeight + 1, qPrintable(QString::number(painted)));
+    }
+
+    void growthGraphHoldsTheRedLine() {
+        struct Row {
+            const char* name;
+            std::vector<int64_t> values;
+            int64_t redLine;
+            double top;
+        };
+        const std::vector<Row> rows = {
+            {"no values: the red line at the top", {}, 150'000, 150'000},
+            {"below the line", {10, 20}, 150'000, 150'000},
+            {"above the line", {10, 200'000}, 150'000, 200'000},
+            {"red line of 0, nothing above", {0}, 0, 1},
+            {"negative red line", {}, -5, 1},
+        };
+        for (const Row& row : rows) {
+            const charts::ChartSpec spec = growthSpec(row.values, row.redLine);
+            QVERIFY2(spec.y.min == 0.0 && spec.y.max == row.top, row.name);
+        }
+    }
+};
+
+PLOVIK_APP_TEST(ChatsViewTest);
+
+}  // namespace plovik
+
+#include "ChatsViewTest.moc"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+namespace plovik {
+class AppContext;
+class InsightsModel;
+struct DerivedNumbers;
+}  // namespace plovik
+
+namespace plovik::shots {
+
+// Gives the model what a rebuild of the fixture home's store gives, worked out here at once rather than on the pool;
+// `adjust` may change the derived numbers before they are applied.
+void applyFixtureNumbers(AppContext& context, InsightsModel& insights,
+                         const std::function<void(DerivedNumbers&)>& adjust = {});
+
+}  // namespace plovik::shots
