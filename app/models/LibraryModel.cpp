@@ -99,8 +99,16 @@ void LibraryModel::applyOpen(OpenOutcome outcome) {
         setError(std::nullopt);
         emit storeChanged();
         refreshRows();
-        if (m_context.preferences().switchOn(PreferenceKeys::scanOnOpen)) queueScan();
+        if (m_scanAfterOpen) {
+            scan().then(this, [waiting = std::exchange(m_scanAfterOpen, nullptr)] { waiting->finish(); });
+        } else if (m_context.preferences().switchOn(PreferenceKeys::scanOnOpen)) {
+            queueScan();
+        }
         return;
+    }
+    // A scan waiting for the store ends with an opening that failed for good; one in use is tried again.
+    if (m_scanAfterOpen && outcome.failure != Store::OpenFailure::inUse) {
+        std::exchange(m_scanAfterOpen, nullptr)->finish();
     }
     const QString lead = QStringLiteral("Plovik couldn't open its database: ");
     switch (outcome.failure) {

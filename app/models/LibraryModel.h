@@ -172,6 +172,8 @@ private:
     uint64_t m_scanNumber = 0;  // of the newest scan started
     std::stop_source m_scanStop;
     std::unique_ptr<QPromise<void>> m_scanDone;
+    // A scan asked for while the store was still opening, run once it is open.
+    std::shared_ptr<QPromise<void>> m_scanAfterOpen;
 };
 
 }  // namespace plovik

@@ -114,7 +114,17 @@ void LibraryModel::queueScan() {
 }
 
 QFuture<void> LibraryModel::scan() {
-    if (!m_store || m_scanning) return QtFuture::makeReadyFuture();
+    if (m_scanning) return QtFuture::makeReadyFuture();
+    if (!m_store) {
+        // The store opens on the pool, so a scan asked for at once (the scheduled pass at first show) runs as soon
+        // as it is open; without an opening under way there is nothing to scan.
+        if (!m_opening) return QtFuture::makeReadyFuture();
+        if (!m_scanAfterOpen) {
+            m_scanAfterOpen = std::make_shared<QPromise<void>>();
+            m_scanAfterOpen->start();
+        }
+        return m_scanAfterOpen->future();
+    }
     const uint64_t number = ++m_scanNumber;
     setScanning(true);
     setProgress(std::nullopt);

@@ -9,6 +9,8 @@
 #include "tests/app/support/FixtureHome.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 
+#include <QTest>
+
 #include <limits>
 #include <memory>
 #include <string>
@@ -72,6 +74,10 @@ struct ScreenModels {
         home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
         navigator = std::make_unique<Navigator>(home.context().preferences());
         library = std::make_unique<LibraryModel>(home.context());
+        // The store opens on the work pool: the screens are tested over an opened, settled library, so that its
+        // opening never lands in the middle of a test.
+        if (!QTest::qWaitFor([this] { return !library->refreshing(); }, 10'000))
+            qWarning("the library did not open its store in time");
         insights = std::make_unique<InsightsModel>(home.context());
         environment =
             std::make_unique<ScreenEnvironment>(ScreenEnvironment{home.context(), *navigator, *library, *insights});
