@@ -41,6 +41,10 @@ struct Models {
         home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
         navigator = std::make_unique<Navigator>(home.context().preferences());
         library = std::make_unique<LibraryModel>(home.context());
+        // The library makes the data folder and opens the store on the work pool; the rebuild below opens the
+        // same file, so it waits for that first.
+        if (!QTest::qWaitFor([this] { return !library->refreshing(); }, 10'000))
+            qWarning("the library did not open its store in time");
         insights = std::make_unique<InsightsModel>(home.context());
         environment =
             std::make_unique<ScreenEnvironment>(ScreenEnvironment{home.context(), *navigator, *library, *insights});
