@@ -82,10 +82,12 @@ public:
         m_insights = std::make_unique<InsightsModel>(*m_context);
         m_environment =
             std::make_unique<ScreenEnvironment>(ScreenEnvironment{*m_context, *m_navigator, *m_library, *m_insights});
+        // The library opens the store on the work pool; the rebuilds need it open.
+        while (m_library->refreshing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!m_library->store()) throw std::runtime_error("the library could not open the store");
         rebuild();  // learns where the replies end
         if (const auto span = m_insights->analysis()->span()) m_clock->hold(Instant{span->second.micros + 1});
         rebuild();
-        while (m_library->refreshing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     ~BenchWindow() {

@@ -20,6 +20,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/PlovikApp.h"
 #include "app/shell/RootView.h"
+#include "bench/app/StallMeter.h"
 #include "bench/corpus/CorpusWriter.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
@@ -27,7 +28,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,6 +46,7 @@ namespace {
 using namespace plovik;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::StallMeter;
 
 QString qs(const fs::path& path) {
     return QFile::decodeName(path.string().c_str());
@@ -217,28 +218,24 @@ BENCHMARK(switchScreen)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMil
 void scanAndRebuild(benchmark::State& state) {
     MainWindow& window = sharedWindow();
     double longestStallMs = 0;
+    double longestStallCpuMs = 0;
     for (auto _ : state) {
         home().addChatFile();
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
+        StallMeter meter;
         const int64_t before = window.library().dataVersion();
         const auto start = Clock::now();
-        ticker.start();
-        sinceTick.start();
+        meter.start();
         window.library().scan();
         runUntil([&] { return window.library().dataVersion() != before && rebuilt(window); });
-        longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        meter.stop();
+        longestStallMs = std::max(longestStallMs, meter.longestMs());
+        longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
         state.SetIterationTime(secondsSince(start));
         if (window.library().lastReport() && window.library().lastReport()->filesParsed == 0)
             state.SkipWithError("the scan found no new file");
     }
     state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
 }
 BENCHMARK(scanAndRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -10,12 +10,11 @@
 #include "app/screens/plans/ComparePlansView.h"
 #include "app/shell/PlovikApp.h"
 #include "bench/app/BenchWindow.h"
+#include "bench/app/StallMeter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -38,17 +37,11 @@ void openSheet(benchmark::State& state) {
     bench::BenchWindow& w = window();
     w.insights().setPlan(Plan::max5);
     double longestStallMs = 0;
+    double longestStallCpuMs = 0;
     double longestOpenMs = 0;  // making and showing the sheet, before the first tick
     bool shown = true;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
+        bench::StallMeter meter;
         const auto start = std::chrono::steady_clock::now();
         auto view = std::make_unique<ComparePlansView>(w.environment());
         view->resize(ComparePlansView::kIdealWidth, ComparePlansView::kIdealHeight);
@@ -56,21 +49,22 @@ void openSheet(benchmark::State& state) {
         longestOpenMs = std::max(
             longestOpenMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         // From here the spinner turns until the comparison is shown.
-        ticker.start();
-        sinceTick.start();
+        meter.start();
         while (view->loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();  // lays out and paints the cards
-        longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        meter.stop();
+        longestStallMs = std::max(longestStallMs, meter.longestMs());
+        longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         shown = shown && view->table() != nullptr;
         state.PauseTiming();
-        ticker.stop();
         view.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     if (!shown) state.SkipWithError("the sheet showed no comparison");
     state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
     state.counters["longest_open_ms"] = longestOpenMs;
 }
 BENCHMARK(openSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

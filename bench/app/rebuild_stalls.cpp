@@ -12,6 +12,7 @@
 #include "app/platform/PoolWork.h"
 #include "app/platform/PreferenceKeys.h"
 #include "bench/app/BenchWindow.h"
+#include "bench/app/StallMeter.h"
 #include "core/store/Store.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <optional>
 #include <string_view>
 
-#include <time.h>
 
 namespace {
 
@@ -37,12 +37,7 @@ using namespace plovik;
 namespace fs = std::filesystem;
 
 using bench::BenchClock;
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::StallMeter;
 
 struct Run {
     double seconds = 0;
@@ -58,10 +53,10 @@ Run measure(InsightsModel& model, const std::shared_ptr<Store>& store, int64_t v
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
-    double cpuAtTick = threadCpuMs();
+    double cpuAtTick = StallMeter::threadCpuMs();
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
-        const double cpu = threadCpuMs();
+        const double cpu = StallMeter::threadCpuMs();
         sinceTick.restart();
         if (gap > run.longestStallMs) {
             run.longestStallMs = gap;
@@ -75,7 +70,7 @@ Run measure(InsightsModel& model, const std::shared_ptr<Store>& store, int64_t v
     const auto start = std::chrono::steady_clock::now();
     ticker.start();
     sinceTick.start();
-    cpuAtTick = threadCpuMs();
+    cpuAtTick = StallMeter::threadCpuMs();
     const QMetaObject::Connection applied = QObject::connect(&model, &InsightsModel::numbersVersionChanged, [&] {
         if (run.appliedSeconds == 0)
             run.appliedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

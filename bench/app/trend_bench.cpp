@@ -5,7 +5,8 @@
 //   break groups are worked out on the pool meanwhile and are not waited for;
 // - switchToDays: from the grouping control's switch to the day bars and rows on screen, the day buckets worked out
 //   on the pool meanwhile. The GUI thread's longest stall during the switch (a 1 ms precise timer notes the gaps
-//   between its ticks) is in longest_stall_ms: it, not the whole time, is what the screen costs the window;
+//   between its ticks) is in longest_stall_ms, and the CPU time the GUI thread spent in such a gap, whatever the
+//   machine's load, in longest_stall_cpu_ms: they, not the whole time, are what the screen costs the window;
 // - dayBuckets and gapGroups: the pool's part on its own (Analysis::buckets by day, Analysis::gapGroups), in CPU time
 //   on one thread.
 //
@@ -18,13 +19,12 @@
 #include "app/screens/trend/TrendView.h"
 #include "app/shell/PlovikApp.h"
 #include "bench/app/BenchWindow.h"
+#include "bench/app/StallMeter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +37,7 @@ namespace {
 using namespace plovik;
 using Clock = std::chrono::steady_clock;
 using Grouping = Analysis::Grouping;
+using bench::StallMeter;
 
 std::unique_ptr<bench::BenchWindow> g_window;
 
@@ -88,33 +89,33 @@ BENCHMARK(enterTrend)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void switchToDays(benchmark::State& state) {
     bench::BenchWindow& w = window();
-    Trend::storeGrouping(w.preferences(), Grouping::week);
     double longestStallMs = 0;
+    double longestStallCpuMs = 0;
     size_t days = 0;
     for (auto _ : state) {
-        // A new screen each time: a screen keeps the day buckets it has had worked out.
+        // A new screen each time, by weeks: a screen keeps the day buckets it has had worked out, and the switch
+        // below stores the day grouping, which the next screen would otherwise start with.
         state.PauseTiming();
+        Trend::storeGrouping(w.preferences(), Grouping::week);
         auto view = std::make_unique<TrendView>(w.environment());
         view->resize(1500, 1000);
+        PaintWatch shown(view->chart());
         view->show();
+        // The screen's first frame and the break groups it asks of the pool land before the switch, not inside it.
+        runUntil([&] { return shown.painted; });
+        w.environment().context.waitForBackgroundWork();
         QCoreApplication::processEvents();
         state.ResumeTiming();
 
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
+        StallMeter meter;
         const auto start = Clock::now();
-        ticker.start();
-        sinceTick.start();
+        meter.start();
         view->setGrouping(Grouping::day);
         PaintWatch watch(view->chart());
         runUntil([&] { return view->shownGrouping() == Grouping::day && watch.painted; });
-        longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        meter.stop();
+        longestStallMs = std::max(longestStallMs, meter.longestMs());
+        longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
         state.SetIterationTime(secondsSince(start));
 
         state.PauseTiming();
@@ -126,6 +127,7 @@ void switchToDays(benchmark::State& state) {
     }
     Trend::storeGrouping(w.preferences(), Grouping::week);
     state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
     state.counters["days"] = static_cast<double>(days);
 }
 BENCHMARK(switchToDays)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -19,11 +19,11 @@
 #include "app/shell/PlovikApp.h"
 #include "app/widgets/KCard.h"
 #include "bench/app/BenchWindow.h"
+#include "bench/app/StallMeter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSlider>
 #include <QTimer>
 
@@ -36,6 +36,7 @@
 namespace {
 
 using namespace plovik;
+using bench::StallMeter;
 
 // Made by the first benchmark that needs it, gone before the application object.
 std::unique_ptr<bench::BenchWindow> g_window;
@@ -47,33 +48,6 @@ bench::BenchWindow& window() {
 
 const WhatIf::HabitKind kKinds[] = {WhatIf::HabitKind::handOff, WhatIf::HabitKind::freshAfterBreak,
                                     WhatIf::HabitKind::compact};
-
-// The GUI thread's longest gap between the ticks of a 1 ms timer, from start() on.
-class StallMeter {
-public:
-    StallMeter() {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { note(); });
-    }
-    void start() {
-        m_sinceTick.start();
-        m_ticker.start();
-    }
-    double longestMs() {
-        note();
-        return m_longestMs;
-    }
-
-private:
-    void note() {
-        m_longestMs = std::max(m_longestMs, static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6);
-        m_sinceTick.restart();
-    }
-    QTimer m_ticker;
-    QElapsedTimer m_sinceTick;
-    double m_longestMs = 0;
-};
 
 void runUntil(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -108,6 +82,7 @@ void replayOffGuiThread(benchmark::State& state) {
     const WhatIf::HabitKind kind = kKinds[state.range(0)];
     storeChoice(kind);
     double longestStallMs = 0;
+    double longestStallCpuMs = 0;
     for (auto _ : state) {
         WhatIfView view(w.environment());
         runUntil([&] { return view.runner().working(); });  // the wait is over
@@ -116,10 +91,12 @@ void replayOffGuiThread(benchmark::State& state) {
         meter.start();
         runUntil([&] { return !view.runner().working(); });
         longestStallMs = std::max(longestStallMs, meter.longestMs());
+        longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetLabel(WhatIf::title(kind).toStdString());
     state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
 }
 BENCHMARK(replayOffGuiThread)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -136,6 +113,7 @@ void sliderDrag(benchmark::State& state) {
         return WhatIfRunner::defaultReplay(analysis, habit, window);
     });
     double longestStallMs = 0;
+    double longestStallCpuMs = 0;
     int round = 0;
     for (auto _ : state) {
         QSlider* slider = view.sliderCards().front()->slider();
@@ -156,9 +134,11 @@ void sliderDrag(benchmark::State& state) {
         const int before = replays;
         runUntil([&] { return step == 30 && replays > before && !view.runner().working(); });
         longestStallMs = std::max(longestStallMs, meter.longestMs());
+        longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
     state.counters["replays"] = benchmark::Counter(replays, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(sliderDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
