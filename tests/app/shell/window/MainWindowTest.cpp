@@ -32,6 +32,8 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace plovik {
@@ -286,6 +288,28 @@ private slots:
             QVERIFY(isScreen(window->root().screen(), screen));
             QCOMPARE(before.isNull(), switches);  // the old screen is gone once the event loop has run
         }
+    }
+
+    // The chosen project lives as long as the Chats screen: leaving it and coming back shows every project again.
+    void comingBackToChatsShowsEveryProjectAgain() {
+        EmptyHome home;
+        home.preferences().set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
+        const auto window = shownWindow(home.home.context());
+        QVERIFY(test::settle(*window));
+        window->navigator().setScreen(Screen::chats);
+        QVERIFY(test::settle(*window));
+        auto* chats = qobject_cast<ChatsView*>(window->root().screen());
+        QVERIFY(chats);
+        chats->chooseProject(std::string("-home-me-shop"));
+        QVERIFY(chats->project());
+
+        window->navigator().setScreen(Screen::dashboard);
+        QVERIFY(test::settle(*window));
+        window->navigator().setScreen(Screen::chats);
+        QVERIFY(test::settle(*window));
+        chats = qobject_cast<ChatsView*>(window->root().screen());
+        QVERIFY(chats);
+        QVERIFY(!chats->project());
     }
 
     // A slot of the schedule missed before the start is caught up at the first show: one pass scans, rebuilds with
