@@ -20,6 +20,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/PlovikApp.h"
 #include "app/shell/RootView.h"
+#include "bench/app/PaintWatch.h"
 #include "bench/app/StallMeter.h"
 #include "bench/corpus/CorpusWriter.h"
 #include "core/store/Scanner.h"
@@ -46,6 +47,7 @@ namespace {
 using namespace plovik;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::PaintWatch;
 using bench::StallMeter;
 
 QString qs(const fs::path& path) {
@@ -119,28 +121,6 @@ BenchHome& home() {
     static BenchHome made;
     return made;
 }
-
-// Notes when a widget has been painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~PaintWatch() override { m_widget->removeEventFilter(this); }
-    // Runs the event loop until the widget has been painted, and the paint has ended.
-    void waitForPaint() {
-        while (!m_painted) QApplication::processEvents(QEventLoop::AllEvents);
-    }
-    void reset() { m_painted = false; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_widget && event->type() == QEvent::Paint) m_painted = true;
-        return false;
-    }
-
-private:
-    QWidget* m_widget;
-    bool m_painted = false;
-};
 
 std::unique_ptr<MainWindow>& sharedWindowSlot() {
     static std::unique_ptr<MainWindow> window;

@@ -19,6 +19,7 @@
 #include "app/screens/trend/TrendView.h"
 #include "app/shell/PlovikApp.h"
 #include "bench/app/BenchWindow.h"
+#include "bench/app/PaintWatch.h"
 #include "bench/app/StallMeter.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +38,7 @@ namespace {
 using namespace plovik;
 using Clock = std::chrono::steady_clock;
 using Grouping = Analysis::Grouping;
+using bench::PaintWatch;
 using bench::StallMeter;
 
 std::unique_ptr<bench::BenchWindow> g_window;
@@ -49,19 +51,6 @@ bench::BenchWindow& window() {
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// Notes the widget's next paint.
-class PaintWatch final : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
 
 void runUntil(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -77,7 +66,7 @@ void enterTrend(benchmark::State& state) {
         view->resize(1500, 1000);
         PaintWatch watch(view->chart());
         view->show();
-        runUntil([&] { return watch.painted; });
+        runUntil([&] { return watch.painted(); });
         state.SetIterationTime(secondsSince(start));
         weeks = view->shownBuckets() ? view->shownBuckets()->size() : 0;
         view.reset();
@@ -102,7 +91,7 @@ void switchToDays(benchmark::State& state) {
         PaintWatch shown(view->chart());
         view->show();
         // The screen's first frame and the break groups it asks of the pool land before the switch, not inside it.
-        runUntil([&] { return shown.painted; });
+        runUntil([&] { return shown.painted(); });
         w.environment().context.waitForBackgroundWork();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -112,7 +101,7 @@ void switchToDays(benchmark::State& state) {
         meter.start();
         view->setGrouping(Grouping::day);
         PaintWatch watch(view->chart());
-        runUntil([&] { return view->shownGrouping() == Grouping::day && watch.painted; });
+        runUntil([&] { return view->shownGrouping() == Grouping::day && watch.painted(); });
         meter.stop();
         longestStallMs = std::max(longestStallMs, meter.longestMs());
         longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
