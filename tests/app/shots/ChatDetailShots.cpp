@@ -12,6 +12,7 @@
 #include "app/screens/chats/ChatsView.h"
 #include "app/screens/chats/TimelinePanel.h"
 #include "app/widgets/Backdrop.h"
+#include "tests/app/screens/chats/ChatsFixture.h"
 #include "tests/app/shots/FixtureNumbers.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,8 @@ public:
         m_library = std::make_unique<LibraryModel>(context);
         m_insights = std::make_unique<InsightsModel>(context);
         preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
-        applyFixtureNumbers(context, *m_insights);
+        // The fixture's chats and a small one with every mark the page draws.
+        applyFixtureNumbers(context, *m_insights, {}, test::chatsfixture::chats());
         m_environment =
             std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
 
@@ -134,7 +136,8 @@ std::unique_ptr<QWidget> chatsTable(AppContext& context, bool empty) {
                 numbers.analysis = std::make_shared<const Analysis>(std::vector<ChatLog>{});
                 m_insights->applyRebuilt(std::move(numbers), 1);
             } else {
-                applyFixtureNumbers(context, *m_insights);
+                // With the small chats of another project: one crosses the red line, one stays well under it.
+                applyFixtureNumbers(context, *m_insights, {}, test::chatsfixture::chats());
             }
             ChatsSort::storeSort(preferences, {ChatsSort::SortKey::usd, false});
             m_environment =
@@ -143,12 +146,7 @@ std::unique_ptr<QWidget> chatsTable(AppContext& context, bool empty) {
             auto* layout = new QVBoxLayout(this);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(m_view);
-            if (!empty) {
-                // The project with the most chats.
-                const std::vector<const ChatSummary*> main = ChatsSort::mainChats(*m_insights->chats());
-                const std::vector<ChatsSort::Chip> chips = ChatsSort::chips(main, std::nullopt);
-                if (chips.size() > 1) m_view->chooseProject(chips[1].project);
-            }
+            if (!empty) m_view->chooseProject(ChatIdentity(test::chatsfixture::kMarked).project);
         }
         ~Host() override { delete m_view; }
 

@@ -10,17 +10,20 @@
 #include <QFile>
 #include <QFuture>
 
+#include <iterator>
 #include <memory>
 
 namespace plovik::shots {
 
 void applyFixtureNumbers(AppContext& context, InsightsModel& insights,
-                         const std::function<void(DerivedNumbers&)>& adjust) {
+                         const std::function<void(DerivedNumbers&)>& adjust, std::vector<ChatLog> extraChats) {
     Analysis::Settings settings = insights.analysisSettings();
     settings.tz = FixedOffset{7200};
     const std::filesystem::path database =
         QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
-    auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
+    std::vector<ChatLog> logs = Store::init(database)->loadChats();
+    std::move(extraChats.begin(), extraChats.end(), std::back_inserter(logs));
+    auto analysis = std::make_shared<const Analysis>(std::move(logs), settings);
     auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
     const std::vector<LimitSample> readings = PlanLimits::readSamples(
         QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");

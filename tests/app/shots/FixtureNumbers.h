@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/logs/ChatLog.h"
+
 #include <functional>
+#include <vector>
 
 namespace plovik {
 class AppContext;
@@ -11,8 +14,9 @@ struct DerivedNumbers;
 namespace plovik::shots {
 
 // Gives the model what a rebuild of the fixture home's store gives, worked out here at once rather than on the pool;
-// `adjust` may change the derived numbers before they are applied.
+// `extraChats` join the store's chats, and `adjust` may change the derived numbers before they are applied.
 void applyFixtureNumbers(AppContext& context, InsightsModel& insights,
-                         const std::function<void(DerivedNumbers&)>& adjust = {});
+                         const std::function<void(DerivedNumbers&)>& adjust = {},
+                         std::vector<ChatLog> extraChats = {});
 
 }  // namespace plovik::shots
