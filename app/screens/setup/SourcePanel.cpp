@@ -6,6 +6,7 @@
 #include "app/platform/AppContext.h"
 #include "app/screens/setup/HealthView.h"
 #include "app/screens/setup/Sources.h"
+#include "app/widgets/FlowLayout.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/PanelHeader.h"
@@ -73,11 +74,14 @@ QWidget* figuresWithAside(const std::vector<Figure*>& figures, PlainLabel* aside
                           QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* row = rowOf(box, SourcePanel::kFigureSpacing);
+    // In a narrow column the figures wrap rather than push the panel wider than its column.
+    auto* figureBox = new QWidget(box);
+    auto* flow = new FlowLayout(SourcePanel::kFigureSpacing, figureBox);
     for (Figure* figure : figures) {
-        figure->setParent(box);
-        row->addWidget(figure, 0, Qt::AlignTop);
+        figure->setParent(figureBox);
+        flow->addWidget(figure);
     }
-    row->addStretch(1);
+    row->addWidget(figureBox, 1, Qt::AlignTop);
     auto* end = new QWidget(box);
     auto* column = new QVBoxLayout(end);
     column->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +145,6 @@ SourcePanel::SourcePanel(LibraryModel& library, AppContext& context, LibraryMode
         effect->setOpacity(look.opacity);
         setGraphicsEffect(effect);
     }
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 qreal SourcePanel::opacity() const {

@@ -262,6 +262,8 @@ QWidget* SourcesView::buildExtrasSection() {
         m_panels.push_back(panel);
         column->addWidget(panel);
     }
+    // Height beyond the section's own (the column beside it is taller) goes below the last panel.
+    column->addStretch(1);
     return m_extras;
 }
 

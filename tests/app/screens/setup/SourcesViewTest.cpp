@@ -23,6 +23,7 @@
 #include "tests/app/support/ParseGate.h"
 #include "tests/support/StoreTestAccess.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <filesystem>
@@ -245,6 +246,8 @@ private slots:
         showAt(view, 1180);
         test::Gate gate;
         test::holdParses(models.home.context(), gate);
+        // Let go of the scan on every way out, a failed check included, so that the model can end.
+        const auto release = qScopeGuard([&gate] { gate.open(); });
         models.home.touchLogs();
         models.library->scan();
         QTRY_VERIFY(gate.entered() > 0);
