@@ -3,23 +3,10 @@
 #include "app/look/Formatters.h"
 #include "app/look/Palette.h"
 
-#include <QDateTime>
-
 #include <fmt/format.h>
 
 namespace plovik::Sources {
 
-namespace {
-
-QDateTime localTime(Instant when) {
-    return QDateTime::fromMSecsSinceEpoch(when.micros / 1000, Qt::LocalTime);
-}
-
-QString day(Instant when) {
-    return formatCalendarDate(localTime(when).date(), u"yMMMd");
-}
-
-}  // namespace
 
 Tinted badge(bool scanning, bool hasMainFolder, bool anyUnreachable) {
     if (scanning) return {QStringLiteral("Scanning\u2026"), Palette::accentBlue};
@@ -36,12 +23,11 @@ std::optional<QString> tookText(std::optional<double> seconds) {
 
 QString replyRange(std::optional<Instant> first, std::optional<Instant> last) {
     if (!first || !last) return QStringLiteral("No replies yet");
-    return day(*first) + QStringLiteral(" \u2013 ") + day(*last);
+    return formatDayWithYear(first->micros) + QStringLiteral(" \u2013 ") + formatDayWithYear(last->micros);
 }
 
 QString runTime(Instant when) {
-    const QDateTime local = localTime(when);
-    return day(when) + QStringLiteral(", ") + userLocale().toString(local.time(), QLocale::ShortFormat);
+    return formatDateTimeWithYear(when.micros);
 }
 
 PanelLook panelLook(bool enabled, bool reachable) {
