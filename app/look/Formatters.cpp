@@ -36,6 +36,14 @@ public:
         refresh(locale);
         return m_dateTime.get();
     }
+    const icu::SimpleDateFormat* dayWithYear(const std::string& locale) {
+        refresh(locale);
+        return m_dayWithYear.get();
+    }
+    const icu::SimpleDateFormat* dateTimeWithYear(const std::string& locale) {
+        refresh(locale);
+        return m_dateTimeWithYear.get();
+    }
 
     static std::unique_ptr<icu::SimpleDateFormat> make(icu::DateTimePatternGenerator* generator,
                                                        const icu::Locale& locale, const icu::UnicodeString& skeleton,
@@ -64,18 +72,24 @@ private:
             icu::DateTimePatternGenerator::createInstance(icuLocale, status));
         m_day = make(generator.get(), icuLocale, u"MMMd", zone.get());
         m_dateTime = make(generator.get(), icuLocale, u"MMMdjmm", zone.get());
+        m_dayWithYear = make(generator.get(), icuLocale, u"yMMMd", zone.get());
+        m_dateTimeWithYear = make(generator.get(), icuLocale, u"yMMMdjmm", zone.get());
     }
 
     std::string m_locale;
     std::unique_ptr<icu::TimeZone> m_zone;
     std::unique_ptr<icu::SimpleDateFormat> m_day;
     std::unique_ptr<icu::SimpleDateFormat> m_dateTime;
+    std::unique_ptr<icu::SimpleDateFormat> m_dayWithYear;
+    std::unique_ptr<icu::SimpleDateFormat> m_dateTimeWithYear;
 };
 
-QString formatDate(int64_t micros, bool withTime) {
+QString formatDate(int64_t micros, bool withTime, bool withYear = false) {
     thread_local DateFormats formats;
     const std::string locale = userLocale().name().toStdString();
-    const icu::SimpleDateFormat* format = withTime ? formats.dateTime(locale) : formats.day(locale);
+    const icu::SimpleDateFormat* format = withYear ? (withTime ? formats.dateTimeWithYear(locale)
+                                                               : formats.dayWithYear(locale))
+                                                   : (withTime ? formats.dateTime(locale) : formats.day(locale));
     if (format == nullptr) return {};
     icu::UnicodeString text;
     format->format(static_cast<UDate>(static_cast<double>(micros) / 1000.0), text);
@@ -173,6 +187,14 @@ QString formatDay(int64_t micros) {
 
 QString formatDateTime(int64_t micros) {
     return formatDate(micros, true);
+}
+
+QString formatDayWithYear(int64_t micros) {
+    return formatDate(micros, false, true);
+}
+
+QString formatDateTimeWithYear(int64_t micros) {
+    return formatDate(micros, true, true);
 }
 
 }  // namespace plovik

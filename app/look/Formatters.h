@@ -28,6 +28,9 @@ QString formatMinutes(double minutes);
 QString formatDay(int64_t micros);
 // The same with the hour and minute in the locale's hour cycle: "Dec 10, 5:07 PM".
 QString formatDateTime(int64_t micros);
+// Both with the year: "Dec 10, 2026" and "Dec 10, 2026, 5:07 PM".
+QString formatDayWithYear(int64_t micros);
+QString formatDateTimeWithYear(int64_t micros);
 
 // A calendar date in the locale's best pattern for an ICU skeleton ("EEEMMMd" gives "Mon, Jul 6" in en_US), with
 // no time zone involved: the date is the one given, whatever the local zone's offset that day. Empty for an

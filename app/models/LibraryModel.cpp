@@ -215,13 +215,15 @@ void LibraryModel::applyRefresh(RowsRead read) {
     if (read.lastRun) setLastRun(std::move(*read.lastRun));
     if (read.error) setError(std::move(read.error));
     emit refreshApplied();
+    // Rows read while a folder write is still queued are not yet the settled ones.
+    if (!m_writes.empty()) return;
     // What waited for the rows may itself refresh them again, so it runs from a list of its own.
     std::vector<std::function<void()>> waiting = std::exchange(m_whenSettled, {});
     for (const std::function<void()>& then : waiting) then();
 }
 
 void LibraryModel::whenRowsSettled(std::function<void()> then) {
-    if (m_appliedRefresh != m_issuedRefresh)
+    if (!m_writes.empty() || m_appliedRefresh != m_issuedRefresh)
         m_whenSettled.push_back(std::move(then));
     else
         then();
@@ -271,15 +273,48 @@ void LibraryModel::addFolder(const QString& folder, bool main) {
 }
 
 void LibraryModel::setEnabled(bool enabled, const SourceRow& row) {
-    if (m_store) {
-        try {
-            m_store->setEnabled(enabled, row.source.id);
-        } catch (const std::exception& e) {
-            setError(failureText(e));
-        }
+    const int64_t id = row.source.id;
+    writeFolders([enabled, id](Store& store) { store.setEnabled(enabled, id); },
+                 [this, enabled] {
+                     if (enabled) queueScan();
+                 });
+}
+
+// A folder's rows cascade from it: every file, chat and reply read from it goes too.
+void LibraryModel::removeFolder(const SourceRow& row) {
+    const int64_t id = row.source.id;
+    writeFolders([id](Store& store) { store.removeSource(id); });
+}
+
+void LibraryModel::writeFolders(std::function<void(Store&)> write, std::function<void()> then) {
+    if (!m_store) {
+        refreshRows();
+        if (then) then();
+        return;
     }
-    refreshRows();
-    if (enabled) queueScan();
+    m_writes.push_back({std::move(write), std::move(then)});
+    if (m_writes.size() == 1) startWrite();
+}
+
+void LibraryModel::startWrite() {
+    runInPool(
+        this,
+        [store = m_store, write = m_writes.front().write]() -> std::optional<QString> {
+            try {
+                write(*store);
+                return std::nullopt;
+            } catch (const std::exception& e) {
+                return failureText(e);
+            }
+        },
+        [this](std::optional<QString> failure) {
+            const FolderWrite done = std::move(m_writes.front());
+            m_writes.pop_front();
+            if (failure) setError(std::move(failure));
+            refreshRows();
+            if (done.then) done.then();
+            if (!m_writes.empty()) startWrite();
+        });
 }
 
 }  // namespace plovik

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,15 +86,21 @@ public:
     // The first row whose folder is the main one, and every other row, both in row order.
     std::optional<SourceRow> mainRow() const;
     std::vector<SourceRow> extraRows() const;
-    // True while the store is being opened or a refresh's reads are under way: the rows may still change.
-    bool refreshing() const { return m_opening || m_appliedRefresh != m_issuedRefresh; }
+    // True while the store is being opened, a change of the folders is being written or a refresh's reads are under
+    // way: the rows may still change.
+    bool refreshing() const { return m_opening || !m_writes.empty() || m_appliedRefresh != m_issuedRefresh; }
 
     // Moves the data version at once and rereads the folders, their numbers and the newest run on a worker.
     void refreshRows();
     // Ask for a folder (FolderAccess::folderQuestion says where the panel opens) and store it.
     void chooseMainFolder();
     void addExtraFolder();
+    // Changes of the folders are written on the work pool, one after the other in the order asked, never on the GUI
+    // thread (which would wait there for a running scan's commit); a failure goes to `error` and the rows are read
+    // again either way. A scan asked for meanwhile starts once they are written and read.
     void setEnabled(bool enabled, const SourceRow& row);
+    // Forgets the folder and everything read from it. Without a store it only refreshes.
+    void removeFolder(const SourceRow& row);
 
     // Scans every folder that is switched on, unless there is no store or a scan is running (the request is then
     // dropped). The future finishes once the outcome is applied, the rows are refreshed and `scanning` is false;
@@ -134,6 +141,9 @@ private:
     void setLastRun(std::optional<Store::Run> run);
     // Runs `then` once no refresh is in flight: at once, or when the newest one has been applied.
     void whenRowsSettled(std::function<void()> then);
+    // Queues a write of the folders, and what follows it on the GUI thread once the rows are asked for again.
+    void writeFolders(std::function<void(Store&)> write, std::function<void()> then = {});
+    void startWrite();
 
     // Scans asked for by the model itself (at start, for a folder added or switched on) start from the event loop,
     // never inside the call that asked; one asked for during a scan runs after it.
@@ -163,6 +173,12 @@ private:
     uint64_t m_issuedRefresh = 0;
     uint64_t m_appliedRefresh = 0;
     std::vector<std::function<void()>> m_whenSettled;
+    // The folder writes asked for and not yet done; the first one is running.
+    struct FolderWrite {
+        std::function<void(Store&)> write;
+        std::function<void()> then;
+    };
+    std::deque<FolderWrite> m_writes;
 
     bool m_scanning = false;
     bool m_scanReading = false;  // the scan under way has taken its folders

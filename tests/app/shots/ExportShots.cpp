@@ -30,9 +30,36 @@ namespace {
 constexpr int64_t kDay = 86'400'000'000;
 constexpr int kPageDpi = 110;
 
+// The 90-day report of the fixture's store as the app would make it on the Max 5× plan.
+Report fixtureReport(AppContext& context) {
+    const std::filesystem::path database = QFile::encodeName(context.folders().data).toStdString() + "/plovik.sqlite";
+    Analysis::Settings settings;
+    settings.tz = FixedOffset{7200};
+    auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
+    const Instant now = context.clock().now();
+    const std::filesystem::path readings =
+        QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl";
+    const std::optional<PlanMoney> planMoney =
+        PlanMoney::make(*analysis, Plan::max5, PlanLimits::readSamples(readings), now);
+
+    ReportExport::ReportInputs inputs;
+    inputs.label = ReportExport::periodLabel(QStringLiteral("90 days"));
+    inputs.current = {Instant{now.micros - 90 * kDay}, now};
+    inputs.previous = PreviousRange{Instant{now.micros - 180 * kDay}, Instant{now.micros - 90 * kDay}};
+    inputs.money = Money{Plan::max5, planMoney ? std::optional(planMoney->rate()) : std::nullopt};
+    inputs.findings =
+        allFindings(*analysis, inputs.current, inputs.previous, FindingSettings{}, findingStyle(inputs.money));
+    inputs.moneyNote = ReportExport::moneyNote(Plan::max5, planMoney);
+    inputs.now = now;
+    inputs.analysis = analysis;
+    return *ReportExport::makeReport(inputs);
+}
+
+}  // namespace
+
 // Runs `ask`, which opens a modal dialog and returns once it is answered, and photographs the dialog once it has
 // been on screen for a few turns of the event loop; then closes it.
-QPixmap photographModal(const std::function<void()>& ask, QSize size = {}) {
+QPixmap photographModal(const std::function<void()>& ask, QSize size) {
     QPixmap photo;
     int turnsShown = 0;
     QTimer poll;
@@ -60,33 +87,6 @@ std::unique_ptr<QWidget> onBackdrop(const QPixmap& picture) {
     layout->addWidget(label);
     return host;
 }
-
-// The 90-day report of the fixture's store as the app would make it on the Max 5× plan.
-Report fixtureReport(AppContext& context) {
-    const std::filesystem::path database = QFile::encodeName(context.folders().data).toStdString() + "/plovik.sqlite";
-    Analysis::Settings settings;
-    settings.tz = FixedOffset{7200};
-    auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
-    const Instant now = context.clock().now();
-    const std::filesystem::path readings =
-        QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl";
-    const std::optional<PlanMoney> planMoney =
-        PlanMoney::make(*analysis, Plan::max5, PlanLimits::readSamples(readings), now);
-
-    ReportExport::ReportInputs inputs;
-    inputs.label = ReportExport::periodLabel(QStringLiteral("90 days"));
-    inputs.current = {Instant{now.micros - 90 * kDay}, now};
-    inputs.previous = PreviousRange{Instant{now.micros - 180 * kDay}, Instant{now.micros - 90 * kDay}};
-    inputs.money = Money{Plan::max5, planMoney ? std::optional(planMoney->rate()) : std::nullopt};
-    inputs.findings =
-        allFindings(*analysis, inputs.current, inputs.previous, FindingSettings{}, findingStyle(inputs.money));
-    inputs.moneyNote = ReportExport::moneyNote(Plan::max5, planMoney);
-    inputs.now = now;
-    inputs.analysis = analysis;
-    return *ReportExport::makeReport(inputs);
-}
-
-}  // namespace
 
 std::unique_ptr<QWidget> exportDialog(AppContext& context) {
     QtDialogs dialogs(context.folders().home);

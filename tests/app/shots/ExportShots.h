@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QPixmap>
+#include <QSize>
 #include <QWidget>
+
+#include <functional>
 
 #include <memory>
 
@@ -15,5 +19,11 @@ namespace plovik::shots {
 std::unique_ptr<QWidget> exportDialog(AppContext& context);
 std::unique_ptr<QWidget> exportFailed(AppContext& context);
 std::unique_ptr<QWidget> exportPdfPage(AppContext& context, int page);
+
+// Runs `ask`, which opens a modal dialog and returns once it is answered, and photographs the dialog once it has
+// been on screen for a few turns of the event loop (at `size` when valid); then closes it.
+QPixmap photographModal(const std::function<void()>& ask, QSize size = {});
+// A picture centred on the app's backdrop.
+std::unique_ptr<QWidget> onBackdrop(const QPixmap& picture);
 
 }  // namespace plovik::shots

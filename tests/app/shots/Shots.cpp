@@ -8,6 +8,7 @@
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
+#include "tests/app/shots/SourcesShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
 #include "tests/app/shots/TrendViewShots.h"
 #include "tests/app/shots/WhatIfViewShots.h"
@@ -144,6 +145,15 @@ const std::vector<Shot>& all() {
          [](AppContext& context) {
              return whatIfView(context, {WhatIf::HabitKind::handOff, {}, {}, {}, {}, Period::week, false});
          }},
+        {QStringLiteral("sources-not-set-up"), QSize(1180, 760),
+         [](AppContext& context) { return sourcesView(context, SourcesShot::notSetUp); }},
+        {QStringLiteral("sources-1180"), QSize(1180, 2000),
+         [](AppContext& context) { return sourcesView(context, SourcesShot::folders); }},
+        {QStringLiteral("sources-1400"), QSize(1400, 1500),
+         [](AppContext& context) { return sourcesView(context, SourcesShot::folders); }},
+        {QStringLiteral("sources-scanning"), QSize(1180, 900),
+         [](AppContext& context) { return sourcesView(context, SourcesShot::scanning); }},
+        {QStringLiteral("remove-folder-dialog"), QSize(900, 560), &removeFolderDialog},
     };
     return shots;
 }

@@ -221,12 +221,14 @@ private slots:
         QVERIFY(settle(model));
         const int64_t version = model.dataVersion();
         model.setEnabled(enabled, model.rows()[0]);
-        QCOMPARE(model.dataVersion(), version + 1);
-        // Switching on queues a scan; it starts from the event loop, never inside the call.
+        // The switch is written on the pool: the call returns before it, and the rows are read again after it.
+        QCOMPARE(model.dataVersion(), version);
+        QVERIFY(model.refreshing());
         QVERIFY(!model.scanning());
-        QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
-        QCOMPARE(model.scanning(), enabled);
+        QSignalSpy scanning(&model, &LibraryModel::scanningChanged);
         QVERIFY(settle(model));
+        // Switching on queues a scan once the switch is written, and the scan refreshes the rows once more.
+        QCOMPARE(scanning.count(), enabled ? 2 : 0);
         QCOMPARE(model.rows()[0].source.enabled, enabled);
         QCOMPARE(model.dataVersion(), version + (enabled ? 2 : 1));
     }

@@ -1,0 +1,46 @@
+#include "app/screens/setup/Health.h"
+
+#include "app/look/Formatters.h"
+#include "app/look/Palette.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace plovik::Health {
+
+Sources::Tinted badge(const FormatHealth& health, size_t failures) {
+    if (health.lines == 0) return {QStringLiteral("Nothing read"), Palette::textSecondary};
+    if (failures > 0 || health.badLines > 0) return {QStringLiteral("Check"), Palette::accentAmber};
+    return {QStringLiteral("Healthy"), Palette::accentGreen};
+}
+
+QString summary(const FormatHealth& health, size_t failures) {
+    if (health.lines < 1) return QStringLiteral("No lines read yet.");
+    QStringList parts;
+    parts << formatInteger(health.lines) + QStringLiteral(" lines");
+    parts << formatInteger(health.usedLines()) + QStringLiteral(" used");
+    if (health.otherLines() > 0)
+        parts << formatInteger(health.otherLines()) + QStringLiteral(" of other kinds, counted but not needed");
+    parts << (health.badLines == 0 ? QStringLiteral("none unreadable")
+                                   : formatInteger(health.badLines) + QStringLiteral(" unreadable"));
+    if (failures > 0) parts << QString::number(failures) + QStringLiteral(" files couldn't be read");
+    return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+std::optional<QString> recordTypesLabel(const FormatHealth& health) {
+    if (health.other.empty()) return std::nullopt;
+    return QStringLiteral("Record types (%1 used, %2 counted only)")
+        .arg(QString::number(health.used.size()), QString::number(health.other.size()));
+}
+
+std::vector<QString> failureLines(const std::vector<FileFailure>& failures) {
+    std::vector<QString> lines;
+    const size_t shown = std::min(failures.size(), size_t{kShownFailures});
+    for (size_t i = 0; i < shown; ++i)
+        lines.push_back(QString::fromStdString(failures[i].path) + QStringLiteral(": ") +
+                        QString::fromStdString(failures[i].error));
+    return lines;
+}
+
+}  // namespace plovik::Health
