@@ -142,6 +142,7 @@ StatusLineBox::StatusLineBox(QWidget* parent) : QWidget(parent) {
     for (const QColor& colour : {Palette::accentRed, Palette::accentAmber, Palette::accentGreen}) {
         auto* dot = new QWidget(this);
         dot->setFixedSize(9, 9);
+        dot->setAttribute(Qt::WA_StyledBackground);
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(QColor(colour).name()));
         header->addWidget(dot, 0, Qt::AlignVCenter);
     }
