@@ -40,6 +40,11 @@ public:
     PlanSheet(const NudgesModel::Pending& pending, std::function<void()> onCancel, std::function<void()> onConfirm,
               QWidget* parent = nullptr);
 
+    // Its fixed size, which the sheet host centres. The layout's own wish would be larger: it sizes the wrapped notes
+    // for a narrow width, where they take more lines than at the sheet's.
+    QSize sizeHint() const override { return {kWidth, kHeight}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     // The change the sheet was made for.
     const QUuid& pendingId() const { return m_id; }
     PlainLabel* titleLabel() const { return m_title; }

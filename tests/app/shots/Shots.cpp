@@ -9,6 +9,7 @@
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
+#include "tests/app/shots/NudgesViewShots.h"
 #include "tests/app/shots/TrendViewShots.h"
 #include "tests/app/shots/WhatIfViewShots.h"
 #include "tests/app/support/ChartGallery.h"
@@ -144,6 +145,14 @@ const std::vector<Shot>& all() {
          [](AppContext& context) {
              return whatIfView(context, {WhatIf::HabitKind::handOff, {}, {}, {}, {}, Period::week, false});
          }},
+        {QStringLiteral("nudges-not-installed-1000"), QSize(1000, 1250),
+         [](AppContext& context) { return nudgesView(context, NudgesShot::notInstalled); }},
+        {QStringLiteral("nudges-active-1400"), QSize(1400, 1000),
+         [](AppContext& context) { return nudgesView(context, NudgesShot::active); }},
+        {QStringLiteral("nudges-update-available"), QSize(1200, 1250),
+         [](AppContext& context) { return nudgesView(context, NudgesShot::updateAvailable); }},
+        {QStringLiteral("plan-sheet-install"), QSize(1100, 760),
+         [](AppContext& context) { return nudgesView(context, NudgesShot::planSheet); }},
     };
     return shots;
 }
