@@ -5,6 +5,7 @@
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/screens/plans/ComparePlansView.h"
+#include "app/screens/setup/NudgesView.h"
 #include "app/screens/setup/SourcesView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/screens/trend/TrendView.h"
@@ -78,6 +79,8 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
             return std::make_unique<ChatsView>(environment);
         case Screen::sources:
             return std::make_unique<SourcesView>(environment);
+        case Screen::nudges:
+            return std::make_unique<NudgesView>(environment);
         default:
             return makePlaceholderScreen(screen);
     }

@@ -8,6 +8,7 @@
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
+#include "tests/app/shots/NudgesViewShots.h"
 #include "tests/app/shots/SourcesShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
 #include "tests/app/shots/TrendViewShots.h"
@@ -154,6 +155,14 @@ const std::vector<Shot>& all() {
         {QStringLiteral("sources-scanning"), QSize(1180, 900),
          [](AppContext& context) { return sourcesView(context, SourcesShot::scanning); }},
         {QStringLiteral("remove-folder-dialog"), QSize(900, 560), &removeFolderDialog},
+        {QStringLiteral("nudges-not-installed-1000"), QSize(1000, 1250),
+         [](AppContext& context) { return nudgesView(context, NudgesShot::notInstalled); }},
+        {QStringLiteral("nudges-active-1400"), QSize(1400, 1000),
+         [](AppContext& context) { return nudgesView(context, NudgesShot::active); }},
+        {QStringLiteral("nudges-update-available"), QSize(1200, 1250),
+         [](AppContext& context) { return nudgesView(context, NudgesShot::updateAvailable); }},
+        {QStringLiteral("plan-sheet-install"), QSize(1100, 760),
+         [](AppContext& context) { return nudgesView(context, NudgesShot::planSheet); }},
     };
     return shots;
 }

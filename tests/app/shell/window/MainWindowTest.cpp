@@ -5,6 +5,7 @@
 #include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/setup/NudgesView.h"
 #include "app/screens/setup/SourcesView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/screens/trend/TrendView.h"
@@ -85,6 +86,8 @@ bool isScreen(QWidget* widget, Screen screen) {
             return qobject_cast<ChatsView*>(widget) != nullptr;
         case Screen::sources:
             return qobject_cast<SourcesView*>(widget) != nullptr;
+        case Screen::nudges:
+            return qobject_cast<NudgesView*>(widget) != nullptr;
         default:
             break;
     }
