@@ -5,6 +5,7 @@
 #include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/setup/SettingsView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/screens/trend/TrendView.h"
 #include "app/screens/whatif/WhatIfView.h"
@@ -197,7 +198,7 @@ private slots:
         SheetHost& sheets = *window->root().sheets();
         QVERIFY(window->navigator().showSettings());
         QVERIFY(sheets.isPresenting());
-        QCOMPARE(panelTitle(sheets.content()), QStringLiteral("Settings"));
+        QVERIFY(qobject_cast<SettingsView*>(sheets.content()));
         QWidget* const shown = sheets.content();
         open[way]();
         QCOMPARE(sheets.content(), shown);
