@@ -64,6 +64,8 @@ CommentarySettings::CommentarySettings(AppContext& context, NudgesModel& nudges,
 
     connect(&insights, &InsightsModel::summaryWrittenChanged, this, &CommentarySettings::updateSummary);
     connect(&insights, &InsightsModel::summaryProblemChanged, this, &CommentarySettings::updateSummary);
+    // The period views are in place once the findings are.
+    connect(&insights, &InsightsModel::findingsChanged, this, &CommentarySettings::updateCommand);
     connect(&insights, &InsightsModel::numbersVersionChanged, this, &CommentarySettings::updateCommand);
     connect(&insights, &InsightsModel::planMoneyChanged, this, &CommentarySettings::updateCommand);
     connect(&nudges, &NudgesModel::claudeDirChanged, this, &CommentarySettings::updateCommand);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace plovik {
+class AppContext;
+}
+
+// The settings sheet over the fixture home's numbers.
+namespace plovik::shots {
+
+enum class SettingsShot {
+    top,          // at its ideal size, at the top: the token summary and the reading card
+    narrow,       // in the main window, dragged to 650 wide: compact rows, no index
+    notSetUp,     // at the Claude Code card, with no .claude folder chosen
+    commentary,   // at the commentary card, with the nudges installed and the folder chosen
+};
+
+std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot);
+
+}  // namespace plovik::shots
