@@ -12,6 +12,7 @@
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/setup/ClaudeCodeSettings.h"
 #include "app/screens/setup/CommentarySettings.h"
+#include "app/screens/setup/FindingThresholds.h"
 #include "app/screens/setup/ReadingSettings.h"
 #include "app/screens/setup/SettingsIndex.h"
 #include "app/screens/setup/TokenSummary.h"
@@ -125,6 +126,7 @@ SettingsView::SettingsView(ScreenEnvironment& environment, QWidget* parent)
     m_reading = new ReadingSettings(context, environment.library, [this] { goToScreen(Screen::sources); });
     m_claudeCode = new ClaudeCodeSettings(*m_nudges, m_insights, toNudges);
     m_commentary = new CommentarySettings(context, *m_nudges, m_insights, toNudges);
+    m_findings = new FindingThresholds(m_insights);
     m_rowGroups = {m_reading, m_claudeCode, m_commentary};
     for (const SettingsSection section : kAllSettingsSections) {
         QWidget* content = nullptr;
@@ -138,8 +140,10 @@ SettingsView::SettingsView(ScreenEnvironment& environment, QWidget* parent)
             case SettingsSection::commentary:
                 content = m_commentary;
                 break;
-            case SettingsSection::money:
             case SettingsSection::findings:
+                content = m_findings;
+                break;
+            case SettingsSection::money:
                 content = notBuilt(nullptr);
                 break;
         }
@@ -276,6 +280,7 @@ void SettingsView::followWidth(int width) {
     const int padding = compact ? kCompactPadding : kPadding;
     m_column->setContentsMargins(padding, 18, padding, 18);
     for (FeatureRows* rows : m_rowGroups) rows->setCompact(compact);
+    m_findings->setCompact(compact);
     const bool index = SettingsText::showsIndex(width);
     m_index->setVisible(index);
     m_indexLine->setVisible(index);

@@ -20,6 +20,7 @@ class AppContext;
 class ClaudeCodeSettings;
 class CommentarySettings;
 class FeatureRows;
+class FindingThresholds;
 class GlassPillButton;
 class InsightsModel;
 class LibraryModel;
@@ -69,6 +70,7 @@ public:
     ReadingSettings* reading() const { return m_reading; }
     ClaudeCodeSettings* claudeCode() const { return m_claudeCode; }
     CommentarySettings* commentary() const { return m_commentary; }
+    FindingThresholds* findings() const { return m_findings; }
     const QVariantAnimation& jumpAnimation() const { return m_jump; }
 
     QSize sizeHint() const override { return {kIdealWidth, kIdealHeight}; }
@@ -99,6 +101,7 @@ private:
     ReadingSettings* m_reading = nullptr;
     ClaudeCodeSettings* m_claudeCode = nullptr;
     CommentarySettings* m_commentary = nullptr;
+    FindingThresholds* m_findings = nullptr;
     std::array<QWidget*, kAllSettingsSections.size()> m_cards{};
     std::vector<FeatureRows*> m_rowGroups;
     QVariantAnimation m_jump;
