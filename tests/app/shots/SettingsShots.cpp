@@ -52,6 +52,7 @@ public:
         layout->addWidget(m_view);
     }
     ~SettingsHost() override { delete m_view; }
+    InsightsModel& insights() const { return *m_insights; }
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override { QPainter(this).fillRect(rect(), Palette::surfaceDeep); }
@@ -95,6 +96,13 @@ std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot) {
             // Other shots keep the fixture's .claude folder as the chosen one.
             context.preferences().remove(PreferenceKeys::claudeFolderBookmark);
             return std::make_unique<SettingsHost>(context, SettingsSection::claudeCode);
+        case SettingsShot::findings: {
+            FindingSettings settings;
+            settings.trendChange = 0.15;
+            auto host = std::make_unique<SettingsHost>(context, SettingsSection::findings);
+            host->insights().setFindingSettings(settings);
+            return host;
+        }
         case SettingsShot::commentary:
             break;
     }

@@ -6,6 +6,7 @@
 #include "app/screens/findings/CopySummaryButton.h"
 #include "app/screens/setup/ClaudeCodeSettings.h"
 #include "app/screens/setup/CommentarySettings.h"
+#include "app/screens/setup/FindingThresholds.h"
 #include "app/screens/setup/ReadingSettings.h"
 #include "app/screens/setup/SettingsIndex.h"
 #include "app/screens/setup/SettingsView.h"
@@ -240,6 +241,7 @@ private slots:
         QTRY_VERIFY(view.isCompact());
         QVERIFY(view.index()->isHidden());
         for (const FeatureRow* row : view.reading()->rows()) QVERIFY(row->isCompact());
+        QVERIFY(view.findings()->row(Threshold::trend)->isCompact());
         // The control moved under the text.
         const FeatureRow& first = *view.reading()->rows()[0];
         QTRY_VERIFY(first.control()->mapTo(&first, QPoint(0, 0)).y() > first.detailLabel()->geometry().bottom());
