@@ -18,6 +18,17 @@ double twoDecimals(double x) {
 
 }  // namespace
 
+QString moneyStatus(Plan plan, const std::optional<PlanMoney>& money) {
+    const QString title = QString::fromUtf8(titleWithFee(plan));
+    if (!money) return title;
+    const QString month = title + QStringLiteral(" \u00b7 a month \u2248 ") + formatUSD(money->monthlyAPIUSD) +
+                          QStringLiteral(" API-equivalent, ");
+    if (money->basis.kind == PlanMoney::Basis::Kind::average)
+        return month + QStringLiteral("your average month (not enough limit readings yet)");
+    return month + QStringLiteral("measured from ") + formatInteger(money->basis.readings) +
+           QStringLiteral(" limit readings");
+}
+
 ThresholdLook thresholdLook(Threshold threshold) {
     switch (threshold) {
         case Threshold::redLineOverrun:

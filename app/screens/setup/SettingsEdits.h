@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/Plan.h"
 #include "core/findings/Finding.h"
 
 #include <QString>
@@ -26,6 +27,10 @@ struct ThresholdLook {
 };
 
 namespace SettingsEdits {
+
+// The money row's status: the plan's title alone without plan money, else what a month of it is worth and how that
+// was measured.
+QString moneyStatus(Plan plan, const std::optional<PlanMoney>& money);
 
 ThresholdLook thresholdLook(Threshold threshold);
 double thresholdValue(const FindingSettings& settings, Threshold threshold);

@@ -13,6 +13,7 @@
 #include "app/screens/setup/ClaudeCodeSettings.h"
 #include "app/screens/setup/CommentarySettings.h"
 #include "app/screens/setup/FindingThresholds.h"
+#include "app/screens/setup/MoneySettings.h"
 #include "app/screens/setup/ReadingSettings.h"
 #include "app/screens/setup/SettingsIndex.h"
 #include "app/screens/setup/TokenSummary.h"
@@ -58,14 +59,6 @@ protected:
         Shapes::strokeInside(painter, rect(), kCardRadius, Palette::white(0.06), 1);
     }
 };
-
-// A card that is still to come.
-QWidget* notBuilt(QWidget* parent) {
-    PlainLabel* label = TextLabels::plainLabel(QStringLiteral("This part of Plovik isn't built yet."), Fonts::ui(13),
-                                               Palette::textTertiary, parent);
-    label->setContentsMargins(FeatureRow::kPadding, 18, FeatureRow::kPadding, 18);
-    return label;
-}
 
 QString upper(const QString& title) {
     return title.toUpper();
@@ -126,8 +119,9 @@ SettingsView::SettingsView(ScreenEnvironment& environment, QWidget* parent)
     m_reading = new ReadingSettings(context, environment.library, [this] { goToScreen(Screen::sources); });
     m_claudeCode = new ClaudeCodeSettings(*m_nudges, m_insights, toNudges);
     m_commentary = new CommentarySettings(context, *m_nudges, m_insights, toNudges);
+    m_money = new MoneySettings(m_insights, m_navigator, context.clock());
     m_findings = new FindingThresholds(m_insights);
-    m_rowGroups = {m_reading, m_claudeCode, m_commentary};
+    m_rowGroups = {m_reading, m_claudeCode, m_commentary, m_money};
     for (const SettingsSection section : kAllSettingsSections) {
         QWidget* content = nullptr;
         switch (section) {
@@ -144,7 +138,7 @@ SettingsView::SettingsView(ScreenEnvironment& environment, QWidget* parent)
                 content = m_findings;
                 break;
             case SettingsSection::money:
-                content = notBuilt(nullptr);
+                content = m_money;
                 break;
         }
         QWidget* card = buildCard(section, content);

@@ -24,6 +24,7 @@ class FindingThresholds;
 class GlassPillButton;
 class InsightsModel;
 class LibraryModel;
+class MoneySettings;
 class Navigator;
 class NudgesModel;
 class ReadingSettings;
@@ -70,6 +71,7 @@ public:
     ReadingSettings* reading() const { return m_reading; }
     ClaudeCodeSettings* claudeCode() const { return m_claudeCode; }
     CommentarySettings* commentary() const { return m_commentary; }
+    MoneySettings* money() const { return m_money; }
     FindingThresholds* findings() const { return m_findings; }
     const QVariantAnimation& jumpAnimation() const { return m_jump; }
 
@@ -101,6 +103,7 @@ private:
     ReadingSettings* m_reading = nullptr;
     ClaudeCodeSettings* m_claudeCode = nullptr;
     CommentarySettings* m_commentary = nullptr;
+    MoneySettings* m_money = nullptr;
     FindingThresholds* m_findings = nullptr;
     std::array<QWidget*, kAllSettingsSections.size()> m_cards{};
     std::vector<FeatureRows*> m_rowGroups;

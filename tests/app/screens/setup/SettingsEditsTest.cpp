@@ -1,5 +1,7 @@
 #include "app/models/InsightsModel.h"
+#include "app/models/Navigator.h"
 #include "app/screens/setup/FindingThresholds.h"
+#include "app/screens/setup/MoneySettings.h"
 #include "app/screens/setup/SettingsEdits.h"
 #include "app/widgets/GlassPillButton.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
@@ -24,6 +26,37 @@ class SettingsEditsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void moneyStatusNamesThePlanAndHowItsMonthWasMeasured() {
+        PlanMoney average;
+        average.plan = Plan::max5;
+        average.monthlyAPIUSD = 1234.5;
+        average.basis = PlanMoney::Basis::average(60);
+        PlanMoney limits = average;
+        limits.plan = Plan::pro;
+        limits.basis = PlanMoney::Basis::limits(40, 1);
+        QCOMPARE(SettingsEdits::moneyStatus(Plan::api, std::nullopt), QStringLiteral("API equivalent"));
+        QCOMPARE(SettingsEdits::moneyStatus(Plan::max5, std::nullopt), QStringLiteral("Max 5\u00d7 ($100)"));
+        QCOMPARE(SettingsEdits::moneyStatus(Plan::max5, average),
+                 QStringLiteral("Max 5\u00d7 ($100) \u00b7 a month \u2248 $1,235 API-equivalent, your average month "
+                                "(not enough limit readings yet)"));
+        QCOMPARE(SettingsEdits::moneyStatus(Plan::pro, limits),
+                 QStringLiteral("Pro ($20) \u00b7 a month \u2248 $1,235 API-equivalent, measured from 1 limit "
+                                "readings"));
+    }
+
+    void comparePlansOpensOnceTheSettingsSheetHasGone() {
+        ScreenModels screen;
+        screen.navigator->setShowSettings(true);
+        auto card = std::make_unique<MoneySettings>(*screen.insights, *screen.navigator, screen.home.clock());
+        card->comparePlansButton()->click();
+        card.reset();  // the sheet, and the card, are gone before the comparison opens
+        QVERIFY(!screen.navigator->showSettings());
+        screen.home.clock().advance(std::chrono::milliseconds(MoneySettings::kComparePlansDelayMs - 1));
+        QVERIFY(!screen.navigator->showPlans());
+        screen.home.clock().advance(std::chrono::milliseconds(1));
+        QVERIFY(screen.navigator->showPlans());
+    }
+
     void stepsStayOnTheStepsAndWithinTheRange() {
         struct Case {
             const char* name;
