@@ -20,8 +20,8 @@ namespace plovik {
 // form is chosen from the width in heightForWidth and again when the box is placed, so the layout settles at once.
 class FirstFitBox final : public QWidget {
 public:
-    FirstFitBox(int across, int down, Qt::Alignment across_alignment, QWidget* parent)
-        : QWidget(parent), m_across(across), m_down(down), m_alignment(across_alignment) {
+    FirstFitBox(int across, int down, Qt::Alignment alignment, QWidget* parent)
+        : QWidget(parent), m_across(across), m_down(down), m_alignment(alignment) {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

@@ -60,10 +60,6 @@ protected:
     }
 };
 
-QString upper(const QString& title) {
-    return title.toUpper();
-}
-
 }  // namespace
 
 SettingsView::SettingsView(ScreenEnvironment& environment, QWidget* parent)
@@ -205,7 +201,7 @@ QWidget* SettingsView::buildCard(SettingsSection section, QWidget* content) {
     heading->addWidget(new SymbolIcon(look.symbol, 12, Palette::textSecondary, 14, card), 0, Qt::AlignVCenter);
     QFont titleFont = Fonts::ui(11, Fonts::Weight::bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    heading->addWidget(TextLabels::plainLabel(upper(look.title), titleFont, Palette::textSecondary, card), 0,
+    heading->addWidget(TextLabels::plainLabel(look.title.toUpper(), titleFont, Palette::textSecondary, card), 0,
                        Qt::AlignVCenter);
     heading->addStretch(1);
     stack->addLayout(heading);
