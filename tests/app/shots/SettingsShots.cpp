@@ -96,6 +96,8 @@ std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot) {
             // Other shots keep the fixture's .claude folder as the chosen one.
             context.preferences().remove(PreferenceKeys::claudeFolderBookmark);
             return std::make_unique<SettingsHost>(context, SettingsSection::claudeCode);
+        case SettingsShot::money:
+            return std::make_unique<SettingsHost>(context, SettingsSection::money);
         case SettingsShot::findings: {
             FindingSettings settings;
             settings.trendChange = 0.15;

@@ -131,6 +131,8 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return settings(context, SettingsShot::notSetUp); }},
         {QStringLiteral("settings-commentary"), QSize(940, 720),
          [](AppContext& context) { return settings(context, SettingsShot::commentary); }},
+        {QStringLiteral("settings-money"), QSize(940, 720),
+         [](AppContext& context) { return settings(context, SettingsShot::money); }},
         {QStringLiteral("settings-findings"), QSize(940, 720),
          [](AppContext& context) { return settings(context, SettingsShot::findings); }},
         {QStringLiteral("settings-findings-650"), QSize(650, 720),
