@@ -56,6 +56,7 @@ constexpr Symbol kSymbols[] = {
     {"circle.grid.cross.fill", 0xE6DD, {}},              // bubble_chart
     {"clock.arrow.circlepath", 0xE889, {}},              // history
     {"clock.badge.exclamationmark", 0xE426, {}},         // timer_off
+    {"command", 0xEAE7, {}},                             // keyboard_command_key
     {"diamond.fill", 0, ":/icons/diamond.fill.svg"},
     {"doc.on.clipboard", 0xE14D, {}},                  // content_copy
     {"doc.text.fill", 0xE873, {}},                     // description

@@ -6,6 +6,7 @@
 #include "app/screens/findings/FindingsView.h"
 #include "app/screens/plans/ComparePlansView.h"
 #include "app/screens/setup/NudgesView.h"
+#include "app/screens/setup/SettingsView.h"
 #include "app/screens/setup/SourcesView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/screens/trend/TrendView.h"
@@ -89,7 +90,13 @@ std::unique_ptr<QWidget> makeScreen(Screen screen, ScreenEnvironment& environmen
 SheetHost::Sheet makeSheet(Navigator::Sheet sheet, ScreenEnvironment& environment) {
     if (sheet == Navigator::Sheet::plans) {
         Navigator& navigator = environment.navigator;
-        return {std::make_unique<ComparePlansView>(environment), [&navigator] { navigator.setShowPlans(false); }};
+        return {std::make_unique<ComparePlansView>(environment), [&navigator] { navigator.setShowPlans(false); },
+                QSize(ComparePlansView::kMinWidth, ComparePlansView::kMinHeight)};
+    }
+    if (sheet == Navigator::Sheet::settings) {
+        Navigator& navigator = environment.navigator;
+        return {std::make_unique<SettingsView>(environment), [&navigator] { navigator.setShowSettings(false); },
+                QSize(SettingsView::kMinWidth, SettingsView::kMinHeight)};
     }
     return makePlaceholderSheet(sheet, environment.navigator);
 }

@@ -32,6 +32,7 @@ QRect SheetHost::sheetFrame(QSize ideal, QSize window) {
 
 SheetHost::SheetHost(QWidget* window) : QWidget(window), m_scroll(new QScrollArea(this)) {
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAutoFillBackground(false);
@@ -52,6 +53,9 @@ QWidget* SheetHost::content() const {
 bool SheetHost::present(Sheet sheet) {
     if (isPresenting() || !sheet.content) return false;
     m_cancel = std::move(sheet.cancel);
+    m_minimum = sheet.minimum;
+    m_userSize.reset();
+    m_drag.reset();
     QWidget* content = sheet.content.release();
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false);  // set by the scroll area; the sheet's rounded card shows through
@@ -74,6 +78,10 @@ void SheetHost::dismiss() {
     content->hide();
     content->deleteLater();
     m_cancel = nullptr;
+    m_minimum.reset();
+    m_userSize.reset();
+    m_drag.reset();
+    unsetCursor();
     qApp->removeEventFilter(this);
     hide();
     if (m_focusBefore) m_focusBefore->setFocus(Qt::OtherFocusReason);
@@ -150,9 +158,71 @@ void SheetHost::runCancel() {
     cancel();
 }
 
-// The scrim takes every click that misses the sheet, so nothing behind it reacts.
+QRect SheetHost::sheetGeometry() const {
+    return isPresenting() ? m_scroll->geometry() : QRect();
+}
+
+void SheetHost::resizeSheet(QSize size) {
+    if (!isPresenting() || !m_minimum) return;
+    const QSize most = this->size() - QSize(2 * kMargin, 2 * kMargin);
+    m_userSize = size.boundedTo(most).expandedTo(*m_minimum);
+    placeSheet();
+}
+
+Qt::Edges SheetHost::edgesAt(QPoint point) const {
+    if (!m_minimum || !isPresenting()) return {};
+    const QRect frame = m_scroll->geometry();
+    if (!frame.adjusted(-kEdgeGrip, -kEdgeGrip, kEdgeGrip, kEdgeGrip).contains(point) || frame.contains(point))
+        return {};
+    Qt::Edges edges;
+    if (point.x() < frame.left()) edges |= Qt::LeftEdge;
+    if (point.x() > frame.right()) edges |= Qt::RightEdge;
+    if (point.y() < frame.top()) edges |= Qt::TopEdge;
+    if (point.y() > frame.bottom()) edges |= Qt::BottomEdge;
+    return edges;
+}
+
+// The scrim takes every click that misses the sheet, so nothing behind it reacts; one on a resizable sheet's edge
+// starts a resize.
 void SheetHost::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    const QPoint point = event->position().toPoint();
+    const Qt::Edges edges = edgesAt(point);
+    if (event->button() == Qt::LeftButton && edges) m_drag = Drag{edges, point, m_scroll->size()};
+}
+
+void SheetHost::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    const QPoint point = event->position().toPoint();
+    if (!m_drag) {
+        const Qt::Edges edges = edgesAt(point);
+        const bool across = edges & (Qt::LeftEdge | Qt::RightEdge);
+        const bool down = edges & (Qt::TopEdge | Qt::BottomEdge);
+        if (across && down) {
+            const bool falling = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+            setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        } else if (across) {
+            setCursor(Qt::SizeHorCursor);
+        } else if (down) {
+            setCursor(Qt::SizeVerCursor);
+        } else {
+            unsetCursor();
+        }
+        return;
+    }
+    // The sheet stays centred: each edge moves by the drag, the opposite one by as much the other way.
+    const QPoint moved = point - m_drag->start;
+    QSize size = m_drag->size;
+    if (m_drag->edges & Qt::RightEdge) size.rwidth() += 2 * moved.x();
+    if (m_drag->edges & Qt::LeftEdge) size.rwidth() -= 2 * moved.x();
+    if (m_drag->edges & Qt::BottomEdge) size.rheight() += 2 * moved.y();
+    if (m_drag->edges & Qt::TopEdge) size.rheight() -= 2 * moved.y();
+    resizeSheet(size);
+}
+
+void SheetHost::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    m_drag.reset();
 }
 
 bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
@@ -191,7 +261,7 @@ void SheetHost::placeSheet() {
     const QSize hint = sheet->sizeHint();
     const QSize ideal =
         (hint.isValid() ? hint : sheet->size()).expandedTo(sheet->minimumSizeHint()).expandedTo(sheet->minimumSize());
-    const QRect frame = sheetFrame(ideal, size());
+    const QRect frame = sheetFrame(m_userSize.value_or(ideal), size());
     m_scroll->setGeometry(frame);
     int width = frame.width();
     const auto heightAt = [&](int w) { return sheet->hasHeightForWidth() ? sheet->heightForWidth(w) : ideal.height(); };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QScrollArea;
 
@@ -17,6 +18,10 @@ namespace plovik {
 // rounded corners and a soft shadow. While a sheet is up the rest of the window takes neither clicks nor keyboard
 // focus, and Escape runs the sheet's cancel action when it has one. One sheet at a time: a sheet asked for while
 // another is up is refused.
+//
+// A sheet that carries a least size may be resized by dragging its edges or corners, between that size and the
+// window less its margins; it stays centred, so an edge dragged by d pixels widens it by 2d. The size the user gave it
+// holds until the sheet is taken down; a window that shrinks below it clamps it as it clamps the ideal size.
 class SheetHost : public QWidget {
     Q_OBJECT
 
@@ -28,7 +33,10 @@ public:
     struct Sheet {
         std::unique_ptr<QWidget> content;
         std::function<void()> cancel;  // run by Escape; none: Escape does nothing
+        std::optional<QSize> minimum = {};  // set: the user may resize the sheet down to this size
     };
+    // How far outside the sheet's edge a drag takes hold of it.
+    static constexpr int kEdgeGrip = 6;
     using SheetFactory = std::function<Sheet()>;
 
     // Where a sheet of ideal size `ideal` sits in a window of size `window`.
@@ -44,6 +52,10 @@ public:
     // from one of its own buttons). Nothing when none is up.
     void dismiss();
     QWidget* content() const;
+    // The sheet's frame in the host's coordinates; empty when none is up.
+    QRect sheetGeometry() const;
+    // Gives a resizable sheet a size of the user's, held within its range; nothing for a fixed sheet.
+    void resizeSheet(QSize size);
     bool isPresenting() const { return content() != nullptr; }
 
     // Ties one of the navigator's sheet flags to a sheet both ways: the flag turning true shows a sheet made by
@@ -60,6 +72,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -68,10 +82,21 @@ private:
     bool isOutsideSheet(const QWidget* widget) const;
     void focusSheet();
     void runCancel();
+    // The edges of the sheet a press at `point` takes hold of; none outside the grip.
+    Qt::Edges edgesAt(QPoint point) const;
+
+    struct Drag {
+        Qt::Edges edges;
+        QPoint start;
+        QSize size;
+    };
 
     QScrollArea* m_scroll;
     std::function<void()> m_cancel;
     QPointer<QWidget> m_focusBefore;
+    std::optional<QSize> m_minimum;
+    std::optional<QSize> m_userSize;
+    std::optional<Drag> m_drag;
 };
 
 }  // namespace plovik

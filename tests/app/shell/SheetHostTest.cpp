@@ -150,6 +150,41 @@ private slots:
         QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
     }
 
+    // Only a sheet with a least size gives way to a drag on its edge; it stays centred and within its range, and the
+    // next sheet starts from its own ideal size again.
+    void edgesResizeOnlyASheetWithARange() {
+        Window window(QSize(1000, 800));
+        const auto dragRightEdge = [&](int by) {
+            const QRect frame = window.host->sheetGeometry();
+            const QPoint grip(frame.right() + SheetHost::kEdgeGrip / 2, frame.center().y());
+            QTest::mousePress(window.host, Qt::LeftButton, {}, grip);
+            QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(by, 0)), QPointF(grip + QPoint(by, 0)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.host, &move);
+            QTest::mouseRelease(window.host, Qt::LeftButton, {}, grip + QPoint(by, 0));
+        };
+        QVERIFY(window.host->present({std::make_unique<TestSheet>(QSize(600, 400), false), {}}));
+        dragRightEdge(-50);
+        QCOMPARE(window.host->sheetGeometry(), QRect(200, 200, 600, 400));
+        window.host->resizeSheet(QSize(300, 300));
+        QCOMPARE(window.host->sheetGeometry(), QRect(200, 200, 600, 400));
+        window.host->dismiss();
+
+        QVERIFY(window.host->present({std::make_unique<TestSheet>(QSize(600, 400), false), {}, QSize(500, 300)}));
+        dragRightEdge(-30);
+        QCOMPARE(window.host->sheetGeometry(), QRect(230, 200, 540, 400));
+        dragRightEdge(-200);
+        QCOMPARE(window.host->sheetGeometry().size(), QSize(500, 400));
+        dragRightEdge(1000);
+        QCOMPARE(window.host->sheetGeometry().size(), QSize(1000 - 2 * SheetHost::kMargin, 400));
+        window.host->resizeSheet(QSize(100, 5000));
+        QCOMPARE(window.host->sheetGeometry().size(), QSize(500, 800 - 2 * SheetHost::kMargin));
+        window.host->dismiss();
+
+        QVERIFY(window.host->present({std::make_unique<TestSheet>(QSize(600, 400), false), {}, QSize(500, 300)}));
+        QCOMPARE(window.host->sheetGeometry(), QRect(200, 200, 600, 400));
+    }
+
     // Each navigator flag shows and takes down its sheet, and learns when its sheet is gone.
     void navigatorFlagsAreBoundBothWays() {
         QTemporaryDir folder;

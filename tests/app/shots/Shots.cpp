@@ -9,6 +9,7 @@
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
 #include "tests/app/shots/NudgesViewShots.h"
+#include "tests/app/shots/SettingsShots.h"
 #include "tests/app/shots/SourcesShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
 #include "tests/app/shots/TrendViewShots.h"
@@ -124,6 +125,20 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return comparePlans(context, ComparePlansShot::loading); }},
         {QStringLiteral("compare-plans-empty"), QSize(860, 760),
          [](AppContext& context) { return comparePlans(context, ComparePlansShot::empty); }},
+        {QStringLiteral("settings"), QSize(940, 720),
+         [](AppContext& context) { return settings(context, SettingsShot::top); }},
+        {QStringLiteral("settings-650"), QSize(1180, 820),
+         [](AppContext& context) { return settings(context, SettingsShot::narrow); }},
+        {QStringLiteral("settings-claude-not-set-up"), QSize(940, 720),
+         [](AppContext& context) { return settings(context, SettingsShot::notSetUp); }},
+        {QStringLiteral("settings-commentary"), QSize(940, 720),
+         [](AppContext& context) { return settings(context, SettingsShot::commentary); }},
+        {QStringLiteral("settings-money"), QSize(940, 720),
+         [](AppContext& context) { return settings(context, SettingsShot::money); }},
+        {QStringLiteral("settings-findings"), QSize(940, 720),
+         [](AppContext& context) { return settings(context, SettingsShot::findings); }},
+        {QStringLiteral("settings-findings-650"), QSize(650, 720),
+         [](AppContext& context) { return settings(context, SettingsShot::findings); }},
         {QStringLiteral("trend-1500"), QSize(1500, 1300),
          [](AppContext& context) { return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage); }},
         {QStringLiteral("trend-1200-day"), QSize(1200, 1500),

@@ -6,6 +6,7 @@
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/screens/setup/NudgesView.h"
+#include "app/screens/setup/SettingsView.h"
 #include "app/screens/setup/SourcesView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/screens/trend/TrendView.h"
@@ -205,7 +206,7 @@ private slots:
         SheetHost& sheets = *window->root().sheets();
         QVERIFY(window->navigator().showSettings());
         QVERIFY(sheets.isPresenting());
-        QCOMPARE(panelTitle(sheets.content()), QStringLiteral("Settings"));
+        QVERIFY(qobject_cast<SettingsView*>(sheets.content()));
         QWidget* const shown = sheets.content();
         open[way]();
         QCOMPARE(sheets.content(), shown);

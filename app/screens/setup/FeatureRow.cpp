@@ -1,0 +1,321 @@
+#include "app/screens/setup/FeatureRow.h"
+
+#include "app/look/Fonts.h"
+#include "app/look/Shapes.h"
+#include "app/look/Symbols.h"
+#include "app/widgets/Badge.h"
+#include "app/widgets/SymbolIcon.h"
+#include "app/widgets/TextLabels.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace plovik {
+
+// Two widgets side by side when their natural widths fit the width given, else the second under the first. The
+// form is chosen from the width in heightForWidth and again when the box is placed, so the layout settles at once.
+class FirstFitBox final : public QWidget {
+public:
+    FirstFitBox(int across, int down, Qt::Alignment alignment, QWidget* parent)
+        : QWidget(parent), m_across(across), m_down(down), m_alignment(alignment) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // `first` never shrinks; `second` takes what is left beside it, or the whole width under it.
+    void setWidgets(QWidget* first, QWidget* second) {
+        m_first = first;
+        m_second = second;
+        first->setParent(this);
+        second->setParent(this);
+    }
+
+    bool fitsAcross(int width) const {
+        if (!m_second->isVisibleTo(this)) return true;
+        return naturalWidth(m_first) + m_across + naturalWidth(m_second) <= width;
+    }
+    bool stacked() const { return !fitsAcross(width()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (fitsAcross(width)) return std::max(heightOf(m_first, width), heightOf(m_second, width));
+        return heightOf(m_first, width) + m_down + heightOf(m_second, width);
+    }
+    QSize sizeHint() const override {
+        const int width = naturalWidth(m_first) + (m_second->isVisibleTo(this) ? m_across + naturalWidth(m_second) : 0);
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override {
+        const int width = std::max(m_first->minimumSizeHint().width(), m_second->minimumSizeHint().width());
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    static int naturalWidth(const QWidget* widget) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->wordWrap())
+            return label->fontMetrics().horizontalAdvance(label->text()) + 1;
+        return widget->sizeHint().width();
+    }
+    int heightOf(const QWidget* widget, int width) const {
+        if (!widget->isVisibleTo(this)) return 0;
+        return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    }
+
+    void place() {
+        const int width = this->width();
+        const int first = std::min(naturalWidth(m_first), width);
+        if (fitsAcross(width)) {
+            const int height = this->height();
+            const int firstHeight = heightOf(m_first, first);
+            const int secondLeft = first + m_across;
+            const int secondWidth = std::max(0, width - secondLeft);
+            const int secondHeight = heightOf(m_second, secondWidth);
+            const auto top = [&](int h) { return m_alignment & Qt::AlignVCenter ? (height - h) / 2 : 0; };
+            m_first->setGeometry(0, top(firstHeight), first, firstHeight);
+            m_second->setGeometry(secondLeft, top(secondHeight), secondWidth, secondHeight);
+            return;
+        }
+        const int firstHeight = heightOf(m_first, width);
+        m_first->setGeometry(0, 0, first, firstHeight);
+        m_second->setGeometry(0, firstHeight + m_down, width, heightOf(m_second, width));
+    }
+
+    int m_across;
+    int m_down;
+    Qt::Alignment m_alignment;
+    QWidget* m_first = nullptr;
+    QWidget* m_second = nullptr;
+};
+
+namespace {
+
+constexpr qreal kTileRadius = 8;
+
+QColor faded(QColor colour, qreal opacity) {
+    colour.setAlphaF(static_cast<float>(opacity));
+    return colour;
+}
+
+// The feature's symbol on a tile of its colour.
+class IconTile final : public QWidget {
+public:
+    IconTile(const QString& symbol, const QColor& tint, QWidget* parent)
+        : QWidget(parent), m_symbol(symbol), m_tint(tint) {
+        setFixedSize(FeatureRow::kTile, FeatureRow::kTile);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(Shapes::roundedRect(rect(), kTileRadius), faded(m_tint, 0.15));
+        Symbols::draw(painter, rect(), m_symbol, 14, m_tint);
+    }
+
+private:
+    QString m_symbol;
+    QColor m_tint;
+};
+
+// A symbol before a line of text, both in one colour.
+QWidget* symbolText(const QString& symbol, QWidget* text, const QColor& colour, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(new SymbolIcon(symbol, 11, colour, 13, box), 0, Qt::AlignVCenter);
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    return box;
+}
+
+}  // namespace
+
+FeatureRow::FeatureRow(const Spec& spec, QWidget* control, QWidget* parent) : QWidget(parent), m_control(control) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    row->setSpacing(kPadding);
+    const QColor tint = spec.comingNext ? Palette::textTertiary : spec.tint;
+    m_tile = new IconTile(spec.icon, tint, this);
+    row->addWidget(m_tile, 0, Qt::AlignTop);
+
+    m_text = new QVBoxLayout();
+    m_text->setSpacing(5);
+    row->addLayout(m_text, 1);
+
+    // The title group: the title and, for a feature still to come, its badge.
+    auto* group = new QWidget(this);
+    auto* groupRow = new QHBoxLayout(group);
+    groupRow->setContentsMargins(0, 0, 0, 0);
+    groupRow->setSpacing(8);
+    m_title = TextLabels::plainLabel(spec.title, Fonts::ui(14, Fonts::Weight::bold),
+                                     spec.comingNext ? Palette::textSecondary : Palette::textPrimary, group);
+    groupRow->addWidget(m_title, 0, Qt::AlignVCenter);
+    if (spec.comingNext) {
+        m_badge = new Badge(QStringLiteral("Coming next"), Palette::textTertiary, group);
+        groupRow->addWidget(m_badge, 0, Qt::AlignVCenter);
+    }
+    group->setFixedSize(group->sizeHint());
+    m_status = TextLabels::plainLabel({}, Fonts::ui(11, Fonts::Weight::semibold), Palette::textTertiary, this);
+    m_status->setWordWrap(true);
+    m_titleLine = new FirstFitBox(8, 2, Qt::AlignVCenter, this);
+    m_titleLine->setWidgets(group, m_status);
+    m_text->addWidget(m_titleLine);
+    setStatus(spec.status, spec.statusTint);
+
+    m_detail = TextLabels::plainLabel(spec.detail, Fonts::ui(12), Palette::textSecondary, this);
+    m_detail->setWordWrap(true);
+    m_text->addWidget(m_detail);
+
+    const TokenImpactLook impact = tokenImpactLook(spec.tokens);
+    const QFont labelFont = Fonts::ui(11, Fonts::Weight::medium);
+    PlainLabel* tokenText = TextLabels::plainLabel(impact.label, labelFont, impact.tint, this);
+    m_token = symbolText(impact.symbol, tokenText, impact.tint, this);
+    TextLabels::setToolTip(*m_token, impact.help);
+    m_token->setFixedSize(m_token->sizeHint());
+    m_writes = new ElidedLabel(spec.writes.value_or(QStringLiteral("Writes nothing")), Qt::ElideMiddle, this);
+    m_writes->setFont(labelFont);
+    TextLabels::setTextColour(*m_writes, Palette::textTertiary);
+    QWidget* writes = symbolText(QStringLiteral("square.and.pencil"), m_writes, Palette::textTertiary, this);
+    if (spec.writes) TextLabels::setToolTip(*writes, QStringLiteral("Writes: ") + *spec.writes);
+    m_labelLine = new FirstFitBox(14, 4, Qt::AlignVCenter, this);
+    m_labelLine->setWidgets(m_token, writes);
+    m_text->addWidget(m_labelLine);
+
+    m_controlBelow = new QWidget(this);
+    auto* below = new QHBoxLayout(m_controlBelow);
+    below->setContentsMargins(0, 4, 0, 0);
+    below->setSpacing(0);
+    m_text->addWidget(m_controlBelow);
+    if (m_control) m_control->setParent(this);
+    placeControl();
+}
+
+void FeatureRow::setStatus(std::optional<QString> status, const QColor& tint) {
+    m_status->setText(status.value_or(QString()));
+    TextLabels::setTextColour(*m_status, tint);
+    m_status->setVisible(status.has_value());
+    m_titleLine->updateGeometry();
+}
+
+void FeatureRow::setDetail(const QString& detail) {
+    m_detail->setText(detail);
+}
+
+void FeatureRow::setCompact(bool compact) {
+    if (m_compact == compact) return;
+    m_compact = compact;
+    placeControl();
+}
+
+void FeatureRow::placeControl() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    auto* below = static_cast<QHBoxLayout*>(m_controlBelow->layout());
+    m_controlBelow->setVisible(m_compact && m_control);
+    if (!m_control) return;
+    row->removeWidget(m_control);
+    while (QLayoutItem* item = below->takeAt(0)) delete item;  // the control and its stretch; widgets stay
+    if (m_compact) {
+        below->addWidget(m_control, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        below->addStretch(1);
+    } else {
+        m_control->setParent(this);
+        row->addWidget(m_control, 0, Qt::AlignTop | Qt::AlignRight);
+    }
+    m_control->show();
+}
+
+bool FeatureRow::titleStacked() const {
+    return m_titleLine->stacked();
+}
+
+bool FeatureRow::labelsStacked() const {
+    return m_labelLine->stacked();
+}
+
+void FeatureRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRect(kTextStart, height() - 1, std::max(0, width() - kTextStart), 1), Palette::white(0.05));
+}
+
+FeatureRows::FeatureRows(QWidget* parent) : QWidget(parent), m_column(new QVBoxLayout(this)) {
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+}
+
+void FeatureRows::setCompact(bool compact) {
+    m_compact = compact;
+    for (FeatureRow* row : m_rows) row->setCompact(compact);
+}
+
+FeatureRow* FeatureRows::addRow(const FeatureRow::Spec& spec, QWidget* control) {
+    auto* row = new FeatureRow(spec, control, this);
+    row->setCompact(m_compact);
+    m_column->addWidget(row);
+    m_rows.push_back(row);
+    return row;
+}
+
+void FeatureRows::addBelow(QWidget* widget) {
+    m_column->addLayout(TextLabels::centredRow(widget));
+}
+
+void FeatureRows::clearRows() {
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QLayout* inner = item->layout())
+            while (QLayoutItem* innerItem = inner->takeAt(0)) {
+                if (QWidget* widget = innerItem->widget()) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
+                delete innerItem;
+            }
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_rows.clear();
+}
+
+FeatureSwitch::FeatureSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
+}
+
+void FeatureSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.fillPath(Shapes::capsule(track), isChecked() ? Palette::accentGreen : Palette::white(0.16));
+    const qreal knob = track.height() - 4;
+    const qreal left = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(Palette::textPrimary);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(left, track.top() + 2, knob, knob));
+    if (hasFocus()) Shapes::strokeInside(painter, track, track.height() / 2, Palette::white(0.35), 1);
+}
+
+}  // namespace plovik

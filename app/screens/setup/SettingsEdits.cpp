@@ -1,0 +1,128 @@
+#include "app/screens/setup/SettingsEdits.h"
+
+#include "app/look/Formatters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plovik::SettingsEdits {
+
+namespace {
+
+// Closer than this to a step counts as on it: the stored shares are results of binary arithmetic.
+constexpr double kOnStep = 1e-9;
+
+double twoDecimals(double x) {
+    return std::round(x * 100) / 100;
+}
+
+}  // namespace
+
+QString moneyStatus(Plan plan, const std::optional<PlanMoney>& money) {
+    const QString title = QString::fromUtf8(titleWithFee(plan));
+    if (!money) return title;
+    const QString month = title + QStringLiteral(" \u00b7 a month \u2248 ") + formatUSD(money->monthlyAPIUSD) +
+                          QStringLiteral(" API-equivalent, ");
+    if (money->basis.kind == PlanMoney::Basis::Kind::average)
+        return month + QStringLiteral("your average month (not enough limit readings yet)");
+    return month + QStringLiteral("measured from ") + formatInteger(money->basis.readings) +
+           QStringLiteral(" limit readings");
+}
+
+ThresholdLook thresholdLook(Threshold threshold) {
+    switch (threshold) {
+        case Threshold::redLineOverrun:
+            return {QStringLiteral("F2"), QStringLiteral("Red-line overrun"),
+                    QStringLiteral("A chat counts once it goes on this many replies past the red line."), false, 5,
+                    50, 5};
+        case Threshold::runaway:
+            return {QStringLiteral("F3"), QStringLiteral("Runaway chat"),
+                    QStringLiteral("A chat counts past this many replies, or when it runs over more than one day."),
+                    false, 100, 1000, 50};
+        case Threshold::heavierStart:
+            return {QStringLiteral("F4"), QStringLiteral("Heavier start"),
+                    QStringLiteral("A project counts when its chats start this much bigger than in the period "
+                                   "before."),
+                    true, 0.1, 0.5, 0.05};
+        case Threshold::toolOutput:
+            return {QStringLiteral("F5"), QStringLiteral("Mostly tool output"),
+                    QStringLiteral("A chat counts when command output, file reads and add-ons are more than this "
+                                   "share of it."),
+                    true, 0.3, 0.8, 0.05};
+        case Threshold::trend:
+            break;
+    }
+    return {QStringLiteral("F6"), QStringLiteral("Trend"),
+            QStringLiteral("$ per typed message has to move this much against the period before to count."), true,
+            0.05, 0.3, 0.05};
+}
+
+double thresholdValue(const FindingSettings& settings, Threshold threshold) {
+    switch (threshold) {
+        case Threshold::redLineOverrun:
+            return static_cast<double>(settings.repliesAfterRedLine);
+        case Threshold::runaway:
+            return static_cast<double>(settings.runawayReplies);
+        case Threshold::heavierStart:
+            return settings.heavyStartRise;
+        case Threshold::toolOutput:
+            return settings.noisyShare;
+        case Threshold::trend:
+            break;
+    }
+    return settings.trendChange;
+}
+
+FindingSettings withThreshold(FindingSettings settings, Threshold threshold, double value) {
+    switch (threshold) {
+        case Threshold::redLineOverrun:
+            settings.repliesAfterRedLine = std::llround(value);
+            break;
+        case Threshold::runaway:
+            settings.runawayReplies = std::llround(value);
+            break;
+        case Threshold::heavierStart:
+            settings.heavyStartRise = value;
+            break;
+        case Threshold::toolOutput:
+            settings.noisyShare = value;
+            break;
+        case Threshold::trend:
+            settings.trendChange = value;
+            break;
+    }
+    return settings;
+}
+
+QString percentText(double share) {
+    return roundedText(share * 100) + QLatin1Char('%');
+}
+
+QString thresholdText(const FindingSettings& settings, Threshold threshold) {
+    const double value = thresholdValue(settings, threshold);
+    if (thresholdLook(threshold).share) return percentText(value);
+    return QString::number(std::llround(value)) + QStringLiteral(" replies");
+}
+
+std::optional<double> stepped(Threshold threshold, double value, int direction) {
+    const ThresholdLook look = thresholdLook(threshold);
+    if (!std::isfinite(value)) return std::nullopt;
+    const double steps = (value - look.lower) / look.step;
+    double next = 0;
+    if (direction > 0) {
+        if (value >= look.upper - kOnStep) return std::nullopt;
+        next = look.lower + (std::floor(steps + kOnStep) + 1) * look.step;
+    } else {
+        if (value <= look.lower + kOnStep) return std::nullopt;
+        next = look.lower + (std::ceil(steps - kOnStep) - 1) * look.step;
+    }
+    // A value stored outside the range comes back to its nearer bound.
+    next = std::clamp(next, look.lower, look.upper);
+    return look.share ? twoDecimals(next) : std::round(next);
+}
+
+bool resetEnabled(const FindingSettings& settings) {
+    return settings != FindingSettings{};
+}
+
+}  // namespace plovik::SettingsEdits

@@ -1,0 +1,115 @@
+#include "tests/app/shots/SettingsShots.h"
+
+#include "app/look/Palette.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/setup/SettingsView.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "app/shell/SheetHost.h"
+#include "tests/app/support/FixtureHome.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+
+namespace plovik::shots {
+namespace {
+
+// The main window's part in the shot: the models the sheet is built from, the sheet scrolled to a section once it is
+// laid out, and the sheet's background.
+class SettingsHost final : public QWidget {
+public:
+    SettingsHost(AppContext& context, std::optional<SettingsSection> section) : m_section(section) {
+        Preferences& preferences = context.preferences();
+        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
+        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        m_navigator = std::make_unique<Navigator>(preferences);
+        m_library = std::make_unique<LibraryModel>(context);
+        m_insights = std::make_unique<InsightsModel>(context);
+        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
+        // The store opens on the work pool; the numbers are built once it is open.
+        while (m_library->refreshing() || !m_library->store())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        bool done = false;
+        m_insights->rebuild(m_library->store(), m_library->dataVersion(), [&done] { done = true; });
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+
+        m_environment =
+            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new SettingsView(*m_environment, this);
+        layout->addWidget(m_view);
+    }
+    ~SettingsHost() override { delete m_view; }
+    InsightsModel& insights() const { return *m_insights; }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override { QPainter(this).fillRect(rect(), Palette::surfaceDeep); }
+    void showEvent(QShowEvent* /*event*/) override {
+        if (!m_section) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                layout()->activate();
+                m_view->jumpTo(*m_section, false);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::optional<SettingsSection> m_section;
+    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<LibraryModel> m_library;
+    std::unique_ptr<InsightsModel> m_insights;
+    std::unique_ptr<ScreenEnvironment> m_environment;
+    SettingsView* m_view = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot) {
+    switch (shot) {
+        case SettingsShot::top:
+            return std::make_unique<SettingsHost>(context, std::nullopt);
+        case SettingsShot::narrow: {
+            // The main window with the sheet up, its edge dragged in until the sheet is 650 wide.
+            auto window = std::make_unique<MainWindow>(context);
+            window->navigator().setShowSettings(true);
+            MainWindow* shown = window.get();
+            QTimer::singleShot(0, shown, [shown] {
+                shown->root().sheets()->resizeSheet(QSize(650, SettingsView::kIdealHeight));
+            });
+            return window;
+        }
+        case SettingsShot::notSetUp:
+            // Other shots keep the fixture's .claude folder as the chosen one.
+            context.preferences().remove(PreferenceKeys::claudeFolderBookmark);
+            return std::make_unique<SettingsHost>(context, SettingsSection::claudeCode);
+        case SettingsShot::money:
+            return std::make_unique<SettingsHost>(context, SettingsSection::money);
+        case SettingsShot::findings: {
+            FindingSettings settings;
+            settings.trendChange = 0.15;
+            auto host = std::make_unique<SettingsHost>(context, SettingsSection::findings);
+            host->insights().setFindingSettings(settings);
+            return host;
+        }
+        case SettingsShot::commentary:
+            break;
+    }
+    test::FixtureHome::keepClaudeFolderBookmark(context);
+    return std::make_unique<SettingsHost>(context, SettingsSection::commentary);
+}
+
+}  // namespace plovik::shots
