@@ -4,6 +4,7 @@
 #include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/help/WelcomeView.h"
 #include "app/screens/plans/ComparePlansView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/screens/trend/TrendView.h"
@@ -84,6 +85,10 @@ SheetHost::Sheet makeSheet(Navigator::Sheet sheet, ScreenEnvironment& environmen
     if (sheet == Navigator::Sheet::plans) {
         Navigator& navigator = environment.navigator;
         return {std::make_unique<ComparePlansView>(environment), [&navigator] { navigator.setShowPlans(false); }};
+    }
+    if (sheet == Navigator::Sheet::welcome) {
+        Navigator& navigator = environment.navigator;
+        return {std::make_unique<WelcomeView>(environment), [&navigator] { navigator.setShowWelcome(false); }};
     }
     return makePlaceholderSheet(sheet, environment.navigator);
 }
