@@ -44,7 +44,9 @@ namespace {
 constexpr int kSideInset = 34;
 constexpr int kSectionSpacing = 26;
 constexpr int kIconSide = 96;
-constexpr int kIconRoom = 16;  // around the icon, for its shadow
+constexpr qreal kIconRadius = 22;
+constexpr qreal kIconGlowBlur = 24;
+constexpr QPointF kIconGlowOffset{0, 6};
 constexpr int kSpinnerSide = 14;
 constexpr int kSpinMs = 1000;
 constexpr int kLeastWinWidth = 280;
@@ -82,29 +84,38 @@ QWidget* sectionHead(const QString& caption, const QString& aside, QWidget* end,
     return head;
 }
 
-// The application's icon with a green glow; a gradient tile with sparkles when the application has none.
+// The application's icon with a green glow; a gradient tile with sparkles when the application has none. The glow
+// spills far beyond the icon, so a halo in the page draws what falls outside.
 class HeaderIcon final : public QWidget {
 public:
     explicit HeaderIcon(QWidget* parent) : QWidget(parent) {
-        setFixedSize(kIconSide + 2 * kIconRoom, kIconSide + 2 * kIconRoom);
+        setFixedSize(kIconSide, kIconSide);
+        new ShadowHalo(this, SoftShadow::reach(kIconGlowBlur, kIconGlowOffset),
+                       SoftShadow::visibleReach(kIconGlowBlur, kIconGlowOffset),
+                       [this](QPainter& painter) { paintGlow(painter); });
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(kIconRoom, kIconRoom, kIconSide, kIconSide);
-        constexpr qreal kRadius = 22;
-        SoftShadow::draw(painter, box, kRadius, 24, Palette::faded(Palette::accentGreen, 0.45), {0, 6});
+        paintGlow(painter);
+        const QRectF box(rect());
         const QIcon icon = QApplication::windowIcon();
         if (!icon.isNull()) {
-            icon.paint(&painter, box.toRect());
+            icon.paint(&painter, rect());
             return;
         }
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::accentGradient(box));
-        painter.drawRoundedRect(box, kRadius, kRadius);
+        painter.drawRoundedRect(box, kIconRadius, kIconRadius);
         Symbols::draw(painter, box, QStringLiteral("sparkles"), 48, Qt::white);
+    }
+
+private:
+    void paintGlow(QPainter& painter) const {
+        SoftShadow::draw(painter, QRectF(rect()), kIconRadius, kIconGlowBlur,
+                         Palette::faded(Palette::accentGreen, 0.45), kIconGlowOffset);
     }
 };
 
@@ -279,8 +290,7 @@ QSize WelcomeView::sizeHint() const {
 
 QWidget* WelcomeView::buildHeader() {
     auto* header = new QWidget(m_content);
-    QHBoxLayout* row = bareRow(header, 22 - kIconRoom);
-    row->setContentsMargins(-kIconRoom, 0, 0, 0);
+    QHBoxLayout* row = bareRow(header, 22);
     row->addWidget(new HeaderIcon(header), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(10);

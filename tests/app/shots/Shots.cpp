@@ -10,6 +10,7 @@
 #include "tests/app/shots/FindingsViewShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
 #include "tests/app/shots/TrendViewShots.h"
+#include "tests/app/shots/WelcomeShots.h"
 #include "tests/app/shots/WhatIfViewShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
@@ -144,6 +145,13 @@ const std::vector<Shot>& all() {
          [](AppContext& context) {
              return whatIfView(context, {WhatIf::HabitKind::handOff, {}, {}, {}, {}, Period::week, false});
          }},
+        {QStringLiteral("welcome-first-launch-940"), QSize(940, 940),
+         [](AppContext&) { return welcome(WelcomeShot::firstLaunch); }},
+        {QStringLiteral("welcome-reading"), QSize(940, 940), [](AppContext&) { return welcome(WelcomeShot::reading); }},
+        {QStringLiteral("welcome-ready-1100"), QSize(1100, 1450),
+         [](AppContext&) { return welcome(WelcomeShot::ready); }},
+        {QStringLiteral("welcome-all-done"), QSize(940, 940),
+         [](AppContext&) { return welcome(WelcomeShot::allDone); }},
     };
     return shots;
 }
