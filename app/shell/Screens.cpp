@@ -4,6 +4,7 @@
 #include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/help/WelcomeView.h"
 #include "app/screens/plans/ComparePlansView.h"
 #include "app/screens/setup/NudgesView.h"
 #include "app/screens/setup/SettingsView.h"
@@ -97,6 +98,11 @@ SheetHost::Sheet makeSheet(Navigator::Sheet sheet, ScreenEnvironment& environmen
         Navigator& navigator = environment.navigator;
         return {std::make_unique<SettingsView>(environment), [&navigator] { navigator.setShowSettings(false); },
                 QSize(SettingsView::kMinWidth, SettingsView::kMinHeight)};
+    }
+    if (sheet == Navigator::Sheet::welcome) {
+        Navigator& navigator = environment.navigator;
+        return {std::make_unique<WelcomeView>(environment), [&navigator] { navigator.setShowWelcome(false); },
+                QSize(Welcome::kMinWidth, Welcome::kMinHeight)};
     }
     return makePlaceholderSheet(sheet, environment.navigator);
 }

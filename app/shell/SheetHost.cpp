@@ -165,7 +165,8 @@ QRect SheetHost::sheetGeometry() const {
 void SheetHost::resizeSheet(QSize size) {
     if (!isPresenting() || !m_minimum) return;
     const QSize most = this->size() - QSize(2 * kMargin, 2 * kMargin);
-    m_userSize = size.boundedTo(most).expandedTo(*m_minimum);
+    // Within what the sheet allows itself (its maximum size), the window less its margins, and its least size.
+    m_userSize = size.boundedTo(content()->maximumSize()).boundedTo(most).expandedTo(*m_minimum);
     placeSheet();
 }
 

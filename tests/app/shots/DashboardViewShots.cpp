@@ -4,7 +4,6 @@
 #include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
-#include "app/platform/FolderAccess.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "app/screens/ScreenEnvironment.h"
@@ -14,43 +13,21 @@
 #include "core/common/Errors.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
+#include "tests/app/shots/ShotHomes.h"
 #include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/app/support/ParseGate.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QVBoxLayout>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <stdexcept>
 
 namespace plovik::shots {
 namespace {
 
 namespace fs = std::filesystem;
 using test::FixtureHome;
-
-// Runs the event loop until `ready` holds; a shot that cannot get there says so rather than show something else.
-void waitUntil(const std::function<bool()>& ready, const char* what) {
-    QDeadlineTimer deadline(60'000);
-    while (!ready()) {
-        if (deadline.hasExpired())
-            throw std::runtime_error(std::string("dashboard shot: timed out waiting for ") + what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-}
-
-void keepMainFolder(const FixtureHome& home, const fs::path& folder) {
-    fs::create_directories(folder);
-    fs::create_directories(home.databaseFile().parent_path());
-    const std::optional<QByteArray> bookmark = FolderAccess::makeBookmark(QFile::decodeName(folder.c_str()));
-    if (!bookmark) throw std::runtime_error("dashboard shot: no bookmark for " + folder.string());
-    Store::init(home.databaseFile())->addSource(folder.string(), Blob(bookmark->begin(), bookmark->end()), true);
-}
 
 // The screen on a backdrop with the models a main window would give it. The models and the view go before the
 // home they were made over; a held scan is let go first, so that the home's context can wait for it.

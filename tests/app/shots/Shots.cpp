@@ -13,6 +13,7 @@
 #include "tests/app/shots/SourcesShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
 #include "tests/app/shots/TrendViewShots.h"
+#include "tests/app/shots/WelcomeShots.h"
 #include "tests/app/shots/WhatIfViewShots.h"
 #include "tests/app/support/ChartGallery.h"
 #include "tests/app/support/KitGallery.h"
@@ -178,6 +179,13 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return nudgesView(context, NudgesShot::updateAvailable); }},
         {QStringLiteral("plan-sheet-install"), QSize(1100, 760),
          [](AppContext& context) { return nudgesView(context, NudgesShot::planSheet); }},
+        {QStringLiteral("welcome-first-launch-940"), QSize(940, 940),
+         [](AppContext&) { return welcome(WelcomeShot::firstLaunch); }},
+        {QStringLiteral("welcome-reading"), QSize(940, 940), [](AppContext&) { return welcome(WelcomeShot::reading); }},
+        {QStringLiteral("welcome-ready-1100"), QSize(1100, 1450),
+         [](AppContext&) { return welcome(WelcomeShot::ready); }},
+        {QStringLiteral("welcome-all-done"), QSize(940, 940),
+         [](AppContext&) { return welcome(WelcomeShot::allDone); }},
     };
     return shots;
 }

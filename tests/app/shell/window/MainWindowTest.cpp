@@ -5,6 +5,7 @@
 #include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/findings/FindingsView.h"
+#include "app/screens/help/WelcomeView.h"
 #include "app/screens/setup/NudgesView.h"
 #include "app/screens/setup/SettingsView.h"
 #include "app/screens/setup/SourcesView.h"
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(test::settle(*second));
     }
 
-    // A first launch shows the welcome placeholder, which the user can close by its pill or by Escape; closing it
+    // A first launch shows the welcome sheet, which the user can close by its pill or by Escape; closing it
     // never stores "welcomeAtLaunch". A user who turned it off gets none.
     void welcomeAtFirstLaunch_data() {
         QTest::addColumn<bool>("storedOff");
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(window->navigator().showWelcome(), !storedOff);
         if (storedOff) return;
 
-        QCOMPARE(panelTitle(sheets.content()), QStringLiteral("Welcome to Plovik"));
+        QVERIFY(qobject_cast<WelcomeView*>(sheets.content()));
         if (byEscape)
             pressEscape(sheets);
         else

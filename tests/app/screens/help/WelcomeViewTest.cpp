@@ -1,0 +1,291 @@
+#include "app/look/Formatters.h"
+#include "app/look/Palette.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
+#include "app/models/Navigator.h"
+#include "app/platform/CommandBus.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/help/WelcomeParts.h"
+#include "app/screens/help/WelcomeView.h"
+#include "app/widgets/GlassPillButton.h"
+#include "app/widgets/GlassSegmented.h"
+#include "app/widgets/ScanProgressPanel.h"
+#include "app/widgets/SymbolIcon.h"
+#include "tests/app/screens/findings/FindingsFixture.h"
+#include "tests/app/support/AppTest.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+namespace plovik {
+namespace {
+
+using namespace std::chrono_literals;
+using test::findingsfixture::ScreenModels;
+using Kind = GlassPillButton::Kind;
+
+// Numbers of one chat in the hours before the fixture's now, with the views and findings of every period, as a
+// rebuild would apply them.
+void applyNumbers(InsightsModel& insights) {
+    const auto analysis = test::findingsfixture::smallAnalysis();
+    const auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
+    RebuiltNumbers numbers;
+    numbers.analysis = analysis;
+    numbers.chats = chats;
+    numbers.derived =
+        InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)), insights.plan(), {},
+                                     insights.findingSettings(), test::FixtureHome::now());
+    insights.applyRebuilt(std::move(numbers), 1);
+}
+
+void clickSegment(GlassSegmented& control, int index) {
+    const QPoint at = control.segments().at(size_t(index)).rect.center().toPoint();
+    QTest::mouseClick(&control, Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
+class WelcomeViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_screen = std::make_unique<ScreenModels>(); }
+    void cleanup() { m_screen.reset(); }
+
+    void firstLaunchLeadsToStepOne() {
+        WelcomeView view(*m_screen->environment);
+        QCOMPARE(view.state().stepsDone, 0);
+        QCOMPARE(view.chooseFolderButton()->text(), QStringLiteral("Choose projects folder…"));
+        QVERIFY(!view.chooseFolderButton()->isHidden());
+        QCOMPARE(view.folderHint()->text(), QStringLiteral("Plovik only reads it."));
+        QVERIFY(view.folderPath()->isHidden());
+        QVERIFY(!view.adviceButton()->isEnabled());
+        QCOMPARE(view.adviceButton()->kind(), Kind::secondary);
+        QCOMPARE(view.adviceHint()->text(), QStringLiteral("Ready after step 1."));
+        QVERIFY(!view.comparePlansButton()->isEnabled());
+        QCOMPARE(view.nudgesButton()->text(), QStringLiteral("Set up nudges…"));
+        QCOMPARE(view.firstLook(), Welcome::FirstLook::placeholder);
+        QCOMPARE(view.placeholderSymbol()->symbol(), QStringLiteral("sparkles"));
+        QCOMPARE(view.progressPill()->text(), QStringLiteral("0 of 4 done"));
+        QCOMPARE(view.mainButton()->text(), QStringLiteral("Get started"));
+        QVERIFY(view.showAtLaunch()->isChecked());
+        // The plan control shows the model's plan until one is told.
+        QCOMPARE(view.planPicker()->selection().toString(), QStringLiteral("pro"));
+        QVERIFY(!view.steps()[1]->done());
+
+        // The library's failure shows under the step, and goes with it.
+        QVERIFY(view.folderError()->isHidden());
+        m_screen->library->setError(QStringLiteral("The folder picker failed."));
+        QVERIFY(!view.folderError()->isHidden());
+        QCOMPARE(view.folderError()->text(), QStringLiteral("The folder picker failed."));
+        m_screen->library->setError(std::nullopt);
+        QVERIFY(view.folderError()->isHidden());
+
+        // Return is the main button: the Dashboard, and the sheet's flag lowered.
+        m_screen->navigator->setScreen(Screen::trend);
+        QVERIFY(m_screen->navigator->showWelcome());
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(m_screen->navigator->screen(), Screen::dashboard);
+        QVERIFY(!m_screen->navigator->showWelcome());
+    }
+
+    void choosingAPlanStoresItOutsideThePlanHistory() {
+        Preferences& preferences = m_screen->home.context().preferences();
+        QVERIFY(!preferences.contains(Preferences::name(PreferenceKeys::planHistory)));
+        WelcomeView view(*m_screen->environment);
+        clickSegment(*view.planPicker(), 1);
+        QCOMPARE(m_screen->insights->plan(), Plan::max5);
+        QCOMPARE(preferences.value(Preferences::name(PreferenceKeys::moneyPlan))->asText(),
+                 std::optional(QStringLiteral("max5")));
+        QVERIFY(!m_screen->insights->planHistory());
+        QVERIFY(!preferences.contains(Preferences::name(PreferenceKeys::planHistory)));
+        QVERIFY(view.steps()[1]->done());
+        QCOMPARE(view.progressPill()->text(), QStringLiteral("1 of 4 done"));
+        QCOMPARE(view.planPicker()->selection().toString(), QStringLiteral("max5"));
+
+        // Choosing the plan the model holds already still tells it.
+        preferences.remove(PreferenceKeys::moneyPlan);
+        QVERIFY(!view.steps()[1]->done());
+        clickSegment(*view.planPicker(), 1);
+        QVERIFY(view.steps()[1]->done());
+    }
+
+    void showMyAdviceLeavesForFindingsAndIsRemembered() {
+        applyNumbers(*m_screen->insights);
+        auto view = std::make_unique<WelcomeView>(*m_screen->environment);
+        QVERIFY(view->state().numbersReady);
+        QVERIFY(view->adviceButton()->isEnabled());
+        QCOMPARE(view->adviceButton()->kind(), Kind::primary);
+        QVERIFY(view->adviceHint()->isHidden());
+        QCOMPARE(view->nudgesButton()->kind(), Kind::secondary);
+
+        QTest::mouseClick(view->adviceButton(), Qt::LeftButton);
+        QCOMPARE(m_screen->navigator->screen(), Screen::findings);
+        QVERIFY(!m_screen->navigator->showWelcome());
+        QVERIFY(m_screen->home.context().preferences().boolean(PreferenceKeys::welcomeSawAdvice));
+
+        // The next opening finds step 3 done and the nudges next.
+        view = std::make_unique<WelcomeView>(*m_screen->environment);
+        QVERIFY(view->steps()[2]->done());
+        QCOMPARE(view->adviceButton()->kind(), Kind::secondary);
+        QCOMPARE(view->nudgesButton()->kind(), Kind::primary);
+    }
+
+    void firstLookShowsTheLastThirtyDays() {
+        m_screen->insights->setPlan(Plan::api);
+        applyNumbers(*m_screen->insights);
+        WelcomeView view(*m_screen->environment);
+        QCOMPARE(view.firstLook(), Welcome::FirstLook::figures);
+        QCOMPARE(view.lookTiles().size(), size_t{3});
+        const double total = m_screen->insights->periodView(Period::month)->comparison.current.usd.total();
+        QVERIFY(total > 0);
+        QCOMPARE(view.lookTiles()[0]->value()->text(), formatUSD(total));
+        QCOMPARE(view.lookTiles()[0]->note()->text(), QStringLiteral("API-equivalent, over 1 chats"));
+        QVERIFY(view.lookTiles()[2]->minimumWidth() >= 280);
+        QVERIFY(!view.lookTiles()[2]->value());
+        QVERIFY(!view.placeholderText()->isVisibleTo(&view));
+        QVERIFY(!view.readingPanel()->isVisibleTo(&view));
+    }
+
+    // "Compare plans…" and "Open Settings" take the sheet down at once and raise their sheet 0.35 s later, also
+    // when this sheet is gone by then.
+    void handOversWaitForTheSheetToGo_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("compare plans") << 0;
+        QTest::newRow("open settings") << 1;
+    }
+    void handOversWaitForTheSheetToGo() {
+        QFETCH(int, which);
+        applyNumbers(*m_screen->insights);
+        Navigator& navigator = *m_screen->navigator;
+        auto view = std::make_unique<WelcomeView>(*m_screen->environment);
+        const auto raised = [&] { return which == 0 ? navigator.showPlans() : navigator.showSettings(); };
+        if (which == 0)
+            QTest::mouseClick(view->comparePlansButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(view->linkCards()[1]->button(), Qt::LeftButton);
+        QVERIFY(!navigator.showWelcome());
+        QVERIFY(!raised());
+        if (which == 0)
+            QCOMPARE(
+                m_screen->home.context().preferences().value(Preferences::name(PreferenceKeys::moneyPlan))->asText(),
+                std::optional(QStringLiteral("pro")));
+        view.reset();
+        m_screen->home.clock().advance(349ms);
+        QVERIFY(!raised());
+        m_screen->home.clock().advance(1ms);
+        QVERIFY(raised());
+    }
+
+    void helpAndShowAtLaunchKeepTheSheetOpen() {
+        WelcomeView view(*m_screen->environment);
+        QSignalSpy help(&m_screen->home.context().commands(), &CommandBus::helpRequested);
+        QTest::mouseClick(view.linkCards()[0]->button(), Qt::LeftButton);
+        QCOMPARE(help.count(), 1);
+        QCOMPARE(help.at(0).at(0).toString(), QStringLiteral("start"));
+        QVERIFY(m_screen->navigator->showWelcome());
+
+        view.showAtLaunch()->click();
+        QCOMPARE(m_screen->home.context()
+                     .preferences()
+                     .value(Preferences::name(PreferenceKeys::welcomeAtLaunch))
+                     ->asBoolean(),
+                 std::optional(false));
+        QVERIFY(m_screen->navigator->showWelcome());
+    }
+
+    void benefitCardsTakeOneRowFromElevenHundred() {
+        WelcomeView view(*m_screen->environment);
+        QCOMPARE(view.contentWidth(), Welcome::kIdealWidth);
+        QVERIFY(!view.benefitsInOneRow());
+        view.resize(1100, 800);
+        view.show();
+        QTRY_COMPARE(view.contentWidth(), 1100);
+        QVERIFY(view.benefitsInOneRow());
+        view.resize(1099, 800);
+        QTRY_COMPARE(view.contentWidth(), 1099);
+        QVERIFY(!view.benefitsInOneRow());
+    }
+
+private:
+    std::unique_ptr<ScreenModels> m_screen;
+};
+
+// The building blocks on their own.
+class WelcomePartsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void progressPillWithoutStepsDrawsNothing() {
+        ProgressPill pill;
+        pill.resize(120, 20);
+        pill.setProgress(4, 4);
+        QCOMPARE(pill.text(), QStringLiteral("All done"));
+        QCOMPARE(pill.textColour(), Palette::accentGreen);
+        pill.setProgress(2, 4);
+        QCOMPARE(pill.text(), QStringLiteral("2 of 4 done"));
+        QCOMPARE(pill.textColour(), Palette::textSecondary);
+        QCOMPARE(pill.shownFraction(), 0.5);  // not shown: no animation to wait for
+
+        pill.setProgress(0, 0);
+        QImage image(pill.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        pill.render(&image, {}, {}, QWidget::DrawChildren);  // no window background
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+    }
+
+    void stepRowTagAndTexts() {
+        StepRow row(1, StepRow::Tag{QStringLiteral("**Needed**"), Palette::accentGreen}, QStringLiteral("A **title**"),
+                    QStringLiteral("Choose the **projects** folder."), nullptr);
+        QVERIFY(!row.tagChip()->isHidden());
+        QCOMPARE(row.titleLabel()->text(), QStringLiteral("A **title**"));
+        QVERIFY(row.textLabel()->text().contains(QStringLiteral("<b>projects</b>")));
+        QVERIFY(!row.textLabel()->text().contains(u'*'));
+        row.setDone(true);
+        QVERIFY(row.tagChip()->isHidden());
+        QCOMPARE(row.titleLabel()->palette().color(QPalette::WindowText), Palette::textSecondary);
+        StepRow plain(2, std::nullopt, QStringLiteral("Title"), QStringLiteral("Text"), nullptr);
+        QVERIFY(!plain.tagChip());
+    }
+
+    void valuesShrinkToSixtyPercentThenAreCut() {
+        QCOMPARE(FittedValue::scaleFor(100, 200), 1.0);
+        QCOMPARE(FittedValue::scaleFor(200, 150), 0.75);
+        QCOMPARE(FittedValue::scaleFor(200, 100), 0.6);
+        QCOMPARE(FittedValue::scaleFor(0, 0), 1.0);
+
+        FittedValue value(QStringLiteral("$123,456,789.00"));
+        const int full = value.sizeHint().width();
+        value.resize(full * 8 / 10, value.height());
+        QCOMPARE(value.shownText(), value.text());
+        value.resize(full / 3, value.height());
+        QCOMPARE(value.shownScale(), FittedValue::kLeastScale);
+        QVERIFY(value.shownText().endsWith(u'…'));
+    }
+
+    void dividerStartsUnderTheText() {
+        QCOMPARE(StepDivider::kIndent, 64);
+        StepDivider divider;
+        divider.resize(200, 1);
+        QImage image(divider.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        divider.render(&image, {}, {}, QWidget::RenderFlags());
+        QCOMPARE(qAlpha(image.pixel(63, 0)), 0);
+        QVERIFY(qAlpha(image.pixel(64, 0)) > 0);
+        QVERIFY(qAlpha(image.pixel(199, 0)) > 0);
+    }
+};
+
+PLOVIK_APP_TEST(WelcomeViewTest);
+PLOVIK_APP_TEST(WelcomePartsTest);
+
+}  // namespace plovik
+
+#include "WelcomeViewTest.moc"
