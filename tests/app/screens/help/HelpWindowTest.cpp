@@ -204,6 +204,27 @@ private slots:
         QCOMPARE(shown.window.sidebar()->highlighted(), QStringLiteral("dashboard"));
     }
 
+    // Every shipped page, in one column and in two, then the window closed: the step buttons' glows, moved as pages
+    // come and go, are still deleted once.
+    void stepsThroughEveryShippedPage() {
+        test::FixtureHome home(test::FixtureHome::Contents::empty);
+        AppContext& context = home.context();
+        for (const int width : {1000, 1400}) {
+            setPage(context, HelpTopic::all().front().id);
+            auto window =
+                std::make_unique<HelpWindow>(context.preferences(), context.commands(), [] { return nullptr; });
+            window->resize(width, 900);
+            window->show();
+            for (const HelpTopic& topic : HelpTopic::all()) {
+                QCOMPARE(window->page()->topicId(), topic.id);
+                QCoreApplication::processEvents();
+                window->nextButton()->click();
+            }
+            QCOMPARE(page(context), HelpTopic::all().back().id);
+            window.reset();
+        }
+    }
+
     void openWelcomeScreenShowsTheSheetInTheMainWindowAndRaisesIt() {
         test::FixtureHome home(test::FixtureHome::Contents::empty);
         AppContext& context = home.context();
