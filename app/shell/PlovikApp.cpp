@@ -9,7 +9,6 @@
 #include "app/shell/MainWindow.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <memory>
@@ -30,8 +29,11 @@ void prepare() {
     Fonts::loadAll();
     Palette::applyToApplication();
     QApplication::setFont(Fonts::ui(13));
-    // The brand mark, on both windows and wherever the desktop shows the program.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/plovik.svg")));
+    QApplication::setWindowIcon(icon());
+}
+
+QIcon icon() {
+    return QIcon(QStringLiteral(":/icons/plovik.svg"));
 }
 
 int run() {

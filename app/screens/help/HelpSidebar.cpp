@@ -105,6 +105,11 @@ HelpSidebar::HelpSidebar(std::vector<HelpGroup> groups, QWidget* parent)
     column->setSpacing(8);
     m_search->setPlaceholderText(QStringLiteral("Search Help"));
     m_search->setClearButtonEnabled(true);
+    m_search->setFont(Fonts::ui(13));
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: rgba(255, 255, 255, 14); color: #f5f5f7; "
+                       "border: 1px solid #2a2b2f; border-radius: 8px; padding: 5px 8px; }"
+                       "QLineEdit:focus { border-color: rgba(52, 211, 153, 150); }"));
     column->addWidget(m_search);
     column->addWidget(m_welcome);
 
@@ -144,6 +149,7 @@ void HelpSidebar::fill() {
         for (const HelpTopic& topic : group.topics) {
             auto* row = new QListWidgetItem(topic.title, m_list);
             row->setData(idRole, topic.id);
+            row->setData(Qt::ToolTipRole, TextLabels::toolTip(topic.title));  // for a title cut short
             row->setData(iconRole, topic.icon);
             row->setData(colourRole, topic.color);
         }
@@ -161,10 +167,25 @@ void HelpSidebar::setPage(const QString& id) {
         if (row->data(idRole).toString() != id || row->data(headerRole).toBool()) continue;
         row->setSelected(true);
         m_list->setCurrentItem(row, QItemSelectionModel::NoUpdate);
-        m_list->scrollToItem(row);
         break;
     }
     m_filling = false;
+    // Until the list has its height, any row would seem out of view: showEvent scrolls then.
+    if (m_list->isVisible()) revealHighlighted();
+}
+
+void HelpSidebar::revealHighlighted() {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) return;
+    // The first topic of a group shows with its group's title.
+    const int row = m_list->row(selected.front());
+    if (row > 0 && m_list->item(row - 1)->data(headerRole).toBool()) m_list->scrollToItem(m_list->item(row - 1));
+    m_list->scrollToItem(selected.front());
+}
+
+void HelpSidebar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    revealHighlighted();
 }
 
 QString HelpSidebar::highlighted() const {

@@ -38,6 +38,9 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // The user picked a topic's row.
     void topicChosen(const QString& id);
@@ -47,6 +50,7 @@ signals:
 private:
     void fill();
     void followSelection();
+    void revealHighlighted();
 
     std::vector<HelpGroup> m_groups;
     QString m_page;
