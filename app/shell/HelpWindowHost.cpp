@@ -93,6 +93,7 @@ std::unique_ptr<QWidget> HelpWindowHost::makeWindow() {
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle(QStringLiteral("Plovik Help"));
     window->setAttribute(Qt::WA_QuitOnClose, false);
+    window->setMinimumSize(kMinimumSize);
     window->resize(kSize);
     QPalette dark = window->palette();
     dark.setColor(QPalette::Window, Palette::surfaceDeep);

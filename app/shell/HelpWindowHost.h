@@ -12,9 +12,9 @@ namespace plovik {
 
 class AppContext;
 
-// The help window: an ordinary decorated window titled "Plovik Help", 1000 × 760 and dark, made on first use and
-// brought forward when asked again. It answers the CommandBus's help requests. It never keeps the program running:
-// closing the main window ends the program and this window with it.
+// The help window: an ordinary decorated window titled "Plovik Help", 1000 × 760 (760 × 480 at least) and dark,
+// made on first use and brought forward when asked again. It answers the CommandBus's help requests. It never keeps
+// the program running: closing the main window ends the program and this window with it.
 class HelpWindowHost : public QObject {
     Q_OBJECT
 
@@ -24,6 +24,7 @@ public:
     using ContentFactory = std::function<std::unique_ptr<QWidget>(AppContext&)>;
 
     static constexpr QSize kSize{1000, 760};
+    static constexpr QSize kMinimumSize{760, 480};
 
     explicit HelpWindowHost(AppContext& context, ContentFactory content = {}, QObject* parent = nullptr);
     ~HelpWindowHost() override;

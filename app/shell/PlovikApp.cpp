@@ -4,6 +4,7 @@
 #include "app/look/Palette.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/SingleInstance.h"
+#include "app/screens/help/HelpWindow.h"
 #include "app/shell/HelpWindowHost.h"
 #include "app/shell/MainWindow.h"
 
@@ -28,6 +29,11 @@ void prepare() {
     Fonts::loadAll();
     Palette::applyToApplication();
     QApplication::setFont(Fonts::ui(13));
+    QApplication::setWindowIcon(icon());
+}
+
+QIcon icon() {
+    return QIcon(QStringLiteral(":/icons/plovik.svg"));
 }
 
 int run() {
@@ -49,8 +55,13 @@ int run() {
     AppContext context(systemFolders(), std::make_unique<SystemClock>());
     int status = 0;
     {
-        HelpWindowHost help(context);
-        std::unique_ptr<QWidget> window = makeMainWindow(context);
+        std::unique_ptr<QWidget> window;
+        // The help is made on first use, when the main window exists; its welcome entry brings that window forward.
+        HelpWindowHost help(context, [&window](AppContext& helpContext) -> std::unique_ptr<QWidget> {
+            return std::make_unique<HelpWindow>(helpContext.preferences(), helpContext.commands(),
+                                                [&window] { return window.get(); });
+        });
+        window = makeMainWindow(context);
         QObject::connect(&instance, &SingleInstance::activationRequested, window.get(),
                          [&window] { SingleInstance::bringForward(window.get()); });
         window->show();

@@ -225,6 +225,23 @@ void ShadowHalo::watch(QWidget* host) {
 }
 
 void ShadowHalo::place() {
+    // Moving to another host sends events to the widgets watched, which ask for a place again: a nested move to the
+    // same host would enter the halo twice in the host's list of children, and the host would delete it twice.
+    if (m_placing) {
+        m_placeAgain = true;
+        return;
+    }
+    m_placing = true;
+    m_placeAgain = true;
+    // Placing settles at once; the bound only keeps a halo that keeps being asked from looping.
+    for (int pass = 0; pass < 3 && m_placeAgain; ++pass) {
+        m_placeAgain = false;
+        placeOnce();
+    }
+    m_placing = false;
+}
+
+void ShadowHalo::placeOnce() {
     QWidget* host = chooseHost();
     if (m_owner) watch(host);  // without a host, the owner and all its ancestors: one may gain a parent
     if (!host) {

@@ -61,12 +61,15 @@ private:
     QWidget* chooseHost() const;
     void watch(QWidget* host);
     void place();
+    void placeOnce();
 
     QPointer<QWidget> m_owner;
     QMargins m_reach;
     QMargins m_visible;
     PaintShadow m_paintShadow;
     std::vector<QPointer<QWidget>> m_watched;  // the owner and its ancestors below the host
+    bool m_placing = false;
+    bool m_placeAgain = false;  // asked to place while placing
 };
 
 }  // namespace plovik

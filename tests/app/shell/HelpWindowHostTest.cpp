@@ -2,9 +2,13 @@
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "app/shell/HelpWindowHost.h"
+#include "app/shell/PlovikApp.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -44,6 +48,31 @@ private slots:
         QCOMPARE(preferences.text(PreferenceKeys::helpPage), QStringLiteral("thresholds"));
         QVERIFY(shows(window, HelpTopic::find(u"thresholds")->title));
         QVERIFY(!shows(window, HelpTopic::find(u"trend")->title));
+    }
+
+    // The brand mark, set when the program is prepared: a filled round mark with clear corners at every size the
+    // desktop asks for, on the help window too.
+    void bothWindowsCarryTheApplicationIcon() {
+        PlovikApp::prepare();
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        for (const int side : {16, 44, 96, 256}) {
+            const QImage image = icon.pixmap(QSize(side, side), 1.0).toImage();
+            QCOMPARE(image.size(), QSize(side, side));
+            int opaque = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) opaque += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
+            QVERIFY2(opaque > side * side * 7 / 10, qPrintable(QString::number(side)));  // a circle fills 79 %
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+            const QRgb above = image.pixel(side / 2, side / 4);  // the green above the white bars
+            QVERIFY(qGreen(above) > 2 * qRed(above));
+        }
+
+        test::FixtureHome home(test::FixtureHome::Contents::empty);
+        HelpWindowHost host(home.context());
+        home.context().commands().openHelp();
+        QCOMPARE(host.window()->windowIcon().pixmap(QSize(48, 48), 1.0).toImage(),
+                 icon.pixmap(QSize(48, 48), 1.0).toImage());
     }
 
 private:

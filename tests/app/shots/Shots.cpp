@@ -8,6 +8,7 @@
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
+#include "tests/app/shots/HelpShots.h"
 #include "tests/app/shots/NudgesViewShots.h"
 #include "tests/app/shots/SettingsShots.h"
 #include "tests/app/shots/SourcesShots.h"
@@ -186,6 +187,19 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return welcome(WelcomeShot::ready); }},
         {QStringLiteral("welcome-all-done"), QSize(940, 940),
          [](AppContext&) { return welcome(WelcomeShot::allDone); }},
+        {QStringLiteral("help-dashboard"), QSize(1000, 760),
+         [](AppContext& context) { return helpWindowShot(context, QStringLiteral("dashboard")); }},
+        {QStringLiteral("help-welcome"), QSize(1000, 760),
+         [](AppContext& context) { return helpWindowShot(context, QStringLiteral("welcome")); }},
+        {QStringLiteral("help-settings"), QSize(1400, 900),
+         [](AppContext& context) { return helpWindowShot(context, QStringLiteral("settings")); }},
+        {QStringLiteral("help-search"), QSize(1000, 760),
+         [](AppContext& context) { return helpWindowShot(context, QStringLiteral("chats"), QStringLiteral("chat")); }},
+        {QStringLiteral("help-no-topics"), QSize(1000, 760),
+         [](AppContext& context) {
+             return helpWindowShot(context, QStringLiteral("privacy"), QStringLiteral("no such words"));
+         }},
+        {QStringLiteral("app-icon"), QSize(440, 300), [](AppContext&) { return appIconShot(); }},
     };
     return shots;
 }

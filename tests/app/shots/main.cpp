@@ -8,6 +8,7 @@
 #include "app/look/Symbols.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PoolWork.h"
+#include "app/shell/PlovikApp.h"
 #include "core/common/FileSizeSignal.h"
 #include "tests/app/shots/Shots.h"
 #include "tests/app/support/FixtureHome.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     const test::IsolatedEnvironment environment;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plovik"));
+    QApplication::setApplicationVersion(QStringLiteral(PLOVIK_VERSION));
 
     QString outFolder = QStringLiteral("build/screenshots");
     std::vector<Request> requests;
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     if (Fonts::loadAll() != 0) return 1;  // a picture in the wrong fonts would mislead
     Palette::applyToApplication();
     QApplication::setFont(Fonts::ui(13));
+    QApplication::setWindowIcon(PlovikApp::icon());
     std::set<QString> missing;
     Symbols::setMissingNameHandler([&missing](QStringView name) { missing.insert(name.toString()); });
 

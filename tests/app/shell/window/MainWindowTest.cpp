@@ -71,7 +71,7 @@ std::unique_ptr<MainWindow> shownWindow(AppContext& context, QSize size = MainWi
     return window;
 }
 
-// Whether the widget is the screen's own: its view, or the placeholder with its title.
+// Whether the widget is the screen's own view.
 bool isScreen(QWidget* widget, Screen screen) {
     switch (screen) {
         case Screen::dashboard:
@@ -90,16 +90,8 @@ bool isScreen(QWidget* widget, Screen screen) {
             return qobject_cast<SourcesView*>(widget) != nullptr;
         case Screen::nudges:
             return qobject_cast<NudgesView*>(widget) != nullptr;
-        default:
-            break;
     }
-    const auto* panel = widget->findChild<EmptyPanel*>();
-    return panel && panel->titleLabel()->text() == title(screen);
-}
-
-QString panelTitle(const QWidget* screen) {
-    const auto* panel = screen->findChild<EmptyPanel*>();
-    return panel ? panel->titleLabel()->text() : QString();
+    return false;
 }
 
 GlassPillButton* closePill(QWidget* sheet) {
