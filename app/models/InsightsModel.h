@@ -38,7 +38,7 @@ using WeeksSnapshot = std::shared_ptr<const std::vector<Analysis::Bucket>>;
 using FindingsByPeriod = std::map<Period, std::vector<Finding>>;
 using FindingsSnapshot = std::shared_ptr<const FindingsByPeriod>;
 // A main chat's file -> plan dollars per API-equivalent dollar.
-using ChatRates = std::map<std::string, double>;
+using ChatRates = std::map<std::string, double, std::less<>>;  // looked up by a view of the key
 
 // The red line and the comeback size as the nudges' thresholds file states them, in thousands of tokens.
 struct NudgeThresholds {

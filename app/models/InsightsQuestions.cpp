@@ -88,7 +88,7 @@ Money InsightsModel::moneyForPeriod(Period) const {
 }
 
 Money InsightsModel::moneyForChat(std::string_view file) const {
-    const auto found = m_chatRates.find(std::string(file));
+    const auto found = m_chatRates.find(file);
     if (found == m_chatRates.end()) return Money{m_plan, std::nullopt};
     return Money{m_plan, found->second};
 }

@@ -57,6 +57,7 @@ struct Chip {
     int64_t count = 0;
     bool selected = false;
     QString toolTip;  // the raw project key
+    bool operator==(const Chip&) const = default;
 };
 // "All projects", then one chip per project key, most chats first, then by display name, then by key.
 std::vector<Chip> chips(const std::vector<const ChatSummary*>& main, const std::optional<std::string>& project);

@@ -333,10 +333,14 @@ void ChatsView::refresh() {
 }
 
 void ChatsView::rebuildChips(const std::vector<const ChatSummary*>& main) {
+    // A sort changes no chip: the bar, hundreds of chips on a large store, is rebuilt only when they differ.
+    std::vector<ChatsSort::Chip> chips = ChatsSort::chips(main, m_project);
+    if (chips == m_shownChips) return;
+    m_shownChips = std::move(chips);
     for (FilterChip* chip : chipButtons()) delete chip;
     auto* row = static_cast<QHBoxLayout*>(m_chips->layout());
     while (row->count() > 0) delete row->takeAt(0);
-    for (const ChatsSort::Chip& chip : ChatsSort::chips(main, m_project)) {
+    for (const ChatsSort::Chip& chip : m_shownChips) {
         auto* button = new FilterChip(chip, m_chips);
         connect(button, &QAbstractButton::clicked, this, [this, project = chip.project] {
             // A click on the selected chip keeps it: only "All projects" clears the choice.

@@ -116,6 +116,7 @@ private:
     ScreenHero* m_hero;
     EmptyPanel* m_loading;
     QWidget* m_chips;
+    std::vector<ChatsSort::Chip> m_shownChips;
     QWidget* m_card;
     ChatsHeader* m_header;
     QListView* m_table;

@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QListView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -145,8 +146,10 @@ private slots:
         const auto clickHeader = [&](SortKey key) {
             QTest::mouseClick(view.header(), Qt::LeftButton, {}, view.header()->cellRect(key).center().toPoint());
         };
+        const QPointer<FilterChip> allProjects = view.chipButtons().front();
         clickHeader(SortKey::replies);
         QCOMPARE(view.sort(), (ChatsSort::Sort{SortKey::replies, false}));
+        QVERIFY(allProjects);  // a sort leaves the chips as they are
         QCOMPARE(shownIds(view), (std::vector<std::string>{kMarked, kPlain}));
         clickHeader(SortKey::replies);
         QCOMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
@@ -154,6 +157,7 @@ private slots:
         QCOMPARE(view.sort(), (ChatsSort::Sort{SortKey::chat, true}));
 
         view.chooseProject(std::string("-home-me-shop"));
+        QVERIFY(!allProjects);  // the chips are made again, the chosen one with its check
         const QRect first = view.table()->visualRect(view.model()->index(0, 0));
         const std::string opened = view.model()->row(0).chat->id;
         QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, first.center());
