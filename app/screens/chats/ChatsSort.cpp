@@ -22,6 +22,14 @@ void sortBy(std::vector<Row>& rows, Key key) {
     std::stable_sort(rows.begin(), rows.end(), [&key](const Row& a, const Row& b) { return key(a) < key(b); });
 }
 
+// The rows at the positions `order` lists.
+std::vector<Row> inOrder(const std::vector<Row>& rows, const std::vector<size_t>& order) {
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const size_t i : order) sorted.push_back(rows[i]);
+    return sorted;
+}
+
 }  // namespace
 
 Sort storedSort(const Preferences& preferences) {
@@ -91,29 +99,42 @@ std::vector<Row> sortRows(const std::vector<const ChatSummary*>& main, const std
             QCollator collator;
             collator.setNumericMode(true);
             collator.setCaseSensitivity(Qt::CaseInsensitive);
-            std::vector<QString> titles;
+            // Each title's sort key is made once: tens of thousands of chats take a few hundred thousand compares.
+            std::vector<QCollatorSortKey> titles;
             titles.reserve(rows.size());
-            for (Row& row : rows) titles.push_back(qs(row.chat->title()));
+            for (Row& row : rows) titles.push_back(collator.sortKey(qs(row.chat->title())));
             std::vector<size_t> order(rows.size());
             for (size_t i = 0; i < order.size(); ++i) order[i] = i;
             std::stable_sort(order.begin(), order.end(),
-                             [&](size_t a, size_t b) { return collator.compare(titles[a], titles[b]) < 0; });
-            std::vector<Row> sorted;
-            sorted.reserve(rows.size());
-            for (const size_t i : order) sorted.push_back(rows[i]);
-            rows = std::move(sorted);
+                             [&](size_t a, size_t b) { return titles[a].compare(titles[b]) < 0; });
+            rows = inOrder(rows, order);
             break;
         }
         case SortKey::project: {
+            // The projects' display names are put in order once; the rows then sort by that rank.
             std::map<std::string_view, std::string> names;
             for (const Row& row : rows)
                 if (!names.contains(row.chat->project))
                     names.emplace(row.chat->project, ProjectName::displayName(row.chat->project));
-            std::stable_sort(rows.begin(), rows.end(), [&names](const Row& a, const Row& b) {
-                if (const int order = Text::compareCanonical(names.at(a.chat->project), names.at(b.chat->project)))
-                    return order < 0;
-                return a.chat->last.micros < b.chat->last.micros;
+            std::vector<std::pair<std::string_view, const std::string*>> byName;
+            byName.reserve(names.size());
+            for (const auto& [key, name] : names) byName.emplace_back(key, &name);
+            std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) {
+                return Text::compareCanonical(*a.second, *b.second) < 0;
             });
+            std::map<std::string_view, size_t> rank;
+            for (size_t i = 0; i < byName.size(); ++i) {
+                // Projects whose names compare equal share a rank, so that their chats mix by last reply.
+                const bool same = i > 0 && Text::compareCanonical(*byName[i - 1].second, *byName[i].second) == 0;
+                rank.emplace(byName[i].first, same ? rank.at(byName[i - 1].first) : i);
+            }
+            std::vector<std::pair<size_t, int64_t>> keys;
+            keys.reserve(rows.size());
+            for (const Row& row : rows) keys.emplace_back(rank.at(row.chat->project), row.chat->last.micros);
+            std::vector<size_t> order(rows.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+            rows = inOrder(rows, order);
             break;
         }
         case SortKey::replies:
