@@ -18,8 +18,8 @@
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/PlovikApp.h"
 #include "app/shell/RootView.h"
+#include "bench/app/BenchMain.h"
 #include "bench/app/PaintWatch.h"
 #include "bench/app/StallMeter.h"
 #include "bench/corpus/CorpusWriter.h"
@@ -52,10 +52,6 @@ using bench::StallMeter;
 
 QString qs(const fs::path& path) {
     return QFile::decodeName(path.string().c_str());
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // A home, config and data folder under a temporary root, the database in its place, and a folder of chat logs
@@ -161,7 +157,7 @@ void firstFrame(benchmark::State& state) {
             window->show();
             watch.waitForPaint();
         }
-        state.SetIterationTime(secondsSince(start));
+        state.SetIterationTime(bench::secondsSince(start));
         // The rebuild that the window started ends before the next one starts.
         window.reset();
         context.waitForBackgroundWork();
@@ -186,7 +182,7 @@ void switchScreen(benchmark::State& state) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto start = Clock::now();
         switchTo(target);
-        state.SetIterationTime(secondsSince(start));
+        state.SetIterationTime(bench::secondsSince(start));
     }
     // A switch to the Dashboard or the Trend also reloads the nudge state: let it land outside the next one.
     home().context().waitForBackgroundWork();
@@ -210,7 +206,7 @@ void scanAndRebuild(benchmark::State& state) {
         meter.stop();
         longestStallMs = std::max(longestStallMs, meter.longestMs());
         longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
-        state.SetIterationTime(secondsSince(start));
+        state.SetIterationTime(bench::secondsSince(start));
         if (window.library().lastReport() && window.library().lastReport()->filesParsed == 0)
             state.SkipWithError("the scan found no new file");
     }
@@ -222,13 +218,8 @@ BENCHMARK(scanAndRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sharedWindowSlot().reset();
-    home().context().waitForBackgroundWork();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] {
+        sharedWindowSlot().reset();
+        home().context().waitForBackgroundWork();
+    });
 }

@@ -7,8 +7,7 @@
 
 #include "app/platform/PoolWork.h"
 #include "app/screens/chats/ChatDetailView.h"
-#include "app/shell/PlovikApp.h"
-#include "bench/app/BenchWindow.h"
+#include "bench/app/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,19 +66,18 @@ ChatLog longChat() {
     return chat;
 }
 
-std::unique_ptr<bench::BenchWindow> g_window;
-
 // The window's models holding an analysis of the long chat alone.
 bench::BenchWindow& window() {
-    if (!g_window) {
-        g_window = std::make_unique<bench::BenchWindow>();
+    std::unique_ptr<bench::BenchWindow>& window = bench::sharedWindowSlot();
+    if (!window) {
+        window = std::make_unique<bench::BenchWindow>();
         std::vector<ChatLog> chats;
         chats.push_back(longChat());
         RebuiltNumbers numbers;
-        numbers.analysis = std::make_shared<const Analysis>(std::move(chats), g_window->insights().analysisSettings());
-        g_window->insights().applyRebuilt(std::move(numbers), g_window->insights().builtVersion());
+        numbers.analysis = std::make_shared<const Analysis>(std::move(chats), window->insights().analysisSettings());
+        window->insights().applyRebuilt(std::move(numbers), window->insights().builtVersion());
     }
-    return *g_window;
+    return *window;
 }
 
 void applyAndPaintDetail(benchmark::State& state) {
@@ -119,12 +117,5 @@ BENCHMARK(chatDetail)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }

@@ -12,8 +12,7 @@
 #include "app/screens/chats/ChatsSort.h"
 #include "app/screens/chats/ChatsTableModel.h"
 #include "app/screens/chats/ChatsView.h"
-#include "app/shell/PlovikApp.h"
-#include "bench/app/BenchWindow.h"
+#include "bench/app/BenchMain.h"
 #include "bench/app/PaintWatch.h"
 
 #include <benchmark/benchmark.h>
@@ -32,19 +31,8 @@ using bench::PaintWatch;
 using Clock = std::chrono::steady_clock;
 using ChatsSort::SortKey;
 
-std::unique_ptr<bench::BenchWindow> g_window;
-
-bench::BenchWindow& window() {
-    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
-    return *g_window;
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 std::unique_ptr<ChatsView> shownScreen() {
-    auto view = std::make_unique<ChatsView>(window().environment());
+    auto view = std::make_unique<ChatsView>(bench::sharedWindow().environment());
     view->resize(1400, 1000);
     PaintWatch watch(view->table()->viewport());
     view->show();
@@ -53,12 +41,12 @@ std::unique_ptr<ChatsView> shownScreen() {
 }
 
 void enterChats(benchmark::State& state) {
-    window();
+    bench::sharedWindow();
     int rows = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         std::unique_ptr<ChatsView> view = shownScreen();
-        state.SetIterationTime(secondsSince(start));
+        state.SetIterationTime(bench::secondsSince(start));
         rows = view->model()->rowCount();
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -75,7 +63,7 @@ void resort(benchmark::State& state) {
         const auto start = Clock::now();
         view->chooseSort(key);
         watch.waitForPaint();
-        state.SetIterationTime(secondsSince(start));
+        state.SetIterationTime(bench::secondsSince(start));
     }
     state.SetLabel(ChatsSort::headerTitle(key, Plan::api).toStdString());
     state.counters["main_chats"] = view->model()->rowCount();
@@ -85,12 +73,5 @@ BENCHMARK(resort)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }

@@ -8,8 +8,7 @@
 //   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 2-7 build/release/bench/compare_plans_bench
 
 #include "app/screens/plans/ComparePlansView.h"
-#include "app/shell/PlovikApp.h"
-#include "bench/app/BenchWindow.h"
+#include "bench/app/BenchMain.h"
 #include "bench/app/StallMeter.h"
 
 #include <benchmark/benchmark.h>
@@ -25,16 +24,8 @@ namespace {
 
 using namespace plovik;
 
-// Made by the first benchmark that needs it, gone before the application object.
-std::unique_ptr<bench::BenchWindow> g_window;
-
-bench::BenchWindow& window() {
-    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
-    return *g_window;
-}
-
 void openSheet(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     w.insights().setPlan(Plan::max5);
     double longestStallMs = 0;
     double longestStallCpuMs = 0;
@@ -71,7 +62,7 @@ BENCHMARK(openSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations
 
 // The comparison itself, worked out on the pool as the sheet asks for it.
 void comparisonAlone(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto future = w.insights().comparePlans(Plan::max5);
@@ -85,12 +76,5 @@ BENCHMARK(comparisonAlone)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }

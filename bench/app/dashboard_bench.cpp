@@ -9,8 +9,7 @@
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "app/screens/dashboard/DashboardView.h"
-#include "app/shell/PlovikApp.h"
-#include "bench/app/BenchWindow.h"
+#include "bench/app/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,11 +29,6 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 1480;
 constexpr int kHeight = 1100;
 
-bench::BenchWindow& window() {
-    static bench::BenchWindow made;
-    return made;
-}
-
 // Lays the screen out and, when asked, draws it once.
 void settle(DashboardView& view, bool draw) {
     QCoreApplication::sendPostedEvents();  // the layouts' requests
@@ -42,7 +36,7 @@ void settle(DashboardView& view, bool draw) {
 }
 
 void buildDashboard(benchmark::State& state) {
-    bench::BenchWindow& shown = window();
+    bench::BenchWindow& shown = bench::sharedWindow();
     const bool draw = state.range(0) != 0;
     shown.preferences().set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("7 days")));
     for (auto _ : state) {
@@ -62,7 +56,7 @@ void buildDashboard(benchmark::State& state) {
 BENCHMARK(buildDashboard)->Arg(0)->Arg(1)->ArgName("draw")->Unit(benchmark::kMillisecond);
 
 void switchPeriodToAllTime(benchmark::State& state) {
-    bench::BenchWindow& shown = window();
+    bench::BenchWindow& shown = bench::sharedWindow();
     const bool draw = state.range(0) != 0;
     DashboardView view(shown.environment());
     view.resize(kWidth, kHeight);
@@ -85,11 +79,5 @@ BENCHMARK(switchPeriodToAllTime)->Arg(0)->Arg(1)->ArgName("draw")->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }

@@ -11,8 +11,7 @@
 #include "app/platform/Preferences.h"
 #include "app/screens/findings/FindingPanel.h"
 #include "app/screens/findings/FindingsView.h"
-#include "app/shell/PlovikApp.h"
-#include "bench/app/BenchWindow.h"
+#include "bench/app/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,14 +28,6 @@ namespace {
 using namespace plovik;
 namespace fs = std::filesystem;
 
-// Made by the first benchmark that needs it, gone before the application object.
-std::unique_ptr<bench::BenchWindow> g_window;
-
-bench::BenchWindow& window() {
-    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
-    return *g_window;
-}
-
 void showSettled(FindingsView& view) {
     view.resize(1480, 1000);
     view.show();
@@ -51,7 +42,7 @@ size_t evidenceRows(const FindingsView& view) {
 }
 
 void buildFindingsView(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     w.preferences().set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("7 days")));
     size_t panels = 0, rows = 0;
     for (auto _ : state) {
@@ -71,7 +62,7 @@ void buildFindingsView(benchmark::State& state) {
 BENCHMARK(buildFindingsView)->Unit(benchmark::kMillisecond);
 
 void switchPeriodToAllTime(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     w.preferences().set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("7 days")));
     FindingsView view(w.environment());
     showSettled(view);
@@ -91,7 +82,7 @@ BENCHMARK(switchPeriodToAllTime)->Unit(benchmark::kMillisecond);
 
 // At All time, listing every evidence row of the finding that holds the most, and back to five (not timed).
 void showAllEvidence(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     w.preferences().set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("All time")));
     FindingsView view(w.environment());
     showSettled(view);
@@ -118,7 +109,7 @@ BENCHMARK(showAllEvidence)->Unit(benchmark::kMillisecond);
 // The same switch with every finding cut to the five evidence rows a panel lists at first: what the screen itself
 // costs, apart from the panels' hidden rows. The model's findings are put back afterwards.
 void switchPeriodToAllTimeFiveRowsEach(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     const FindingsSnapshot full = w.insights().findings();
     FindingsByPeriod cut = *full;
     for (auto& [period, findings] : cut)
@@ -153,12 +144,5 @@ BENCHMARK(switchPeriodToAllTimeFiveRowsEach)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }

@@ -12,7 +12,7 @@
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "app/screens/help/HelpWindow.h"
-#include "app/shell/PlovikApp.h"
+#include "bench/app/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,11 +78,5 @@ BENCHMARK(switchPage)->Arg(1000)->Arg(1400)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }

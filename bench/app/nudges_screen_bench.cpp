@@ -18,7 +18,8 @@
 #include "app/platform/Preferences.h"
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/setup/NudgesView.h"
-#include "app/shell/PlovikApp.h"
+#include "bench/app/BenchMain.h"
+#include "bench/app/PaintWatch.h"
 #include "core/nudges/NudgeInstaller.h"
 
 #include <benchmark/benchmark.h>
@@ -114,23 +115,6 @@ NudgesHome& home() {
     return *g_home;
 }
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Notes the widget's next paint.
-class PaintWatch final : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
 void enterNudges(benchmark::State& state) {
     NudgesHome& h = home();
     size_t overrides = 0;
@@ -139,10 +123,10 @@ void enterNudges(benchmark::State& state) {
         const auto start = Clock::now();
         auto view = std::make_unique<NudgesView>(h.environment());
         view->resize(1400, 1000);
-        PaintWatch watch(view->overrideList());
+        bench::PaintWatch watch(view->overrideList());
         view->show();
-        while (!watch.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        state.SetIterationTime(secondsSince(start));
+        watch.waitForPaint();
+        state.SetIterationTime(bench::secondsSince(start));
         overrides = view->model().overrides().size();
         installed = view->model().status().installed();
         view.reset();
@@ -163,12 +147,5 @@ BENCHMARK(refreshModel)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_home.reset();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv, [] { g_home.reset(); });
 }

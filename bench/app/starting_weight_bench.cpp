@@ -9,8 +9,7 @@
 
 #include "app/screens/start/StartingWeight.h"
 #include "app/screens/start/StartingWeightView.h"
-#include "app/shell/PlovikApp.h"
-#include "bench/app/BenchWindow.h"
+#include "bench/app/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,16 +23,8 @@ namespace {
 
 using namespace plovik;
 
-// Made by the first benchmark that needs it, gone before the application object.
-std::unique_ptr<bench::BenchWindow> g_window;
-
-bench::BenchWindow& window() {
-    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
-    return *g_window;
-}
-
 void numbers(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     const std::shared_ptr<const Analysis> analysis = w.insights().analysis();
     StartingWeightScreen::Numbers last;
     for (auto _ : state) {
@@ -48,7 +39,7 @@ void numbers(benchmark::State& state) {
 BENCHMARK(numbers)->Unit(benchmark::kMillisecond);
 
 void showNumbers(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     for (auto _ : state) {
         auto view = std::make_unique<StartingWeightView>(w.environment());
         view->resize(1400, 1000);
@@ -66,12 +57,5 @@ BENCHMARK(showNumbers)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }

@@ -17,8 +17,7 @@
 #include "app/platform/Preferences.h"
 #include "app/screens/trend/Trend.h"
 #include "app/screens/trend/TrendView.h"
-#include "app/shell/PlovikApp.h"
-#include "bench/app/BenchWindow.h"
+#include "bench/app/BenchMain.h"
 #include "bench/app/PaintWatch.h"
 #include "bench/app/StallMeter.h"
 
@@ -41,23 +40,12 @@ using Grouping = Analysis::Grouping;
 using bench::PaintWatch;
 using bench::StallMeter;
 
-std::unique_ptr<bench::BenchWindow> g_window;
-
-bench::BenchWindow& window() {
-    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
-    return *g_window;
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void runUntil(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 void enterTrend(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     Trend::storeGrouping(w.preferences(), Grouping::week);
     size_t weeks = 0;
     for (auto _ : state) {
@@ -67,7 +55,7 @@ void enterTrend(benchmark::State& state) {
         PaintWatch watch(view->chart());
         view->show();
         runUntil([&] { return watch.painted(); });
-        state.SetIterationTime(secondsSince(start));
+        state.SetIterationTime(bench::secondsSince(start));
         weeks = view->shownBuckets() ? view->shownBuckets()->size() : 0;
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -77,7 +65,7 @@ void enterTrend(benchmark::State& state) {
 BENCHMARK(enterTrend)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void switchToDays(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     double longestStallMs = 0;
     double longestStallCpuMs = 0;
     size_t days = 0;
@@ -105,7 +93,7 @@ void switchToDays(benchmark::State& state) {
         meter.stop();
         longestStallMs = std::max(longestStallMs, meter.longestMs());
         longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
-        state.SetIterationTime(secondsSince(start));
+        state.SetIterationTime(bench::secondsSince(start));
 
         state.PauseTiming();
         days = view->shownBuckets()->size();
@@ -122,14 +110,14 @@ void switchToDays(benchmark::State& state) {
 BENCHMARK(switchToDays)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void dayBuckets(benchmark::State& state) {
-    const AnalysisSnapshot analysis = window().insights().analysis();
+    const AnalysisSnapshot analysis = bench::sharedWindow().insights().analysis();
     for (auto _ : state) benchmark::DoNotOptimize(analysis->buckets(Grouping::day));
     state.counters["replies"] = static_cast<double>(analysis->summary().replies);
 }
 BENCHMARK(dayBuckets)->Unit(benchmark::kMillisecond);
 
 void gapGroups(benchmark::State& state) {
-    const AnalysisSnapshot analysis = window().insights().analysis();
+    const AnalysisSnapshot analysis = bench::sharedWindow().insights().analysis();
     for (auto _ : state) benchmark::DoNotOptimize(analysis->gapGroups());
 }
 BENCHMARK(gapGroups)->Unit(benchmark::kMillisecond);
@@ -137,12 +125,5 @@ BENCHMARK(gapGroups)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }

@@ -16,9 +16,8 @@
 #include "app/platform/Preferences.h"
 #include "app/screens/whatif/WhatIfRunner.h"
 #include "app/screens/whatif/WhatIfView.h"
-#include "app/shell/PlovikApp.h"
 #include "app/widgets/KCard.h"
-#include "bench/app/BenchWindow.h"
+#include "bench/app/BenchMain.h"
 #include "bench/app/StallMeter.h"
 
 #include <benchmark/benchmark.h>
@@ -38,14 +37,6 @@ namespace {
 using namespace plovik;
 using bench::StallMeter;
 
-// Made by the first benchmark that needs it, gone before the application object.
-std::unique_ptr<bench::BenchWindow> g_window;
-
-bench::BenchWindow& window() {
-    if (!g_window) g_window = std::make_unique<bench::BenchWindow>();
-    return *g_window;
-}
-
 const WhatIf::HabitKind kKinds[] = {WhatIf::HabitKind::handOff, WhatIf::HabitKind::freshAfterBreak,
                                     WhatIf::HabitKind::compact};
 
@@ -54,13 +45,13 @@ void runUntil(const std::function<bool()>& done) {
 }
 
 void storeChoice(WhatIf::HabitKind kind) {
-    Preferences& preferences = window().preferences();
+    Preferences& preferences = bench::sharedWindow().preferences();
     preferences.set(PreferenceKeys::whatIfHabit, PreferenceValue::text(WhatIf::title(kind)));
     preferences.set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("All time")));
 }
 
 void replay(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     const WhatIf::Choice choice{kKinds[state.range(0)]};
     const Habit habit = WhatIf::habitOf(choice);
     int64_t resets = 0;
@@ -78,7 +69,7 @@ void replay(benchmark::State& state) {
 BENCHMARK(replay)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void replayOffGuiThread(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     const WhatIf::HabitKind kind = kKinds[state.range(0)];
     storeChoice(kind);
     double longestStallMs = 0;
@@ -101,7 +92,7 @@ void replayOffGuiThread(benchmark::State& state) {
 BENCHMARK(replayOffGuiThread)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void sliderDrag(benchmark::State& state) {
-    bench::BenchWindow& w = window();
+    bench::BenchWindow& w = bench::sharedWindow();
     storeChoice(WhatIf::HabitKind::handOff);
     WhatIfView view(w.environment());
     view.resize(1480, 1000);
@@ -146,12 +137,5 @@ BENCHMARK(sliderDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    PlovikApp::prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
+    return plovik::bench::runBenchmarks(argc, argv);
 }
