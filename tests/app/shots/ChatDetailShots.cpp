@@ -1,19 +1,16 @@
 #include "tests/app/shots/ChatDetailShots.h"
 
 #include "app/charts/ChartWidget.h"
-#include "app/models/InsightsModel.h"
-#include "app/models/LibraryModel.h"
-#include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
-#include "app/screens/ScreenEnvironment.h"
 #include "app/screens/chats/ChatDetailView.h"
 #include "app/screens/chats/ChatsView.h"
 #include "app/screens/chats/TimelinePanel.h"
 #include "app/widgets/Backdrop.h"
 #include "tests/app/screens/chats/ChatsFixture.h"
 #include "tests/app/shots/FixtureNumbers.h"
+#include "tests/app/shots/ShotModels.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -62,22 +59,15 @@ std::string markedChat(const Analysis& analysis, int64_t redLine) {
 class ChatDetailHost final : public Backdrop {
 public:
     ChatDetailHost(AppContext& context, ChatDetailShot shot) {
-        Preferences& preferences = context.preferences();
-        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
-        m_navigator = std::make_unique<Navigator>(preferences);
-        m_library = std::make_unique<LibraryModel>(context);
-        m_insights = std::make_unique<InsightsModel>(context);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
+        m_models = std::make_unique<ShotModels>(context);
         // The fixture's chats and a small one with every mark the page draws.
-        applyFixtureNumbers(context, *m_insights, {}, test::chatsfixture::chats());
-        m_environment =
-            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
+        applyFixtureNumbers(context, m_models->insights(), {}, test::chatsfixture::chats());
 
-        const int64_t redLine = m_insights->analysisSettings().redLine;
-        const std::string file = shot == ChatDetailShot::notFound ? std::string("-home-me-gone/0ff0ff0f.jsonl")
-                                                                  : markedChat(*m_insights->analysis(), redLine);
-        m_view = new ChatDetailView(*m_environment, QString::fromStdString(file), {}, this);
+        const int64_t redLine = m_models->insights().analysisSettings().redLine;
+        const std::string file = shot == ChatDetailShot::notFound
+                                     ? std::string("-home-me-gone/0ff0ff0f.jsonl")
+                                     : markedChat(*m_models->insights().analysis(), redLine);
+        m_view = new ChatDetailView(m_models->environment(), QString::fromStdString(file), {}, this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_view);
@@ -108,10 +98,7 @@ private:
         });
     }
 
-    std::unique_ptr<Navigator> m_navigator;
-    std::unique_ptr<LibraryModel> m_library;
-    std::unique_ptr<InsightsModel> m_insights;
-    std::unique_ptr<ScreenEnvironment> m_environment;
+    std::unique_ptr<ShotModels> m_models;
     ChatDetailView* m_view = nullptr;
 };
 
@@ -127,22 +114,17 @@ std::unique_ptr<QWidget> chatsTable(AppContext& context, bool empty) {
     public:
         Host(AppContext& context, bool empty) {
             Preferences& preferences = context.preferences();
-            preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
-            m_navigator = std::make_unique<Navigator>(preferences);
-            m_library = std::make_unique<LibraryModel>(context);
-            m_insights = std::make_unique<InsightsModel>(context);
+            m_models = std::make_unique<ShotModels>(context);
             if (empty) {
                 RebuiltNumbers numbers;
                 numbers.analysis = std::make_shared<const Analysis>(std::vector<ChatLog>{});
-                m_insights->applyRebuilt(std::move(numbers), 1);
+                m_models->insights().applyRebuilt(std::move(numbers), 1);
             } else {
                 // With the small chats of another project: one crosses the red line, one stays well under it.
-                applyFixtureNumbers(context, *m_insights, {}, test::chatsfixture::chats());
+                applyFixtureNumbers(context, m_models->insights(), {}, test::chatsfixture::chats());
             }
             ChatsSort::storeSort(preferences, {ChatsSort::SortKey::usd, false});
-            m_environment =
-                std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
-            m_view = new ChatsView(*m_environment, this);
+            m_view = new ChatsView(m_models->environment(), this);
             auto* layout = new QVBoxLayout(this);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(m_view);
@@ -151,10 +133,7 @@ std::unique_ptr<QWidget> chatsTable(AppContext& context, bool empty) {
         ~Host() override { delete m_view; }
 
     private:
-        std::unique_ptr<Navigator> m_navigator;
-        std::unique_ptr<LibraryModel> m_library;
-        std::unique_ptr<InsightsModel> m_insights;
-        std::unique_ptr<ScreenEnvironment> m_environment;
+        std::unique_ptr<ShotModels> m_models;
         ChatsView* m_view = nullptr;
     };
     return std::make_unique<Host>(context, empty);

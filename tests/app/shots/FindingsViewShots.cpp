@@ -1,15 +1,12 @@
 #include "tests/app/shots/FindingsViewShots.h"
 
-#include "app/models/InsightsModel.h"
-#include "app/models/LibraryModel.h"
-#include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
-#include "app/screens/ScreenEnvironment.h"
 #include "app/screens/findings/FindingsView.h"
 #include "app/widgets/Backdrop.h"
 #include "tests/app/shots/FixtureNumbers.h"
+#include "tests/app/shots/ShotModels.h"
 
 #include <QVBoxLayout>
 
@@ -25,27 +22,20 @@ public:
     FindingsHost(AppContext& context, Period period, bool nothing) {
         Preferences& preferences = context.preferences();
         // The fixture's store is scanned already: no scan, so no "Updating…" badge.
-        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
-        m_navigator = std::make_unique<Navigator>(preferences);
-        m_library = std::make_unique<LibraryModel>(context);
-        m_insights = std::make_unique<InsightsModel>(context);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
+        m_models = std::make_unique<ShotModels>(context);
         preferences.set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QString::fromLatin1(toRaw(period))));
         fillNumbers(context, period, nothing);
 
-        m_environment =
-            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new FindingsView(*m_environment, this);
+        m_view = new FindingsView(m_models->environment(), this);
         layout->addWidget(m_view);
     }
     ~FindingsHost() override { delete m_view; }
 
 private:
     void fillNumbers(AppContext& context, Period period, bool nothing) {
-        applyFixtureNumbers(context, *m_insights, [period, nothing](DerivedNumbers& derived) {
+        applyFixtureNumbers(context, m_models->insights(), [period, nothing](DerivedNumbers& derived) {
             if (!nothing) return;
             FindingsByPeriod findings = *derived.findings;
             findings[period].clear();
@@ -53,10 +43,7 @@ private:
         });
     }
 
-    std::unique_ptr<Navigator> m_navigator;
-    std::unique_ptr<LibraryModel> m_library;
-    std::unique_ptr<InsightsModel> m_insights;
-    std::unique_ptr<ScreenEnvironment> m_environment;
+    std::unique_ptr<ShotModels> m_models;
     FindingsView* m_view = nullptr;
 };
 

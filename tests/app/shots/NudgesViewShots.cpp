@@ -1,17 +1,14 @@
 #include "tests/app/shots/NudgesViewShots.h"
 
-#include "app/models/InsightsModel.h"
-#include "app/models/LibraryModel.h"
-#include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/FolderAccess.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
-#include "app/screens/ScreenEnvironment.h"
 #include "app/screens/setup/NudgesView.h"
 #include "app/shell/SheetHost.h"
 #include "app/widgets/Backdrop.h"
 #include "core/nudges/NudgeInstaller.h"
+#include "tests/app/shots/ShotModels.h"
 
 #include <QFile>
 #include <QVBoxLayout>
@@ -68,23 +65,16 @@ public:
             FolderAccess::saveBookmark(preferences, textOf(projects), PreferenceKeys::projectsFolderBookmark);
         }
 
-        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
-        m_navigator = std::make_unique<Navigator>(preferences);
-        m_library = std::make_unique<LibraryModel>(context);
-        m_insights = std::make_unique<InsightsModel>(context);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
-        m_environment =
-            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
+        m_models = std::make_unique<ShotModels>(context);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new NudgesView(*m_environment, this);
+        m_view = new NudgesView(m_models->environment(), this);
         layout->addWidget(m_view);
         m_sheets = new SheetHost(this);
-        m_environment->presentSheet = [this](std::unique_ptr<QWidget> content, std::function<void()> cancel) {
+        m_models->environment().presentSheet = [this](std::unique_ptr<QWidget> content, std::function<void()> cancel) {
             return m_sheets->present({std::move(content), std::move(cancel)});
         };
-        m_environment->dismissSheet = [this] { m_sheets->dismiss(); };
+        m_models->environment().dismissSheet = [this] { m_sheets->dismiss(); };
         if (shot == NudgesShot::planSheet) {
             m_view->model().prepare(NudgesModel::Pending::Action::install);
             if (!m_view->planSheet()) throw std::runtime_error("nudges shot: no plan sheet");
@@ -108,10 +98,7 @@ private:
 
     AppContext& m_context;
     fs::path m_scratch;
-    std::unique_ptr<Navigator> m_navigator;
-    std::unique_ptr<LibraryModel> m_library;
-    std::unique_ptr<InsightsModel> m_insights;
-    std::unique_ptr<ScreenEnvironment> m_environment;
+    std::unique_ptr<ShotModels> m_models;
     NudgesView* m_view = nullptr;
     SheetHost* m_sheets = nullptr;
 };

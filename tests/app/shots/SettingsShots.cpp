@@ -87,9 +87,8 @@ std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot) {
             auto window = std::make_unique<MainWindow>(context);
             window->navigator().setShowSettings(true);
             MainWindow* shown = window.get();
-            QTimer::singleShot(0, shown, [shown] {
-                shown->root().sheets()->resizeSheet(QSize(650, SettingsView::kIdealHeight));
-            });
+            QTimer::singleShot(
+                0, shown, [shown] { shown->root().sheets()->resizeSheet(QSize(650, SettingsView::kIdealHeight)); });
             return window;
         }
         case SettingsShot::notSetUp:

@@ -202,9 +202,8 @@ const std::vector<Shot>& all() {
         {QStringLiteral("help-search"), QSize(1000, 760),
          [](AppContext& context) { return helpWindowShot(context, QStringLiteral("chats"), QStringLiteral("chat")); }},
         {QStringLiteral("help-no-topics"), QSize(1000, 760),
-         [](AppContext& context) {
-             return helpWindowShot(context, QStringLiteral("privacy"), QStringLiteral("no such words"));
-         }},
+         [](AppContext&
+                context) { return helpWindowShot(context, QStringLiteral("privacy"), QStringLiteral("no such words")); }},
         {QStringLiteral("app-icon"), QSize(440, 300), [](AppContext&) { return appIconShot(); }},
     };
     return shots;

@@ -1,16 +1,14 @@
 #include "tests/app/shots/StartingWeightShots.h"
 
-#include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
-#include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
-#include "app/screens/ScreenEnvironment.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/widgets/Backdrop.h"
 #include "core/analysis/Analysis.h"
 #include "core/store/Store.h"
+#include "tests/app/shots/ShotModels.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,23 +24,14 @@ namespace {
 class StartingWeightHost final : public Backdrop {
 public:
     StartingWeightHost(AppContext& context, bool withStarts) {
-        Preferences& preferences = context.preferences();
-        // The fixture's store is scanned already: no scan.
-        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
-        m_navigator = std::make_unique<Navigator>(preferences);
-        m_library = std::make_unique<LibraryModel>(context);
-        m_insights = std::make_unique<InsightsModel>(context);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
+        m_models = std::make_unique<ShotModels>(context);
 
-        m_environment =
-            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new StartingWeightView(*m_environment, this);
+        m_view = new StartingWeightView(m_models->environment(), this);
         layout->addWidget(m_view);
 
-        Analysis::Settings settings = m_insights->analysisSettings();
+        Analysis::Settings settings = m_models->insights().analysisSettings();
         settings.tz = FixedOffset{7200};
         const std::filesystem::path database =
             QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
@@ -51,19 +40,15 @@ public:
             for (ChatLog& chat : chats) chat.startup = {};
         RebuiltNumbers numbers;
         numbers.analysis = std::make_shared<const Analysis>(std::move(chats), settings);
-        m_insights->applyRebuilt(std::move(numbers), 1);
+        m_models->insights().applyRebuilt(std::move(numbers), 1);
         // The screen works its numbers out on the pool: the shot waits for them.
         const QDeadlineTimer deadline(10'000);
-        while (!m_view->numbers() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!m_view->numbers() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ~StartingWeightHost() override { delete m_view; }
 
 private:
-    std::unique_ptr<Navigator> m_navigator;
-    std::unique_ptr<LibraryModel> m_library;
-    std::unique_ptr<InsightsModel> m_insights;
-    std::unique_ptr<ScreenEnvironment> m_environment;
+    std::unique_ptr<ShotModels> m_models;
     StartingWeightView* m_view = nullptr;
 };
 

@@ -2,11 +2,9 @@
 
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
-#include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
-#include "app/screens/ScreenEnvironment.h"
 #include "app/screens/trend/AddMarkerSheet.h"
 #include "app/screens/trend/TrendView.h"
 #include "app/shell/SheetHost.h"
@@ -14,6 +12,7 @@
 #include "core/analysis/Analysis.h"
 #include "core/logs/PlanLimits.h"
 #include "core/store/Store.h"
+#include "tests/app/shots/ShotModels.h"
 #include "tests/app/support/FixtureHome.h"
 
 #include <QCoreApplication>
@@ -44,32 +43,26 @@ class TrendHost final : public Backdrop {
 public:
     TrendHost(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure) : m_context(context) {
         Preferences& preferences = context.preferences();
-        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
         test::FixtureHome::keepClaudeFolderBookmark(context);
-        m_navigator = std::make_unique<Navigator>(preferences);
-        m_library = std::make_unique<LibraryModel>(context);
-        m_insights = std::make_unique<InsightsModel>(context);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
+        m_models = std::make_unique<ShotModels>(context);
         bool reloaded = false;
-        m_insights->reloadNudgeState([&reloaded] { reloaded = true; });
+        m_models->insights().reloadNudgeState([&reloaded] { reloaded = true; });
         waitUntil([&reloaded] { return reloaded; }, "the nudge state");
-        if (!m_insights->nudgesInstalled()) throw std::runtime_error("trend shot: the nudges' install date is unread");
+        if (!m_models->insights().nudgesInstalled())
+            throw std::runtime_error("trend shot: the nudges' install date is unread");
         Trend::storeGrouping(preferences, grouping);
         Trend::storeMeasure(preferences, measure);
         fillNumbers(context);
 
-        m_environment =
-            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new TrendView(*m_environment, this);
+        m_view = new TrendView(m_models->environment(), this);
         layout->addWidget(m_view);
         m_sheets = new SheetHost(this);
-        m_environment->presentSheet = [this](std::unique_ptr<QWidget> content, std::function<void()> cancel) {
+        m_models->environment().presentSheet = [this](std::unique_ptr<QWidget> content, std::function<void()> cancel) {
             return m_sheets->present({std::move(content), std::move(cancel)});
         };
-        m_environment->dismissSheet = [this] { m_sheets->dismiss(); };
+        m_models->environment().dismissSheet = [this] { m_sheets->dismiss(); };
         waitUntil([this, grouping] { return m_view->shownBuckets() && m_view->shownGrouping() == grouping; },
                   "the buckets");
     }
@@ -89,7 +82,7 @@ public:
 private:
     // What a rebuild of the fixture's store gives, worked out here at once rather than on the pool.
     void fillNumbers(AppContext& context) {
-        Analysis::Settings settings = m_insights->analysisSettings();
+        Analysis::Settings settings = m_models->insights().analysisSettings();
         settings.tz = FixedOffset{7200};
         const std::filesystem::path database =
             QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
@@ -98,21 +91,18 @@ private:
         const std::vector<LimitSample> readings = PlanLimits::readSamples(
             QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");
         RebuiltNumbers numbers;
-        numbers.derived =
-            InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)), m_insights->plan(),
-                                         readings, m_insights->findingSettings(), context.clock().now());
+        numbers.derived = InsightsModel::deriveNumbers(*analysis, QtFuture::makeReadyFuture(ChatsSnapshot(chats)),
+                                                       m_models->insights().plan(), readings,
+                                                       m_models->insights().findingSettings(), context.clock().now());
         numbers.weeks =
             std::make_shared<const std::vector<Analysis::Bucket>>(analysis->buckets(Analysis::Grouping::week));
         numbers.analysis = std::move(analysis);
         numbers.chats = std::move(chats);
-        m_insights->applyRebuilt(std::move(numbers), 1);
+        m_models->insights().applyRebuilt(std::move(numbers), 1);
     }
 
     AppContext& m_context;
-    std::unique_ptr<Navigator> m_navigator;
-    std::unique_ptr<LibraryModel> m_library;
-    std::unique_ptr<InsightsModel> m_insights;
-    std::unique_ptr<ScreenEnvironment> m_environment;
+    std::unique_ptr<ShotModels> m_models;
     TrendView* m_view = nullptr;
     SheetHost* m_sheets = nullptr;
 };
