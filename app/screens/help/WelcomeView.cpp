@@ -17,9 +17,11 @@
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/HoverButton.h"
+#include "app/widgets/ScaleFade.h"
 #include "app/widgets/ScanProgressPanel.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spinner.h"
+#include "app/widgets/Spring.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace plovik {
 namespace {
@@ -261,6 +264,16 @@ WelcomeView::WelcomeView(ScreenEnvironment& environment, QWidget* parent)
     m_spin.setLoopCount(-1);
     connect(&m_spin, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& angle) { m_folderSpinner->setAngle(angle.toReal()); });
+
+    m_lookChange.setObjectName(QStringLiteral("firstLook"));
+    m_lookChange.setParent(this);
+    m_lookChange.setDuration(int(Springs::kWelcomeChange.duration().count()));
+    m_lookChange.setEasingCurve(Springs::kWelcomeChange.easingCurve());
+    m_lookChange.setStartValue(0.0);
+    m_lookChange.setEndValue(1.0);
+    connect(&m_lookChange, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& progress) { showFirstLookAt(progress.toReal()); });
+    connect(&m_lookChange, &QVariantAnimation::finished, this, [this] { showFirstLookAt(1); });
 
     for (auto signal : {&LibraryModel::rowsChanged, &LibraryModel::unreachableChanged, &LibraryModel::scanningChanged,
                         &LibraryModel::errorChanged})
@@ -616,6 +629,13 @@ void WelcomeView::refreshFolder() {
 }
 
 void WelcomeView::refreshFirstLook() {
+    const Welcome::FirstLook before = m_firstLook;
+    // The models announce a rebuild in several signals in one go, and the first look's case may follow the numbers
+    // only at a later one: what changes in the same turn of the event loop as the numbers comes in animated.
+    if (std::exchange(m_lookNumbersReady, m_state.numbersReady) != m_state.numbersReady && !m_lookChangeOpen) {
+        m_lookChangeOpen = true;
+        QMetaObject::invokeMethod(this, [this] { m_lookChangeOpen = false; }, Qt::QueuedConnection);
+    }
     const std::shared_ptr<const PeriodView> view = m_insights.periodView(Period::month);
     const double total = view ? view->comparison.current.usd.total() : 0;
     m_firstLook = Welcome::firstLook({view != nullptr, m_state.numbersReady, total, m_state.logsConnected,
@@ -640,6 +660,11 @@ void WelcomeView::refreshFirstLook() {
         specs = {Welcome::costTile(money, total, current.mainChats), Welcome::reReadingTile(current.usd.reRead, total),
                  Welcome::biggestWinTile(advice)};
     }
+    placeTiles(specs);
+    if (m_lookChangeOpen && m_firstLook != before && isVisible()) bringInFirstLook();
+}
+
+void WelcomeView::placeTiles(const std::vector<Welcome::TileSpec>& specs) {
     if (specs == m_tileSpecs) return;
     m_tileSpecs = specs;
     while (QLayoutItem* item = m_figures->takeAt(0)) {
@@ -653,6 +678,7 @@ void WelcomeView::refreshFirstLook() {
         delete item;
     }
     m_tiles.clear();
+    m_indicative = nullptr;
     if (specs.empty()) return;
     auto* tiles = new QHBoxLayout();
     tiles->setSpacing(12);
@@ -663,9 +689,38 @@ void WelcomeView::refreshFirstLook() {
     }
     m_tiles.back()->setMinimumWidth(kLeastWinWidth);
     m_figures->addLayout(tiles);
-    m_figures->addWidget(TextLabels::plainLabel(
+    m_indicative = TextLabels::plainLabel(
         QStringLiteral("Indicative only: a nudge towards better habits, not a bill or a promise."), Fonts::ui(12),
-        Palette::textTertiary, m_figuresBox));
+        Palette::textTertiary, m_figuresBox);
+    m_figures->addWidget(m_indicative);
+}
+
+void WelcomeView::bringInFirstLook() {
+    m_lookChange.stop();
+    showFirstLookAt(1);  // whatever was still coming in is in
+    m_enteringTiles.clear();
+    m_enteringFades.clear();
+    switch (m_firstLook) {
+        case Welcome::FirstLook::figures:
+            for (LookTile* tile : m_tiles) m_enteringTiles.emplace_back(tile);
+            m_enteringFades.emplace_back(m_indicative);
+            break;
+        case Welcome::FirstLook::reading:
+            m_enteringFades.emplace_back(m_readingBox);
+            break;
+        case Welcome::FirstLook::placeholder:
+            m_enteringFades.emplace_back(m_placeholderBox);
+            break;
+    }
+    showFirstLookAt(0);
+    m_lookChange.start();
+}
+
+void WelcomeView::showFirstLookAt(qreal progress) {
+    for (const QPointer<LookTile>& tile : m_enteringTiles)
+        if (tile) tile->appear(progress);
+    for (const QPointer<QWidget>& widget : m_enteringFades)
+        if (widget) setScaleFade(*widget, appearing(progress, 1));
 }
 
 void WelcomeView::choosePlan(Plan plan) {
@@ -769,6 +824,10 @@ void WelcomeView::showEvent(QShowEvent* event) {
 void WelcomeView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     followSpinners();
+    if (m_lookChange.state() != QAbstractAnimation::Stopped) {
+        m_lookChange.stop();
+        showFirstLookAt(1);
+    }
 }
 
 }  // namespace plovik

@@ -3,6 +3,7 @@
 #include "app/models/Screen.h"
 #include "app/screens/help/Welcome.h"
 
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -117,6 +118,10 @@ private:
     void refresh();
     void refreshFolder();
     void refreshFirstLook();
+    void placeTiles(const std::vector<Welcome::TileSpec>& specs);
+    // The first look's new content comes in: the tiles grow from 97 % while they fade in, the rest fades in.
+    void bringInFirstLook();
+    void showFirstLookAt(qreal progress);
     void placeBenefits();
     void followSpinners();
     // Leaves for a screen, marking the advice seen first when asked.
@@ -130,6 +135,8 @@ private:
 
     Welcome::State m_state;
     Welcome::FirstLook m_firstLook = Welcome::FirstLook::placeholder;
+    bool m_lookNumbersReady = false;  // numbersReady when the first look was last shown
+    bool m_lookChangeOpen = false;    // numbersReady changed in this turn of the event loop
     std::vector<Welcome::TileSpec> m_tileSpecs;
     int m_width = Welcome::kIdealWidth;
     bool m_benefitsInOneRow = false;
@@ -160,6 +167,7 @@ private:
     QVBoxLayout* m_figures = nullptr;
     QWidget* m_figuresBox = nullptr;
     std::vector<LookTile*> m_tiles;
+    PlainLabel* m_indicative = nullptr;
     QWidget* m_readingBox = nullptr;
     ScanProgressPanel* m_readingPanel = nullptr;
     QWidget* m_placeholderBox = nullptr;
@@ -171,6 +179,11 @@ private:
     GlassPillButton* m_close = nullptr;
     GlassPillButton* m_main = nullptr;
     QVariantAnimation m_spin;  // the folder step's spinner; named "spin" for tests
+    // The first look's change when the numbers become ready or go; named "firstLook" for tests. What comes in is
+    // held weakly: the tiles are replaced whenever their figures change.
+    QVariantAnimation m_lookChange;
+    std::vector<QPointer<LookTile>> m_enteringTiles;
+    std::vector<QPointer<QWidget>> m_enteringFades;
 };
 
 }  // namespace plovik
