@@ -100,8 +100,8 @@ void FirstFitBox::place() {
         int left = 0;
         for (size_t i = 0; i < widgets.size(); ++i) {
             const bool last = i + 1 == widgets.size();
-            const int own = last && !m_lastAtEnd ? std::max(0, width - left)
-                                                 : std::min(naturalWidth(widgets[i]), width);
+            const int own =
+                last && !m_lastAtEnd ? std::max(0, width - left) : std::min(naturalWidth(widgets[i]), width);
             const int h = heightOf(widgets[i], own);
             widgets[i]->setGeometry(last && m_lastAtEnd ? width - own : left, top(h), own, h);
             left += own + m_across;

@@ -634,7 +634,8 @@ void WelcomeView::refreshFirstLook() {
     // only at a later one: what changes in the same turn of the event loop as the numbers comes in animated.
     if (std::exchange(m_lookNumbersReady, m_state.numbersReady) != m_state.numbersReady && !m_lookChangeOpen) {
         m_lookChangeOpen = true;
-        QMetaObject::invokeMethod(this, [this] { m_lookChangeOpen = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_lookChangeOpen = false; }, Qt::QueuedConnection);
     }
     const std::shared_ptr<const PeriodView> view = m_insights.periodView(Period::month);
     const double total = view ? view->comparison.current.usd.total() : 0;

@@ -36,8 +36,8 @@ public:
     }
 
     QSize sizeHint() const override {
-        const int width = m_icon->sizeHint().width() + kSpacing +
-                          m_text->fontMetrics().horizontalAdvance(m_text->text()) + 1;
+        const int width =
+            m_icon->sizeHint().width() + kSpacing + m_text->fontMetrics().horizontalAdvance(m_text->text()) + 1;
         return {width, heightForWidth(width)};
     }
     bool hasHeightForWidth() const override { return true; }
@@ -71,8 +71,8 @@ PriceEditor::PriceEditor(InsightsModel& insights, QWidget* parent) : QWidget(par
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(12);
 
-    m_statusIcon = new SymbolIcon(QStringLiteral("checkmark.seal.fill"), kStatusIcon, Palette::accentGreen,
-                                  kStatusIcon + 2, this);
+    m_statusIcon =
+        new SymbolIcon(QStringLiteral("checkmark.seal.fill"), kStatusIcon, Palette::accentGreen, kStatusIcon + 2, this);
     m_statusText = TextLabels::plainLabel({}, Fonts::ui(12, Fonts::Weight::semibold), Palette::accentGreen, this);
     m_reset = new GlassPillButton(QStringLiteral("Reset to checked prices"), GlassPillButton::Kind::secondary, this);
     connect(m_reset, &QAbstractButton::clicked, this, &PriceEditor::reset);
@@ -87,8 +87,8 @@ PriceEditor::PriceEditor(InsightsModel& insights, QWidget* parent) : QWidget(par
     m_grid->setHorizontalSpacing(10);
     m_grid->setVerticalSpacing(8);
     const QFont headerFont = Fonts::ui(11, Fonts::Weight::bold);
-    m_grid->addWidget(TextLabels::plainLabel(QStringLiteral("Model"), headerFont, Palette::textTertiary, gridBox), 0,
-                      0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->addWidget(TextLabels::plainLabel(QStringLiteral("Model"), headerFont, Palette::textTertiary, gridBox), 0, 0,
+                      Qt::AlignLeft | Qt::AlignVCenter);
     for (size_t i = 0; i < columns().size(); ++i)
         m_grid->addWidget(TextLabels::plainLabel(columns()[i].label, headerFont, Palette::textTertiary, gridBox), 0,
                           static_cast<int>(i) + 1, Qt::AlignRight | Qt::AlignVCenter);

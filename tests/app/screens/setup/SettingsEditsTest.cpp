@@ -23,7 +23,9 @@ using test::findingsfixture::ScreenModels;
 // The user's locale for one scope.
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name) : m_old(QLocale()) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    explicit LocaleScope(const char* name) : m_old(QLocale()) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    }
     ~LocaleScope() { QLocale::setDefault(m_old); }
     LocaleScope(const LocaleScope&) = delete;
     LocaleScope& operator=(const LocaleScope&) = delete;
@@ -63,17 +65,10 @@ private slots:
             const char* text;
         };
         const std::vector<Case> cases{
-            {"en_US", 4, "4"},
-            {"en_US", 0.2, "0.2"},
-            {"en_US", 0.0125, "0.013"},
-            {"en_US", 0.00049, "0"},
-            {"en_US", -0.0001, "0"},  // never "-0"
-            {"en_US", -2.5, "-2.5"},
-            {"en_US", 1234.5, "1,234.5"},
-            {"en_US", 1000, "1,000"},
-            {"de_DE", 1.5, "1,5"},
-            {"de_DE", 1234.5, "1.234,5"},
-            {"de_DE", 20, "20"},
+            {"en_US", 4, "4"},       {"en_US", 0.2, "0.2"},        {"en_US", 0.0125, "0.013"},
+            {"en_US", 0.00049, "0"}, {"en_US", -0.0001, "0"},  // never "-0"
+            {"en_US", -2.5, "-2.5"}, {"en_US", 1234.5, "1,234.5"}, {"en_US", 1000, "1,000"},
+            {"de_DE", 1.5, "1,5"},   {"de_DE", 1234.5, "1.234,5"}, {"de_DE", 20, "20"},
         };
         for (const Case& c : cases) {
             const LocaleScope locale(c.locale);
@@ -108,8 +103,9 @@ private slots:
         };
         for (const Case& c : cases) {
             const LocaleScope locale(c.locale);
-            QVERIFY2(SettingsEdits::parsePrice(QString::fromUtf8(c.text)) == c.value,
-                     qPrintable(QStringLiteral("%1 in %2").arg(QString::fromUtf8(c.text), QString::fromUtf8(c.locale))));
+            QVERIFY2(
+                SettingsEdits::parsePrice(QString::fromUtf8(c.text)) == c.value,
+                qPrintable(QStringLiteral("%1 in %2").arg(QString::fromUtf8(c.text), QString::fromUtf8(c.locale))));
         }
     }
 
