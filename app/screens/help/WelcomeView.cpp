@@ -89,6 +89,21 @@ QWidget* sectionHead(const QString& caption, const QString& aside, QWidget* end,
 
 // The application's icon with a green glow; a gradient tile with sparkles when the application has none. The glow
 // spills far beyond the icon, so a halo in the page draws what falls outside.
+// A picture of a look tile that has gone, left where the tile stood while it fades out; the tile itself is replaced
+// at once, so that the layout follows the new first look.
+class LeavingTile final : public QWidget {
+public:
+    LeavingTile(const QPixmap& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(rect(), m_picture); }
+
+private:
+    QPixmap m_picture;
+};
+
 class HeaderIcon final : public QWidget {
 public:
     explicit HeaderIcon(QWidget* parent) : QWidget(parent) {
@@ -273,7 +288,7 @@ WelcomeView::WelcomeView(ScreenEnvironment& environment, QWidget* parent)
     m_lookChange.setEndValue(1.0);
     connect(&m_lookChange, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& progress) { showFirstLookAt(progress.toReal()); });
-    connect(&m_lookChange, &QVariantAnimation::finished, this, [this] { showFirstLookAt(1); });
+    connect(&m_lookChange, &QVariantAnimation::finished, this, &WelcomeView::settleFirstLook);
 
     for (auto signal : {&LibraryModel::rowsChanged, &LibraryModel::unreachableChanged, &LibraryModel::scanningChanged,
                         &LibraryModel::errorChanged})
@@ -641,6 +656,11 @@ void WelcomeView::refreshFirstLook() {
     const double total = view ? view->comparison.current.usd.total() : 0;
     m_firstLook = Welcome::firstLook({view != nullptr, m_state.numbersReady, total, m_state.logsConnected,
                                       m_library.scanning(), m_insights.building()});
+    const bool changes = m_lookChangeOpen && m_firstLook != before && isVisible();
+    if (changes) {
+        settleFirstLook();
+        if (before == Welcome::FirstLook::figures) keepLeavingTiles();
+    }
     m_figuresBox->setVisible(m_firstLook == Welcome::FirstLook::figures);
     m_readingBox->setVisible(m_firstLook == Welcome::FirstLook::reading);
     m_placeholderBox->setVisible(m_firstLook == Welcome::FirstLook::placeholder);
@@ -662,7 +682,27 @@ void WelcomeView::refreshFirstLook() {
                  Welcome::biggestWinTile(advice)};
     }
     placeTiles(specs);
-    if (m_lookChangeOpen && m_firstLook != before && isVisible()) bringInFirstLook();
+    if (changes) bringInFirstLook();
+}
+
+void WelcomeView::keepLeavingTiles() {
+    QWidget* section = m_figuresBox->parentWidget();
+    for (LookTile* tile : m_tiles) {
+        auto* leaving = new LeavingTile(tile->grab(), section);
+        leaving->setGeometry(QRect(tile->mapTo(section, QPoint(0, 0)), tile->size()));
+        leaving->show();
+        leaving->raise();
+        m_leavingTiles.emplace_back(leaving);
+    }
+}
+
+void WelcomeView::settleFirstLook() {
+    m_lookChange.stop();
+    showFirstLookAt(1);
+    for (const QPointer<QWidget>& leaving : m_leavingTiles) delete leaving.data();
+    m_leavingTiles.clear();
+    m_enteringTiles.clear();
+    m_enteringFades.clear();
 }
 
 void WelcomeView::placeTiles(const std::vector<Welcome::TileSpec>& specs) {
@@ -697,10 +737,6 @@ void WelcomeView::placeTiles(const std::vector<Welcome::TileSpec>& specs) {
 }
 
 void WelcomeView::bringInFirstLook() {
-    m_lookChange.stop();
-    showFirstLookAt(1);  // whatever was still coming in is in
-    m_enteringTiles.clear();
-    m_enteringFades.clear();
     switch (m_firstLook) {
         case Welcome::FirstLook::figures:
             for (LookTile* tile : m_tiles) m_enteringTiles.emplace_back(tile);
@@ -722,6 +758,9 @@ void WelcomeView::showFirstLookAt(qreal progress) {
         if (tile) tile->appear(progress);
     for (const QPointer<QWidget>& widget : m_enteringFades)
         if (widget) setScaleFade(*widget, appearing(progress, 1));
+    // Going out is coming in backwards.
+    for (const QPointer<QWidget>& leaving : m_leavingTiles)
+        if (leaving) setScaleFade(*leaving, appearing(1 - progress, LookTile::kFromScale));
 }
 
 void WelcomeView::choosePlan(Plan plan) {
@@ -825,10 +864,7 @@ void WelcomeView::showEvent(QShowEvent* event) {
 void WelcomeView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     followSpinners();
-    if (m_lookChange.state() != QAbstractAnimation::Stopped) {
-        m_lookChange.stop();
-        showFirstLookAt(1);
-    }
+    if (m_lookChange.state() != QAbstractAnimation::Stopped) settleFirstLook();
 }
 
 }  // namespace plovik

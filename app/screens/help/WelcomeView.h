@@ -82,6 +82,8 @@ public:
     const std::vector<StepRow*>& steps() const { return m_steps; }
     ProgressPill* progressPill() const { return m_progress; }
     const std::vector<LookTile*>& lookTiles() const { return m_tiles; }
+    // Pictures of the tiles that went in the change under way, fading out.
+    const std::vector<QPointer<QWidget>>& leavingTiles() const { return m_leavingTiles; }
     ScanProgressPanel* readingPanel() const { return m_readingPanel; }
     SymbolIcon* placeholderSymbol() const { return m_placeholderSymbol; }
     PlainLabel* placeholderText() const { return m_placeholderText; }
@@ -119,9 +121,13 @@ private:
     void refreshFolder();
     void refreshFirstLook();
     void placeTiles(const std::vector<Welcome::TileSpec>& specs);
-    // The first look's new content comes in: the tiles grow from 97 % while they fade in, the rest fades in.
+    // The first look's new content comes in: the tiles grow from 97 % while they fade in, the rest fades in. Tiles
+    // that go shrink to 97 % and fade out where they stood.
     void bringInFirstLook();
+    void keepLeavingTiles();
     void showFirstLookAt(qreal progress);
+    // Ends the change under way: what came in is in, what went is gone.
+    void settleFirstLook();
     void placeBenefits();
     void followSpinners();
     // Leaves for a screen, marking the advice seen first when asked.
@@ -184,6 +190,7 @@ private:
     QVariantAnimation m_lookChange;
     std::vector<QPointer<LookTile>> m_enteringTiles;
     std::vector<QPointer<QWidget>> m_enteringFades;
+    std::vector<QPointer<QWidget>> m_leavingTiles;
 };
 
 }  // namespace plovik

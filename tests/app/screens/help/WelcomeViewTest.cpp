@@ -159,7 +159,7 @@ private slots:
 
     // The numbers arriving while the sheet is up bring the tiles in from 97 % and transparent, on the spring, and
     // they end at their full size and opacity; a sheet opened with the numbers there shows them settled.
-    void theFirstLookComesInWithTheNumbers() {
+    void theFirstLookChangesWithTheNumbers() {
         WelcomeView view(*m_screen->environment);
         view.resize(940, 860);
         view.show();
@@ -184,6 +184,35 @@ private slots:
             QCOMPARE(scaleFadeOf(*tile), ScaleFadeLook{});
             QVERIFY(!tile->graphicsEffect());  // drawn as it is once in
         }
+        QCOMPARE(change->state(), QAbstractAnimation::Stopped);
+
+        // The numbers going take the tiles out where they stood, shrinking to 97 % as they fade, while the
+        // placeholder fades in; at the end nothing of them is left.
+        QCoreApplication::processEvents();  // the tiles are laid out
+        // Where the first tile stood in its section, which the rest of the sheet may move as a whole.
+        QWidget* section = view.lookTiles()[0]->parentWidget()->parentWidget();
+        const QRect stood(view.lookTiles()[0]->mapTo(section, QPoint(0, 0)), view.lookTiles()[0]->size());
+        QVERIFY2(stood.width() > 200, qPrintable(QString::number(stood.width())));
+        RebuiltNumbers none;
+        none.analysis = std::make_shared<const Analysis>(std::vector<ChatLog>{}, Analysis::Settings{});
+        none.chats = std::make_shared<const std::vector<ChatSummary>>();
+        m_screen->insights->applyRebuilt(std::move(none), 2);
+        QVERIFY(!view.state().numbersReady);
+        QCOMPARE(view.firstLook(), Welcome::FirstLook::placeholder);
+        QCOMPARE(change->state(), QAbstractAnimation::Running);
+        change->pause();
+        QCOMPARE(view.leavingTiles().size(), size_t{3});
+        QWidget* leaving = view.leavingTiles()[0];
+        QCOMPARE(leaving->parentWidget(), section);
+        QCOMPARE(leaving->geometry(), stood);
+        change->setCurrentTime(0);
+        QCOMPARE(scaleFadeOf(*leaving), ScaleFadeLook{});
+        QCOMPARE(scaleFadeOf(*view.placeholderText()->parentWidget()).opacity, 0.0);
+        change->setCurrentTime(change->duration() / 4);
+        QVERIFY(scaleFadeOf(*leaving).opacity < 0.7 && scaleFadeOf(*leaving).scale < 1);
+        change->setCurrentTime(change->duration());
+        QVERIFY(view.leavingTiles().empty());
+        QCOMPARE(scaleFadeOf(*view.placeholderText()->parentWidget()), ScaleFadeLook{});
 
         WelcomeView settled(*m_screen->environment);
         settled.show();
