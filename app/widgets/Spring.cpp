@@ -23,14 +23,27 @@ struct Motion {
     double frequency;  // the damped angular frequency
 };
 
+double omega0Of(const Spring& spring) {
+    return 2 * std::numbers::pi / spring.response;
+}
+
+// Critically damped: the fastest approach that never overshoots, with its own closed form.
+bool critical(const Spring& spring) {
+    return spring.dampingFraction >= 1;
+}
+
 Motion motionOf(const Spring& spring) {
-    const double omega0 = 2 * std::numbers::pi / spring.response;
+    const double omega0 = omega0Of(spring);
     const double zeta = std::clamp(spring.dampingFraction, 1e-3, 1 - 1e-6);
     return {zeta * omega0, omega0 * std::sqrt(1 - zeta * zeta)};
 }
 
 // The oscillator's velocity, in units per second.
 double velocityAt(const Spring& spring, double t) {
+    if (critical(spring)) {
+        const double omega0 = omega0Of(spring);
+        return omega0 * omega0 * t * std::exp(-omega0 * t);
+    }
     const Motion m = motionOf(spring);
     const double omega0Squared = m.decay * m.decay + m.frequency * m.frequency;
     return std::exp(-m.decay * t) * (omega0Squared / m.frequency) * std::sin(m.frequency * t);
@@ -40,12 +53,22 @@ double velocityAt(const Spring& spring, double t) {
 
 double Spring::valueAt(double seconds) const {
     if (seconds <= 0) return 0;
+    if (critical(*this)) {
+        const double wt = omega0Of(*this) * seconds;
+        return 1 - (1 + wt) * std::exp(-wt);
+    }
     const Motion m = motionOf(*this);
     return 1 - std::exp(-m.decay * seconds) *
                    (std::cos(m.frequency * seconds) + (m.decay / m.frequency) * std::sin(m.frequency * seconds));
 }
 
 std::chrono::milliseconds Spring::duration() const {
+    if (critical(*this)) {
+        // 1 - value = (1 + wt) exp(-wt) falls for every t > 0: step w t up until it is within the bound.
+        double wt = 0;
+        while ((1 + wt) * std::exp(-wt) > kSettled) wt += 1e-3;
+        return std::chrono::milliseconds(static_cast<long>(std::ceil(wt / omega0Of(*this) * 1000)));
+    }
     // |value - 1| <= exp(-decay t) / sqrt(1 - zeta^2) = exp(-decay t) * omega0 / frequency.
     const Motion m = motionOf(*this);
     const double omega0 = std::hypot(m.decay, m.frequency);

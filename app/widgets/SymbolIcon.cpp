@@ -18,6 +18,12 @@ void SymbolIcon::setSymbol(const QString& symbol) {
     update();
 }
 
+void SymbolIcon::setColour(const QColor& colour) {
+    if (colour == m_colour) return;
+    m_colour = colour;
+    update();
+}
+
 void SymbolIcon::setOpacity(qreal opacity) {
     if (opacity == m_opacity) return;
     m_opacity = opacity;

@@ -16,6 +16,7 @@ public:
 
     void setSymbol(const QString& symbol);
     QString symbol() const { return m_symbol; }
+    void setColour(const QColor& colour);
     QColor colour() const { return m_colour; }
     // 1 draws the symbol as it is; lower fades it.
     void setOpacity(qreal opacity);

@@ -6,6 +6,7 @@
 #include "app/screens/help/Welcome.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/InlineMarkdown.h"
+#include "app/widgets/ScaleFade.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spring.h"
 #include "app/widgets/SymbolIcon.h"
@@ -23,8 +24,6 @@
 namespace plovik {
 namespace {
 
-// The ring moves without overshoot; the badge with a little.
-constexpr Spring kRingSpring{0.5, 0.99};
 constexpr int kRingSide = 16;
 constexpr qreal kRingWidth = 3;
 constexpr int kValueSize = 30;
@@ -191,8 +190,9 @@ ProgressPill::ProgressPill(QWidget* parent) : QWidget(parent) {
     row->addWidget(m_text, 0, Qt::AlignVCenter);
     setMinimumHeight(kRingSide);
     m_move.setObjectName(QStringLiteral("move"));
-    m_move.setDuration(int(kRingSpring.duration().count()));
-    m_move.setEasingCurve(kRingSpring.easingCurve());
+    // The ring moves without overshoot.
+    m_move.setDuration(int(Springs::kWelcomeChange.duration().count()));
+    m_move.setEasingCurve(Springs::kWelcomeChange.easingCurve());
     connect(&m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_shown = value.toReal();
         update();
@@ -242,38 +242,67 @@ void ProgressPill::paintEvent(QPaintEvent*) {
     painter.drawArc(ring, 90 * 16, -int(std::lround(std::min(m_shown, 1.0) * 360 * 16)));
 }
 
+// The step's number in an outline, or the check on the accent disc once done; a change cross-fades between the two
+// on a spring, with a little overshoot that the opacity does not show.
 class StepRow::Badge final : public QWidget {
 public:
-    Badge(int n, QWidget* parent) : QWidget(parent), m_n(n) { setFixedSize(kBadge, kBadge); }
-    void setDone(bool done) {
-        m_done = done;
-        update();
+    Badge(int n, QWidget* parent) : QWidget(parent), m_n(n) {
+        setFixedSize(kBadge, kBadge);
+        m_change.setObjectName(QStringLiteral("badge"));
+        m_change.setParent(this);
+        m_change.setDuration(int(Springs::kStepBadge.duration().count()));
+        m_change.setEasingCurve(Springs::kStepBadge.easingCurve());
+        connect(&m_change, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_shown = value.toReal();
+            update();
+        });
     }
+    void setDone(bool done) {
+        const qreal target = done ? 1 : 0;
+        if (target == m_target) return;
+        m_target = target;
+        m_change.stop();
+        if (!isVisible()) {
+            m_shown = target;
+            update();
+            return;
+        }
+        m_change.setStartValue(m_shown);
+        m_change.setEndValue(target);
+        m_change.start();
+    }
+    qreal shown() const { return m_shown; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF disc(rect());
-        if (m_done) {
+        const qreal done = std::clamp<qreal>(m_shown, 0, 1);
+        if (done < 1) {
+            painter.setOpacity(1 - done);
+            painter.setPen(QPen(Palette::white(0.25), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(disc.adjusted(0.75, 0.75, -0.75, -0.75));
+            painter.setFont(Fonts::ui(13, Fonts::Weight::bold));
+            painter.setPen(Palette::textSecondary);
+            painter.drawText(disc, Qt::AlignCenter, QString::number(m_n));
+        }
+        if (done > 0) {
+            painter.setOpacity(done);
             SoftShadow::draw(painter, disc, kBadge / 2.0, 6, Palette::faded(Palette::accentGreen, 0.4), {0, 1});
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::accentGradient(disc));
             painter.drawEllipse(disc);
             Symbols::draw(painter, disc, QStringLiteral("checkmark"), 13, Qt::white);
-            return;
         }
-        painter.setPen(QPen(Palette::white(0.25), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(disc.adjusted(0.75, 0.75, -0.75, -0.75));
-        painter.setFont(Fonts::ui(13, Fonts::Weight::bold));
-        painter.setPen(Palette::textSecondary);
-        painter.drawText(disc, Qt::AlignCenter, QString::number(m_n));
     }
 
 private:
     int m_n;
-    bool m_done = false;
+    qreal m_target = 0;
+    qreal m_shown = 0;
+    QVariantAnimation m_change;  // the badge's way from undone (0) to done (1); named "badge" for tests
 };
 
 StepRow::StepRow(int n, std::optional<Tag> tag, const QString& title, const QString& text, QWidget* extra,
@@ -304,6 +333,10 @@ StepRow::StepRow(int n, std::optional<Tag> tag, const QString& title, const QStr
     }
     row->addLayout(column, 1);
     setDone(false);
+}
+
+qreal StepRow::badgeShown() const {
+    return m_badge->shown();
 }
 
 void StepRow::setDone(bool done) {
@@ -379,6 +412,10 @@ LookTile::LookTile(const QString& label, QColor colour, const std::optional<QStr
     m_note->setWordWrap(true);
     column()->addWidget(m_note);
     column()->addStretch(1);
+}
+
+void LookTile::appear(qreal progress) {
+    setScaleFade(*this, appearing(progress, kFromScale));
 }
 
 void LookTile::paintTint(QPainter& painter, const QRectF& shape) const {

@@ -125,8 +125,11 @@ public:
     StepRow(int n, std::optional<Tag> tag, const QString& title, const QString& text, QWidget* extra,
             QWidget* parent = nullptr);
 
+    // Done or not; the badge changes on a spring when the row is shown, at once otherwise.
     void setDone(bool done);
     bool done() const { return m_done; }
+    // How far the badge has gone to its done look: 0 undone, 1 done (a little past 1 on the way).
+    qreal badgeShown() const;
     QLabel* titleLabel() const { return m_title; }
     QWidget* tagChip() const { return m_tag; }
     QLabel* textLabel() const { return m_text; }
@@ -185,15 +188,20 @@ private:
 };
 
 // One figure of "Your first look": its label in its colour, the value when there is one, and the note (standing
-// in for the figure, larger and brighter, when there is no value).
+// in for the figure, larger and brighter, when there is no value). Coming in, it grows from 97 % of its size around
+// its centre while it fades in.
 class LookTile final : public WelcomeCard {
     Q_OBJECT
 
 public:
+    static constexpr qreal kFromScale = 0.97;
+
     LookTile(const QString& label, QColor colour, const std::optional<QString>& value, const QString& note,
              QWidget* parent = nullptr);
     FittedValue* value() const { return m_value; }
     PlainLabel* note() const { return m_note; }
+    // Shows the tile at `progress` of its way in: 0 as it starts, 1 (and from then on) in.
+    void appear(qreal progress);
 
 protected:
     void paintTint(QPainter& painter, const QRectF& shape) const override;

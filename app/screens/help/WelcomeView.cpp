@@ -17,9 +17,11 @@
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/HoverButton.h"
+#include "app/widgets/ScaleFade.h"
 #include "app/widgets/ScanProgressPanel.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spinner.h"
+#include "app/widgets/Spring.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace plovik {
 namespace {
@@ -86,6 +89,21 @@ QWidget* sectionHead(const QString& caption, const QString& aside, QWidget* end,
 
 // The application's icon with a green glow; a gradient tile with sparkles when the application has none. The glow
 // spills far beyond the icon, so a halo in the page draws what falls outside.
+// A picture of a look tile that has gone, left where the tile stood while it fades out; the tile itself is replaced
+// at once, so that the layout follows the new first look.
+class LeavingTile final : public QWidget {
+public:
+    LeavingTile(const QPixmap& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(rect(), m_picture); }
+
+private:
+    QPixmap m_picture;
+};
+
 class HeaderIcon final : public QWidget {
 public:
     explicit HeaderIcon(QWidget* parent) : QWidget(parent) {
@@ -261,6 +279,16 @@ WelcomeView::WelcomeView(ScreenEnvironment& environment, QWidget* parent)
     m_spin.setLoopCount(-1);
     connect(&m_spin, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& angle) { m_folderSpinner->setAngle(angle.toReal()); });
+
+    m_lookChange.setObjectName(QStringLiteral("firstLook"));
+    m_lookChange.setParent(this);
+    m_lookChange.setDuration(int(Springs::kWelcomeChange.duration().count()));
+    m_lookChange.setEasingCurve(Springs::kWelcomeChange.easingCurve());
+    m_lookChange.setStartValue(0.0);
+    m_lookChange.setEndValue(1.0);
+    connect(&m_lookChange, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& progress) { showFirstLookAt(progress.toReal()); });
+    connect(&m_lookChange, &QVariantAnimation::finished, this, &WelcomeView::settleFirstLook);
 
     for (auto signal : {&LibraryModel::rowsChanged, &LibraryModel::unreachableChanged, &LibraryModel::scanningChanged,
                         &LibraryModel::errorChanged})
@@ -616,10 +644,23 @@ void WelcomeView::refreshFolder() {
 }
 
 void WelcomeView::refreshFirstLook() {
+    const Welcome::FirstLook before = m_firstLook;
+    // The models announce a rebuild in several signals in one go, and the first look's case may follow the numbers
+    // only at a later one: what changes in the same turn of the event loop as the numbers comes in animated.
+    if (std::exchange(m_lookNumbersReady, m_state.numbersReady) != m_state.numbersReady && !m_lookChangeOpen) {
+        m_lookChangeOpen = true;
+        QMetaObject::invokeMethod(
+            this, [this] { m_lookChangeOpen = false; }, Qt::QueuedConnection);
+    }
     const std::shared_ptr<const PeriodView> view = m_insights.periodView(Period::month);
     const double total = view ? view->comparison.current.usd.total() : 0;
     m_firstLook = Welcome::firstLook({view != nullptr, m_state.numbersReady, total, m_state.logsConnected,
                                       m_library.scanning(), m_insights.building()});
+    const bool changes = m_lookChangeOpen && m_firstLook != before && isVisible();
+    if (changes) {
+        settleFirstLook();
+        if (before == Welcome::FirstLook::figures) keepLeavingTiles();
+    }
     m_figuresBox->setVisible(m_firstLook == Welcome::FirstLook::figures);
     m_readingBox->setVisible(m_firstLook == Welcome::FirstLook::reading);
     m_placeholderBox->setVisible(m_firstLook == Welcome::FirstLook::placeholder);
@@ -640,6 +681,31 @@ void WelcomeView::refreshFirstLook() {
         specs = {Welcome::costTile(money, total, current.mainChats), Welcome::reReadingTile(current.usd.reRead, total),
                  Welcome::biggestWinTile(advice)};
     }
+    placeTiles(specs);
+    if (changes) bringInFirstLook();
+}
+
+void WelcomeView::keepLeavingTiles() {
+    QWidget* section = m_figuresBox->parentWidget();
+    for (LookTile* tile : m_tiles) {
+        auto* leaving = new LeavingTile(tile->grab(), section);
+        leaving->setGeometry(QRect(tile->mapTo(section, QPoint(0, 0)), tile->size()));
+        leaving->show();
+        leaving->raise();
+        m_leavingTiles.emplace_back(leaving);
+    }
+}
+
+void WelcomeView::settleFirstLook() {
+    m_lookChange.stop();
+    showFirstLookAt(1);
+    for (const QPointer<QWidget>& leaving : m_leavingTiles) delete leaving.data();
+    m_leavingTiles.clear();
+    m_enteringTiles.clear();
+    m_enteringFades.clear();
+}
+
+void WelcomeView::placeTiles(const std::vector<Welcome::TileSpec>& specs) {
     if (specs == m_tileSpecs) return;
     m_tileSpecs = specs;
     while (QLayoutItem* item = m_figures->takeAt(0)) {
@@ -653,6 +719,7 @@ void WelcomeView::refreshFirstLook() {
         delete item;
     }
     m_tiles.clear();
+    m_indicative = nullptr;
     if (specs.empty()) return;
     auto* tiles = new QHBoxLayout();
     tiles->setSpacing(12);
@@ -663,9 +730,37 @@ void WelcomeView::refreshFirstLook() {
     }
     m_tiles.back()->setMinimumWidth(kLeastWinWidth);
     m_figures->addLayout(tiles);
-    m_figures->addWidget(TextLabels::plainLabel(
+    m_indicative = TextLabels::plainLabel(
         QStringLiteral("Indicative only: a nudge towards better habits, not a bill or a promise."), Fonts::ui(12),
-        Palette::textTertiary, m_figuresBox));
+        Palette::textTertiary, m_figuresBox);
+    m_figures->addWidget(m_indicative);
+}
+
+void WelcomeView::bringInFirstLook() {
+    switch (m_firstLook) {
+        case Welcome::FirstLook::figures:
+            for (LookTile* tile : m_tiles) m_enteringTiles.emplace_back(tile);
+            m_enteringFades.emplace_back(m_indicative);
+            break;
+        case Welcome::FirstLook::reading:
+            m_enteringFades.emplace_back(m_readingBox);
+            break;
+        case Welcome::FirstLook::placeholder:
+            m_enteringFades.emplace_back(m_placeholderBox);
+            break;
+    }
+    showFirstLookAt(0);
+    m_lookChange.start();
+}
+
+void WelcomeView::showFirstLookAt(qreal progress) {
+    for (const QPointer<LookTile>& tile : m_enteringTiles)
+        if (tile) tile->appear(progress);
+    for (const QPointer<QWidget>& widget : m_enteringFades)
+        if (widget) setScaleFade(*widget, appearing(progress, 1));
+    // Going out is coming in backwards.
+    for (const QPointer<QWidget>& leaving : m_leavingTiles)
+        if (leaving) setScaleFade(*leaving, appearing(1 - progress, LookTile::kFromScale));
 }
 
 void WelcomeView::choosePlan(Plan plan) {
@@ -769,6 +864,7 @@ void WelcomeView::showEvent(QShowEvent* event) {
 void WelcomeView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     followSpinners();
+    if (m_lookChange.state() != QAbstractAnimation::Stopped) settleFirstLook();
 }
 
 }  // namespace plovik

@@ -3,6 +3,7 @@
 #include "app/models/Screen.h"
 #include "app/screens/help/Welcome.h"
 
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -81,6 +82,8 @@ public:
     const std::vector<StepRow*>& steps() const { return m_steps; }
     ProgressPill* progressPill() const { return m_progress; }
     const std::vector<LookTile*>& lookTiles() const { return m_tiles; }
+    // Pictures of the tiles that went in the change under way, fading out.
+    const std::vector<QPointer<QWidget>>& leavingTiles() const { return m_leavingTiles; }
     ScanProgressPanel* readingPanel() const { return m_readingPanel; }
     SymbolIcon* placeholderSymbol() const { return m_placeholderSymbol; }
     PlainLabel* placeholderText() const { return m_placeholderText; }
@@ -117,6 +120,14 @@ private:
     void refresh();
     void refreshFolder();
     void refreshFirstLook();
+    void placeTiles(const std::vector<Welcome::TileSpec>& specs);
+    // The first look's new content comes in: the tiles grow from 97 % while they fade in, the rest fades in. Tiles
+    // that go shrink to 97 % and fade out where they stood.
+    void bringInFirstLook();
+    void keepLeavingTiles();
+    void showFirstLookAt(qreal progress);
+    // Ends the change under way: what came in is in, what went is gone.
+    void settleFirstLook();
     void placeBenefits();
     void followSpinners();
     // Leaves for a screen, marking the advice seen first when asked.
@@ -130,6 +141,8 @@ private:
 
     Welcome::State m_state;
     Welcome::FirstLook m_firstLook = Welcome::FirstLook::placeholder;
+    bool m_lookNumbersReady = false;  // numbersReady when the first look was last shown
+    bool m_lookChangeOpen = false;    // numbersReady changed in this turn of the event loop
     std::vector<Welcome::TileSpec> m_tileSpecs;
     int m_width = Welcome::kIdealWidth;
     bool m_benefitsInOneRow = false;
@@ -160,6 +173,7 @@ private:
     QVBoxLayout* m_figures = nullptr;
     QWidget* m_figuresBox = nullptr;
     std::vector<LookTile*> m_tiles;
+    PlainLabel* m_indicative = nullptr;
     QWidget* m_readingBox = nullptr;
     ScanProgressPanel* m_readingPanel = nullptr;
     QWidget* m_placeholderBox = nullptr;
@@ -171,6 +185,12 @@ private:
     GlassPillButton* m_close = nullptr;
     GlassPillButton* m_main = nullptr;
     QVariantAnimation m_spin;  // the folder step's spinner; named "spin" for tests
+    // The first look's change when the numbers become ready or go; named "firstLook" for tests. What comes in is
+    // held weakly: the tiles are replaced whenever their figures change.
+    QVariantAnimation m_lookChange;
+    std::vector<QPointer<LookTile>> m_enteringTiles;
+    std::vector<QPointer<QWidget>> m_enteringFades;
+    std::vector<QPointer<QWidget>> m_leavingTiles;
 };
 
 }  // namespace plovik

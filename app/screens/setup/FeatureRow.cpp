@@ -4,6 +4,7 @@
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
 #include "app/widgets/Badge.h"
+#include "app/widgets/FirstFitBox.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 
@@ -15,92 +16,6 @@
 #include <algorithm>
 
 namespace plovik {
-
-// Two widgets side by side when their natural widths fit the width given, else the second under the first. The
-// form is chosen from the width in heightForWidth and again when the box is placed, so the layout settles at once.
-class FirstFitBox final : public QWidget {
-public:
-    FirstFitBox(int across, int down, Qt::Alignment alignment, QWidget* parent)
-        : QWidget(parent), m_across(across), m_down(down), m_alignment(alignment) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    // `first` never shrinks; `second` takes what is left beside it, or the whole width under it.
-    void setWidgets(QWidget* first, QWidget* second) {
-        m_first = first;
-        m_second = second;
-        first->setParent(this);
-        second->setParent(this);
-    }
-
-    bool fitsAcross(int width) const {
-        if (!m_second->isVisibleTo(this)) return true;
-        return naturalWidth(m_first) + m_across + naturalWidth(m_second) <= width;
-    }
-    bool stacked() const { return !fitsAcross(width()); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        if (fitsAcross(width)) return std::max(heightOf(m_first, width), heightOf(m_second, width));
-        return heightOf(m_first, width) + m_down + heightOf(m_second, width);
-    }
-    QSize sizeHint() const override {
-        const int width = naturalWidth(m_first) + (m_second->isVisibleTo(this) ? m_across + naturalWidth(m_second) : 0);
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override {
-        const int width = std::max(m_first->minimumSizeHint().width(), m_second->minimumSizeHint().width());
-        return {width, heightForWidth(width)};
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            place();
-        }
-        return QWidget::event(event);
-    }
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    static int naturalWidth(const QWidget* widget) {
-        if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->wordWrap())
-            return label->fontMetrics().horizontalAdvance(label->text()) + 1;
-        return widget->sizeHint().width();
-    }
-    int heightOf(const QWidget* widget, int width) const {
-        if (!widget->isVisibleTo(this)) return 0;
-        return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-    }
-
-    void place() {
-        const int width = this->width();
-        const int first = std::min(naturalWidth(m_first), width);
-        if (fitsAcross(width)) {
-            const int height = this->height();
-            const int firstHeight = heightOf(m_first, first);
-            const int secondLeft = first + m_across;
-            const int secondWidth = std::max(0, width - secondLeft);
-            const int secondHeight = heightOf(m_second, secondWidth);
-            const auto top = [&](int h) { return m_alignment & Qt::AlignVCenter ? (height - h) / 2 : 0; };
-            m_first->setGeometry(0, top(firstHeight), first, firstHeight);
-            m_second->setGeometry(secondLeft, top(secondHeight), secondWidth, secondHeight);
-            return;
-        }
-        const int firstHeight = heightOf(m_first, width);
-        m_first->setGeometry(0, 0, first, firstHeight);
-        m_second->setGeometry(0, firstHeight + m_down, width, heightOf(m_second, width));
-    }
-
-    int m_across;
-    int m_down;
-    Qt::Alignment m_alignment;
-    QWidget* m_first = nullptr;
-    QWidget* m_second = nullptr;
-};
 
 namespace {
 
@@ -177,7 +92,7 @@ FeatureRow::FeatureRow(const Spec& spec, QWidget* control, QWidget* parent) : QW
     m_status = TextLabels::plainLabel({}, Fonts::ui(11, Fonts::Weight::semibold), Palette::textTertiary, this);
     m_status->setWordWrap(true);
     m_titleLine = new FirstFitBox(8, 2, Qt::AlignVCenter, this);
-    m_titleLine->setWidgets(group, m_status);
+    m_titleLine->setWidgets({group, m_status});
     m_text->addWidget(m_titleLine);
     setStatus(spec.status, spec.statusTint);
 
@@ -197,7 +112,7 @@ FeatureRow::FeatureRow(const Spec& spec, QWidget* control, QWidget* parent) : QW
     QWidget* writes = symbolText(QStringLiteral("square.and.pencil"), m_writes, Palette::textTertiary, this);
     if (spec.writes) TextLabels::setToolTip(*writes, QStringLiteral("Writes: ") + *spec.writes);
     m_labelLine = new FirstFitBox(14, 4, Qt::AlignVCenter, this);
-    m_labelLine->setWidgets(m_token, writes);
+    m_labelLine->setWidgets({m_token, writes});
     m_text->addWidget(m_labelLine);
 
     m_controlBelow = new QWidget(this);

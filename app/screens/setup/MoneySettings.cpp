@@ -3,6 +3,7 @@
 #include "app/models/InsightsModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/Clock.h"
+#include "app/screens/setup/PriceEditor.h"
 #include "app/screens/setup/SettingsEdits.h"
 #include "app/widgets/GlassPillButton.h"
 
@@ -46,6 +47,8 @@ MoneySettings::MoneySettings(InsightsModel& insights, Navigator& navigator, Cloc
                                    "use would cost on the API."),
                     QString()},
                    controls);
+    m_prices = new PriceEditor(insights, this);
+    column()->addWidget(m_prices);
     connect(&insights, &InsightsModel::planChanged, this, &MoneySettings::update);
     connect(&insights, &InsightsModel::planMoneyChanged, this, &MoneySettings::update);
     update();

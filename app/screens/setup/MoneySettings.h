@@ -10,9 +10,10 @@ class Clock;
 class GlassPillButton;
 class InsightsModel;
 class Navigator;
+class PriceEditor;
 
 // The money card: how dollars are shown (the plan, bound to the insights model) with what a month of the plan is
-// worth, and the way to the plan comparison.
+// worth, the way to the plan comparison, and under them the price table.
 class MoneySettings final : public FeatureRows {
     Q_OBJECT
 
@@ -25,6 +26,7 @@ public:
     QComboBox* planPicker() const { return m_plan; }
     GlassPillButton* comparePlansButton() const { return m_compare; }
     FeatureRow* planRow() const { return m_row; }
+    PriceEditor* prices() const { return m_prices; }
 
 private:
     void update();
@@ -33,6 +35,7 @@ private:
     QComboBox* m_plan = nullptr;
     GlassPillButton* m_compare = nullptr;
     FeatureRow* m_row = nullptr;
+    PriceEditor* m_prices = nullptr;
 };
 
 }  // namespace plovik

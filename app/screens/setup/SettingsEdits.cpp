@@ -11,12 +11,99 @@ namespace {
 
 // Closer than this to a step counts as on it: the stored shares are results of binary arithmetic.
 constexpr double kOnStep = 1e-9;
+constexpr int kPriceDecimals = 3;
+// The web-search field shows the price of this many searches.
+constexpr double kSearchesShown = 1000;
 
 double twoDecimals(double x) {
     return std::round(x * 100) / 100;
 }
 
 }  // namespace
+
+const std::array<PriceColumn, 5>& priceColumns() {
+    using Rate = PriceTable::Rate;
+    static const std::array<PriceColumn, 5> columns{{{QStringLiteral("Input"), &Rate::input},
+                                                     {QStringLiteral("Output"), &Rate::output},
+                                                     {QStringLiteral("Re-read"), &Rate::cacheRead},
+                                                     {QStringLiteral("Save 5 min"), &Rate::cacheWrite5m},
+                                                     {QStringLiteral("Save 1 h"), &Rate::cacheWrite1h}}};
+    return columns;
+}
+
+QString priceText(double value) {
+    const QLocale locale = userLocale();
+    QString text = locale.toString(value, 'f', kPriceDecimals);
+    const QString point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(locale.zeroDigit())) text.chop(locale.zeroDigit().size());
+        if (text.endsWith(point)) text.chop(point.size());
+    }
+    // A tiny negative price rounds to a signed zero.
+    if (text == locale.negativeSign() + locale.zeroDigit()) return locale.zeroDigit();
+    return text;
+}
+
+std::optional<double> parsePrice(const QString& text) {
+    bool ok = false;
+    const double value = userLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+PriceTable withRate(PriceTable table, size_t entry, double PriceTable::Rate::*field, double value) {
+    if (entry < table.entries.size()) table.entries[entry].rate.*field = value;
+    return table;
+}
+
+QString tableNumberLabel(TableNumber number) {
+    switch (number) {
+        case TableNumber::fastMultiplier:
+            return QStringLiteral("Fast mode \u00d7");
+        case TableNumber::usGeoMultiplier:
+            return QStringLiteral("US-only \u00d7");
+        case TableNumber::webSearch:
+            break;
+    }
+    return QStringLiteral("Web search, $ per 1,000");
+}
+
+double tableNumberShown(const PriceTable& table, TableNumber number) {
+    switch (number) {
+        case TableNumber::fastMultiplier:
+            return table.fastMultiplier;
+        case TableNumber::usGeoMultiplier:
+            return table.usGeoMultiplier;
+        case TableNumber::webSearch:
+            break;
+    }
+    return table.webSearchUSD * kSearchesShown;
+}
+
+PriceTable withTableNumber(PriceTable table, TableNumber number, double typed) {
+    switch (number) {
+        case TableNumber::fastMultiplier:
+            table.fastMultiplier = typed;
+            break;
+        case TableNumber::usGeoMultiplier:
+            table.usGeoMultiplier = typed;
+            break;
+        case TableNumber::webSearch:
+            table.webSearchUSD = typed / kSearchesShown;
+            break;
+    }
+    return table;
+}
+
+bool pricesChecked(const PriceTable& table) {
+    return table == PriceTable::standard();
+}
+
+QString pricesStatus(bool checked) {
+    if (!checked) return QStringLiteral("Edited: these prices aren't checked against Claude Code's own cost records.");
+    return QStringLiteral("Checked: these prices match Claude Code's own cost records (as of ") +
+           QString::fromStdString(PriceTable::standard().asOf) + QStringLiteral(").");
+}
 
 QString moneyStatus(Plan plan, const std::optional<PlanMoney>& money) {
     const QString title = QString::fromUtf8(titleWithFee(plan));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/Plan.h"
+#include "core/analysis/PriceTable.h"
 #include "core/findings/Finding.h"
 
 #include <QString>
@@ -8,9 +9,22 @@
 #include <array>
 #include <optional>
 
-// What the findings card edits, as plain functions: the thresholds of findings F2 to F6, their texts, stepping them
-// within their ranges, and whether there is anything to reset.
+// What the money and findings cards edit, as plain functions: the price table's numbers, how a price is shown and
+// read back, and whether the table is the checked one; the thresholds of findings F2 to F6, their texts, stepping
+// them within their ranges, and whether there is anything to reset.
 namespace plovik {
+
+// One column of the price grid: its label, which is also its identity, and the rate it edits (US$ per million
+// tokens).
+struct PriceColumn {
+    QString label;
+    double PriceTable::Rate::*field;
+};
+
+// The three numbers that apply to the whole table.
+enum class TableNumber { fastMultiplier, usGeoMultiplier, webSearch };
+inline constexpr std::array kAllTableNumbers{TableNumber::fastMultiplier, TableNumber::usGeoMultiplier,
+                                             TableNumber::webSearch};
 
 enum class Threshold { redLineOverrun, runaway, heavierStart, toolOutput, trend };
 inline constexpr std::array kAllThresholds{Threshold::redLineOverrun, Threshold::runaway, Threshold::heavierStart,
@@ -27,6 +41,29 @@ struct ThresholdLook {
 };
 
 namespace SettingsEdits {
+
+// The five rates of an entry, in the grid's order: "Input", "Output", "Re-read", "Save 5 min", "Save 1 h".
+const std::array<PriceColumn, 5>& priceColumns();
+
+// A price in the user's locale with its grouping and between 0 and 3 decimals: 4 gives "4", 0.0125 "0.013",
+// 1234.5 "1,234.5"; a value that rounds to zero is "0", never "-0".
+QString priceText(double value);
+// Typed text read back in the user's locale; none for text that is not a number, and for infinities and NaN, which
+// the saved table could not hold.
+std::optional<double> parsePrice(const QString& text);
+
+// The table with one rate of the entry at `entry` (by position) replaced; unchanged for a position past the end.
+PriceTable withRate(PriceTable table, size_t entry, double PriceTable::Rate::*field, double value);
+QString tableNumberLabel(TableNumber number);
+// What the field of a table-wide number shows: the web search's price per 1,000 searches, the multipliers as
+// they are.
+double tableNumberShown(const PriceTable& table, TableNumber number);
+// The table with the number replaced by the one typed into its field (the web search's divided by 1,000).
+PriceTable withTableNumber(PriceTable table, TableNumber number, double typed);
+
+// The table is the built-in one in every field: what Claude Code's own cost records were checked against.
+bool pricesChecked(const PriceTable& table);
+QString pricesStatus(bool checked);
 
 // The money row's status: the plan's title alone without plan money, else what a month of it is worth and how that
 // was measured.

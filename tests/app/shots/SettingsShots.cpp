@@ -97,6 +97,14 @@ std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot) {
             return std::make_unique<SettingsHost>(context, SettingsSection::claudeCode);
         case SettingsShot::money:
             return std::make_unique<SettingsHost>(context, SettingsSection::money);
+        case SettingsShot::moneyEdited: {
+            auto host = std::make_unique<SettingsHost>(context, SettingsSection::money);
+            PriceTable prices = host->insights().prices();
+            prices.entries[0].rate.input = 5;
+            prices.webSearchUSD = 0.02;
+            host->insights().setPrices(prices);
+            return host;
+        }
         case SettingsShot::findings: {
             FindingSettings settings;
             settings.trendChange = 0.15;

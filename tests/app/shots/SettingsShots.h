@@ -16,7 +16,8 @@ enum class SettingsShot {
     narrow,       // in the main window, dragged to 650 wide: compact rows, no index
     notSetUp,     // at the Claude Code card, with no .claude folder chosen
     commentary,   // at the commentary card, with the nudges installed and the folder chosen
-    money,        // at the money card: the plan row and what a month of the plan is worth
+    money,        // at the money card: the plan row, what a month of the plan is worth, the checked price table
+    moneyEdited,  // the same with two prices edited: the table's status amber and its reset on
     findings,     // at the findings card, one threshold changed so that its reset is on
 };
 

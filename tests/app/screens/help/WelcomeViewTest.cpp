@@ -10,6 +10,7 @@
 #include "app/screens/help/WelcomeView.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/GlassSegmented.h"
+#include "app/widgets/ScaleFade.h"
 #include "app/widgets/ScanProgressPanel.h"
 #include "app/widgets/SymbolIcon.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
@@ -19,9 +20,12 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace plovik {
 namespace {
@@ -153,6 +157,71 @@ private slots:
         QVERIFY(!view.readingPanel()->isVisibleTo(&view));
     }
 
+    // The numbers arriving while the sheet is up bring the tiles in from 97 % and transparent, on the spring, and
+    // they end at their full size and opacity; a sheet opened with the numbers there shows them settled.
+    void theFirstLookChangesWithTheNumbers() {
+        WelcomeView view(*m_screen->environment);
+        view.resize(940, 860);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* change = view.findChild<QVariantAnimation*>(QStringLiteral("firstLook"));
+        QVERIFY(change);
+        QCOMPARE(change->state(), QAbstractAnimation::Stopped);
+
+        applyNumbers(*m_screen->insights);
+        QCOMPARE(view.firstLook(), Welcome::FirstLook::figures);
+        QCOMPARE(change->state(), QAbstractAnimation::Running);
+        change->pause();
+        change->setCurrentTime(0);
+        QCOMPARE(view.lookTiles().size(), size_t{3});
+        for (const LookTile* tile : view.lookTiles()) QCOMPARE(scaleFadeOf(*tile), (ScaleFadeLook{0.97, 0}));
+        change->setCurrentTime(change->duration() / 4);
+        const ScaleFadeLook early = scaleFadeOf(*view.lookTiles()[0]);
+        QVERIFY(early.opacity > 0.3 && early.opacity < 1);
+        QVERIFY(early.scale > 0.97 && early.scale < 1);
+        change->setCurrentTime(change->duration());
+        for (const LookTile* tile : view.lookTiles()) {
+            QCOMPARE(scaleFadeOf(*tile), ScaleFadeLook{});
+            QVERIFY(!tile->graphicsEffect());  // drawn as it is once in
+        }
+        QCOMPARE(change->state(), QAbstractAnimation::Stopped);
+
+        // The numbers going take the tiles out where they stood, shrinking to 97 % as they fade, while the
+        // placeholder fades in; at the end nothing of them is left.
+        QCoreApplication::processEvents();  // the tiles are laid out
+        // Where the first tile stood in its section, which the rest of the sheet may move as a whole.
+        QWidget* section = view.lookTiles()[0]->parentWidget()->parentWidget();
+        const QRect stood(view.lookTiles()[0]->mapTo(section, QPoint(0, 0)), view.lookTiles()[0]->size());
+        QVERIFY2(stood.width() > 200, qPrintable(QString::number(stood.width())));
+        RebuiltNumbers none;
+        none.analysis = std::make_shared<const Analysis>(std::vector<ChatLog>{}, Analysis::Settings{});
+        none.chats = std::make_shared<const std::vector<ChatSummary>>();
+        m_screen->insights->applyRebuilt(std::move(none), 2);
+        QVERIFY(!view.state().numbersReady);
+        QCOMPARE(view.firstLook(), Welcome::FirstLook::placeholder);
+        QCOMPARE(change->state(), QAbstractAnimation::Running);
+        change->pause();
+        QCOMPARE(view.leavingTiles().size(), size_t{3});
+        QWidget* leaving = view.leavingTiles()[0];
+        QCOMPARE(leaving->parentWidget(), section);
+        QCOMPARE(leaving->geometry(), stood);
+        change->setCurrentTime(0);
+        QCOMPARE(scaleFadeOf(*leaving), ScaleFadeLook{});
+        QCOMPARE(scaleFadeOf(*view.placeholderText()->parentWidget()).opacity, 0.0);
+        change->setCurrentTime(change->duration() / 4);
+        QVERIFY(scaleFadeOf(*leaving).opacity < 0.7 && scaleFadeOf(*leaving).scale < 1);
+        change->setCurrentTime(change->duration());
+        QVERIFY(view.leavingTiles().empty());
+        QCOMPARE(scaleFadeOf(*view.placeholderText()->parentWidget()), ScaleFadeLook{});
+
+        WelcomeView settled(*m_screen->environment);
+        settled.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settled));
+        QCOMPARE(settled.findChild<QVariantAnimation*>(QStringLiteral("firstLook"))->state(),
+                 QAbstractAnimation::Stopped);
+        for (const LookTile* tile : settled.lookTiles()) QVERIFY(!tile->graphicsEffect());
+    }
+
     // "Compare plans…" and "Open Settings" take the sheet down at once and raise their sheet 0.35 s later, also
     // when this sheet is gone by then.
     void handOversWaitForTheSheetToGo_data() {
@@ -239,6 +308,56 @@ private slots:
         pill.render(&image, {}, {}, QWidget::DrawChildren);  // no window background
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+    }
+
+    void aLookTileComesInFromNinetySevenPercent() {
+        struct Case {
+            qreal progress;
+            ScaleFadeLook look;
+        };
+        const std::vector<Case> cases{
+            {0, {0.97, 0}}, {0.5, {0.985, 0.5}}, {1, {1, 1}}, {1.1, {1.003, 1}}, {-0.1, {0.967, 0}}};
+        for (const Case& c : cases) {
+            const ScaleFadeLook look = appearing(c.progress, LookTile::kFromScale);
+            QVERIFY2(std::abs(look.scale - c.look.scale) < 1e-9 && look.opacity == c.look.opacity,
+                     qPrintable(QString::number(c.progress)));
+        }
+        LookTile tile(QStringLiteral("Cost"), Palette::accentGreen, QStringLiteral("$12.34"), QStringLiteral("note"));
+        tile.appear(0.5);
+        QCOMPARE(scaleFadeOf(tile).opacity, 0.5);
+        tile.appear(1);
+        QVERIFY(!tile.graphicsEffect());
+    }
+
+    // Shown, the badge cross-fades to its new look on the spring; hidden, it takes it at once.
+    void theBadgeChangesOnItsSpringWhenShown() {
+        StepRow hidden(1, std::nullopt, QStringLiteral("Title"), QStringLiteral("Text"), nullptr);
+        hidden.setDone(true);
+        QCOMPARE(hidden.badgeShown(), 1.0);
+
+        StepRow row(2, std::nullopt, QStringLiteral("Title"), QStringLiteral("Text"), nullptr);
+        row.resize(400, 80);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        auto* badge = row.findChild<QVariantAnimation*>(QStringLiteral("badge"));
+        QVERIFY(badge);
+        row.setDone(true);
+        QCOMPARE(badge->state(), QAbstractAnimation::Running);
+        badge->pause();
+        badge->setCurrentTime(0);
+        QCOMPARE(row.badgeShown(), 0.0);
+        badge->setCurrentTime(100);
+        QVERIFY(row.badgeShown() > 0.1 && row.badgeShown() < 1);
+        badge->setCurrentTime(badge->duration());
+        QCOMPARE(row.badgeShown(), 1.0);
+        // Undone again from where it is.
+        row.setDone(false);
+        QCOMPARE(badge->state(), QAbstractAnimation::Running);
+        badge->pause();
+        badge->setCurrentTime(0);
+        QCOMPARE(row.badgeShown(), 1.0);
+        badge->setCurrentTime(badge->duration());
+        QCOMPARE(row.badgeShown(), 0.0);
     }
 
     void stepRowTagAndTexts() {

@@ -20,6 +20,20 @@ namespace {
 
 using test::findingsfixture::ScreenModels;
 
+// The user's locale for one scope.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) : m_old(QLocale()) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    }
+    ~LocaleScope() { QLocale::setDefault(m_old); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+
+private:
+    QLocale m_old;
+};
+
 }  // namespace
 
 class SettingsEditsTest : public QObject {
@@ -42,6 +56,86 @@ private slots:
         QCOMPARE(SettingsEdits::moneyStatus(Plan::pro, limits),
                  QStringLiteral("Pro ($20) \u00b7 a month \u2248 $1,235 API-equivalent, measured from 1 limit "
                                 "readings"));
+    }
+
+    void pricesShowInTheLocaleWithUpToThreeDecimals() {
+        struct Case {
+            const char* locale;
+            double value;
+            const char* text;
+        };
+        const std::vector<Case> cases{
+            {"en_US", 4, "4"},       {"en_US", 0.2, "0.2"},        {"en_US", 0.0125, "0.013"},
+            {"en_US", 0.00049, "0"}, {"en_US", -0.0001, "0"},  // never "-0"
+            {"en_US", -2.5, "-2.5"}, {"en_US", 1234.5, "1,234.5"}, {"en_US", 1000, "1,000"},
+            {"de_DE", 1.5, "1,5"},   {"de_DE", 1234.5, "1.234,5"}, {"de_DE", 20, "20"},
+        };
+        for (const Case& c : cases) {
+            const LocaleScope locale(c.locale);
+            QCOMPARE(SettingsEdits::priceText(c.value), QString::fromUtf8(c.text));
+        }
+    }
+
+    // Only finite numbers come back: an infinity or NaN in the saved table would fail to load at the next start and
+    // every edit would be lost to the built-in table.
+    void typedPricesAreReadInTheLocaleAndOnlyWhenFinite() {
+        struct Case {
+            const char* locale;
+            const char* text;
+            std::optional<double> value;
+        };
+        const std::vector<Case> cases{
+            {"en_US", "5", 5},
+            {"en_US", " 4.5 ", 4.5},
+            {"en_US", "0", 0},
+            {"en_US", "-3", -3},
+            {"en_US", "0.0125", 0.0125},
+            {"en_US", "1,234.5", 1234.5},
+            {"en_US", "", std::nullopt},
+            {"en_US", "abc", std::nullopt},
+            {"en_US", "4x", std::nullopt},
+            {"en_US", "inf", std::nullopt},
+            {"en_US", "-inf", std::nullopt},
+            {"en_US", "nan", std::nullopt},
+            {"en_US", "1e999", std::nullopt},
+            {"de_DE", "1,5", 1.5},
+            {"de_DE", "1.234,5", 1234.5},
+        };
+        for (const Case& c : cases) {
+            const LocaleScope locale(c.locale);
+            QVERIFY2(
+                SettingsEdits::parsePrice(QString::fromUtf8(c.text)) == c.value,
+                qPrintable(QStringLiteral("%1 in %2").arg(QString::fromUtf8(c.text), QString::fromUtf8(c.locale))));
+        }
+    }
+
+    // Checked means the built-in table in every field; an edit back to the built-in number is checked again.
+    void tableEditsAndTheCheckedState() {
+        const PriceTable standard = PriceTable::standard();
+        QVERIFY(SettingsEdits::pricesChecked(standard));
+        QCOMPARE(SettingsEdits::pricesStatus(true),
+                 QStringLiteral("Checked: these prices match Claude Code's own cost records (as of ") +
+                     QString::fromStdString(standard.asOf) + QStringLiteral(")."));
+        QCOMPARE(SettingsEdits::pricesStatus(false),
+                 QStringLiteral("Edited: these prices aren't checked against Claude Code's own cost records."));
+
+        const PriceTable edited = SettingsEdits::withRate(standard, 0, &PriceTable::Rate::input, 5);
+        QCOMPARE(edited.entries[0].rate.input, 5.0);
+        QCOMPARE(edited.entries[1], standard.entries[1]);
+        QVERIFY(!SettingsEdits::pricesChecked(edited));
+        QVERIFY(SettingsEdits::pricesChecked(SettingsEdits::withRate(edited, 0, &PriceTable::Rate::input, 4)));
+        QCOMPARE(SettingsEdits::withRate(standard, standard.entries.size(), &PriceTable::Rate::input, 5), standard);
+
+        QCOMPARE(SettingsEdits::tableNumberShown(standard, TableNumber::webSearch), 10.0);
+        QCOMPARE(SettingsEdits::tableNumberShown(standard, TableNumber::fastMultiplier), standard.fastMultiplier);
+        QCOMPARE(SettingsEdits::withTableNumber(standard, TableNumber::webSearch, 20).webSearchUSD, 0.02);
+        QVERIFY(SettingsEdits::pricesChecked(SettingsEdits::withTableNumber(
+            SettingsEdits::withTableNumber(standard, TableNumber::webSearch, 20), TableNumber::webSearch, 10)));
+        QCOMPARE(SettingsEdits::withTableNumber(standard, TableNumber::usGeoMultiplier, 0).usGeoMultiplier, 0.0);
+
+        PriceTable otherSource = standard;
+        otherSource.source = "typed in by hand";
+        QVERIFY(!SettingsEdits::pricesChecked(otherSource));
     }
 
     void comparePlansOpensOnceTheSettingsSheetHasGone() {

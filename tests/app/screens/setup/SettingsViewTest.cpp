@@ -7,6 +7,9 @@
 #include "app/screens/setup/ClaudeCodeSettings.h"
 #include "app/screens/setup/CommentarySettings.h"
 #include "app/screens/setup/FindingThresholds.h"
+#include "app/screens/setup/MoneySettings.h"
+#include "app/screens/setup/PriceEditor.h"
+#include "app/screens/setup/PriceField.h"
 #include "app/screens/setup/ReadingSettings.h"
 #include "app/screens/setup/SettingsIndex.h"
 #include "app/screens/setup/SettingsView.h"
@@ -219,6 +222,19 @@ private slots:
         QTest::keyClick(sheet.view(), Qt::Key_Return);
         QVERIFY(!sheet.host.isPresenting());
         QVERIFY(!m_screen->navigator->showSettings());
+    }
+
+    // Return commits a price and stays in its field; the sheet's own Return would close it.
+    void returnInAPriceFieldCommitsAndLeavesTheSheetOpen() {
+        SheetWindow sheet(*m_screen);
+        QVERIFY(sheet.view());
+        PriceField& input = *sheet.view()->money()->prices()->field(0, 0);
+        input.selectAll();
+        QTest::keyClicks(&input, QStringLiteral("5"));
+        QTest::keyClick(&input, Qt::Key_Return);
+        QCOMPARE(m_screen->insights->prices().entries[0].rate.input, 5.0);
+        QVERIFY(sheet.host.isPresenting());
+        QVERIFY(m_screen->navigator->showSettings());
     }
 
     void draggingAnEdgeResizesWithinTheRange() {

@@ -110,6 +110,28 @@ private slots:
                  qPrintable(QString::number(peakAt)));
         QVERIFY2(worstFit < 2e-3, qPrintable(QString::number(worstFit)));
     }
+
+    // Damping 1: the closed form of critical damping, never past 1, and done once within a thousandth of it.
+    void aCriticallyDampedSpringNeverOvershoots() {
+        const Spring spring{0.5, 1};
+        const double omega0 = 2 * std::numbers::pi / spring.response;
+        for (const double t : {0.05, 0.1, 0.25, 0.5})
+            QVERIFY(std::abs(spring.valueAt(t) - (1 - (1 + omega0 * t) * std::exp(-omega0 * t))) < 1e-12);
+        const double seconds = static_cast<double>(spring.duration().count()) / 1000;
+        QVERIFY2(1 - spring.valueAt(seconds) <= 1e-3, qPrintable(QString::number(seconds)));
+        QVERIFY2(1 - spring.valueAt(seconds - 0.01) > 1e-3, qPrintable(QString::number(seconds)));
+        const QEasingCurve curve = spring.easingCurve();
+        double last = 0;
+        double worstFit = 0;
+        for (int i = 0; i <= 1000; ++i) {
+            const double value = curve.valueForProgress(i / 1000.0);
+            QVERIFY2(value >= last - 1e-9 && value <= 1 + 1e-9, qPrintable(QString::number(i)));
+            last = value;
+            if (i < 1000) worstFit = std::max(worstFit, std::abs(value - spring.valueAt(i / 1000.0 * seconds)));
+        }
+        QCOMPARE(last, 1.0);
+        QVERIFY2(worstFit < 2e-3, qPrintable(QString::number(worstFit)));
+    }
 };
 
 PLOVIK_APP_TEST(KitBasicsTest);

@@ -1,0 +1,229 @@
+#include "app/look/Palette.h"
+#include "app/models/InsightsModel.h"
+#include "app/screens/setup/PriceEditor.h"
+#include "app/screens/setup/PriceField.h"
+#include "app/widgets/GlassPillButton.h"
+#include "app/widgets/SymbolIcon.h"
+#include "app/widgets/TextLabels.h"
+#include "core/store/Store.h"
+#include "tests/app/screens/findings/FindingsFixture.h"
+#include "tests/app/support/AppTest.h"
+
+#include <QFocusEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace plovik {
+
+namespace {
+
+using test::findingsfixture::ScreenModels;
+
+// Replaces the field's text as a user would and presses Return in it.
+void type(PriceField& field, const QString& text) {
+    field.selectAll();
+    QTest::keyClicks(&field, text);
+    QTest::keyClick(&field, Qt::Key_Return);
+}
+
+void focusInAndOut(PriceField& field) {
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&field, &in);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&field, &out);
+}
+
+constexpr int kOpus = 0;  // the first entry of the built-in table
+constexpr int kInput = 0;
+constexpr int kReRead = 2;
+
+}  // namespace
+
+class PriceEditorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_screen = std::make_unique<ScreenModels>(); }
+    void cleanup() { m_screen.reset(); }
+
+    void anEditTurnsTheTableEditedAndTheSameNumberBackTurnsItChecked() {
+        InsightsModel& insights = *m_screen->insights;
+        PriceEditor editor(insights);
+        QCOMPARE(editor.rowCount(), static_cast<int>(PriceTable::standard().entries.size()));
+        QCOMPARE(editor.nameLabel(kOpus)->text(), QStringLiteral("Opus 5.5"));
+        PriceField& input = *editor.field(kOpus, kInput);
+        QCOMPARE(input.text(), QStringLiteral("4"));
+        QVERIFY(editor.statusLabel()->text().startsWith(QStringLiteral("Checked: ")));
+        QCOMPARE(editor.statusIcon()->colour(), Palette::accentGreen);
+        QVERIFY(!editor.resetButton()->isEnabled());
+
+        QSignalSpy version(&insights, &InsightsModel::pricesVersionChanged);
+        type(input, QStringLiteral("5"));
+        QCOMPARE(version.count(), 1);
+        QCOMPARE(insights.prices().entries[kOpus].rate.input, 5.0);
+        QCOMPARE(insights.prices().entries[kOpus].rate.output, PriceTable::standard().entries[kOpus].rate.output);
+        QCOMPARE(input.text(), QStringLiteral("5"));
+        QVERIFY(editor.statusLabel()->text().startsWith(QStringLiteral("Edited: ")));
+        QCOMPARE(editor.statusIcon()->colour(), Palette::accentAmber);
+        QCOMPARE(editor.statusIcon()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+        QVERIFY(editor.resetButton()->isEnabled());
+
+        type(input, QStringLiteral("4"));
+        QCOMPARE(version.count(), 2);
+        QCOMPARE(insights.prices(), PriceTable::standard());
+        QVERIFY(editor.statusLabel()->text().startsWith(QStringLiteral("Checked: ")));
+        QVERIFY(!editor.resetButton()->isEnabled());
+    }
+
+    // Text that is no finite number leaves the price alone; zero and negative numbers are stored like any other.
+    void onlyFiniteNumbersAreStored() {
+        InsightsModel& insights = *m_screen->insights;
+        PriceEditor editor(insights);
+        PriceField& input = *editor.field(kOpus, kInput);
+        QSignalSpy version(&insights, &InsightsModel::pricesVersionChanged);
+        for (const char* text : {"four", "inf", "nan", ""}) {
+            type(input, QString::fromLatin1(text));
+            QVERIFY2(input.text() == QStringLiteral("4"), text);
+        }
+        QCOMPARE(version.count(), 0);
+        QCOMPARE(insights.prices(), PriceTable::standard());
+
+        type(input, QStringLiteral("0"));
+        QCOMPARE(insights.prices().entries[kOpus].rate.input, 0.0);
+        type(input, QStringLiteral("-2"));
+        QCOMPARE(insights.prices().entries[kOpus].rate.input, -2.0);
+        QCOMPARE(input.text(), QStringLiteral("-2"));
+    }
+
+    // Showing a price cuts it to three decimals; only typing changes it, not passing through the field.
+    void aPriceWithMoreDecimalsKeepsThemUntilItIsTyped() {
+        InsightsModel& insights = *m_screen->insights;
+        PriceTable stored = PriceTable::standard();
+        stored.entries[kOpus].rate.cacheRead = 0.0125;
+        insights.setPrices(stored);
+        PriceEditor editor(insights);
+        PriceField& reRead = *editor.field(kOpus, kReRead);
+        QCOMPARE(reRead.text(), QStringLiteral("0.013"));
+        QSignalSpy version(&insights, &InsightsModel::pricesVersionChanged);
+        focusInAndOut(reRead);
+        QTest::keyClick(&reRead, Qt::Key_Return);
+        QCOMPARE(version.count(), 0);
+        QCOMPARE(insights.prices(), stored);
+
+        // A typed number is stored as it reads, all its decimals with it.
+        reRead.selectAll();
+        QTest::keyClicks(&reRead, QStringLiteral("0.0376"));
+        focusInAndOut(reRead);
+        QCOMPARE(insights.prices().entries[kOpus].rate.cacheRead, 0.0376);
+        QCOMPARE(reRead.text(), QStringLiteral("0.038"));
+    }
+
+    void theTableWideNumbers() {
+        InsightsModel& insights = *m_screen->insights;
+        PriceEditor editor(insights);
+        PriceField& search = *editor.tableField(TableNumber::webSearch);
+        QCOMPARE(search.text(), QStringLiteral("10"));
+        type(search, QStringLiteral("20"));
+        QCOMPARE(insights.prices().webSearchUSD, 0.02);
+        QCOMPARE(search.text(), QStringLiteral("20"));
+        QCOMPARE(editor.tableField(TableNumber::fastMultiplier)->text(), QStringLiteral("2"));
+        type(*editor.tableField(TableNumber::usGeoMultiplier), QStringLiteral("1.25"));
+        QCOMPARE(insights.prices().usGeoMultiplier, 1.25);
+        QCOMPARE(insights.prices().webSearchUSD, 0.02);
+    }
+
+    void aPriceIsTypedInTheUsersLocale() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        {
+            PriceEditor editor(*m_screen->insights);
+            PriceField& input = *editor.field(kOpus, kInput);
+            type(input, QStringLiteral("1,5"));
+            QCOMPARE(m_screen->insights->prices().entries[kOpus].rate.input, 1.5);
+            QCOMPARE(input.text(), QStringLiteral("1,5"));
+        }
+        QLocale::setDefault(before);
+    }
+
+    // A table saved with an entry the built-in one lacks shows it, until the reset brings back the built-in rows.
+    void anExtraEntryShowsUntilTheReset() {
+        InsightsModel& insights = *m_screen->insights;
+        PriceTable saved = PriceTable::standard();
+        saved.entries.push_back({"claude-old", "<b>Old</b> model", {1, 2, 3, 4, 5}, std::nullopt, std::nullopt});
+        insights.setPrices(saved);
+        PriceEditor editor(insights);
+        const int rows = static_cast<int>(saved.entries.size());
+        QCOMPARE(editor.rowCount(), rows);
+        QCOMPARE(editor.nameLabel(rows - 1)->text(), QStringLiteral("<b>Old</b> model"));
+        QCOMPARE(editor.nameLabel(rows - 1)->textFormat(), Qt::PlainText);
+        QCOMPARE(editor.field(rows - 1, 4)->text(), QStringLiteral("5"));
+        type(*editor.field(rows - 1, 4), QStringLiteral("6"));
+        QCOMPARE(insights.prices().entries.back().rate.cacheWrite1h, 6.0);
+
+        QSignalSpy version(&insights, &InsightsModel::pricesVersionChanged);
+        editor.resetButton()->click();
+        QCOMPARE(version.count(), 1);
+        QCOMPARE(insights.prices(), PriceTable::standard());
+        QCOMPARE(editor.rowCount(), rows - 1);
+        QVERIFY(!editor.resetButton()->isEnabled());
+        QVERIFY(editor.statusLabel()->text().startsWith(QStringLiteral("Checked: ")));
+    }
+
+    // Typed into the field and committed, the price reaches the numbers at the next rebuild.
+    void anEditReachesTheNumbers() {
+        InsightsModel& insights = *m_screen->insights;
+        const std::shared_ptr<const Analysis> small = test::findingsfixture::smallAnalysis();
+        std::vector<ChatLog> chats = small->chats();
+        insights.setChatLoader([chats](Store&) { return chats; });
+        const std::shared_ptr<Store> store = Store::init(m_screen->home.databaseFile());
+        const auto rebuild = [&] {
+            bool done = false;
+            insights.rebuild(store, 1, [&done] { done = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        };
+        rebuild();
+        QVERIFY(insights.analysis());
+        const double before = insights.analysis()->replyUSD(0, 0);
+
+        PriceEditor editor(insights);
+        type(*editor.field(kOpus, kInput), QStringLiteral("8"));
+        rebuild();
+        // The reply's 1,000 fresh input tokens now cost 4 US$ per million more.
+        QCOMPARE(insights.analysis()->replyUSD(0, 0) - before, 1000 * 4 / 1e6);
+    }
+
+    // Side by side in a wide card, one under the other from the left in a narrow one.
+    void theStatusAndTheTableWideNumbersStackWhenNarrow() {
+        QWidget card;
+        auto* editor = new PriceEditor(*m_screen->insights, &card);
+        card.resize(1000, 900);
+        card.show();
+        for (const bool narrow : {false, true}) {
+            const int width = narrow ? 420 : 900;
+            editor->setGeometry(0, 0, width, editor->heightForWidth(width));
+            QTRY_COMPARE(editor->statusStacked(), narrow);
+            QCOMPARE(editor->tableNumbersStacked(), narrow);
+            const QPoint reset = editor->resetButton()->mapTo(editor, QPoint(0, 0));
+            const QPoint fast = editor->tableField(TableNumber::fastMultiplier)->mapTo(editor, QPoint(0, 0));
+            const QPoint search = editor->tableField(TableNumber::webSearch)->mapTo(editor, QPoint(0, 0));
+            if (narrow) {
+                QCOMPARE(reset.x(), PriceEditor::kPadding);
+                QVERIFY(search.y() > fast.y());
+            } else {
+                QCOMPARE(reset.x() + editor->resetButton()->width(), width - PriceEditor::kPadding);
+                QCOMPARE(search.y(), fast.y());
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<ScreenModels> m_screen;
+};
+
+PLOVIK_APP_TEST(PriceEditorTest);
+
+}  // namespace plovik
+
+#include "PriceEditorTest.moc"
