@@ -223,7 +223,7 @@ TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
     }
     ASSERT_GT(expected.size(), 1000u);
     const std::string script = ". " + quoted((m_home.plovik() / "plovik-lib.sh").string()) +
-                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | if .more then \\\"more\\\" else .ctx end\"; "
+                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | if .more then \\\"more\\\" else .c end\"; "
                                "printf '%s\\n' \"$PLOVIK_OUT\" > \"$f.out\"; done";
     run("ls " + prefixes.string() + "/[0-9]*.jsonl | xargs -P 4 -n 40 bash -c " + quoted(script) + " sizes", "");
     size_t wrong = 0;
