@@ -23,11 +23,31 @@ pattern='^[[:space:]]*\{[[:space:]]*("[^"\\]*"[[:space:]]*:[[:space:]]*"[^"\\]*"
 . "$here/plovik-lib.sh" 2>/dev/null || exit 0
 plovik_have_jq || exit 0
 
-# The price of a cache write of $ctx tokens on $model, in dollars a million, for a saved copy of $ttl
+# What every call works out: "pass", "more" (see plovik_run), or for a big chat whose saved copy has expired,
+# the chat as plovik_chat gives it with the time now and the minutes away, as JSON.
+GUARD_FILTER='
+[$input | fromjson? | objects][0] as $in
+| ($cfgtext | plovik_config) as $cfg
+| if $in == null or $cfg.guard == "off" or [$in.prompt | strings | test("^\\s*/")][0] then "pass" else
+  plovik_chat as $chat
+  | if $chat.more then "more" else
+  (now | floor) as $now
+  | (if $chat.t then ($now - $chat.t) / 60 else null end) as $away
+  | if $away <= $chat.ttl or $chat.c <= ($cfg.comeback_k | plovik_whole(100)) * 1000 then "pass"
+    else $chat + {now: $now, away: ($away | floor)} | tojson end
+  end end'
+
+# What a stop or a warning needs, worked out from that chat ($chat) only when it comes to one. The fields, in
+# order: what to do ("warn", "resend" or "block"; anything else lets the message through), the time now, the
+# chat's size in thousands of tokens, the minutes away, the minutes its saved copy lasts, the dollars of the
+# re-save (empty without a price), the minutes within which a message sent again goes through, those minutes
+# for clearing older notes, the chat's id (JSON) and the prompt (JSON).
+#
+# plovik_write_price: a cache write of $ctx tokens on $model, in dollars a million, for a saved copy of $ttl
 # minutes, from the table that Plovik wrote beside the scripts at install ($prices, the text of prices.json;
 # Claude Code hands no estimate to hooks). The longest matching prefix wins, the earliest among equals;
 # nothing (null) for a model the table lacks.
-GUARD_FILTER='
+GUARD_ACT_FILTER='
 def plovik_write_price($model; $ttl; $ctx):
     reduce ($prices | fromjson? | arrays[] | objects | select((.prefix | strings) as $p | $model | strings | startswith($p))) as $e
         (null; if . == null or (.prefix | length) < ($e.prefix | length) then $e else . end)
@@ -37,45 +57,36 @@ def plovik_write_price($model; $ttl; $ctx):
 
 [$input | fromjson? | objects][0] as $in
 | ($cfgtext | plovik_config) as $cfg
-| ($cfg.guard | if . == "warn" or . == "off" then . else "block-once" end) as $mode
-| ([$in.prompt | strings][0] // "") as $prompt
-| if $in == null or $mode == "off" or ($prompt | test("^\\s*/")) then "pass" else
-  plovik_chat as $chat
-  | if $chat.more then "more" else
-  (now | floor) as $now
-  | (if $chat.t then ($now - $chat.t) / 60 else null end) as $away
-  | if $away <= $chat.ttl or $chat.c <= ($cfg.comeback_k | plovik_whole(100)) * 1000 then "pass" else
-    # A window under a minute would stop every message of the chat for good: it counts as one minute.
-    ([$cfg.guard_window_min | plovik_whole(10), 1] | max) as $window
-    | ($in.session_id // $in.transcript_path // "" | tostring) as $chatId
-    | [$note | fromjson? | objects][0] as $stop
-    | [ if $mode == "warn" then "warn"
-        elif ($stop.t | type) == "number" and $stop.chat == $chatId and $now >= $stop.t and $now - $stop.t <= $window * 60
-        then "resend" else "block" end,
-        $now, ($chat.c / 1000 | floor), ($away | floor), $chat.ttl,
-        (plovik_write_price($chat.m; $chat.ttl; $chat.c) | if . then $chat.c * . / 1000000 | plovik_money else null end),
-        # The window in minutes, and at most about ten years of it for clearing older notes.
-        $window, ([$window, 5256000] | min), ($chatId | tojson), ($prompt | tojson)
-      ] | join("\u001f")
-    end
-  end end'
+# A window under a minute would stop every message of the chat for good: it counts as one minute.
+| ([$cfg.guard_window_min | plovik_whole(10), 1] | max) as $window
+| ($in.session_id // $in.transcript_path // "" | tostring) as $chatId
+| [$note | fromjson? | objects][0] as $stop
+| [ if $cfg.guard == "off" then "pass" elif $cfg.guard == "warn" then "warn"
+    elif ($stop.t | type) == "number" and $stop.chat == $chatId and $chat.now >= $stop.t and $chat.now - $stop.t <= $window * 60
+    then "resend" else "block" end,
+    $chat.now, ($chat.c / 1000 | floor), $chat.away, $chat.ttl,
+    (plovik_write_price($chat.m; $chat.ttl; $chat.c) | if . then $chat.c * . / 1000000 | plovik_money else null end),
+    $window, ([$window, 5256000] | min), ($chatId | tojson), ([$in.prompt | strings][0] // "" | tojson)
+  ] | join("\u001f")'
 
 plovik_transcript "$input"
 plovik_config_args
+# The input goes to jq on its standard input: as an argument, a long prompt could pass the system's limit on
+# one argument's length (128 KiB on Linux) and slip through unguarded.
+plovik_run "$PLOVIK_TRANSCRIPT" --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $GUARD_FILTER"
+case $PLOVIK_OUT in
+    '{'*) ;;
+    *) exit 0 ;;
+esac
+# A big chat whose saved copy has expired: rare, so that filter is compiled (a second start of jq) only then,
+# and every other call compiles the small one above.
 # One stop note per chat, named by Claude Code's session id; an input without a plain one shares a note.
 pattern='"session_id"[[:space:]]*:[[:space:]]*"([A-Za-z0-9_-]{1,128})"'
 if [[ $input =~ $pattern ]]; then note=$PLOVIK_STATE/guard-stop-${BASH_REMATCH[1]}.json; else note=$PLOVIK_STATE/guard-stop.json; fi
 if [ -f "$note" ]; then note_args=(--rawfile note "$note"); else note_args=(--arg note ""); fi
 if [ -f "$PLOVIK_PRICES" ]; then price_args=(--rawfile prices "$PLOVIK_PRICES"); else price_args=(--arg prices ""); fi
-# The input goes to jq on its standard input: as an argument, a long prompt could pass the system's limit on
-# one argument's length (128 KiB on Linux) and slip through unguarded.
-plovik_run "$PLOVIK_TRANSCRIPT" --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "${note_args[@]}" "${price_args[@]}" \
-    "$PLOVIK_JQ_LIB $GUARD_FILTER"
-# jq decides and works out the numbers; the shell writes the texts. The fields, in order: what to do ("warn",
-# "resend" or "block"; anything else lets the message through), the time now, the chat's size in thousands of
-# tokens, the minutes away, the minutes its saved copy lasts, the dollars of the re-save (empty without a
-# price), the minutes within which a message sent again goes through, those minutes for clearing older notes,
-# the chat's id (JSON) and the prompt (JSON).
+PLOVIK_OUT=$(jq -nr --rawfile input /dev/stdin --argjson chat "$PLOVIK_OUT" "${PLOVIK_CONFIG_ARGS[@]}" "${note_args[@]}" \
+    "${price_args[@]}" "$PLOVIK_JQ_LIB $GUARD_ACT_FILTER" <<<"$input" 2>/dev/null)
 plovik_fields
 case ${PLOVIK_FIELDS[0]} in
     warn | resend | block) ;;

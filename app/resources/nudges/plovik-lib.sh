@@ -92,10 +92,10 @@ plovik_minutes() {
 # a catch, objects and strings rather than type tests, few branches.
 PLOVIK_JQ_LIB='
 # A token count as the app reads one from a log: a number cut toward zero, true as 1, and 0 for anything
-# else, a number beyond the signed 64-bit range and NaN (which jq reads, JSON does not) included.
+# else, a number beyond the signed 64-bit range and NaN (which jq reads, JSON does not) included. No type
+# test is needed: jq orders null, Booleans and NaN below every number, strings, arrays and objects above.
 def plovik_n:
-    if type == "number" and . > -9223372036854775808 and . < 9223372036854775808 then trunc
-    elif . == true then 1 else 0 end;
+    if . > -9223372036854775808 and . < 9223372036854775808 then trunc elif . == true then 1 else 0 end;
 
 # A value of nudge.json: a number cut toward zero, a Boolean as 1 or 0, $default for anything else; a switch:
 # a number is on unless 0, a Boolean as it is.
