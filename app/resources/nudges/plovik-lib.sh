@@ -79,7 +79,7 @@ plovik_run() {
 # field holds one: jq writes control characters in JSON texts as escapes, and the model name loses them.
 plovik_fields() {
     IFS=$'\037' read -r -d '' -a PLOVIK_FIELDS <<<"$PLOVIK_OUT"
-    PLOVIK_FIELDS[-1]=${PLOVIK_FIELDS[-1]%$'\n'}
+    [ "${#PLOVIK_FIELDS[@]}" = 0 ] || PLOVIK_FIELDS[-1]=${PLOVIK_FIELDS[-1]%$'\n'}
 }
 
 # "1 minute", "75 minutes"
@@ -113,10 +113,11 @@ def plovik_config: [fromjson? | objects | select(all(.. | numbers; isnan | not))
 def plovik_number(f): [f? | numbers | select(isnan | not)][0];
 
 # A log line time ("2026-02-12T21:03:34.112Z", an offset such as "+02:00", or none for UTC) in seconds, or
-# nothing. Without an offset its groups are null, and null + "1" is "1", null + "0" is "0".
+# nothing. Without an offset its groups are null, and null + "0" is "0": hours and minutes are read tenfold.
 def plovik_time:
     capture("^(?<d>[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})(\\.[0-9]+)?(Z|(?<s>[+-])(?<h>[0-9]{2}):(?<m>[0-9]{2}))?$")
-    | (.d + "Z" | fromdateiso8601?) - (.s + "1" | tonumber) * ((.h + "0" | tonumber) * 360 + (.m + "0" | tonumber) * 6);
+    | (.d + "Z" | fromdateiso8601?)
+      - (if .s == "-" then -1 else 1 end) * ((.h + "0" | tonumber) * 360 + (.m + "0" | tonumber) * 6);
 
 # One reply of the main chat from a parsed log line, or nothing. As in the app, a line needs a readable time
 # to count; the lines of a helper agent (a sidechain) and progress lines quoting its replies are not the chat.
