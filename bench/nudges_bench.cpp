@@ -8,7 +8,9 @@
 // Every process started counts, so `bash -c true` and `jq -n 1` are timed in the same run as yardsticks: a call
 // costs at least one of each. With PLOVIK_NUDGES_BEFORE set to a folder holding other copies of the three
 // scripts (an older version, say), those are installed beside and timed in the same run too ("before/...").
-// Pin the run to one core, e.g. `taskset -c 3 build/release/bench/nudges_bench --benchmark_min_time=2`.
+// Pin the run to one core, e.g. `taskset -c 3 build/release/bench/nudges_bench --benchmark_min_time=2`. On a shared
+// machine the real time mostly measures the queue for that core, so each benchmark also reports `cpu_ms`: the
+// processor time (user and system) of one call's processes together, bash, jq, tail and all.
 
 #include "bench/corpus/CorpusWriter.h"
 #include "core/common/RegularFile.h"
@@ -19,12 +21,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <utility>
@@ -65,7 +69,7 @@ struct Setup {
     fs::path home;
     std::string statusLine, guard;
     std::optional<std::pair<std::string, std::string>> before;  // the status line and guard of PLOVIK_NUDGES_BEFORE
-    fs::path smallInput, largeInput, guardInput, busyInput;
+    fs::path smallInput, largeInput, guardInput, busyInput, comebackInput;
 
     Setup() {
         char pattern[] = "/tmp/plovik-nudges-bench-XXXXXX";
@@ -91,6 +95,15 @@ struct Setup {
         for (int i = 0; i < 40; ++i) lines += helper + "\n";
         writeText(busy, lines);
         writeText(home / "busy.json", replaced(status, "TRANSCRIPT", busy.string()));
+        // A big chat whose saved copy expired two hours ago: the guard stops the first message and lets the next through.
+        const fs::path comeback = claude / "projects/-home-ana-shop/comeback.jsonl";
+        char stamp[32];
+        const std::time_t twoHoursAgo = std::time(nullptr) - 7200;
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000Z", std::gmtime(&twoHoursAgo));
+        writeText(comeback, plovik::corpus::sampleChat(4, 64 << 10) + R"({"type":"assistant","timestamp":")" + stamp +
+                                R"(","message":{"model":"claude-opus-4-8","usage":{"input_tokens":2,"cache_read_input_tokens":190000,"cache_creation_input_tokens":9998,"cache_creation":{"ephemeral_1h_input_tokens":9998}}}})" "\n");
+        writeText(home / "comeback.json", replaced(prompt, "TRANSCRIPT", comeback.string()));
+        comebackInput = home / "comeback.json";
         smallInput = home / "small.json";
         largeInput = home / "large.json";
         guardInput = home / "prompt.json";
@@ -127,32 +140,38 @@ const Setup& setup() {
     return instance;
 }
 
+// The processor time of all the processes waited for so far, in milliseconds.
+double childrenCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Calls the command once an iteration, with the mean processor time of a call as `cpu_ms`.
+void timeCalls(benchmark::State& state, const std::string& command, const fs::path& input) {
+    const double before = childrenCpuMs();
+    for (auto _ : state) setup().run(command, input);
+    state.counters["cpu_ms"] = (childrenCpuMs() - before) / static_cast<double>(state.iterations());
+}
+
 // The yardsticks: the least a call of either script can cost.
-void bashTrue(benchmark::State& state) {
-    for (auto _ : state) setup().run("bash -c true", setup().smallInput);
-}
-void jqOne(benchmark::State& state) {
-    for (auto _ : state) setup().run("jq -n 1", setup().smallInput);
-}
+void bashTrue(benchmark::State& state) { timeCalls(state, "bash -c true", setup().smallInput); }
+void jqOne(benchmark::State& state) { timeCalls(state, "jq -n 1", setup().smallInput); }
 
 const std::string& statusLineOf(bool before) { return before ? setup().before->first : setup().statusLine; }
 const std::string& guardOf(bool before) { return before ? setup().before->second : setup().guard; }
 
-void statusLineSmallLog(benchmark::State& state, bool before) {
-    for (auto _ : state) setup().run(statusLineOf(before), setup().smallInput);
-}
-void statusLineLargeLog(benchmark::State& state, bool before) {
-    for (auto _ : state) setup().run(statusLineOf(before), setup().largeInput);
-}
+void statusLineSmallLog(benchmark::State& state, bool before) { timeCalls(state, statusLineOf(before), setup().smallInput); }
+void statusLineLargeLog(benchmark::State& state, bool before) { timeCalls(state, statusLineOf(before), setup().largeInput); }
 // The main chat's newest reply behind a helper agent's lines.
-void statusLineBusyLog(benchmark::State& state, bool before) {
-    for (auto _ : state) setup().run(statusLineOf(before), setup().busyInput);
-}
+void statusLineBusyLog(benchmark::State& state, bool before) { timeCalls(state, statusLineOf(before), setup().busyInput); }
 // The guard reads the large chat's end and decides; on the generated chat it lets the message through, the
 // common case (a stop costs one more file write).
-void guardLargeLog(benchmark::State& state, bool before) {
-    for (auto _ : state) setup().run(guardOf(before), setup().guardInput);
-}
+void guardLargeLog(benchmark::State& state, bool before) { timeCalls(state, guardOf(before), setup().guardInput); }
+// A comeback to a big chat whose saved copy expired: the guard stops the message, then lets it through when it is
+// sent again, in turn (the mean of the two).
+void guardComeback(benchmark::State& state, bool before) { timeCalls(state, guardOf(before), setup().comebackInput); }
 
 void registerScripts(const char* prefix, bool before) {
     const std::string p = prefix;
@@ -160,7 +179,8 @@ void registerScripts(const char* prefix, bool before) {
     const std::pair<const char*, Function> scripts[] = {{"statusLineSmallLog", statusLineSmallLog},
                                                          {"statusLineLargeLog", statusLineLargeLog},
                                                          {"statusLineBusyLog", statusLineBusyLog},
-                                                         {"guardLargeLog", guardLargeLog}};
+                                                         {"guardLargeLog", guardLargeLog},
+                                                         {"guardComeback", guardComeback}};
     for (const auto& [name, function] : scripts)
         benchmark::RegisterBenchmark((p + name).c_str(), function, before)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -23,81 +23,105 @@ pattern='^[[:space:]]*\{[[:space:]]*("[^"\\]*"[[:space:]]*:[[:space:]]*"[^"\\]*"
 . "$here/plovik-lib.sh" 2>/dev/null || exit 0
 plovik_have_jq || exit 0
 
+# What every call works out: "pass", "more" (see plovik_run), or for a big chat whose saved copy has expired,
+# the chat as plovik_chat gives it with the time now and the minutes away, as JSON.
 GUARD_FILTER='
-($input | try fromjson catch null) as $in
+[$input | fromjson? | objects][0] as $in
 | ($cfgtext | plovik_config) as $cfg
-| ($in | plovik_member("prompt") | plovik_text // "") as $prompt
-| if ($in | type) != "object" or $cfg.guard == "off" or ($prompt | test("^\\s*/")) then "pass" else
+| if $in == null or $cfg.guard == "off" or [$in.prompt | strings | test("^\\s*/")][0] then "pass" else
   plovik_chat as $chat
   | if $chat.more then "more" else
   (now | floor) as $now
-  | (if $chat.t == null then null else ($now - $chat.t) / 60 end) as $away
-  | if $away == null or $chat.ctx <= $cfg.comeback_k * 1000 or $away <= $chat.ttl then "pass" else
-    ($away | floor) as $idle
-    | plovik_write_price($prices; $chat.model; $chat.ttl; $chat.ctx) as $price
-    | ("this chat holds \($chat.ctx | plovik_k)K tokens and you have been away \($idle | plovik_minutes), longer"
-       + " than its saved copy lasts (\($chat.ttl | plovik_minutes)), so ") as $why
-    | (if $price == null then "" else ": about \($chat.ctx * $price / 1000000 | plovik_money)" end) as $cost
-    | ({systemMessage: ("Plovik: " + $why + "this reply re-saves all of it" + $cost
-                        + ". Next time, ask for a hand-off note, then /clear.")} | tojson) as $warning
-    | if $cfg.guard == "warn" then "warn\n\($warning)" else
-      # A window under a minute would stop every message of the chat for good: it counts as one minute.
-      ([$cfg.guard_window_min, 1] | max) as $window
-      | ($in.session_id // $in.transcript_path // "" | tostring) as $chatId
-      | ($note | try fromjson catch null) as $stop
-      | if ($stop | type) == "object" and $stop.chat == $chatId and ($stop.t | type) == "number"
-           and $now >= $stop.t and $now - $stop.t <= $window * 60
-        then "resend"
-        # The block, which holds the whole prompt, comes last: the shell splits the short lines off its front.
-        # The window in minutes, at most about ten years, for clearing older notes.
-        else "block\n\([$window, 5256000] | min)\n" + ({chat: $chatId, t: $now} | tojson) + "\n" + $warning + "\n"
-          + ({decision: "block",
-              reason: ("Plovik stopped this message: " + $why + "the next reply re-saves all of it" + $cost + ".\n"
-                       + "Cheaper: ask for a hand-off note, then /clear and go on in a fresh chat.\n"
-                       + "To go ahead anyway, send it again within \($window | plovik_minutes).\n\n"
-                       + "Your message:\n" + $prompt)} | tojson)
-        end
-      end
-    end
+  | (if $chat.t then ($now - $chat.t) / 60 else null end) as $away
+  | if $away <= $chat.ttl or $chat.c <= ($cfg.comeback_k | plovik_whole(100)) * 1000 then "pass"
+    else $chat + {now: $now, away: ($away | floor)} | tojson end
   end end'
+
+# What a stop or a warning needs, worked out from that chat ($chat) only when it comes to one. The fields, in
+# order: what to do ("warn", "resend" or "block"; anything else lets the message through), the time now, the
+# chat's size in thousands of tokens, the minutes away, the minutes its saved copy lasts, the dollars of the
+# re-save (empty without a price), the minutes within which a message sent again goes through, those minutes
+# for clearing older notes, the chat's id (JSON) and the prompt (JSON).
+#
+# plovik_write_price: a cache write of $ctx tokens on $model, in dollars a million, for a saved copy of $ttl
+# minutes, from the table that Plovik wrote beside the scripts at install ($prices, the text of prices.json;
+# Claude Code hands no estimate to hooks). The longest matching prefix wins, the earliest among equals;
+# nothing (null) for a model the table lacks.
+GUARD_ACT_FILTER='
+def plovik_write_price($model; $ttl; $ctx):
+    reduce ($prices | fromjson? | arrays[] | objects | select((.prefix | strings) as $p | $model | strings | startswith($p))) as $e
+        (null; if . == null or (.prefix | length) < ($e.prefix | length) then $e else . end)
+    | [(if $ttl == 5 then .cacheWrite5m? else .cacheWrite1h? end | numbers)
+       * (if (.tierAbove | type) == "number" and (.aboveMultiplier | type) == "number" and $ctx > .tierAbove
+          then .aboveMultiplier else 1 end)][0];
+
+[$input | fromjson? | objects][0] as $in
+| ($cfgtext | plovik_config) as $cfg
+# A window under a minute would stop every message of the chat for good: it counts as one minute.
+| ([$cfg.guard_window_min | plovik_whole(10), 1] | max) as $window
+| ($in.session_id // $in.transcript_path // "" | tostring) as $chatId
+| [$note | fromjson? | objects][0] as $stop
+| [ if $cfg.guard == "off" then "pass" elif $cfg.guard == "warn" then "warn"
+    elif ($stop.t | type) == "number" and $stop.chat == $chatId and $chat.now >= $stop.t and $chat.now - $stop.t <= $window * 60
+    then "resend" else "block" end,
+    $chat.now, ($chat.c / 1000 | floor), $chat.away, $chat.ttl,
+    (plovik_write_price($chat.m; $chat.ttl; $chat.c) | if . then $chat.c * . / 1000000 | plovik_money else null end),
+    $window, ([$window, 5256000] | min), ($chatId | tojson), ([$in.prompt | strings][0] // "" | tojson)
+  ] | join("\u001f")'
 
 plovik_transcript "$input"
 plovik_config_args
+# The input goes to jq on its standard input: as an argument, a long prompt could pass the system's limit on
+# one argument's length (128 KiB on Linux) and slip through unguarded.
+plovik_run "$PLOVIK_TRANSCRIPT" --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $GUARD_FILTER"
+case $PLOVIK_OUT in
+    '{'*) ;;
+    *) exit 0 ;;
+esac
+# A big chat whose saved copy has expired: rare, so that filter is compiled (a second start of jq) only then,
+# and every other call compiles the small one above.
 # One stop note per chat, named by Claude Code's session id; an input without a plain one shares a note.
 pattern='"session_id"[[:space:]]*:[[:space:]]*"([A-Za-z0-9_-]{1,128})"'
 if [[ $input =~ $pattern ]]; then note=$PLOVIK_STATE/guard-stop-${BASH_REMATCH[1]}.json; else note=$PLOVIK_STATE/guard-stop.json; fi
 if [ -f "$note" ]; then note_args=(--rawfile note "$note"); else note_args=(--arg note ""); fi
 if [ -f "$PLOVIK_PRICES" ]; then price_args=(--rawfile prices "$PLOVIK_PRICES"); else price_args=(--arg prices ""); fi
-# The input goes to jq on its standard input: as an argument, a long prompt could pass the system's limit on
-# one argument's length (128 KiB on Linux) and slip through unguarded.
-plovik_run "$PLOVIK_TRANSCRIPT" --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "${note_args[@]}" "${price_args[@]}" \
-    "$PLOVIK_JQ_LIB $GUARD_FILTER"
-out=$PLOVIK_OUT
-action=${out%%$'\n'*}
-case $action in
+PLOVIK_OUT=$(jq -nr --rawfile input /dev/stdin --argjson chat "$PLOVIK_OUT" "${PLOVIK_CONFIG_ARGS[@]}" "${note_args[@]}" \
+    "${price_args[@]}" "$PLOVIK_JQ_LIB $GUARD_ACT_FILTER" <<<"$input" 2>/dev/null)
+plovik_fields
+case ${PLOVIK_FIELDS[0]} in
+    warn | resend | block) ;;
+    *) exit 0 ;;
+esac
+now=${PLOVIK_FIELDS[1]} k=${PLOVIK_FIELDS[2]} window=${PLOVIK_FIELDS[6]} keep=${PLOVIK_FIELDS[7]}
+chat=${PLOVIK_FIELDS[8]} prompt=${PLOVIK_FIELDS[9]}
+plovik_minutes "${PLOVIK_FIELDS[3]}"
+away=$PLOVIK_MINUTES
+plovik_minutes "${PLOVIK_FIELDS[4]}"
+why="this chat holds ${k}K tokens and you have been away $away, longer than its saved copy lasts ($PLOVIK_MINUTES), so "
+cost=${PLOVIK_FIELDS[5]:+: about ${PLOVIK_FIELDS[5]}}
+# Only the prompt can hold what JSON escapes, and jq wrote it as JSON: the texts around it need none.
+warning="{\"systemMessage\":\"Plovik: ${why}this reply re-saves all of it$cost. Next time, ask for a hand-off note, then /clear.\"}"
+case ${PLOVIK_FIELDS[0]} in
     warn)
-        printf '%s\n' "${out#*$'\n'}"
+        printf '%s\n' "$warning"
         ;;
     resend)
         rm -f "$note" 2>/dev/null
         ;;
     block)
+        plovik_minutes "$window"
+        decision="{\"decision\":\"block\",\"reason\":\"Plovik stopped this message: ${why}the next reply re-saves all of it$cost.\\n"
+        decision+="Cheaper: ask for a hand-off note, then /clear and go on in a fresh chat.\\n"
+        decision+="To go ahead anyway, send it again within $PLOVIK_MINUTES.\\n\\nYour message:\\n${prompt:1:-1}\"}"
         # Stop only when the note that lets the next message through is in place; otherwise just warn.
-        rest=${out#*$'\n'}
-        window=${rest%%$'\n'*}
-        rest=${rest#*$'\n'}
-        stop=${rest%%$'\n'*}
-        rest=${rest#*$'\n'}
-        warning=${rest%%$'\n'*}
-        decision=${rest#*$'\n'}
         temporary=$note.$$
         if { [ -d "$PLOVIK_STATE" ] || mkdir -p "$PLOVIK_STATE"; } 2>/dev/null &&
-            printf '%s\n' "$stop" 2>/dev/null >"$temporary" && mv -f "$temporary" "$note" 2>/dev/null; then
+            printf '{"chat":%s,"t":%s}\n' "$chat" "$now" 2>/dev/null >"$temporary" && mv -f "$temporary" "$note" 2>/dev/null; then
             printf '%s\n' "$decision"
             # Notes of other chats older than the window can let nothing through any more.
-            case $window in
+            case $keep in
                 '' | *[!0-9]*) ;;
-                *) find "$PLOVIK_STATE" -maxdepth 1 -name 'guard-stop*.json' -mmin "+$window" -delete 2>/dev/null ;;
+                *) find "$PLOVIK_STATE" -maxdepth 1 -name 'guard-stop*.json' -mmin "+$keep" -delete 2>/dev/null ;;
             esac
         else
             rm -f "$temporary" 2>/dev/null

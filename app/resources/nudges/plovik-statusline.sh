@@ -18,46 +18,37 @@ if ! . "$here/plovik-lib.sh" 2>/dev/null || ! plovik_have_jq; then
     exit 0
 fi
 
+# jq decodes and works out the numbers; the shell puts the line together. The fields, in order: the time now
+# (seconds), the level ("ok", "amber", "red", or "unreadable"), the size in thousands of tokens, the minutes
+# away when the saved copy of a big chat has expired (empty otherwise), the model, the dollars, the 5-hour and
+# weekly percentages rounded and as read (JSON), the session id (JSON), the size when the log has a reply, and
+# the "colors" and "log_limits" switches.
 STATUS_FILTER='
-($input | try fromjson catch null) as $in
-| if ($in | type) != "object" then "Plovik status line: no status input from Claude Code\n\n0" else
-  ($cfgtext | plovik_config) as $cfg
-  | plovik_chat as $chat
+[$input | fromjson? | objects][0] as $in
+| if $in == null then "noinput" else
+  plovik_chat as $chat
   | if $chat.more then "more" else
-  (now | floor) as $now
-  | ($chat.ctx | plovik_k) as $k
-  | (if $cfg.colors then {ok: "\u001b[32m", amber: "\u001b[33m", red: "\u001b[31m", off: "\u001b[0m"}
-     else {ok: "", amber: "", red: "", off: ""} end) as $ink
-  | (if $k >= $cfg.red_k then "red" elif $k >= $cfg.amber_k then "amber" else "ok" end) as $level
-  | {ok: "\u25cf \($k)K", amber: "\u25cf AMBER \($k)K: finish this task, then hand off",
-     red: "\u25cf RED \($k)K: write a hand-off, then /clear"}[$level] as $size
-  | (if $chat.t == null then null else ($now - $chat.t) / 60 end) as $away
-  | ($cfg.idle_warn and $chat.ctx > $cfg.comeback_k * 1000 and $away != null and $away > $chat.ttl) as $expired
-  | ($away // 0 | floor) as $idle
-  # The model name is text from Claude Code: a control character in it (a line feed, a terminal escape)
-  # would break the one line that the status line is.
-  | ($in.model | if type == "object" then (.display_name // .id) else . end | plovik_text
-     | if . == null then null else gsub("\\p{Cc}"; "") end) as $model
-  | ($in.rate_limits | plovik_member("five_hour") | plovik_member("used_percentage") | plovik_number) as $five
-  | ($in.rate_limits | plovik_member("seven_day") | plovik_member("used_percentage") | plovik_number) as $seven
-  | ($in.cost | plovik_member("total_cost_usd") | plovik_number) as $usd
-  | [ $model,
-      (if $chat.unreadable then "Plovik cannot read this chat log"
-       else $ink[$level] + $size + $ink.off
-            + (if $expired then $ink.red + " | saved chat expired (\($idle | plovik_away)): next reply re-saves\u2026 Hand off instead?" + $ink.off
-               else "" end) end),
-      (if $usd != null then $usd | plovik_money else null end),
-      ([ (if $five != null then "5h \($five | round)%" else empty end),
-         (if $seven != null then "7d \($seven | round)%" else empty end) ] | join(" \u00b7 "))
-    ] | map(select(. != null and . != "")) | join(" | ") as $line
-  | (if $cfg.log_limits and ($five != null or $seven != null) then
-       {t: $now}
-       + (if $in.session_id | type == "string" then {session: $in.session_id} else {} end)
-       + (if $five != null then {five_hour: $five} else {} end)
-       + (if $seven != null then {seven_day: $seven} else {} end)
-       + (if $chat.found then {ctx: $chat.ctx} else {} end) | tojson
-     else "" end) as $record
-  | "\($line)\n\($record)\n\($now)"
+  ($cfgtext | plovik_config) as $cfg
+  | (now | floor) as $now
+  | ($chat.c / 1000 | floor) as $k
+  | (if $chat.t then ($now - $chat.t) / 60 else null end) as $away
+  | plovik_number($in.rate_limits.five_hour.used_percentage) as $five
+  | plovik_number($in.rate_limits.seven_day.used_percentage) as $seven
+  | [ $now,
+      if $chat.u then "unreadable" elif $k >= ($cfg.red_k | plovik_whole(150)) then "red"
+      elif $k >= ($cfg.amber_k | plovik_whole(100)) then "amber" else "ok" end,
+      $k,
+      if ($cfg.idle_warn | plovik_switch(true)) and $away > $chat.ttl and $chat.c > ($cfg.comeback_k | plovik_whole(100)) * 1000
+      then $away | floor else null end,
+      # The model name is text from Claude Code: a control character in it (a line feed, a terminal escape)
+      # would break the one line that the status line is.
+      [$in.model | if type == "object" then .display_name // .id else . end | strings | gsub("\\p{Cc}"; "")][0],
+      (plovik_number($in.cost.total_cost_usd) | if . then plovik_money else null end),
+      ($five | if . then round else null end), ($seven | if . then round else null end), $five, $seven,
+      [$in.session_id | strings | tojson][0],
+      (if $chat.t then $chat.c else null end),
+      ($cfg.colors | plovik_switch(true)), ($cfg.log_limits | plovik_switch(true))
+    ] | join("\u001f")
   end end'
 
 plovik_transcript "$input"
@@ -65,19 +56,60 @@ plovik_config_args
 # The input goes to jq on its standard input: as an argument it could pass the system's limit on one argument's
 # length (128 KiB on Linux).
 plovik_run "$PLOVIK_TRANSCRIPT" --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $STATUS_FILTER"
-out=$PLOVIK_OUT
-line=${out%%$'\n'*}
-rest=${out#*$'\n'}
-record=${rest%%$'\n'*}
-now=${rest#*$'\n'}
-# Three lines, the last a time in seconds, or something went wrong.
-case $now in
-    '' | *[!0-9]*)
+if [ "$PLOVIK_OUT" = noinput ]; then
+    printf '%s\n' 'Plovik status line: no status input from Claude Code'
+    exit 0
+fi
+plovik_fields
+now=${PLOVIK_FIELDS[0]} level=${PLOVIK_FIELDS[1]} k=${PLOVIK_FIELDS[2]} away=${PLOVIK_FIELDS[3]}
+model=${PLOVIK_FIELDS[4]} dollars=${PLOVIK_FIELDS[5]} five=${PLOVIK_FIELDS[6]} seven=${PLOVIK_FIELDS[7]}
+five_read=${PLOVIK_FIELDS[8]} seven_read=${PLOVIK_FIELDS[9]} session=${PLOVIK_FIELDS[10]} ctx=${PLOVIK_FIELDS[11]}
+colors=${PLOVIK_FIELDS[12]} log_limits=${PLOVIK_FIELDS[13]}
+# A time in seconds and a level, or something went wrong.
+case $now in '' | *[!0-9]*) level= ;; esac
+case $level in
+    ok | amber | red | unreadable) ;;
+    *)
         printf '%s\n' 'Plovik status line: something went wrong reading this chat'
         exit 0
         ;;
 esac
+
+if [ "$colors" = true ]; then
+    off=$'\e[0m' red=$'\e[31m'
+    case $level in ok) ink=$'\e[32m' ;; amber) ink=$'\e[33m' ;; *) ink=$red ;; esac
+else
+    off= red= ink=
+fi
+case $level in
+    ok) size="● ${k}K" ;;
+    amber) size="● AMBER ${k}K: finish this task, then hand off" ;;
+    red) size="● RED ${k}K: write a hand-off, then /clear" ;;
+esac
+if [ "$level" = unreadable ]; then
+    size='Plovik cannot read this chat log'
+else
+    size=$ink$size$off
+    # Past a day, the time away is written in days.
+    if [ -n "$away" ]; then
+        if [ "$away" -ge 1440 ]; then away="$((away / 1440))d"; else away="${away}m"; fi
+        size+="$red | saved chat expired ($away): next reply re-saves… Hand off instead?$off"
+    fi
+fi
+limits=
+[ -z "$five" ] || limits="5h $five%"
+[ -z "$seven" ] || limits+="${limits:+ · }7d $seven%"
+line=
+for part in "$model" "$size" "$dollars" "$limits"; do
+    [ -z "$part" ] || line+="${line:+ | }$part"
+done
 printf '%s\n' "$line"
+
+record=
+if [ "$log_limits" = true ] && [ -n "$five$seven" ]; then
+    record="{\"t\":$now${session:+,\"session\":$session}${five_read:+,\"five_hour\":$five_read}"
+    record+="${seven_read:+,\"seven_day\":$seven_read}${ctx:+,\"ctx\":$ctx}}"
+fi
 
 # One limits line a minute at most, also when several chats draw their status lines at once: the last line's
 # time is checked, and checked again under a lock before appending. That time is kept in limits.stamp too, read

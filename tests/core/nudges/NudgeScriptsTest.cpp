@@ -223,7 +223,7 @@ TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
     }
     ASSERT_GT(expected.size(), 1000u);
     const std::string script = ". " + quoted((m_home.plovik() / "plovik-lib.sh").string()) +
-                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | if .more then \\\"more\\\" else .ctx end\"; "
+                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | if .more then \\\"more\\\" else .c end\"; "
                                "printf '%s\\n' \"$PLOVIK_OUT\" > \"$f.out\"; done";
     run("ls " + prefixes.string() + "/[0-9]*.jsonl | xargs -P 4 -n 40 bash -c " + quoted(script) + " sizes", "");
     size_t wrong = 0;
@@ -561,6 +561,12 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
          chat(R"(, "model": {"display_name": "Opus\u001b[2J\n4\nx[$(touch injected)]"}, "rate_limits": {"five_hour": {"used_percentage": 5}})"),
          "Opus[2J4x[$(touch injected)] | " + redLine + " | 5h 5%\n", "\"decision\":\"block\""},
         {"a prompt of 200 KB", chat("", "LOG", longPrompt), redLine + "\n", longPrompt + "\"}"},
+        // The scripts pass jq's results to the shell as fields split at the unit separator: one inside a text
+        // from Claude Code must not split it.
+        {"unit separators in the model, session and prompt",
+         R"({"session_id": "s\u001f1", "transcript_path": "LOG", "prompt": "go\u001fon", "model": {"display_name": "Opus\u001f5"},
+             "rate_limits": {"five_hour": {"used_percentage": 5}}})",
+         "Opus5 | " + redLine + " | 5h 5%\n", "Your message:\\ngo\\u001fon\"}"},
         // nudge.json that cannot be read, or that the app reads as no JSON, gives the defaults, coloured.
         {"nudge.json a folder", chat(),
          "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?\x1b[0m\n",
