@@ -42,7 +42,7 @@ constexpr InstalledFile kFiles[] = {
     {"share/metainfo/io.github.plovik.plovik.metainfo.xml"},
     {"share/plovik/nudges/nudge.json"},
     {"share/plovik/nudges/plovik-guard.sh", true},
-    {"share/plovik/nudges/plovik-lib.sh", true},
+    {"share/plovik/nudges/plovik-lib.sh"},
     {"share/plovik/nudges/plovik-statusline.sh", true},
     {"share/plovik/nudges/plovik.md"},
 };
