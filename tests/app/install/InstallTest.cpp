@@ -145,7 +145,7 @@ private slots:
     }
 
     // The desktop matches a window to its entry by the entry's file name (Wayland's app id) and by the X11 class,
-    // which Qt takes from the application's name; the notifications name the same entry.
+    // which Qt takes from the application's name.
     void theDesktopEntryNamesTheProgramAsItRuns() {
         PlovikApp::prepare();
         QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"),
