@@ -44,7 +44,8 @@ root=$(mktemp -d /tmp/plovik-package-root.XXXXXX)
 chmod 755 "$root"  # apt's own user downloads into it
 cleanup() {
     local status=$?
-    for mounted in "$root/proc"; do
+    # proc is ours; the others in case debootstrap stopped with its own still mounted.
+    for mounted in "$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm"; do
         if mountpoint -q "$mounted"; then umount -l "$mounted" || status=1; fi
     done
     if [ "$keep_root" = 1 ]; then echo "check-package: the root stays in $root"; else rm -rf --one-file-system "$root"; fi
