@@ -5,7 +5,8 @@
 #   bash bench/measure-all.sh [WORKDIR]
 #
 # WORKDIR (default /tmp/plovik-measure) keeps the generated 1 GB corpus, the 10,000-file corpus and the
-# million-reply store between runs; set PLOVIK_STORE to use a store made earlier with make_store. The first run
+# million-reply store between runs; set PLOVIK_STORE to use a store made earlier with make_store (measured on a
+# copy), and PLOVIK_JOBS to cap the build's parallel jobs (all cores by default). The first run
 # generates them (a few minutes); later runs take about ten minutes. Timings on a shared machine move with its
 # load: compare figures of one run with each other, and rerun a figure that looks off.
 set -euo pipefail
@@ -17,14 +18,18 @@ one=$((cores - 1))
 pin=(taskset -c "$one")
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$cores" >/dev/null
+cmake --build --preset release -j "${PLOVIK_JOBS:-$cores}" >/dev/null
 bin=build/release/bench
 audit=build/release/tools/plovik-audit
 
 [ -d "$work/corpus1g" ] || "$bin/make_corpus" "$work/corpus1g" --mb 1000 --files 2000 --seed 1 >/dev/null
 [ -d "$work/c10k" ] || "$bin/make_corpus" "$work/c10k" --mb 200 --files 10000 --seed 2 >/dev/null
-store=${PLOVIK_STORE:-$work/store1m.sqlite}
-if [ ! -f "$store" ]; then
+store=$work/store1m.sqlite
+if [ -n "${PLOVIK_STORE:-}" ]; then
+    # A store made earlier is measured on a copy: opening a store may write to it.
+    cp "$PLOVIK_STORE" "$work/store-given.sqlite"
+    store=$work/store-given.sqlite
+elif [ ! -f "$store" ]; then
     mkdir -p "$work/make_store"
     "$bin/make_store" "$store" --work "$work/make_store" --parallel "$cores" >/dev/null
 fi
@@ -65,7 +70,41 @@ gbench findings "${pin[@]}" "$bin/findings_bench" --benchmark_filter='fourPeriod
 gbench plans "${pin[@]}" "$bin/plans_bench" --benchmark_filter='planMoney|planComparison'
 gbench report "${pin[@]}" "$bin/report_bench" --benchmark_filter='OwnWork'
 gbench nudges "${pin[@]}" "$bin/nudges_bench" --benchmark_filter='statusLine'
-if [ -x "$bin/format_bench" ]; then gbench format "${pin[@]}" "$bin/format_bench"; fi
 if [ -x "$bin/rebuild" ]; then "$bin/rebuild" "$store" >"$out/rebuild.txt"; fi
 
+# The application's benchmarks, offscreen, each over its own copy of the store. What runs on the GUI thread alone is
+# pinned to one core; what hands work to the pools and measures the GUI thread meanwhile runs on every core, as the
+# program does.
+echo "measure-all: the application over the million-reply store" >&2
+export QT_QPA_PLATFORM=offscreen
+app() {  # name pinned|all binary [args...]
+    local name=$1 where=$2 binary=$3
+    shift 3
+    [ -x "$bin/$binary" ] || return 0
+    cp "$store" "$work/app-copy.sqlite"
+    if [ "$where" = pinned ]; then
+        PLOVIK_STORE="$work/app-copy.sqlite" gbench "$name" "${pin[@]}" "$bin/$binary" "$@"
+    else
+        PLOVIK_STORE="$work/app-copy.sqlite" gbench "$name" "$bin/$binary" "$@"
+    fi
+    rm -f "$work/app-copy.sqlite"*
+}
+app app all app_bench
+app dashboard pinned dashboard_bench
+app findings_view pinned findings_view_bench
+app chats pinned chats_bench
+app chat_detail pinned chat_detail_bench
+app trend all trend_bench
+app what_if all what_if_bench
+app compare_plans all compare_plans_bench
+app starting_weight pinned starting_weight_bench
+app export pinned export_bench
+app nudges_screen pinned nudges_screen_bench
+app help_window pinned help_window_bench
+app chart pinned chart_bench
+app chat_map pinned chat_map_bench
+app format pinned format_bench
+if [ -x "$bin/rebuild_stalls" ]; then "$bin/rebuild_stalls" "$store" >"$out/rebuild_stalls.txt"; fi
+
+echo "measure-all: $(uptime | sed 's/.*load average/load average/') on $cores cores" >&2
 python3 bench/measure_table.py "$out" "$cores"

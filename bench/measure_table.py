@@ -69,9 +69,6 @@ row("export report 30 days, own work", median("report", "reportOwnWork", counter
     lambda v: v < 50)
 for log in ("statusLineSmallLog", "statusLineLargeLog"):
     row(f"status line, {log[10:]}", median("nudges", log, field="real_time"), "ms", "< 100 ms", lambda v: v < 100)
-for name, target in (("formatTokens", 0.5), ("formatUSD", 0.5), ("formatDateTime", 3)):
-    v = median("format", name)
-    row(f"{name}, one call", v and v * 1000, "us", f"< {target} us", lambda v, t=target: v < t)
 # What the app computes before it shows the new numbers: every step but the summary file and the report, which
 # come after.
 steps = dict((m.group(1).strip(), float(m.group(2)))
@@ -80,6 +77,59 @@ shown = sum(v for k, v in steps.items() if not k.startswith(("summary", "report"
 row(f"app rebuild over 1M replies until shown, {cores} cores", shown, "s", "< 1 s", lambda v: v < 1)
 row("app rebuild with summary file and report", grab("rebuild.txt", r"^total\s+([\d.]+) s"), "s", "(after the numbers show)",
     lambda v: True)
+
+
+# The application over the million-reply store (bench/app). Times under a manual clock are wall times (real_time).
+def wall(name, bench):
+    return median(name, bench, field="real_time")
+
+def under(what, value, limit, unit="ms", note=""):
+    row(what, value, unit, f"< {limit:g} {unit}{note}", lambda v: v < limit)
+
+def stall(what, name, bench, limit=16):
+    v = median(name, bench, counter="longest_stall_ms")
+    cpu = median(name, bench, counter="longest_stall_cpu_ms")
+    row(f"{what}: longest GUI stall", v, "ms", f"<= {limit} ms", lambda v: v <= limit)
+    row(f"{what}: its GUI-thread CPU", cpu, "ms", f"<= {limit} ms", lambda v: v <= limit)
+
+under("app: first frame, store open", wall("app", "firstFrame"), 400)
+for index, screen in enumerate(("Dashboard", "Findings", "Trend", "Chats", "Start", "What-if", "Nudges", "Sources")):
+    under(f"app: switch to {screen}", wall("app", f"switchScreen/{index}"), 50)
+stall("app: scan and rebuild", "app", "scanAndRebuild")
+row("app: rebuild_stalls, longest GUI stall",
+    max((float(m) for m in re.findall(r"longest GUI stall ([\d.]+) ms", text("rebuild_stalls.txt"))), default=None),
+    "ms", "<= 16 ms", lambda v: v <= 16)
+under("Dashboard built and drawn", wall("dashboard", "buildDashboard/draw:1"), 50)
+under("Dashboard period to All time, drawn", wall("dashboard", "switchPeriodToAllTime/draw:1"), 50)
+under("Findings screen built", wall("findings_view", "buildFindingsView"), 50)
+under("Findings period to All time", wall("findings_view", "switchPeriodToAllTime"), 50)
+under("Chats screen entered", wall("chats", "enterChats"), 50)
+for index, column in enumerate(("chat", "project", "replies", "peak", "median", "$", "typed", "last reply")):
+    under(f"Chats re-sorted by {column}", wall("chats", f"resort/{index}"), 50)
+under("chat page applied and painted", wall("chat_detail", "applyAndPaintDetail"), 50)
+under("Trend screen entered", wall("trend", "enterTrend"), 50)
+under("Trend switch to days", wall("trend", "switchToDays"), 50)
+row("Trend switch to days: longest GUI stall", median("trend", "switchToDays", counter="longest_stall_ms"), "ms",
+    "< 50 ms", lambda v: v < 50)
+for habit in range(3):
+    under(f"What-if replay {habit}, one core", median("what_if", f"replay/{habit}"), 100)
+    stall(f"What-if replay {habit} off the GUI thread", "what_if", f"replayOffGuiThread/{habit}")
+stall("What-if slider drag", "what_if", "sliderDrag")
+row("compare plans: comparison shown", wall("compare_plans", "openSheet"), "ms", "(spinner meanwhile)", lambda v: True)
+stall("compare plans", "compare_plans", "openSheet")
+row("Start screen numbers (work pool)", median("starting_weight", "numbers"), "ms", "(off the GUI thread)",
+    lambda v: True)
+row("export: report built (work pool)", median("export", "buildReport"), "ms", "(off the GUI thread)", lambda v: True)
+row("export: PDF written (work pool)", median("export", "writePdf"), "ms", "(off the GUI thread)", lambda v: True)
+under("Nudges screen entered", wall("nudges_screen", "enterNudges"), 50)
+under("help window opened", wall("help_window", "openWindow"), 50)
+for width in (1000, 1400):
+    under(f"help page switched at {width} px", wall("help_window", f"switchPage/{width}"), 50)
+under("chart gallery built and painted", wall("chart", "chartGallery"), 30)
+under("chat map spec and nearest dot, 5,000 chats", median("chat_map", "specAndNearest"), 5)
+for name, target in (("formatTokens", 0.5), ("formatUSD", 0.5), ("formatDateTime", 3)):
+    v = median("format", name)
+    row(f"{name}, one call", v and v * 1000, "us", f"< {target} us", lambda v, t=target: v < t)
 
 width = [max(len(r[i]) for r in rows + [("figure", "measured", "target", "met")]) for i in range(4)]
 print("| " + " | ".join(h.ljust(w) for h, w in zip(("figure", "measured", "target", "met"), width)) + " |")

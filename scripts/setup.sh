@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libqcustomplot-dev
     fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont python3-fonttools
     xvfb xauth poppler-utils dbus
+    desktop-file-utils appstream lintian debootstrap dpkg-dev
 )
 
 missing=()

@@ -20,6 +20,8 @@ namespace {
 void nameApplication() {
     QApplication::setApplicationName(QStringLiteral("Plovik"));
     QApplication::setApplicationVersion(QStringLiteral(PLOVIK_VERSION));
+    // The installed plovik.desktop: Wayland's app id, so the desktop shows the window with its entry's icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("plovik"));
 }
 
 }  // namespace
