@@ -41,6 +41,8 @@
 #include "tests/app/shell/window/WindowTestSupport.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/ParseGate.h"
+#include "tests/app/support/TestClock.h"
+#include "tests/app/support/TestPlatform.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -434,6 +436,82 @@ private slots:
         window->close();
         window.reset();
         home.context().waitForBackgroundWork();
+    }
+
+    // A home the app cannot fully trust still starts: a preferences file of garbage leaves every setting at its
+    // default and is kept aside byte for byte once the app writes its own; a store that cannot be opened says so on
+    // the Dashboard while every screen and the settings still open.
+    void aDamagedHomeStillStarts_data() {
+        QTest::addColumn<bool>("garbagePreferences");
+        QTest::newRow("preferences of garbage") << true;
+        QTest::newRow("a folder where the store goes") << false;
+    }
+    void aDamagedHomeStillStarts() {
+        QFETCH(bool, garbagePreferences);
+        FixtureHome fixture(FixtureHome::Contents::empty);
+        const fs::path preferencesFile = fixture.context().preferences().file();
+        // Half a file whose values, were they taken, would move the app off its defaults.
+        const std::string garbage = std::string("{\"screen\": \"Trend\", \"moneyPlan\": \"max20\", ") +
+                                    "\"welcomeAtLaunch\": false,\n\xff\xfe" + std::string(3, '\0') + "\x1b[2J";
+        if (garbagePreferences)
+            writeFile(preferencesFile, garbage);
+        else
+            fs::create_directories(fixture.databaseFile() / "inside");
+        // A start of the app over that home: a context of its own reads the preferences afresh.
+        test::TestPlatform platform;
+        AppContext context(fixture.context().folders(), std::make_unique<test::TestClock>(FixtureHome::now()),
+                           platform.make());
+        auto window = shownWindow(context);
+        SheetHost& sheets = *window->root().sheets();
+        QVERIFY(qobject_cast<WelcomeView*>(sheets.content()));
+        click(pill(sheets.content(), QStringLiteral("Close")));
+        QTRY_VERIFY(!sheets.isPresenting());
+        QCOMPARE(window->navigator().screen(), Screen::dashboard);
+        QCOMPARE(window->insights().plan(), Plan::pro);
+        QVERIFY(test::settle(*window));
+
+        auto* dashboard = qobject_cast<DashboardView*>(window->root().screen());
+        QVERIFY(dashboard);
+        if (!garbagePreferences) {
+            QVERIFY(!window->library().hasStore());
+            QVERIFY(dashboard->errorBanner()->isVisible());
+            QVERIFY2(dashboard->errorBanner()->text().startsWith(
+                         QStringLiteral("Plovik couldn't open its database: ") + qs(fixture.databaseFile())),
+                     qPrintable(dashboard->errorBanner()->text()));
+        }
+        for (const Screen screen : {Screen::findings, Screen::startingWeight, Screen::trend, Screen::whatIf,
+                                    Screen::chats, Screen::sources, Screen::nudges}) {
+            clickTab(*window, screen);
+            QVERIFY(test::settle(*window));
+            QVERIFY2(isScreen(window->root().screen(), screen), qPrintable(title(screen)));
+        }
+        // A switch of the settings sheet is the app's first write of its preferences.
+        click(window->root().topBar()->gear());
+        auto* settings = qobject_cast<SettingsView*>(sheets.content());
+        QVERIFY(settings);
+        settings->commentary()->titlesSwitch()->click();
+        QTest::keyClick(sheets.content(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheets.isPresenting());
+
+        // Over garbage, written only once that was moved aside untouched.
+        QVERIFY(window->close());
+        context.preferences().flush();
+        const QJsonObject saved =
+            QJsonDocument::fromJson(QByteArray::fromStdString(readFile(preferencesFile))).object();
+        QCOMPARE(saved[QStringLiteral("summaryChatTitles")].toVariant(), QVariant(true));
+        QVERIFY(!saved.contains(QStringLiteral("moneyPlan")) && !saved.contains(QStringLiteral("screen")));
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(preferencesFile.parent_path()))
+            if (entry.path() != preferencesFile) aside.push_back(entry.path());
+        if (garbagePreferences) {
+            QCOMPARE(aside.size(), size_t{1});
+            QVERIFY(aside[0].filename().string().starts_with(preferencesFile.filename().string() + ".unreadable-"));
+            QCOMPARE(readFile(aside[0]), garbage);
+        } else {
+            QVERIFY(aside.empty());
+        }
+        window.reset();
+        context.waitForBackgroundWork();
     }
 };
 
