@@ -37,6 +37,7 @@
 #include "app/widgets/TextLabels.h"
 #include "bench/corpus/CorpusWriter.h"
 #include "core/analysis/Analysis.h"
+#include "core/store/Scanner.h"
 #include "core/store/Store.h"
 #include "tests/app/shell/window/WindowTestSupport.h"
 #include "tests/app/support/AppTest.h"
@@ -50,6 +51,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -58,6 +61,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -237,6 +241,54 @@ std::string statusLineSample() {
     return readFile(fs::path(PLOVIK_REALDATA) / "ccusage" / "statusline-test.json");
 }
 
+// The program started as a separate process over the home: its folders from the environment, as a login gives them,
+// and a runtime folder of its own for the one-copy lock.
+class ProgramRun {
+public:
+    explicit ProgramRun(const FixtureHome& home) {
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("HOME"), qs(home.home()));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qs(home.home() / ".config"));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), qs(home.home() / ".local" / "share"));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+
+    // Starts a program built beside the tests.
+    void start(QProcess& process, const char* program, const QStringList& arguments = {}) const {
+        process.setProcessEnvironment(m_environment);
+        process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromLatin1(program),
+                      arguments);
+    }
+
+    // Runs the probe in `mode` to its end: its exit status and what it printed.
+    std::pair<int, QString> probe(const char* mode) const {
+        QProcess process;
+        start(process, "plovik-app-probe", {QString::fromLatin1(mode)});
+        if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit) {
+            process.kill();
+            process.waitForFinished();
+            return {-1, QString::fromUtf8(process.readAllStandardError())};
+        }
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    }
+
+    static constexpr int kWaitMs = 120'000;
+
+private:
+    QTemporaryDir m_runtime;
+    QProcessEnvironment m_environment;
+};
+
+// Each chat log in the store and the number of its replies.
+std::map<std::string, size_t> repliesByFile(Store& store) {
+    std::map<std::string, size_t> replies;
+    for (const ChatLog& chat : store.loadChats()) replies[chat.file] = chat.replies.size();
+    return replies;
+}
+
 }  // namespace
 
 class EndToEndTest : public QObject {
@@ -246,10 +298,12 @@ private slots:
     // The first launch over a home of logs, to numbers that agree with the core, every screen, the report in both
     // formats, the nudges in and out again, and the settings that write files.
     void aNewUsersRoad() {
+        std::optional<test::Gate> held;  // outlives the home, whose context waits for the work it holds
         UserHome home;
         const fs::path projects = home.fixture.projectsFolder();
         const int files = static_cast<int>(logCount(projects));
-        test::Gate gate(files / 2);
+        test::Gate& gate = held.emplace(files / 2);
+        const auto openAtTheEnd = qScopeGuard([&gate] { gate.open(); });  // also when a check fails half way
         test::holdParses(home.context(), gate);
         test::TestDialogs& dialogs = *home.fixture.platform().dialogs;
 
@@ -272,9 +326,8 @@ private slots:
         click(dashboard->folderCard()->actionButton());
         QTRY_VERIFY_WITH_TIMEOUT(gate.entered() > files / 2, 60000);
         const Badge* badge = dashboard->hero()->badge();
-        QTRY_VERIFY(badge->isVisible());
-        QVERIFY2(QRegularExpression(QStringLiteral("^Reading \\d{1,2}%\u2026$")).match(badge->text()).hasMatch(),
-                 qPrintable(badge->text()));
+        const QRegularExpression reading(QStringLiteral("^Reading \\d{1,2}%\u2026$"));
+        QTRY_VERIFY2(badge->isVisible() && reading.match(badge->text()).hasMatch(), qPrintable(badge->text()));
         gate.open();
         QVERIFY(test::settle(*window));
         QTRY_COMPARE(dashboard->body(), DashboardState::Body::numbers);
@@ -288,9 +341,9 @@ private slots:
         const double week = core.summary(TimeWindow{Instant{now.micros - 7 * kDay}, now}).usd.total();
         QVERIFY(week > 0);
         QVERIFY(insights.planRate());
-        const MetricTileSpec& cost = dashboard->tiles()[3]->spec();
-        QCOMPARE(cost.label, QStringLiteral("Cost on Pro"));
-        QCOMPARE(cost.value, (Money{Plan::pro, *insights.planRate()}.planDollarText(week)));
+        const MetricTile& cost = *dashboard->tiles()[3];
+        QTRY_COMPARE(cost.spec().value, (Money{Plan::pro, *insights.planRate()}.planDollarText(week)));
+        QCOMPARE(cost.spec().label, QStringLiteral("Cost on Pro"));
         std::set<QString> mainChats;
         for (const ChatSummary& chat : core.chatSummaries(TimeWindow{}))
             if (!chat.isHelper) mainChats.insert(QString::fromStdString(chat.id));
@@ -312,13 +365,16 @@ private slots:
         auto* chats = qobject_cast<ChatsView*>(window->root().screen());
         QVERIFY(chats);
         ChatsTableModel& rows = *chats->model();
-        std::set<QString> listed;
+        const auto listed = [&rows] {
+            std::set<QString> ids;
+            for (int row = 0; row < rows.rowCount(); ++row)
+                ids.insert(rows.index(row, 0).data(ChatsTableModel::IdRole).toString());
+            return ids;
+        };
+        QTRY_COMPARE(listed(), mainChats);
         int hostileRow = -1;
-        for (int row = 0; row < rows.rowCount(); ++row) {
-            listed.insert(rows.index(row, 0).data(ChatsTableModel::IdRole).toString());
+        for (int row = 0; row < rows.rowCount(); ++row)
             if (rows.index(row, ChatsTableModel::chat).data().toString() == kHostile) hostileRow = row;
-        }
-        QCOMPARE(listed, mainChats);
         QVERIFY(hostileRow >= 0);
         const QString tip = rows.index(hostileRow, ChatsTableModel::chat).data(Qt::ToolTipRole).toString();
         QVERIFY2(seen(tip, Qt::AutoText).contains(kHostile), qPrintable(tip));
@@ -474,7 +530,7 @@ private slots:
         QVERIFY(dashboard);
         if (!garbagePreferences) {
             QVERIFY(!window->library().hasStore());
-            QVERIFY(dashboard->errorBanner()->isVisible());
+            QTRY_VERIFY(dashboard->errorBanner()->isVisible());
             QVERIFY2(dashboard->errorBanner()->text().startsWith(
                          QStringLiteral("Plovik couldn't open its database: ") + qs(fixture.databaseFile())),
                      qPrintable(dashboard->errorBanner()->text()));
@@ -512,6 +568,59 @@ private slots:
         }
         window.reset();
         context.waitForBackgroundWork();
+    }
+
+    // Quitting while the scan at start runs, then while the first rebuild loads, exits with success each time; the
+    // start after them scans on to a store equal to one scanned in a single go.
+    void quittingMidwayAndStartingAgain() {
+        UserHome home;
+        const fs::path projects = home.fixture.projectsFolder();
+        {
+            // The projects folder chosen in an earlier session, nothing scanned yet.
+            fs::create_directories(home.fixture.databaseFile().parent_path());
+            const std::shared_ptr<Store> store = Store::init(home.fixture.databaseFile());
+            const std::optional<QByteArray> bookmark = FolderAccess::makeBookmark(qs(projects));
+            QVERIFY(bookmark);
+            store->addSource(projects.string(), Blob(bookmark->begin(), bookmark->end()), true);
+        }
+        const ProgramRun program(home.fixture);
+        const std::pair<int, QString> inScan = program.probe("quit-in-scan");
+        QCOMPARE(inScan, std::make_pair(0, QStringLiteral("quit during a scan\n")));
+        const std::pair<int, QString> inRebuild = program.probe("quit-in-rebuild");
+        QCOMPARE(inRebuild, std::make_pair(0, QStringLiteral("quit during a rebuild\n")));
+        const std::pair<int, QString> finished = program.probe("finish");
+        QCOMPARE(finished, std::make_pair(0, QStringLiteral("scanned\n")));
+
+        const std::shared_ptr<Store> once = Store::initInMemory();
+        once->addSource(projects.string(), std::nullopt, true);
+        Scanner(once, ParseOptions::scanner(), 2)
+            .scan([](const Store::Source& source) { return fs::path(source.path); }, nullptr);
+        const std::map<std::string, size_t> expected = repliesByFile(*once);
+        QCOMPARE(expected.size(), logCount(projects));
+        QVERIFY(repliesByFile(*Store::init(home.fixture.databaseFile())) == expected);
+    }
+
+    // A second start hands over to the running copy, which comes back from minimised, and exits with success.
+    void aSecondStartRaisesTheRunningWindow() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        test::noScanOnOpen(home);
+        home.context().preferences().set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
+        home.context().preferences().flush();
+        const ProgramRun program(home);
+        QProcess running;
+        program.start(running, "plovik-app-probe", {QStringLiteral("stay")});
+        QVERIFY(running.waitForReadyRead(ProgramRun::kWaitMs));
+        QCOMPARE(running.readLine(), QByteArray("ready\n"));
+
+        QProcess second;
+        program.start(second, "plovik");
+        QVERIFY(second.waitForFinished(ProgramRun::kWaitMs));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(running.canReadLine() || running.waitForReadyRead(ProgramRun::kWaitMs));
+        QCOMPARE(running.readLine(), QByteArray("raised\n"));
+        running.kill();
+        running.waitForFinished();
     }
 };
 
