@@ -35,7 +35,6 @@
 #include "app/widgets/MetricTile.h"
 #include "app/widgets/ScreenHero.h"
 #include "app/widgets/TextLabels.h"
-#include "bench/corpus/CorpusWriter.h"
 #include "core/analysis/Analysis.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
@@ -43,6 +42,7 @@
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/ParseGate.h"
 #include "tests/app/support/TestClock.h"
+#include "tests/app/support/UserProjects.h"
 #include "tests/app/support/TestPlatform.h"
 
 #include <QJsonArray>
@@ -75,9 +75,7 @@ using test::FixtureHome;
 using test::qs;
 
 constexpr int64_t kDay = 86'400'000'000;
-// A first prompt of markup that the reader keeps (it drops paired tags, which Claude Code writes around its own
-// texts, and prompts that begin with a tag): shown as markup it would read "Render x as bold" in bold, with an image.
-const QString kHostile = QStringLiteral("Render <b>x<img src=\"x.png\"> as bold");
+const QString kMarkup = test::UserProjects::markupPrompt();
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -99,62 +97,9 @@ size_t logCount(const fs::path& folder) {
     return count;
 }
 
-// A main chat of one reply whose first prompt is markup, two days before the fixture's now.
-std::string hostileChat() {
-    const char* const session = "5e55e0a1-0000-4000-8000-00000000b0b0";
-    const QJsonObject prompt{{QStringLiteral("type"), QStringLiteral("user")},
-                             {QStringLiteral("sessionId"), QLatin1String(session)},
-                             {QStringLiteral("uuid"), QStringLiteral("u-1")},
-                             {QStringLiteral("origin"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("human")}}},
-                             {QStringLiteral("cwd"), QStringLiteral("/home/me/hostile")},
-                             {QStringLiteral("timestamp"), QStringLiteral("2026-07-30T10:00:00.000Z")},
-                             {QStringLiteral("message"), QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                                                     {QStringLiteral("content"), kHostile}}}};
-    const QJsonObject usage{{QStringLiteral("input_tokens"), 12},
-                            {QStringLiteral("output_tokens"), 340},
-                            {QStringLiteral("cache_read_input_tokens"), 18000},
-                            {QStringLiteral("cache_creation_input_tokens"), 2400}};
-    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), QStringLiteral("Done.")}};
-    const QJsonObject message{{QStringLiteral("id"), QStringLiteral("msg_hostile_1")},
-                              {QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("model"), QStringLiteral("claude-sonnet-4-5-20250929")},
-                              {QStringLiteral("content"), QJsonArray{text}},
-                              {QStringLiteral("usage"), usage}};
-    const QJsonObject reply{{QStringLiteral("type"), QStringLiteral("assistant")},
-                            {QStringLiteral("sessionId"), QLatin1String(session)},
-                            {QStringLiteral("uuid"), QStringLiteral("a-1")},
-                            {QStringLiteral("parentUuid"), QStringLiteral("u-1")},
-                            {QStringLiteral("cwd"), QStringLiteral("/home/me/hostile")},
-                            {QStringLiteral("timestamp"), QStringLiteral("2026-07-30T10:00:09.000Z")},
-                            {QStringLiteral("message"), message}};
-    const QByteArray lines = QJsonDocument(prompt).toJson(QJsonDocument::Compact) + '\n' +
-                             QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n';
-    return lines.toStdString();
-}
-
-// The real logs as Claude Code names the project folders of working folders under /home, the generated corpus
-// beside them, and the chat titled with markup.
-void layOutProjects(const fs::path& projects) {
-    const fs::path real = PLOVIK_REALDATA;
-    const std::pair<const char*, const char*> folders[] = {
-        {"spotter", "-home-marco-projects-spotter"},
-        {"claude-code-viewer/sample-project", "-home-user-Demo"},
-        {"sniffly/-Users-chip-dev-ai-music", "-home-chip-dev-ai-music"},
-        {"recent/projects/-Users-thomi-Projects-entire-graph", "-home-thomi-Projects-entire-graph"},
-        {"recent/projects/-Users-thomi-Projects-entire-sem", "-home-thomi-Projects-entire-sem"},
-        {"recent/projects/-Users-alex-workspace-entire-graph", "-home-alex-workspace-entire-graph"},
-    };
-    for (const auto& [from, to] : folders) {
-        fs::create_directories(projects / to);
-        fs::copy(real / from, projects / to, fs::copy_options::recursive);
-    }
-    corpus::writeCorpus({projects, int64_t{3} << 20, 24, 29});
-    writeFile(projects / "-home-me-hostile" / "5e55e0a1-0000-4000-8000-00000000b0b0.jsonl", hostileChat());
-}
-
 // A home with Claude Code's logs and nothing of Plovik's, as a new user's is.
 struct UserHome {
-    UserHome() { layOutProjects(fixture.projectsFolder()); }
+    UserHome() { test::UserProjects::layOut(fixture.projectsFolder()); }
     AppContext& context() const { return fixture.context(); }
     FixtureHome fixture{FixtureHome::Contents::empty};
 };
@@ -222,12 +167,12 @@ int checkShownAsTyped(QWidget* root) {
         if (!widget->isVisibleTo(root)) continue;
         if (auto* label = qobject_cast<QLabel*>(widget); label && label->text().contains(QLatin1String("x.png"))) {
             const QString words = seen(label->text(), label->textFormat());
-            if (!words.contains(kHostile))
+            if (!words.contains(kMarkup))
                 QTest::qFail(qPrintable(QStringLiteral("a label shows \"%1\"").arg(words)), __FILE__, __LINE__);
             ++shown;
         }
         if (widget->toolTip().contains(QLatin1String("x.png"))) {
-            if (!seen(widget->toolTip(), Qt::AutoText).contains(kHostile))
+            if (!seen(widget->toolTip(), Qt::AutoText).contains(kMarkup))
                 QTest::qFail(qPrintable(QStringLiteral("a tooltip shows \"%1\"").arg(widget->toolTip())), __FILE__,
                              __LINE__);
             ++shown;
@@ -372,18 +317,18 @@ private slots:
             return ids;
         };
         QTRY_COMPARE(listed(), mainChats);
-        int hostileRow = -1;
+        int markupRow = -1;
         for (int row = 0; row < rows.rowCount(); ++row)
-            if (rows.index(row, ChatsTableModel::chat).data().toString() == kHostile) hostileRow = row;
-        QVERIFY(hostileRow >= 0);
-        const QString tip = rows.index(hostileRow, ChatsTableModel::chat).data(Qt::ToolTipRole).toString();
-        QVERIFY2(seen(tip, Qt::AutoText).contains(kHostile), qPrintable(tip));
-        chats->table()->scrollTo(rows.index(hostileRow, 0));
+            if (rows.index(row, ChatsTableModel::chat).data().toString() == kMarkup) markupRow = row;
+        QVERIFY(markupRow >= 0);
+        const QString tip = rows.index(markupRow, ChatsTableModel::chat).data(Qt::ToolTipRole).toString();
+        QVERIFY2(seen(tip, Qt::AutoText).contains(kMarkup), qPrintable(tip));
+        chats->table()->scrollTo(rows.index(markupRow, 0));
         QTest::mouseClick(chats->table()->viewport(), Qt::LeftButton, {},
-                          chats->table()->visualRect(rows.index(hostileRow, 0)).center());
+                          chats->table()->visualRect(rows.index(markupRow, 0)).center());
         QTRY_VERIFY(chats->chatPage() && chats->chatPage()->promptLabel() &&
                     chats->chatPage()->promptLabel()->isVisibleTo(window.get()));
-        QCOMPARE(chats->chatPage()->promptLabel()->text(), QStringLiteral("\u201c") + kHostile + QStringLiteral("\u201d"));
+        QCOMPARE(chats->chatPage()->promptLabel()->text(), QStringLiteral("\u201c") + kMarkup + QStringLiteral("\u201d"));
         QCOMPARE(chats->chatPage()->promptLabel()->textFormat(), Qt::PlainText);
         QVERIFY(checkShownAsTyped(window.get()) >= 1);
         navigator.setOpenChat(std::nullopt);
