@@ -42,8 +42,8 @@
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/ParseGate.h"
 #include "tests/app/support/TestClock.h"
-#include "tests/app/support/UserProjects.h"
 #include "tests/app/support/TestPlatform.h"
+#include "tests/app/support/UserProjects.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,8 +52,8 @@
 #include <QListView>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -328,7 +328,8 @@ private slots:
                           chats->table()->visualRect(rows.index(markupRow, 0)).center());
         QTRY_VERIFY(chats->chatPage() && chats->chatPage()->promptLabel() &&
                     chats->chatPage()->promptLabel()->isVisibleTo(window.get()));
-        QCOMPARE(chats->chatPage()->promptLabel()->text(), QStringLiteral("\u201c") + kMarkup + QStringLiteral("\u201d"));
+        QCOMPARE(chats->chatPage()->promptLabel()->text(),
+                 QStringLiteral("\u201c") + kMarkup + QStringLiteral("\u201d"));
         QCOMPARE(chats->chatPage()->promptLabel()->textFormat(), Qt::PlainText);
         QVERIFY(checkShownAsTyped(window.get()) >= 1);
         navigator.setOpenChat(std::nullopt);
@@ -387,8 +388,10 @@ private slots:
         click(sheet->confirmButton());
         QTRY_VERIFY(!sheets.isPresenting());
         QTRY_COMPARE(nudges->hero()->badge()->text(), QStringLiteral("Active"));
-        const QJsonObject installed = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(settingsFile))).object();
-        const QString command = installed[QStringLiteral("statusLine")].toObject()[QStringLiteral("command")].toString();
+        const QJsonObject installed =
+            QJsonDocument::fromJson(QByteArray::fromStdString(readFile(settingsFile))).object();
+        const QString command =
+            installed[QStringLiteral("statusLine")].toObject()[QStringLiteral("command")].toString();
         QVERIFY2(!command.isEmpty(), readFile(settingsFile).c_str());
         QProcess statusLine;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -428,7 +431,8 @@ private slots:
         commentary.summarySwitch()->click();
         QTRY_COMPARE(insights.summaryProblem(), std::optional<QString>(QStringLiteral("Switched off")));
         preferences.flush();
-        const QJsonObject saved = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(preferences.file()))).object();
+        const QJsonObject saved =
+            QJsonDocument::fromJson(QByteArray::fromStdString(readFile(preferences.file()))).object();
         QCOMPARE(saved[QStringLiteral("summaryChatTitles")].toVariant(), QVariant(true));
         QCOMPARE(saved[QStringLiteral("summaryFile")].toVariant(), QVariant(false));
         pill(settingsView, QStringLiteral("Done"))->click();
@@ -476,8 +480,8 @@ private slots:
         if (!garbagePreferences) {
             QVERIFY(!window->library().hasStore());
             QTRY_VERIFY(dashboard->errorBanner()->isVisible());
-            QVERIFY2(dashboard->errorBanner()->text().startsWith(
-                         QStringLiteral("Plovik couldn't open its database: ") + qs(fixture.databaseFile())),
+            QVERIFY2(dashboard->errorBanner()->text().startsWith(QStringLiteral("Plovik couldn't open its database: ") +
+                                                                 qs(fixture.databaseFile())),
                      qPrintable(dashboard->errorBanner()->text()));
         }
         for (const Screen screen : {Screen::findings, Screen::startingWeight, Screen::trend, Screen::whatIf,

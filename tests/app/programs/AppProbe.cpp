@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
                     return;
                 *scanned = false;
                 say("scanned");
-                QMetaObject::invokeMethod(window, [window] { window->menu().quit()->trigger(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    window, [window] { window->menu().quit()->trigger(); }, Qt::QueuedConnection);
             };
             QObject::connect(&window->library(), &LibraryModel::scanningChanged, window, check);
             QObject::connect(&window->insights(), &InsightsModel::buildingChanged, window, check);

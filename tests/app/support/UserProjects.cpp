@@ -31,7 +31,8 @@ std::string markupChat() {
                             {QStringLiteral("output_tokens"), 340},
                             {QStringLiteral("cache_read_input_tokens"), 18000},
                             {QStringLiteral("cache_creation_input_tokens"), 2400}};
-    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), QStringLiteral("Done.")}};
+    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")},
+                           {QStringLiteral("text"), QStringLiteral("Done.")}};
     const QJsonObject message{{QStringLiteral("id"), QStringLiteral("msg_markup_1")},
                               {QStringLiteral("role"), QStringLiteral("assistant")},
                               {QStringLiteral("model"), QStringLiteral("claude-sonnet-4-5-20250929")},
