@@ -32,6 +32,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QTest>
 #include <QAction>
 #include <QWindow>
@@ -117,10 +118,13 @@ GlassPillButton* pill(QWidget* root, const QString& text) {
     return nullptr;
 }
 
-// The window's background work done and applied.
+// The window's background work done and applied, and the tabs' highlight at rest on the screen shown.
 void settle(MainWindow& window) {
     waitUntil(
         [&window] {
+            for (const GlassSegmented* segmented : window.findChildren<GlassSegmented*>())
+                for (const QVariantAnimation* slide : segmented->findChildren<QVariantAnimation*>())
+                    if (slide->state() == QAbstractAnimation::Running) return false;
             return !window.insights().building() && !window.library().refreshing() && !window.library().scanning();
         },
         "the window's work");
