@@ -6,7 +6,6 @@
 #include "app/models/Money.h"
 #include "app/models/Navigator.h"
 #include "app/platform/FolderAccess.h"
-#include "app/platform/SingleInstance.h"
 #include "app/screens/chats/ChatDetailView.h"
 #include "app/screens/chats/ChatsTableModel.h"
 #include "app/screens/chats/ChatsView.h"
@@ -45,7 +44,6 @@
 #include "tests/app/support/TestPlatform.h"
 #include "tests/app/support/UserProjects.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
