@@ -12,6 +12,7 @@
 #include "app/screens/help/WelcomeView.h"
 #include "app/screens/setup/NudgesView.h"
 #include "app/screens/setup/PlanSheet.h"
+#include "app/screens/whatif/WhatIfView.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/HelpWindowHost.h"
 #include "app/shell/MainWindow.h"
@@ -30,11 +31,11 @@
 #include "tests/app/support/ParseGate.h"
 #include "tests/app/support/UserProjects.h"
 
+#include <QAction>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QVariantAnimation>
 #include <QTest>
-#include <QAction>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <algorithm>
@@ -237,6 +238,12 @@ std::unique_ptr<QWidget> walk(TourStep step) {
                                                              : Screen::sources;
             clickTab(*window, screen);
             settle(*window);
+            if (auto* whatIf = qobject_cast<WhatIfView*>(window->root().screen())) {
+                // The replay starts once the choice has rested a moment, on the home's clock, which stands still.
+                home.home().clock().advance(std::chrono::seconds(1));
+                waitUntil([whatIf] { return !whatIf->busy() && whatIf->results() && whatIf->results()->isVisible(); },
+                          "the replay");
+            }
             return window;
         }
         case TourStep::chatFromMap: {
