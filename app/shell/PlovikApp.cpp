@@ -38,7 +38,7 @@ QIcon icon() {
     return QIcon(QStringLiteral(":/icons/plovik.svg"));
 }
 
-int run() {
+int run(const StartHooks& hooks) {
     nameApplication();
     // Before anything else: a second copy only hands its request over.
     SingleInstance instance(SingleInstance::runtimeFolder());
@@ -55,6 +55,7 @@ int run() {
     prepare();
 
     AppContext context(systemFolders(), std::make_unique<SystemClock>());
+    if (hooks.contextMade) hooks.contextMade(context);
     int status = 0;
     {
         std::unique_ptr<QWidget> window;
@@ -64,6 +65,7 @@ int run() {
                                                 [&window] { return window.get(); });
         });
         window = makeMainWindow(context);
+        if (hooks.windowMade) hooks.windowMade(*window);
         QObject::connect(&instance, &SingleInstance::activationRequested, window.get(),
                          [&window] { SingleInstance::bringForward(window.get()); });
         window->show();

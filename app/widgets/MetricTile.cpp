@@ -158,6 +158,8 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
     }
     double y = top + valueHeight + MetricTileLayout::kRowSpacing;
     if (deltaHeight > 0) {
+        // A narrow tile (six in a row) cuts the change line with an ellipsis rather than through a letter.
+        layout.deltaText = QFontMetricsF(deltaFont()).elidedText(layout.deltaText, Qt::ElideRight, column);
         layout.delta = QRectF(pad, y, column, deltaHeight);
         y += deltaHeight + kSubRowSpacing;
     }

@@ -100,16 +100,21 @@ std::unique_ptr<QWidget> exportFailed(AppContext& context) {
     return onBackdrop(photographModal([&] { dialogs.alert(ReportExport::failureAlert(problem)); }));
 }
 
-std::unique_ptr<QWidget> exportPdfPage(AppContext& context, int page) {
+QPixmap pdfPage(const QString& pdf, int page) {
     QTemporaryDir folder;
-    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
-    ReportExport::writePDF(fixtureReport(context).html(), QFile::encodeName(pdf).toStdString());
     const QString n = QString::number(page);
     const QString prefix = folder.filePath(QStringLiteral("page"));
     QProcess::execute(QStringLiteral("pdftoppm"),
                       {QStringLiteral("-r"), QString::number(kPageDpi), QStringLiteral("-f"), n, QStringLiteral("-l"),
                        n, QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
-    return onBackdrop(QPixmap(prefix + QStringLiteral(".png")));
+    return QPixmap(prefix + QStringLiteral(".png"));
+}
+
+std::unique_ptr<QWidget> exportPdfPage(AppContext& context, int page) {
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+    ReportExport::writePDF(fixtureReport(context).html(), QFile::encodeName(pdf).toStdString());
+    return onBackdrop(pdfPage(pdf, page));
 }
 
 }  // namespace plovik::shots

@@ -23,6 +23,8 @@ std::unique_ptr<QWidget> exportPdfPage(AppContext& context, int page);
 // Runs `ask`, which opens a modal dialog and returns once it is answered, and photographs the dialog once it has
 // been on screen for a few turns of the event loop (at `size` when valid); then closes it.
 QPixmap photographModal(const std::function<void()>& ask, QSize size = {});
+// Page `page` (from 1) of a PDF file as a viewer shows it, rendered by pdftoppm.
+QPixmap pdfPage(const QString& pdf, int page);
 // A picture centred on the app's backdrop.
 std::unique_ptr<QWidget> onBackdrop(const QPixmap& picture);
 

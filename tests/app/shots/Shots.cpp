@@ -13,6 +13,7 @@
 #include "tests/app/shots/SettingsShots.h"
 #include "tests/app/shots/SourcesShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
+#include "tests/app/shots/TourShots.h"
 #include "tests/app/shots/TrendViewShots.h"
 #include "tests/app/shots/WelcomeShots.h"
 #include "tests/app/shots/WhatIfViewShots.h"
@@ -207,6 +208,32 @@ const std::vector<Shot>& all() {
          [](AppContext&
                 context) { return helpWindowShot(context, QStringLiteral("privacy"), QStringLiteral("no such words")); }},
         {QStringLiteral("app-icon"), QSize(440, 300), [](AppContext&) { return appIconShot(); }},
+        {QStringLiteral("tour-01-welcome"), kTourSize, [](AppContext&) { return tour(TourStep::welcome); }},
+        {QStringLiteral("tour-02-choose-projects"), kTourSize,
+         [](AppContext&) { return tour(TourStep::chooseProjects); }},
+        {QStringLiteral("tour-03-claude-refused"), kTourSize,
+         [](AppContext&) { return tour(TourStep::claudeRefused); }},
+        {QStringLiteral("tour-04-first-scan"), kTourSize, [](AppContext&) { return tour(TourStep::firstScan); }},
+        {QStringLiteral("tour-05-welcome-reading"), kTourSize,
+         [](AppContext&) { return tour(TourStep::welcomeReading); }},
+        {QStringLiteral("tour-06-numbers"), kTourSize, [](AppContext&) { return tour(TourStep::numbers); }},
+        {QStringLiteral("tour-07-plan-chosen"), kTourSize, [](AppContext&) { return tour(TourStep::planChosen); }},
+        {QStringLiteral("tour-08-findings-f2"), kTourSize, [](AppContext&) { return tour(TourStep::findingsF2); }},
+        {QStringLiteral("tour-09-trend"), kTourSize, [](AppContext&) { return tour(TourStep::trend); }},
+        {QStringLiteral("tour-10-chats"), kTourSize, [](AppContext&) { return tour(TourStep::chats); }},
+        {QStringLiteral("tour-11-chat-from-map"), kTourSize, [](AppContext&) { return tour(TourStep::chatFromMap); }},
+        {QStringLiteral("tour-12-start"), kTourSize, [](AppContext&) { return tour(TourStep::start); }},
+        {QStringLiteral("tour-13-what-if"), kTourSize, [](AppContext&) { return tour(TourStep::whatIf); }},
+        {QStringLiteral("tour-14-sources"), kTourSize, [](AppContext&) { return tour(TourStep::sources); }},
+        {QStringLiteral("tour-15-export-pdf"), QSize(1000, 1380),
+         [](AppContext&) { return tour(TourStep::exportPdf); }},
+        {QStringLiteral("tour-16-nudges-plan"), kTourSize, [](AppContext&) { return tour(TourStep::nudgesPlan); }},
+        {QStringLiteral("tour-17-nudges-installed"), kTourSize,
+         [](AppContext&) { return tour(TourStep::nudgesInstalled); }},
+        {QStringLiteral("tour-18-settings"), kTourSize, [](AppContext&) { return tour(TourStep::settings); }},
+        {QStringLiteral("tour-19-help-f1"), QSize(1180, 900), [](AppContext&) { return tour(TourStep::helpF1); }},
+        {QStringLiteral("tour-20-help-panel"), QSize(1180, 900), [](AppContext&) { return tour(TourStep::helpPanel); }},
+        {QStringLiteral("tour-21-restarted"), kTourSize, [](AppContext&) { return tour(TourStep::restarted); }},
     };
     return shots;
 }

@@ -146,6 +146,18 @@ private slots:
         QCOMPARE(plain.note.top(), plain.value.bottom() + MetricTileLayout::kRowSpacing);
     }
 
+    // Beside a trend line in a tile of a row of six, the change line is cut with an ellipsis, not through a letter.
+    void aLongChangeLineIsCutWithAnEllipsis() {
+        MetricTileSpec spec = tile(QStringLiteral("46%"));
+        spec.delta = Delta{0.46, 0.0, Delta::Kind::Points, true};
+        spec.spark = {0.1, 0.4, 0.2, 0.46};
+        const QString whole = *spec.delta->text();
+        QCOMPARE(layoutMetricTile(spec, 600).deltaText, whole);
+        const MetricTileLayout narrow = layoutMetricTile(spec, 220);
+        QVERIFY2(narrow.deltaText.endsWith(QChar(0x2026)), qPrintable(narrow.deltaText));
+        QVERIFY(whole.startsWith(narrow.deltaText.chopped(1)));
+    }
+
     void aTileWithAnActionIsClickedInsideItsRoundedShapeOnly() {
         int runs = 0;
         MetricTileSpec spec = tile();
