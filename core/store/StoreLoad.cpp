@@ -506,46 +506,48 @@ std::vector<ChatLog> Store::loadChats(int connections) {
     });
 }
 
+// Every figure comes from an index or a kept total (the file rows' counts from file_figures, the failures from
+// file_failed, the time span from fileSpan, the health from sourceHealth), so a folder of many replies answers in
+// about the time one of few does.
 Store::SourceStats Store::sourceStats(int64_t sourceId) {
     return m_db->read([&](Connection& c) {
         SourceStats stats;
         {
             auto q = c.query(
-                "SELECT COUNT(*) AS files, SUM(present = 0) AS gone, SUM(error IS NOT NULL) AS failed,\n"
+                "SELECT COUNT(*) AS files, SUM(present = 0) AS gone,\n"
                 "       COUNT(DISTINCT CASE WHEN isHelper = 0 THEN chatKey END) AS main,\n"
                 "       COUNT(DISTINCT CASE WHEN isHelper = 1 THEN chatKey END) AS helpers,\n"
                 "       SUM(replyCount) AS replies\n"
-                "FROM file WHERE sourceId = ?",
+                "FROM file INDEXED BY file_figures WHERE sourceId = ?",
                 sourceId);
             q.step();
             stats.files = q.get<int64_t>("files");
             stats.filesGone = q.get<std::optional<int64_t>>("gone").value_or(0);
-            stats.filesFailed = q.get<std::optional<int64_t>>("failed").value_or(0);
             stats.mainChats = q.get<int64_t>("main");
             stats.helperChats = q.get<int64_t>("helpers");
             stats.replies = q.get<std::optional<int64_t>>("replies").value_or(0);
         }
         {
             auto q = c.query(
-                "SELECT MIN(t) AS a, MAX(t) AS b FROM reply JOIN file ON file.id = reply.fileId WHERE file.sourceId = "
-                "?",
+                "SELECT MIN(fileSpan.firstT) AS a, MAX(fileSpan.lastT) AS b\n"
+                "FROM file INDEXED BY file_figures JOIN fileSpan ON fileSpan.fileId = file.id WHERE file.sourceId = ?",
                 sourceId);
             q.step();
             stats.firstReply = instant(q.get<std::optional<int64_t>>("a"));
             stats.lastReply = instant(q.get<std::optional<int64_t>>("b"));
         }
         {
-            auto q = c.query(
-                "SELECT key, SUM(value) AS v FROM formatHealth JOIN file ON file.id = formatHealth.fileId\n"
-                "WHERE file.sourceId = ? GROUP BY key",
-                sourceId);
-            while (q.step()) stats.health[q.get<std::string>("key")] = q.get<int64_t>("v");
+            auto q = c.query("SELECT key, value FROM sourceHealth WHERE sourceId = ? ORDER BY key", sourceId);
+            while (q.step()) stats.health[q.get<std::string>(0)] = q.get<int64_t>(1);
         }
         {
             auto q = c.query(
-                "SELECT relPath, error FROM file WHERE sourceId = ? AND error IS NOT NULL ORDER BY relPath", sourceId);
+                "SELECT relPath, error FROM file INDEXED BY file_failed\n"
+                "WHERE sourceId = ? AND error IS NOT NULL ORDER BY relPath",
+                sourceId);
             while (q.step()) stats.failures.push_back({q.get<std::string>(0), q.get<std::string>(1)});
         }
+        stats.filesFailed = static_cast<int64_t>(stats.failures.size());
         return stats;
     });
 }

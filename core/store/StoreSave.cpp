@@ -115,6 +115,15 @@ void insertDetails(Connection& c, int64_t fileId, const ChatLog& log, bool saved
         q.bindInPlaceFrom(first, fileId, entry->first, entry->second);
         ++entry;
     });
+    // The replies' time span, which the folder's figures read in place of the replies themselves.
+    if (log.replies.empty()) {
+        if (savedBefore) c.execute("DELETE FROM fileSpan WHERE fileId = ?", fileId);
+        return;
+    }
+    const auto [first, last] = std::minmax_element(log.replies.begin(), log.replies.end(),
+                                                   [](const Reply& a, const Reply& b) { return a.t < b.t; });
+    c.execute("INSERT OR REPLACE INTO fileSpan (fileId, firstT, lastT) VALUES (?, ?, ?)", fileId, first->t.micros,
+              last->t.micros);
 }
 
 }  // namespace
