@@ -106,18 +106,24 @@ CREATE TABLE run (
 )sql";
 
 // What a folder's figures read without going through its reply and health rows: each file's first and last reply
-// time, written by every save beside its replies; each folder's health totals, kept by triggers on the health
-// rows (which are only ever inserted and deleted), so that no save or removal, cascades included, can leave the
-// totals behind (a file's health rows go before the file row, while their folder can still be found), `rows` counting the rows behind a key so that a key no file gives any longer goes away; and two
-// indexes that answer the folder's counts and its failures on their own, where the file rows would drag their
+// time, written by every save beside its replies and keyed by folder, so that a folder's span is one key range;
+// each folder's health totals, kept by triggers on the health rows (which are only ever inserted and deleted), so
+// that no save or removal, cascades included, can leave them behind, `rows` counting the rows behind a key so that
+// a key no file gives any longer goes away. A file row's health rows and span go before the row itself, while its
+// folder can still be found (and a reference from fileSpan to the file would cost a scan of it per file removed).
+// Two indexes answer the folder's counts and its failures on their own, where the file rows would drag their
 // large texts along. Both tables are filled from the rows already stored: an older database needs no new scan.
 constexpr const char* kFolderFigures = R"sql(
 CREATE TABLE fileSpan (
-    fileId INTEGER PRIMARY KEY REFERENCES file(id) ON DELETE CASCADE,
+    sourceId INTEGER NOT NULL,
+    fileId INTEGER NOT NULL,
     firstT INTEGER NOT NULL,
-    lastT INTEGER NOT NULL
-);
-INSERT INTO fileSpan (fileId, firstT, lastT) SELECT fileId, MIN(t), MAX(t) FROM reply GROUP BY fileId;
+    lastT INTEGER NOT NULL,
+    PRIMARY KEY (sourceId, fileId)
+) WITHOUT ROWID;
+INSERT INTO fileSpan (sourceId, fileId, firstT, lastT)
+    SELECT file.sourceId, reply.fileId, MIN(reply.t), MAX(reply.t)
+    FROM reply JOIN file ON file.id = reply.fileId GROUP BY reply.fileId;
 CREATE TABLE sourceHealth (
     sourceId INTEGER NOT NULL REFERENCES source(id) ON DELETE CASCADE,
     key TEXT NOT NULL,
@@ -141,6 +147,7 @@ CREATE TRIGGER formatHealth_removed AFTER DELETE ON formatHealth BEGIN
 END;
 CREATE TRIGGER file_removed BEFORE DELETE ON file BEGIN
     DELETE FROM formatHealth WHERE fileId = old.id;
+    DELETE FROM fileSpan WHERE sourceId = old.sourceId AND fileId = old.id;
 END;
 CREATE INDEX file_figures ON file(sourceId, isHelper, chatKey, present, replyCount);
 CREATE INDEX file_failed ON file(sourceId, relPath, error) WHERE error IS NOT NULL;

@@ -513,28 +513,25 @@ Store::SourceStats Store::sourceStats(int64_t sourceId) {
     return m_db->read([&](Connection& c) {
         SourceStats stats;
         {
+            // Grouped by the index's second column, the distinct chat keys come in order and need no sorting.
             auto q = c.query(
-                "SELECT COUNT(*) AS files, SUM(present = 0) AS gone,\n"
-                "       COUNT(DISTINCT CASE WHEN isHelper = 0 THEN chatKey END) AS main,\n"
-                "       COUNT(DISTINCT CASE WHEN isHelper = 1 THEN chatKey END) AS helpers,\n"
-                "       SUM(replyCount) AS replies\n"
-                "FROM file INDEXED BY file_figures WHERE sourceId = ?",
+                "SELECT isHelper, COUNT(*), SUM(present = 0), COUNT(DISTINCT chatKey), SUM(replyCount)\n"
+                "FROM file INDEXED BY file_figures WHERE sourceId = ? GROUP BY isHelper",
                 sourceId);
-            q.step();
-            stats.files = q.get<int64_t>("files");
-            stats.filesGone = q.get<std::optional<int64_t>>("gone").value_or(0);
-            stats.mainChats = q.get<int64_t>("main");
-            stats.helperChats = q.get<int64_t>("helpers");
-            stats.replies = q.get<std::optional<int64_t>>("replies").value_or(0);
+            while (q.step()) {
+                const int64_t isHelper = q.get<int64_t>(0);
+                stats.files += q.get<int64_t>(1);
+                stats.filesGone += q.get<int64_t>(2);
+                if (isHelper == 0) stats.mainChats = q.get<int64_t>(3);
+                if (isHelper == 1) stats.helperChats = q.get<int64_t>(3);
+                stats.replies = satSum({stats.replies, q.get<int64_t>(4)});
+            }
         }
         {
-            auto q = c.query(
-                "SELECT MIN(fileSpan.firstT) AS a, MAX(fileSpan.lastT) AS b\n"
-                "FROM file INDEXED BY file_figures JOIN fileSpan ON fileSpan.fileId = file.id WHERE file.sourceId = ?",
-                sourceId);
+            auto q = c.query("SELECT MIN(firstT), MAX(lastT) FROM fileSpan WHERE sourceId = ?", sourceId);
             q.step();
-            stats.firstReply = instant(q.get<std::optional<int64_t>>("a"));
-            stats.lastReply = instant(q.get<std::optional<int64_t>>("b"));
+            stats.firstReply = instant(q.get<std::optional<int64_t>>(0));
+            stats.lastReply = instant(q.get<std::optional<int64_t>>(1));
         }
         {
             auto q = c.query("SELECT key, value FROM sourceHealth WHERE sourceId = ? ORDER BY key", sourceId);

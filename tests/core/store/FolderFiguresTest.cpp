@@ -6,10 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace plovik {
+
+// Figures that differ show as their fields.
+void PrintTo(const Store::SourceStats& s, std::ostream* os) {
+    *os << "files " << s.files << ", gone " << s.filesGone << ", failed " << s.filesFailed << ", main " << s.mainChats
+        << ", helpers " << s.helperChats << ", replies " << s.replies << ", first "
+        << (s.firstReply ? std::to_string(s.firstReply->micros) : "-") << ", last "
+        << (s.lastReply ? std::to_string(s.lastReply->micros) : "-") << ", health {";
+    for (const auto& [key, value] : s.health) *os << key << ": " << value << "; ";
+    *os << "}, failures " << s.failures.size();
+}
+
 namespace {
 
 using test::TempDir;
