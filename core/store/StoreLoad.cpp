@@ -534,8 +534,15 @@ Store::SourceStats Store::sourceStats(int64_t sourceId) {
             stats.lastReply = instant(q.get<std::optional<int64_t>>(1));
         }
         {
-            auto q = c.query("SELECT key, value FROM sourceHealth WHERE sourceId = ? ORDER BY key", sourceId);
-            while (q.step()) stats.health[q.get<std::string>(0)] = q.get<int64_t>(1);
+            // A total that left the 64-bit range was kept as a real by SQLite's addition; it fails the read as
+            // SQLite's SUM over the rows would.
+            auto q = c.query(
+                "SELECT key, value, typeof(value) = 'integer' FROM sourceHealth WHERE sourceId = ? ORDER BY key",
+                sourceId);
+            while (q.step()) {
+                if (!q.get<bool>(2)) throw StoreError(SQLITE_ERROR, "integer overflow");
+                stats.health[q.get<std::string>(0)] = q.get<int64_t>(1);
+            }
         }
         {
             auto q = c.query(

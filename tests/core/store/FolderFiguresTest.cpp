@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -100,11 +101,13 @@ protected:
         }
     }
 
-    // Files whose path holds "broken" fail to parse.
+    // Files whose path holds "broken", or whose text starts with "!", fail to parse.
     ScanReport scan() {
         const Scanner::ParseFunction parse = [](const fs::path& file, const std::string& relPath,
                                                 const ParseOptions& options) {
-            if (relPath.find("broken") != std::string::npos) throw FileError(file.string(), "Input/output error");
+            if (relPath.find("broken") != std::string::npos || test::readFile(file).starts_with("!")) {
+                throw FileError(file.string(), "Input/output error");
+            }
             return ClaudeCodeReader(options).parseFile(file, relPath);
         };
         return Scanner(store, ParseOptions::scanner(), 2, parse)
@@ -143,11 +146,15 @@ TEST_F(FolderFigures, FollowTheRowsThroughSavesRescansRemovalsAndReAdds) {
     expectFiguresFollowTheRows(*store, ids, "rescan after shrinking chats");
     EXPECT_EQ(store->sourceStats(ids[0]).health.count("bad_lines"), 0u);
 
-    // A chat with no replies left, and a chat that fails after an earlier parse keeps its numbers.
+    // A chat with no replies left, a chat that fails after an earlier parse (its numbers stay), and one renamed to a
+    // name that fails.
     writeFile(file("one", "-p/a/subagents/agent-1.jsonl"), chatText({}, 0, "h2"));
+    writeFile(file("one", "-q/a.jsonl"), "!unreadable now\n");
     fs::rename(file("two", "-p/z.jsonl"), file("two", "-p/broken-z.jsonl"));
     scan();
-    expectFiguresFollowTheRows(*store, ids, "rescan with an empty chat and a new failure");
+    expectFiguresFollowTheRows(*store, ids, "rescan with an empty chat and new failures");
+    EXPECT_EQ(store->sourceStats(ids[0]).filesFailed, 2);
+    EXPECT_EQ(store->sourceStats(ids[0]).replies, 3);  // "-p/a.jsonl" 2 and the failed "-q/a.jsonl" its earlier 1
 
     // Files deleted, then added again.
     fs::remove(file("one", "-p/a.jsonl"));
@@ -175,6 +182,23 @@ TEST_F(FolderFigures, FollowTheRowsThroughSavesRescansRemovalsAndReAdds) {
                                       ids[1]);
     });
     EXPECT_EQ(leftOver, 0);
+}
+
+// Health totals beyond the 64-bit range fail the folder's read, as a sum over the rows does, and leave the other
+// folder's figures readable; the saves themselves go through.
+TEST(FolderFiguresOverflow, ATotalBeyondTheIntegerRangeFailsTheRead) {
+    auto store = Store::initInMemory();
+    const int64_t big = store->addSource("/big", std::nullopt, false).id;
+    const int64_t other = store->addSource("/other", std::nullopt, false).id;
+    for (const char* path : {"-p/a.jsonl", "-p/b.jsonl"}) {
+        ChatLog chat = test::sampleChat(path);
+        chat.health = {{"lines", std::numeric_limits<int64_t>::max()}};
+        store->saveParsed(big, chat, ChatIdentity(path).key, 1, 1, 1);
+    }
+    store->saveParsed(other, test::sampleChat("-p/c.jsonl"), "c", 1, 1, 1);
+    EXPECT_THROW(store->sourceStats(big), StoreError);
+    EXPECT_THROW(countedFromRows(StoreTestAccess::db(*store), big), StoreError);
+    expectFiguresFollowTheRows(*store, {other}, "beside an overflowing folder");
 }
 
 // A database of the schema before the kept figures, holding files, replies and health rows of two folders: opening
