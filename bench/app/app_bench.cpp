@@ -2,6 +2,8 @@
 // copied again here and never written; PLOVIK_CORPUS: that folder scanned into a new store; neither: a small
 // generated corpus), offscreen, with every screen and sheet as the program shows them:
 // - firstFrame: from making the window, whose library opens the store, to its first painted frame;
+// - firstNumbers: from making the window, as a launch over a store that already holds the chats does, to the end of
+//   the first paint that shows numbers (the library opens the store, the insights load and analyse the chats);
 // - switchScreen/N: from the navigator's switch to screen N to the new screen's first painted frame;
 // - scanAndRebuild: a scan that finds one new chat file, then the rebuild the root view starts after it, with the
 //   GUI thread's longest stall meanwhile (a 1 ms precise timer notes the gaps between its ticks, as in
@@ -31,8 +33,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QObject>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -166,6 +170,60 @@ void firstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(firstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Notes the first paint of any widget of `window` that begins once the window's insights have numbers.
+class NumbersPaintWatch final : public QObject {
+public:
+    explicit NumbersPaintWatch(const MainWindow& window) : m_window(window) { qApp->installEventFilter(this); }
+    ~NumbersPaintWatch() override { qApp->removeEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &m_window && m_window.insights().hasNumbers()) {
+            m_painted = true;
+        }
+        return false;
+    }
+
+private:
+    const MainWindow& m_window;
+    bool m_painted = false;
+};
+
+// Counters: store_open_ms, when the library had its store (opened and brought up to date on the pool), and
+// first_frame_ms, the window's first paint.
+void firstNumbers(benchmark::State& state) {
+    AppContext& context = home().context();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto window = std::make_unique<MainWindow>(context);
+        window->resize(MainWindow::kDefaultSize);
+        double storeOpen = 0;
+        {
+            NumbersPaintWatch watch(*window);
+            PaintWatch frame(&window->root());
+            window->show();
+            QTimer ticking;  // so that the loop wakes while the pools work
+            ticking.start(1);
+            // The paint that was seen starting has ended when the events it came with have been handled.
+            runUntil([&] {
+                if (storeOpen == 0 && window->library().hasStore()) storeOpen = bench::secondsSince(start);
+                if (frame.painted() && state.counters.find("first_frame_ms") == state.counters.end())
+                    state.counters["first_frame_ms"] = bench::secondsSince(start) * 1e3;
+                return watch.painted();
+            });
+        }
+        state.counters["store_open_ms"] = storeOpen * 1e3;
+        state.SetIterationTime(bench::secondsSince(start));
+        window.reset();
+        context.waitForBackgroundWork();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(firstNumbers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void switchScreen(benchmark::State& state) {
     const auto target = static_cast<Screen>(state.range(0));

@@ -74,14 +74,18 @@ int main(int argc, char** argv) {
     context.preferences().set(plovik::PreferenceKeys::scanOnOpen, plovik::PreferenceValue::boolean(false));
 
     plovik::LibraryModel model(context);
+    const auto settle = [&] {
+        while (model.refreshing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    // The store opens on the work pool (migrations included), then the refresh at start, not counted: the first
+    // read warms the page cache.
+    const Clock::time_point opening = Clock::now();
+    settle();
+    const double openMs = msSince(opening);
     if (!model.hasStore()) {
         fmt::print(stderr, "{}\n", model.errorText().toStdString());
         return 1;
     }
-    const auto settle = [&] {
-        while (model.refreshing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    };
-    settle();  // the refresh at start, not counted: the first read warms the page cache
 
     std::vector<double> issue;
     std::vector<double> longestEvent;
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
         return values[values.size() / 2];
     };
     fmt::print("store: {} folders, {} replies; {} refreshes\n", model.rows().size(), replies, refreshes);
+    fmt::print("opening the store and the first refresh:        {:8.3f} ms\n", openMs);
     fmt::print("GUI thread, issuing a refresh:          median {:8.3f} ms, worst {:8.3f} ms\n", median(issue),
                worst(issue));
     fmt::print("GUI thread, longest event in a refresh: median {:8.3f} ms, worst {:8.3f} ms\n", median(longestEvent),

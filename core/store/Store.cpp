@@ -105,6 +105,54 @@ CREATE TABLE run (
 );
 )sql";
 
+// What a folder's figures read without going through its reply and health rows: each file's first and last reply
+// time, written by every save beside its replies and keyed by folder, so that a folder's span is one key range;
+// each folder's health totals, kept by triggers on the health rows (which are only ever inserted and deleted), so
+// that no save or removal, cascades included, can leave them behind, `rows` counting the rows behind a key so that
+// a key no file gives any longer goes away. A file row's health rows and span go before the row itself, while its
+// folder can still be found (and a reference from fileSpan to the file would cost a scan of it per file removed).
+// Two indexes answer the folder's counts and its failures on their own, where the file rows would drag their
+// large texts along. Both tables are filled from the rows already stored: an older database needs no new scan.
+constexpr const char* kFolderFigures = R"sql(
+CREATE TABLE fileSpan (
+    sourceId INTEGER NOT NULL,
+    fileId INTEGER NOT NULL,
+    firstT INTEGER NOT NULL,
+    lastT INTEGER NOT NULL,
+    PRIMARY KEY (sourceId, fileId)
+) WITHOUT ROWID;
+INSERT INTO fileSpan (sourceId, fileId, firstT, lastT)
+    SELECT file.sourceId, reply.fileId, MIN(reply.t), MAX(reply.t)
+    FROM reply JOIN file ON file.id = reply.fileId GROUP BY reply.fileId;
+CREATE TABLE sourceHealth (
+    sourceId INTEGER NOT NULL REFERENCES source(id) ON DELETE CASCADE,
+    key TEXT NOT NULL,
+    value INTEGER NOT NULL,
+    rows INTEGER NOT NULL,
+    PRIMARY KEY (sourceId, key)
+) WITHOUT ROWID;
+INSERT INTO sourceHealth (sourceId, key, value, rows)
+    SELECT file.sourceId, formatHealth.key, SUM(formatHealth.value), COUNT(*)
+    FROM formatHealth JOIN file ON file.id = formatHealth.fileId GROUP BY file.sourceId, formatHealth.key;
+CREATE TRIGGER formatHealth_added AFTER INSERT ON formatHealth BEGIN
+    INSERT INTO sourceHealth (sourceId, key, value, rows)
+        SELECT sourceId, new.key, new.value, 1 FROM file WHERE id = new.fileId
+        ON CONFLICT (sourceId, key) DO UPDATE SET value = value + excluded.value, rows = rows + 1;
+END;
+CREATE TRIGGER formatHealth_removed AFTER DELETE ON formatHealth BEGIN
+    UPDATE sourceHealth SET value = value - old.value, rows = rows - 1
+        WHERE sourceId = (SELECT sourceId FROM file WHERE id = old.fileId) AND key = old.key;
+    DELETE FROM sourceHealth
+        WHERE sourceId = (SELECT sourceId FROM file WHERE id = old.fileId) AND key = old.key AND rows = 0;
+END;
+CREATE TRIGGER file_removed BEFORE DELETE ON file BEGIN
+    DELETE FROM formatHealth WHERE fileId = old.id;
+    DELETE FROM fileSpan WHERE sourceId = old.sourceId AND fileId = old.id;
+END;
+CREATE INDEX file_figures ON file(sourceId, isHelper, chatKey, present, replyCount);
+CREATE INDEX file_failed ON file(sourceId, relPath, error) WHERE error IS NOT NULL;
+)sql";
+
 }  // namespace
 
 Store::Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {
@@ -136,6 +184,7 @@ Migrator Store::migrator() {
     migrator.registerMigration("v7 limit hits",
                                "ALTER TABLE file ADD COLUMN limitHits TEXT;\nUPDATE file SET mtime = -1;");
     migrator.registerMigration("v8 limit reset text", "UPDATE file SET mtime = -1");
+    migrator.registerMigration("v9 folder figures", kFolderFigures);
     return migrator;
 }
 

@@ -87,7 +87,7 @@ public:
     static OpenFailure openFailure(const std::exception& error);
     // The same on a private in-memory database.
     static std::shared_ptr<Store> initInMemory();
-    // The schema's eight migrations, in order.
+    // The schema's migrations, in order.
     static Migrator migrator();
 
     Store(const Store&) = delete;

@@ -506,46 +506,52 @@ std::vector<ChatLog> Store::loadChats(int connections) {
     });
 }
 
+// Every figure comes from an index or a kept total (the file rows' counts from file_figures, the failures from
+// file_failed, the time span from fileSpan, the health from sourceHealth), so a folder of many replies answers in
+// about the time one of few does.
 Store::SourceStats Store::sourceStats(int64_t sourceId) {
     return m_db->read([&](Connection& c) {
         SourceStats stats;
         {
+            // Grouped by the index's second column, the distinct chat keys come in order and need no sorting.
             auto q = c.query(
-                "SELECT COUNT(*) AS files, SUM(present = 0) AS gone, SUM(error IS NOT NULL) AS failed,\n"
-                "       COUNT(DISTINCT CASE WHEN isHelper = 0 THEN chatKey END) AS main,\n"
-                "       COUNT(DISTINCT CASE WHEN isHelper = 1 THEN chatKey END) AS helpers,\n"
-                "       SUM(replyCount) AS replies\n"
-                "FROM file WHERE sourceId = ?",
+                "SELECT isHelper, COUNT(*), SUM(present = 0), COUNT(DISTINCT chatKey), SUM(replyCount)\n"
+                "FROM file INDEXED BY file_figures WHERE sourceId = ? GROUP BY isHelper",
                 sourceId);
+            while (q.step()) {
+                const int64_t isHelper = q.get<int64_t>(0);
+                stats.files += q.get<int64_t>(1);
+                stats.filesGone += q.get<int64_t>(2);
+                if (isHelper == 0) stats.mainChats = q.get<int64_t>(3);
+                if (isHelper == 1) stats.helperChats = q.get<int64_t>(3);
+                stats.replies = satSum({stats.replies, q.get<int64_t>(4)});
+            }
+        }
+        {
+            auto q = c.query("SELECT MIN(firstT), MAX(lastT) FROM fileSpan WHERE sourceId = ?", sourceId);
             q.step();
-            stats.files = q.get<int64_t>("files");
-            stats.filesGone = q.get<std::optional<int64_t>>("gone").value_or(0);
-            stats.filesFailed = q.get<std::optional<int64_t>>("failed").value_or(0);
-            stats.mainChats = q.get<int64_t>("main");
-            stats.helperChats = q.get<int64_t>("helpers");
-            stats.replies = q.get<std::optional<int64_t>>("replies").value_or(0);
+            stats.firstReply = instant(q.get<std::optional<int64_t>>(0));
+            stats.lastReply = instant(q.get<std::optional<int64_t>>(1));
         }
         {
+            // A total that left the 64-bit range was kept as a real by SQLite's addition; it fails the read as
+            // SQLite's SUM over the rows would.
             auto q = c.query(
-                "SELECT MIN(t) AS a, MAX(t) AS b FROM reply JOIN file ON file.id = reply.fileId WHERE file.sourceId = "
-                "?",
+                "SELECT key, value, typeof(value) = 'integer' FROM sourceHealth WHERE sourceId = ? ORDER BY key",
                 sourceId);
-            q.step();
-            stats.firstReply = instant(q.get<std::optional<int64_t>>("a"));
-            stats.lastReply = instant(q.get<std::optional<int64_t>>("b"));
+            while (q.step()) {
+                if (!q.get<bool>(2)) throw StoreError(SQLITE_ERROR, "integer overflow");
+                stats.health[q.get<std::string>(0)] = q.get<int64_t>(1);
+            }
         }
         {
             auto q = c.query(
-                "SELECT key, SUM(value) AS v FROM formatHealth JOIN file ON file.id = formatHealth.fileId\n"
-                "WHERE file.sourceId = ? GROUP BY key",
+                "SELECT relPath, error FROM file INDEXED BY file_failed\n"
+                "WHERE sourceId = ? AND error IS NOT NULL ORDER BY relPath",
                 sourceId);
-            while (q.step()) stats.health[q.get<std::string>("key")] = q.get<int64_t>("v");
-        }
-        {
-            auto q = c.query(
-                "SELECT relPath, error FROM file WHERE sourceId = ? AND error IS NOT NULL ORDER BY relPath", sourceId);
             while (q.step()) stats.failures.push_back({q.get<std::string>(0), q.get<std::string>(1)});
         }
+        stats.filesFailed = static_cast<int64_t>(stats.failures.size());
         return stats;
     });
 }

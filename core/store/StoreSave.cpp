@@ -74,7 +74,7 @@ private:
 };
 
 // A file saved before may still have detail rows; a new one cannot.
-void insertDetails(Connection& c, int64_t fileId, const ChatLog& log, bool savedBefore) {
+void insertDetails(Connection& c, int64_t sourceId, int64_t fileId, const ChatLog& log, bool savedBefore) {
     if (savedBefore) {
         for (const char* sql :
              {"DELETE FROM reply WHERE fileId = ?", "DELETE FROM typedMessage WHERE fileId = ?",
@@ -115,6 +115,15 @@ void insertDetails(Connection& c, int64_t fileId, const ChatLog& log, bool saved
         q.bindInPlaceFrom(first, fileId, entry->first, entry->second);
         ++entry;
     });
+    // The replies' time span, which the folder's figures read in place of the replies themselves.
+    if (log.replies.empty()) {
+        if (savedBefore) c.execute("DELETE FROM fileSpan WHERE sourceId = ? AND fileId = ?", sourceId, fileId);
+        return;
+    }
+    const auto [first, last] = std::minmax_element(log.replies.begin(), log.replies.end(),
+                                                   [](const Reply& a, const Reply& b) { return a.t < b.t; });
+    c.execute("INSERT OR REPLACE INTO fileSpan (sourceId, fileId, firstT, lastT) VALUES (?, ?, ?, ?)", sourceId,
+              fileId, first->t.micros, last->t.micros);
 }
 
 }  // namespace
@@ -160,7 +169,7 @@ void upsertParsed(Connection& c, int64_t sourceId, const Store::PreparedChat& ch
         bytesRead, static_cast<int64_t>(log.replies.size()), time, time, log.firstPrompt, chat.editedFiles,
         chat.startup, chat.costRecords, chat.commands, chat.limitHits);
     if (!fileId) throw StoreError(0, "the saved file row is missing");
-    insertDetails(c, *fileId, log, savedBefore);
+    insertDetails(c, sourceId, *fileId, log, savedBefore);
 }
 
 void upsertFailure(Connection& c, int64_t sourceId, const std::string& relPath, const std::string& error, double time) {

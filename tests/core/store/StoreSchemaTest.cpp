@@ -24,7 +24,8 @@ const std::vector<std::string> kAllMigrations = {"v1",
                                                  "v5 cost records",
                                                  "v6 command output",
                                                  "v7 limit hits",
-                                                 "v8 limit reset text"};
+                                                 "v8 limit reset text",
+                                                 "v9 folder figures"};
 
 const std::vector<std::string> kFileColumns = {
     "id",    "sourceId",    "relPath",     "chatKey",   "chatId",      "parentId", "project",   "isHelper",
