@@ -47,7 +47,8 @@ private:
 
 // What the newest chat of a project carried before its first message: a headline, the bar of its parts with a legend,
 // and the project's instruction files and memory over time. With two or more projects a picker chooses the project
-// (segments for a handful, a drop-down for more); the choice lasts while the panel does, and falls back to the newest chat when a rebuild no longer has it.
+// (segments for a handful, a drop-down for more); the choice lasts while the panel does, and falls back to the newest
+// chat when a rebuild no longer has it.
 // Everything it shows comes from the numbers the screen hands it; it computes only which entry to show.
 class WhatsInsidePanel final : public QWidget {
     Q_OBJECT
