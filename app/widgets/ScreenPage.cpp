@@ -26,6 +26,12 @@ void ScreenPage::addWidget(QWidget* widget, Qt::Alignment alignment) {
     m_column->insertWidget(m_column->count() - 1, widget, 0, alignment);
 }
 
+QSize ScreenPage::sizeHint() const {
+    // QScrollArea's bound on its hint.
+    const int line = fontMetrics().height();
+    return {36 * line, 24 * line};
+}
+
 void ScreenPage::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     // The scroll area passes its viewport's resizes here too; the page is its whole width, a scroll bar included,

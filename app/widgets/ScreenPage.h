@@ -24,6 +24,10 @@ public:
     // The width last reported; 0 before the first.
     int pageWidth() const { return m_width; }
 
+    // The largest hint a scroll area gives, whatever the views: a page takes the room its screen is given, and
+    // working its hint out from the views would lay out the whole screen once more only to be cut to that.
+    QSize sizeHint() const override;
+
     static constexpr int kSideMargin = 28;
     static constexpr int kTopMargin = 8;
     static constexpr int kBottomMargin = 28;

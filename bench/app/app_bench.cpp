@@ -4,7 +4,8 @@
 // - firstFrame: from making the window, whose library opens the store, to its first painted frame;
 // - firstNumbers: from making the window, as a launch over a store that already holds the chats does, to the end of
 //   the first paint that shows numbers (the library opens the store, the insights load and analyse the chats);
-// - switchScreen/N: from the navigator's switch to screen N to the new screen's first painted frame;
+// - switchScreen/N: from the navigator's switch to screen N to the new screen's first painted frame, with the GUI
+//   thread's own CPU time in it in gui_cpu_ms (what the switch costs the window on a loaded machine);
 // - scanAndRebuild: a scan that finds one new chat file, then the rebuild the root view starts after it, with the
 //   GUI thread's longest stall meanwhile (a 1 ms precise timer notes the gaps between its ticks, as in
 //   rebuild_stalls) in the counter longest_stall_ms.
@@ -235,13 +236,17 @@ void switchScreen(benchmark::State& state) {
         PaintWatch watch(window.root().screen());
         watch.waitForPaint();
     };
+    double guiCpuMs = 0;
     for (auto _ : state) {
         switchTo(away);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto start = Clock::now();
+        const double cpuAtStart = StallMeter::threadCpuMs();
         switchTo(target);
         state.SetIterationTime(bench::secondsSince(start));
+        guiCpuMs += StallMeter::threadCpuMs() - cpuAtStart;
     }
+    state.counters["gui_cpu_ms"] = benchmark::Counter(guiCpuMs, benchmark::Counter::kAvgIterations);
     // A switch to the Dashboard or the Trend also reloads the nudge state: let it land outside the next one.
     home().context().waitForBackgroundWork();
     QApplication::sendPostedEvents();

@@ -139,14 +139,15 @@ HealthView::HealthView(const FormatHealth& health, const std::vector<FileFailure
         m_toggle = new Disclosure(*label, group);
         groupColumn->addWidget(m_toggle, 0, Qt::AlignLeft);
         m_types = new QWidget(group);
-        auto* flow = new FlowLayout(kChipSpacing, m_types);
-        for (const FormatHealth::TypeCount& entry : health.used)
-            flow->addWidget(new TypeChip(QString::fromStdString(entry.type), entry.count, true, m_types));
-        for (const FormatHealth::TypeCount& entry : health.other)
-            flow->addWidget(new TypeChip(QString::fromStdString(entry.type), entry.count, false, m_types));
+        new FlowLayout(kChipSpacing, m_types);
         m_types->setVisible(false);
         groupColumn->addWidget(m_types);
-        connect(m_toggle, &QAbstractButton::toggled, m_types, &QWidget::setVisible);
+        // The chips are made when the types are first shown: a screen of many folders seldom opens them all.
+        m_unbuilt = {health.used, health.other};
+        connect(m_toggle, &QAbstractButton::toggled, this, [this](bool open) {
+            if (open) buildChips();
+            m_types->setVisible(open);
+        });
         column->addWidget(group);
     }
 
@@ -163,6 +164,15 @@ HealthView::HealthView(const FormatHealth& health, const std::vector<FileFailure
         m_failures.push_back(text);
         column->addWidget(row);
     }
+}
+
+void HealthView::buildChips() {
+    if (!m_unbuilt) return;
+    QLayout* flow = m_types->layout();
+    for (const bool used : {true, false})
+        for (const FormatHealth::TypeCount& entry : used ? m_unbuilt->first : m_unbuilt->second)
+            flow->addWidget(new TypeChip(QString::fromStdString(entry.type), entry.count, used, m_types));
+    m_unbuilt.reset();
 }
 
 std::vector<TypeChip*> HealthView::chips() const {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace plovik {
@@ -69,6 +70,7 @@ public:
     // Null without other kinds of record.
     QAbstractButton* typesToggle() const { return m_toggle; }
     QWidget* typesBox() const { return m_types; }
+    // The chips of the record types, used ones first; none until the types were first shown.
     std::vector<TypeChip*> chips() const;
     const std::vector<ElidedLabel*>& failureLabels() const { return m_failures; }
     void setTypesShown(bool shown);
@@ -77,11 +79,15 @@ public:
     static constexpr int kChipSpacing = 6;
 
 private:
+    void buildChips();
+
     Badge* m_badge;
     PlainLabel* m_summary;
     QAbstractButton* m_toggle = nullptr;
     QWidget* m_types = nullptr;
     std::vector<ElidedLabel*> m_failures;
+    // The record types whose chips are not made yet: used, then merely counted.
+    std::optional<std::pair<std::vector<FormatHealth::TypeCount>, std::vector<FormatHealth::TypeCount>>> m_unbuilt;
 };
 
 }  // namespace plovik

@@ -5,6 +5,8 @@
 #include "app/widgets/TextLabels.h"
 
 #include <QBrush>
+#include <QFontMetricsF>
+#include <QHash>
 
 #include <array>
 
@@ -21,6 +23,38 @@ QVariant alignmentOf(int column) {
     return QVariant::fromValue(horizontal | Qt::AlignVCenter);
 }
 
+QString textOf(const StartingWeightScreen::ProjectRow& row, int column) {
+    switch (column) {
+        case StartingWeightTableModel::project:
+            return row.name;
+        case StartingWeightTableModel::month:
+            return row.month;
+        case StartingWeightTableModel::chats:
+            return row.chats;
+        case StartingWeightTableModel::median:
+            return row.median;
+        case StartingWeightTableModel::change:
+            return row.change;
+        default:
+            return {};
+    }
+}
+
+QFont fontOf(int column) {
+    switch (column) {
+        case StartingWeightTableModel::project:
+            return Fonts::ui(12, Fonts::Weight::bold);
+        case StartingWeightTableModel::chats:
+            return Fonts::mono(12);
+        case StartingWeightTableModel::median:
+            return Fonts::mono(12, Fonts::Weight::semibold);
+        case StartingWeightTableModel::change:
+            return Fonts::ui(11, Fonts::Weight::semibold);
+        default:
+            return Fonts::ui(12);
+    }
+}
+
 }  // namespace
 
 StartingWeightTableModel::StartingWeightTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -29,6 +63,24 @@ void StartingWeightTableModel::setRows(std::vector<StartingWeightScreen::Project
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
+}
+
+int StartingWeightTableModel::widestRow(int column) const {
+    // Lines repeat their months, counts and changes: each text is shaped once, which is what measuring costs.
+    const QFontMetricsF metrics(fontOf(column));
+    QHash<QString, qreal> widths;
+    int widest = -1;
+    qreal widestWidth = -1;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const QString text = textOf(m_rows[i], column);
+        auto found = widths.constFind(text);
+        if (found == widths.constEnd()) found = widths.insert(text, metrics.horizontalAdvance(text));
+        if (*found > widestWidth) {
+            widest = static_cast<int>(i);
+            widestWidth = *found;
+        }
+    }
+    return widest;
 }
 
 int StartingWeightTableModel::rowCount(const QModelIndex& parent) const {
@@ -45,33 +97,9 @@ QVariant StartingWeightTableModel::data(const QModelIndex& index, int role) cons
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
-            switch (column) {
-                case project:
-                    return row.name;
-                case month:
-                    return row.month;
-                case chats:
-                    return row.chats;
-                case median:
-                    return row.median;
-                case change:
-                    return row.change;
-                default:
-                    return {};
-            }
+            return textOf(row, column);
         case Qt::FontRole:
-            switch (column) {
-                case project:
-                    return Fonts::ui(12, Fonts::Weight::bold);
-                case chats:
-                    return Fonts::mono(12);
-                case median:
-                    return Fonts::mono(12, Fonts::Weight::semibold);
-                case change:
-                    return Fonts::ui(11, Fonts::Weight::semibold);
-                default:
-                    return Fonts::ui(12);
-            }
+            return fontOf(column);
         case Qt::ForegroundRole:
             if (column == month) return QBrush(Palette::textSecondary);
             if (column == change) return QBrush(row.changeColour);

@@ -22,6 +22,10 @@ public:
     void setRows(std::vector<StartingWeightScreen::ProjectRow> rows);
     const std::vector<StartingWeightScreen::ProjectRow>& rows() const { return m_rows; }
 
+    // The line whose text in `column` is the widest in the column's font, or -1 without lines: the one line a
+    // column's width needs measuring on.
+    int widestRow(int column) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

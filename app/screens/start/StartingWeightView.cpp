@@ -60,6 +60,24 @@ int freshHeight(QWidget* panel, QWidget* content) {
     return panel->sizeHint().height();
 }
 
+// The by-project table, which can measure a column on one line rather than on all of them.
+class ProjectTable final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    // What the column needs to show its title and `row`'s text (no line when -1), as resizing it to its contents
+    // would give were `row` its only line.
+    int contentWidth(int column, int row) const {
+        int width = horizontalHeader()->sectionSizeHint(column);
+        if (row < 0) return width;
+        const QModelIndex index = model()->index(row, column);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int cell = itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0);
+        return std::max(width, cell);
+    }
+};
+
 QDate localDate(Instant now) {
     return QDateTime::fromMSecsSinceEpoch(now.micros / 1000).date();
 }
@@ -117,7 +135,7 @@ StartingWeightView::StartingWeightView(ScreenEnvironment& environment, QWidget* 
     projectColumn->addWidget(new PanelHeader(QStringLiteral("By project (main chats)"), QStringLiteral("folder.fill"),
                                              kHelpTopic, m_context, byProject));
     m_model = new StartingWeightTableModel(this);
-    m_table = new QTableView(byProject);
+    m_table = new ProjectTable(byProject);
     m_table->setModel(m_model);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -217,11 +235,12 @@ void StartingWeightView::arrange(int width) {
 }
 
 void StartingWeightView::fitTable() {
+    // Each column is measured on its widest line alone: measuring all of them through the style, as resizing to
+    // contents does, takes seconds for a table of a few thousand lines.
     QHeaderView* header = m_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->resizeColumnsToContents();
+    const auto* table = static_cast<const ProjectTable*>(m_table);
     for (int column = StartingWeightTableModel::month; column < StartingWeightTableModel::columnCount_; ++column)
-        header->resizeSection(column, header->sectionSize(column) + kColumnGap);
+        header->resizeSection(column, table->contentWidth(column, m_model->widestRow(column)) + kColumnGap);
     header->setSectionResizeMode(StartingWeightTableModel::project, QHeaderView::Stretch);
     m_table->setFixedHeight(header->sizeHint().height() + m_model->rowCount() * kLineHeight);
 }

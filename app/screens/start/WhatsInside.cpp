@@ -37,6 +37,11 @@ std::optional<size_t> shownEntry(const std::vector<Analysis::StartPair>& starts,
     return 0;
 }
 
+Picker pickerFor(size_t projects) {
+    if (projects < 2) return Picker::none;
+    return projects <= kMaxSegments ? Picker::segments : Picker::dropDown;
+}
+
 QColor partColour(StartupLoad::Kind kind) {
     switch (kind) {
         case StartupLoad::Kind::systemPrompt:

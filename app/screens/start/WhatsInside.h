@@ -25,6 +25,12 @@ inline constexpr int kChartHeight = 160;
 std::optional<size_t> shownEntry(const std::vector<Analysis::StartPair>& starts,
                                  const std::optional<std::string>& project);
 
+// How the panel offers the projects to choose from: nothing to choose below two, a segment each up to a handful,
+// and past that a drop-down, since a row of hundreds of segments can be neither shown nor used.
+enum class Picker { none, segments, dropDown };
+inline constexpr size_t kMaxSegments = 5;
+Picker pickerFor(size_t projects);
+
 // The fill of a start part of that kind, and of the part no recorded start part explains.
 QColor partColour(StartupLoad::Kind kind);
 QColor restColour();

@@ -11,6 +11,7 @@
 #include "app/widgets/UnknownText.h"
 #include "core/analysis/ChatSummary.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@ constexpr int kSwatch = 9;
 constexpr int kShareWidth = 36;
 constexpr int kLegendColumnGap = 24;
 constexpr int kLegendRowGap = 6;
+constexpr int kDropDownLetters = 24;  // the drop-down's width in letters; longer names are cut, the list shows them
 
 QVBoxLayout* column(QWidget* widget, int spacing) {
     auto* layout = new QVBoxLayout(widget);
@@ -150,6 +152,13 @@ WhatsInsidePanel::WhatsInsidePanel(AppContext& context, QWidget* parent) : QWidg
     connect(m_picker, &GlassSegmented::activated, this,
             [this](const QVariant& value) { pickProject(value.toString().toStdString()); });
     headerRow->addWidget(m_picker, 0, Qt::AlignVCenter);
+    m_dropDown = new QComboBox(header);
+    m_dropDown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_dropDown->setMinimumContentsLength(kDropDownLetters);
+    m_dropDown->hide();
+    connect(m_dropDown, &QComboBox::activated, this,
+            [this](int index) { pickProject(m_dropDown->itemData(index).toString().toStdString()); });
+    headerRow->addWidget(m_dropDown, 0, Qt::AlignVCenter);
     stack->addWidget(header);
 
     m_breakdown = new QWidget(inner);
@@ -211,13 +220,23 @@ WhatsInsidePanel::WhatsInsidePanel(AppContext& context, QWidget* parent) : QWidg
 
 void WhatsInsidePanel::setNumbers(std::shared_ptr<const StartingWeightScreen::Numbers> numbers) {
     m_numbers = std::move(numbers);
+    const std::vector<Analysis::StartPair> none;
+    const std::vector<Analysis::StartPair>& starts = m_numbers ? m_numbers->starts : none;
+    const WhatsInside::Picker kind = WhatsInside::pickerFor(starts.size());
+    // Only the picker shown holds the projects.
     std::vector<GlassSegmented::Option> options;
-    if (m_numbers)
-        for (const Analysis::StartPair& start : m_numbers->starts)
+    if (kind == WhatsInside::Picker::segments)
+        for (const Analysis::StartPair& start : starts)
             options.push_back({QString::fromStdString(start.chat->project),
                                QString::fromStdString(ProjectName::displayName(start.chat->project)), QString()});
-    m_picker->setVisible(options.size() >= 2);
     m_picker->setOptions(std::move(options));
+    m_picker->setVisible(kind == WhatsInside::Picker::segments);
+    m_dropDown->clear();
+    if (kind == WhatsInside::Picker::dropDown)
+        for (const Analysis::StartPair& start : starts)
+            m_dropDown->addItem(QString::fromStdString(ProjectName::displayName(start.chat->project)),
+                                QString::fromStdString(start.chat->project));
+    m_dropDown->setVisible(kind == WhatsInside::Picker::dropDown);
     refresh();
 }
 
@@ -236,10 +255,12 @@ void WhatsInsidePanel::refresh() {
         m_slices.clear();
         m_chartColumn->hide();
         m_picker->setSelection(QString());
+        m_dropDown->setCurrentIndex(-1);
         return;
     }
     const Analysis::StartPair& start = starts[*m_shown];
     m_picker->setSelection(QString::fromStdString(start.chat->project));
+    if (m_dropDown->count() > 0) m_dropDown->setCurrentIndex(static_cast<int>(*m_shown));
 
     const WhatsInside::Headline headline = WhatsInside::headline(start);
     m_number->setText(headline.number);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QGridLayout;
 
 namespace plovik {
@@ -45,8 +46,9 @@ private:
 };
 
 // What the newest chat of a project carried before its first message: a headline, the bar of its parts with a legend,
-// and the project's instruction files and memory over time. With two or more projects a picker chooses the project;
-// the choice lasts while the panel does, and falls back to the newest chat when a rebuild no longer has it.
+// and the project's instruction files and memory over time. With two or more projects a picker chooses the project
+// (segments for a handful, a drop-down for more); the choice lasts while the panel does, and falls back to the newest
+// chat when a rebuild no longer has it.
 // Everything it shows comes from the numbers the screen hands it; it computes only which entry to show.
 class WhatsInsidePanel final : public QWidget {
     Q_OBJECT
@@ -55,12 +57,13 @@ public:
     explicit WhatsInsidePanel(AppContext& context, QWidget* parent = nullptr);
 
     void setNumbers(std::shared_ptr<const StartingWeightScreen::Numbers> numbers);
-    // What picking a segment does: shows that project's newest chat.
+    // What picking a project does: shows that project's newest chat.
     void pickProject(const std::string& project);
 
     std::optional<size_t> shownIndex() const { return m_shown; }
     const std::vector<WhatsInside::Slice>& slices() const { return m_slices; }
     GlassSegmented* picker() const { return m_picker; }
+    QComboBox* dropDown() const { return m_dropDown; }
     PlainLabel* numberLabel() const { return m_number; }
     PlainLabel* captionLabel() const { return m_caption; }
     SliceBar* bar() const { return m_bar; }
@@ -79,6 +82,7 @@ private:
     std::vector<WhatsInside::Slice> m_slices;
 
     GlassSegmented* m_picker;
+    QComboBox* m_dropDown;
     QWidget* m_breakdown;
     PlainLabel* m_number;
     PlainLabel* m_caption;

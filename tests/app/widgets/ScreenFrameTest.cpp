@@ -15,6 +15,20 @@
 
 namespace plovik {
 
+namespace {
+
+// A view that counts the times it is asked for its size hint.
+class CountingView final : public QWidget {
+public:
+    QSize sizeHint() const override {
+        ++asked;
+        return {200, 100};
+    }
+    mutable int asked = 0;
+};
+
+}  // namespace
+
 class ScreenFrameTest : public QObject {
     Q_OBJECT
 
@@ -53,6 +67,16 @@ private slots:
         view->setFixedHeight(900);
         QTRY_VERIFY(page.verticalScrollBar()->isVisible());
         QCOMPARE(page.verticalScrollBar()->maximum(), 8 + 900 + 28 - 600);
+    }
+
+    // A page's own hint never lays its views out: a screen of many views would be measured twice on every switch.
+    void screenPageHintLeavesItsViewsAlone() {
+        ScreenPage page;
+        auto* view = new CountingView;
+        page.addWidget(view);
+        const int line = page.fontMetrics().height();
+        QCOMPARE(page.sizeHint(), QSize(36 * line, 24 * line));
+        QCOMPARE(view->asked, 0);
     }
 
     void screenHeroKeepsTrailingViewsAtTheRightEdge_data() {

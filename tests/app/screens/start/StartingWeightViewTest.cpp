@@ -9,6 +9,8 @@
 #include "tests/app/support/AppTest.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 
+#include <QComboBox>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
@@ -54,6 +56,17 @@ std::shared_ptr<const Analysis> longHistory(int months) {
     for (int m = 0; m < months; ++m) {
         const std::string when = QDate(2020, 1, 10).addMonths(m).toString(Qt::ISODate).toStdString() + "T10:00:00Z";
         chats.push_back(chat("-home-me-p" + std::to_string(m) + "/a.jsonl", when.c_str(), 10000 + m, kParts));
+    }
+    return std::make_shared<const Analysis>(std::move(chats),
+                                            testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
+}
+
+// `count` projects with a recorded start, p0 the newest.
+std::shared_ptr<const Analysis> manyProjects(int count) {
+    std::vector<ChatLog> chats;
+    for (int i = 0; i < count; ++i) {
+        const std::string when = "2026-07-" + std::to_string(20 - i) + "T10:00:00Z";
+        chats.push_back(chat("-home-me-p" + std::to_string(i) + "/a.jsonl", when.c_str(), 10000 + 1000 * i, kParts));
     }
     return std::make_shared<const Analysis>(std::move(chats),
                                             testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
@@ -136,6 +149,59 @@ private slots:
         QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
         QCOMPARE(inside->shownIndex(), std::optional<size_t>(0));
         QVERIFY(!picker->isVisible());
+    }
+
+    // Past a handful of projects the segments give way to a drop-down, which picks as they do.
+    void manyProjectsArePickedFromADropDown() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1400);
+        applyNumbers(*m_screen->insights, manyProjects(7));
+        QTRY_VERIFY(view.numbers());
+        WhatsInsidePanel* inside = view.whatsInside();
+        QComboBox* dropDown = inside->dropDown();
+        QVERIFY(dropDown->isVisible());
+        QVERIFY(!inside->picker()->isVisible());
+        QVERIFY(inside->picker()->options().empty());
+        QCOMPARE(dropDown->count(), 7);
+        QCOMPARE(dropDown->currentText(), QStringLiteral("p0"));
+        QCOMPARE(dropDown->itemData(3).toString(), QStringLiteral("-home-me-p3"));
+
+        QTest::keyClick(dropDown, Qt::Key_Down);
+        QCOMPARE(inside->shownIndex(), std::optional<size_t>(1));
+        QVERIFY(inside->captionLabel()->text().startsWith(QStringLiteral("first reply of the newest chat in p1, ")));
+        QCOMPARE(inside->numberLabel()->text(), QStringLiteral("11K"));
+
+        // Back to two projects: segments, the pick kept.
+        std::vector<ChatLog> chats;
+        chats.push_back(chat("-home-me-p0/a.jsonl", "2026-07-20T10:00:00Z", 10000, kParts));
+        chats.push_back(chat("-home-me-p1/a.jsonl", "2026-07-19T10:00:00Z", 11000, kParts));
+        applyNumbers(*m_screen->insights, std::make_shared<const Analysis>(std::move(chats)));
+        QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
+        QVERIFY(!dropDown->isVisible());
+        QVERIFY(inside->picker()->isVisible());
+        QCOMPARE(inside->picker()->selection().toString(), QStringLiteral("-home-me-p1"));
+        QCOMPARE(inside->shownIndex(), std::optional<size_t>(1));
+    }
+
+    // Each number column is as wide as its title or widest line needs, wherever that line is, and 16 pixels more.
+    void columnsFitTheirWidestLine() {
+        StartingWeightView view(*m_screen->environment);
+        applyNumbers(*m_screen->insights, longHistory(40));
+        showAt(view, 1400);
+        QTRY_VERIFY(view.numbers());
+        QTableView* table = view.table();
+        for (int column = StartingWeightTableModel::month; column < StartingWeightTableModel::columnCount_;
+             ++column) {
+            int needed = table->horizontalHeader()->sectionSizeHint(column);
+            for (int row = 0; row < view.tableModel()->rowCount(); ++row) {
+                const QModelIndex index = view.tableModel()->index(row, column);
+                QStyleOptionViewItem option;
+                option.initFrom(table);
+                option.font = index.data(Qt::FontRole).value<QFont>();
+                needed = std::max(needed, table->itemDelegateForIndex(index)->sizeHint(option, index).width());
+            }
+            QCOMPARE(table->columnWidth(column), needed + 16);
+        }
     }
 
     void withoutRecordedStartsTheInsideIsUnknown() {

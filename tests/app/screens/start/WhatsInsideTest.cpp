@@ -111,6 +111,16 @@ private slots:
         QCOMPARE(shownEntry({}, std::string("-home-me-api")), std::optional<size_t>());
     }
 
+    // Segments while they fit in a row, a drop-down past a handful of projects, nothing with one to choose from.
+    void pickerTurnsIntoADropDownPastAHandful() {
+        const struct {
+            size_t projects;
+            Picker picker;
+        } cases[] = {{0, Picker::none},     {1, Picker::none},         {2, Picker::segments},
+                     {5, Picker::segments}, {6, Picker::dropDown},     {421, Picker::dropDown}};
+        for (const auto& c : cases) QVERIFY2(pickerFor(c.projects) == c.picker, std::to_string(c.projects).c_str());
+    }
+
     void headlineNamesTheChatAndWhatIsItemised() {
         ChatLog chat = testing::chatAt("-home-me-shop/a.jsonl",
                                        {testing::R(testing::at("2026-07-30T10:00:00Z")).input(3).read(20000).write(1000)});
