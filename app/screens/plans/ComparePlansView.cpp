@@ -89,6 +89,7 @@ ComparePlansView::ComparePlansView(ScreenEnvironment& environment, Compare compa
     m_bodyLayout->setSpacing(ScreenPage::kSpacing);
     m_page->addWidget(bodyBox);
 
+    m_spin.setParent(this);  // found by its name; as a member it leaves the children before the sheet goes
     m_spin.setObjectName(QStringLiteral("spin"));
     m_spin.setDuration(kSpinMs);
     m_spin.setStartValue(0.0);

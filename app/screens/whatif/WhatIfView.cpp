@@ -26,7 +26,9 @@
 #include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -63,6 +65,38 @@ protected:
         painter.setBrush(Palette::textTertiary);
         painter.drawEllipse(QRectF(0, 7, 4, 4));
     }
+};
+
+// An assumption: our own text with bold marks, wrapped. It keeps the heights it has worked out, as PlainLabel does:
+// the page asks it for the same few widths many times over whenever it is laid out again (every step of a slider
+// drag), and QLabel lays rich text out anew at each request.
+class AssumptionLabel final : public QLabel {
+public:
+    explicit AssumptionLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::RichText);
+        setWordWrap(true);
+    }
+
+    void setMarkup(const QString& markup) {
+        const QString rich = InlineMarkdown::toRichText(markup);
+        if (rich == text()) return;
+        m_heights.clear();
+        setText(rich);
+    }
+
+    int heightForWidth(int width) const override {
+        if (const auto found = m_heights.constFind(width); found != m_heights.constEnd()) return *found;
+        return *m_heights.insert(width, QLabel::heightForWidth(width));
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> m_heights;
 };
 
 QLabel* footerLabel(const QString& text, int size, QWidget* parent) {
@@ -391,9 +425,7 @@ void WhatIfView::fillAssumptions(const WhatIfResult& result) {
             row->setSpacing(8);
             row->addWidget(new Dot(line), 0, Qt::AlignTop);
             // Our own texts: the bold marks are the only markup they carry.
-            auto* label = new QLabel(line);
-            label->setTextFormat(Qt::RichText);
-            label->setWordWrap(true);
+            auto* label = new AssumptionLabel(line);
             label->setFont(Fonts::ui(13));
             TextLabels::setTextColour(*label, Palette::textSecondary);
             row->addWidget(label, 1, Qt::AlignTop);
@@ -401,8 +433,7 @@ void WhatIfView::fillAssumptions(const WhatIfResult& result) {
             m_assumptionPool.emplace_back(line, label);
         }
         const auto [line, label] = m_assumptionPool[i];
-        const QString rich = InlineMarkdown::toRichText(texts[i]);
-        if (label->text() != rich) label->setText(rich);
+        static_cast<AssumptionLabel*>(label)->setMarkup(texts[i]);
         line->show();
         m_assumptions.push_back(label);
     }
