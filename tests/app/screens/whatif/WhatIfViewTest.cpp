@@ -312,24 +312,24 @@ private slots:
         QCOMPARE(view.chatsFooter()->text(), QStringLiteral("and 1 more"));
 
         replayWith(changing("new-", 2), 170);
-        QCOMPARE(view.results(), results);
-        QCOMPARE(view.tiles(), tiles);
+        QVERIFY(view.results() == results);
+        QVERIFY(view.tiles() == tiles);
         QCOMPARE(view.tiles()[0]->spec().value, QStringLiteral("$2.00"));
-        QCOMPARE(view.chatRows(), (std::vector<WhatIfChatRow*>{rows[0], rows[1]}));
+        QVERIFY(view.chatRows() == (std::vector<WhatIfChatRow*>{rows[0], rows[1]}));
         QCOMPARE(view.chatRows()[1]->row().name, QStringLiteral("new-1"));
         for (size_t i = 2; i < rows.size(); ++i) QVERIFY(rows[i]->isHidden());
         QVERIFY(view.chatsFooter() == nullptr);
-        QCOMPARE(view.assumptionLabels(), assumptions);
+        QVERIFY(view.assumptionLabels() == assumptions);
 
         replayWith(changing("none-", 0), 180);
-        QCOMPARE(view.results(), results);
+        QVERIFY(view.results() == results);
         QVERIFY(view.chatRows().empty());
         QCOMPARE(view.chatsFooter()->text(), QStringLiteral("None in this period. Try a lower size or a longer period."));
         QLabel* const none = view.chatsFooter();
         QVERIFY(none->isVisibleTo(&view));
 
         replayWith(changing("back-", 3), 190);
-        QCOMPARE(view.chatRows(), (std::vector<WhatIfChatRow*>{rows[0], rows[1], rows[2]}));
+        QVERIFY(view.chatRows() == (std::vector<WhatIfChatRow*>{rows[0], rows[1], rows[2]}));
         QVERIFY(view.chatsFooter() == nullptr);
         QVERIFY(none->isHidden());
         WhatIfChatRow* row = view.chatRows()[1];
