@@ -38,8 +38,8 @@ struct ScreenEnvironment;
 // worked out off the GUI thread and asked for again whenever its key changes (the plan looked at, the model's
 // numbers, the stored history); the spinner stands in for the cards meanwhile, and a comparison whose key is no
 // longer the sheet's is dropped. The cards of a comparison that lands are made one per turn of the event loop, above
-// the spinner, which turns (and the sheet stays `loading`) until the last is in. The sheet never changes the stored plan; "Done" (or Return) lowers the navigator's
-// showPlans, which takes it down.
+// the spinner, which turns (and the sheet stays `loading`) until the last is in. The sheet never changes the stored
+// plan; "Done" (or Return) lowers the navigator's showPlans, which takes it down.
 class ComparePlansView final : public QWidget {
     Q_OBJECT
 

@@ -324,7 +324,8 @@ private slots:
         replayWith(changing("none-", 0), 180);
         QVERIFY(view.results() == results);
         QVERIFY(view.chatRows().empty());
-        QCOMPARE(view.chatsFooter()->text(), QStringLiteral("None in this period. Try a lower size or a longer period."));
+        QCOMPARE(view.chatsFooter()->text(),
+                 QStringLiteral("None in this period. Try a lower size or a longer period."));
         QLabel* const none = view.chatsFooter();
         QVERIFY(none->isVisibleTo(&view));
 
