@@ -58,6 +58,7 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
             m_times.push_back(reply.t);
             m_comebacks.push_back(isComeback(reply) ? 1 : 0);
             facts.maxContext = std::max(facts.maxContext, reply.context);
+            facts.compacted = facts.compacted || reply.compaction;
             if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
         }
     }

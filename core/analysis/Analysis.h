@@ -138,6 +138,8 @@ public:
     Instant lastReplyTime(size_t chat) const { return times(chat).back(); }
     // The largest context of chat `chat` at any reply; INT64_MIN for a chat without replies.
     int64_t maxContext(size_t chat) const { return m_facts[chat].maxContext; }
+    // Whether a reply of chat `chat` is a compaction: most chats have none, and a pass after compactions skips them.
+    bool hasCompaction(size_t chat) const { return m_facts[chat].compacted; }
     // The time of every reply of chat `chat`, in order, side by side like contexts().
     std::span<const Instant> times(size_t chat) const {
         return {m_times.data() + m_facts[chat].firstEntry, m_facts[chat].count};
@@ -221,6 +223,7 @@ private:
         size_t firstEntry = 0;  // where the chat's replies begin in m_priceEntries
         size_t count = 0;       // its replies, so that a range or a span is found without reading the chat
         int64_t maxContext = INT64_MIN;
+        bool compacted = false;  // a reply of the chat is a compaction
         bool sorted = true;  // replies in time order, so a window's replies can be found by bisection
     };
     std::vector<ChatFacts> m_facts;

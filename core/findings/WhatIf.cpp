@@ -6,6 +6,7 @@
 #include "core/findings/FindingRules.h"
 
 #include <algorithm>
+#include <span>
 #include <type_traits>
 
 namespace plovik {
@@ -52,14 +53,6 @@ void shrink(Reply& simulated, const Reply& real, int64_t size) {
     simulated.input = real.input - fromInput;
 }
 
-void copyCounts(Reply& simulated, const Reply& real) {
-    simulated.context = real.context;
-    simulated.cacheRead = real.cacheRead;
-    simulated.cacheWrite = real.cacheWrite;
-    simulated.cacheWrite1h = real.cacheWrite1h;
-    simulated.input = real.input;
-}
-
 // One chat's replay: its target, its shift and what it cost both ways.
 struct ChatReplay {
     int64_t restart = 0;
@@ -94,9 +87,12 @@ bool acts(const Habit& habit, const ChatReplay& chat, const Reply& reply, int64_
 
 AfterCompaction afterCompactionSize(const Analysis& analysis, int64_t fallback) {
     std::vector<int64_t> sizes;
-    for (const ChatLog& chat : analysis.chats())
-        for (const Reply& reply : chat.replies)
+    const std::vector<ChatLog>& chats = analysis.chats();
+    for (size_t c = 0; c < chats.size(); ++c) {
+        if (!analysis.hasCompaction(c)) continue;
+        for (const Reply& reply : chats[c].replies)
             if (reply.compaction && reply.context > 0) sizes.push_back(reply.context);
+    }
     const auto count = static_cast<int64_t>(sizes.size());
     return {PythonCompat::median(std::move(sizes)).value_or(fallback), count};
 }
@@ -125,9 +121,10 @@ WhatIfResult WhatIfResult::replay(const Analysis& analysis, const Habit& habit, 
         if (chat.isHelper) continue;
         std::optional<ChatReplay> state;  // made at the chat's first reply in the period
         const auto [begin, end] = analysis.replyRange(c, period);
+        const std::span<const Instant> times = analysis.times(c);
         for (size_t i = begin; i < end; ++i) {
             const Reply& reply = chat.replies[i];
-            if (!period.contains(reply.t)) continue;
+            if (!period.contains(times[i])) continue;
             if (!state) {
                 state = ChatReplay{};
                 state->restart = restartOf(chat.project);
@@ -147,7 +144,8 @@ WhatIfResult WhatIfResult::replay(const Analysis& analysis, const Habit& habit, 
             const PriceTable::Entry* entry = analysis.priceEntry(c, i);
             double extraUSD = 0;
             double extraUnits = 0;
-            if (i > 0 && acts(habit, s, reply, size, compaction.size)) {
+            const bool acted = i > 0 && acts(habit, s, reply, size, compaction.size);
+            if (acted) {
                 ++s.resets;
                 ++result.resets;
                 s.shift = std::max<int64_t>(0, satSub(reply.context, s.target));
@@ -166,22 +164,29 @@ WhatIfResult WhatIfResult::replay(const Analysis& analysis, const Habit& habit, 
                 }
             } else if (size < reply.context) {
                 shrink(simulated, reply, size);
-            } else {
-                copyCounts(simulated, reply);
             }
 
             if (!entry) {
                 ++result.unpricedReplies;
                 continue;
             }
+            const double weight = reference ? kDefaultOutputWeight : outputWeightOf(*entry);
+            // The real price was worked out once with the numbers, by the same function over the same counts.
+            const double actualUSD = analysis.replyUSD(c, i);
+            const double actualUnits = Analysis::costUnitsWith(reply, weight);
+            s.actualUSD += actualUSD;
+            s.actualUnits += actualUnits;
+            if (!acted && size >= reply.context) {
+                // The simulated reply is the real one: same counts, same price, to the bit.
+                s.simulatedUSD += actualUSD;
+                s.simulatedUnits += actualUnits;
+                continue;
+            }
             simulated.output = reply.output;
             simulated.speed = reply.speed;
             simulated.geo = reply.geo;
             simulated.webSearches = reply.webSearches;
-            const double weight = reference ? kDefaultOutputWeight : outputWeightOf(*entry);
-            s.actualUSD += prices.costWith(*entry, reply).total();
             s.simulatedUSD += prices.costWith(*entry, simulated).total() + extraUSD;
-            s.actualUnits += Analysis::costUnitsWith(reply, weight);
             s.simulatedUnits += Analysis::costUnitsWith(simulated, weight) + extraUnits;
         }
         if (!state) continue;

@@ -21,6 +21,10 @@ IndicativeNote::IndicativeNote(const std::optional<QString>& extra, int size, QW
     row->addWidget(m_text, 1, Qt::AlignTop);
 }
 
+void IndicativeNote::setExtra(const std::optional<QString>& extra) {
+    m_text->setText(text(extra));
+}
+
 QString IndicativeNote::text(const std::optional<QString>& extra) {
     QString note = QStringLiteral(
         "Indicative only: a nudge towards better habits, not a bill or a promise. Savings "

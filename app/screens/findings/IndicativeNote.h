@@ -19,6 +19,7 @@ public:
     IndicativeNote(const std::optional<QString>& extra, int size, QWidget* parent = nullptr);
 
     QLabel* textLabel() const { return m_text; }
+    void setExtra(const std::optional<QString>& extra);
 
     // The fixed note, then one blank and `extra` when given.
     static QString text(const std::optional<QString>& extra);

@@ -89,6 +89,7 @@ ComparePlansView::ComparePlansView(ScreenEnvironment& environment, Compare compa
     m_bodyLayout->setSpacing(ScreenPage::kSpacing);
     m_page->addWidget(bodyBox);
 
+    m_spin.setParent(this);  // found by its name; as a member it leaves the children before the sheet goes
     m_spin.setObjectName(QStringLiteral("spin"));
     m_spin.setDuration(kSpinMs);
     m_spin.setStartValue(0.0);
@@ -251,11 +252,42 @@ void ComparePlansView::comparisonArrived(const QString& key) {
     if (key != m_key || !m_watcher) return;
     const QFuture<std::optional<PlanComparison>> future = m_watcher->future();
     m_result = future.resultCount() > 0 ? future.result() : std::nullopt;
-    m_loading = false;
-    showBody();
+    if (!m_result) {
+        m_loading = false;
+        showBody();
+        return;
+    }
+    // Made at once, the cards would hold the window for a few frames: the spinner keeps turning between them.
+    addNextCard(m_build);
+}
+
+void ComparePlansView::addNextCard(uint64_t build) {
+    if (build != m_build || !m_result) return;
+    QWidget* box = m_bodyLayout->parentWidget();
+    const int before = m_bodyLayout->count() - 1;  // the spinner's frame stays last
+    if (!m_verdict) {
+        m_verdict = new PlanVerdictCard(*m_result, box);
+        m_bodyLayout->insertWidget(before, m_verdict);
+    } else if (!m_table) {
+        m_table = new PlanComparisonTable(*m_result, box);
+        m_bodyLayout->insertWidget(before, m_table);
+    } else {
+        m_assumptions = new PlanAssumptionsCard(*m_result, box);
+        m_bodyLayout->insertWidget(before, m_assumptions);
+        QLayoutItem* frame = m_bodyLayout->takeAt(m_bodyLayout->count() - 1);
+        frame->widget()->hide();
+        frame->widget()->deleteLater();
+        delete frame;
+        m_spinner = nullptr;
+        m_loading = false;
+        followSpinner();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, build] { addNextCard(build); }, Qt::QueuedConnection);
 }
 
 void ComparePlansView::clearBody() {
+    ++m_build;
     while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -290,13 +322,7 @@ void ComparePlansView::showBody() {
             m_empty->setMinimumHeight(kStateMinHeight);
             m_bodyLayout->addWidget(m_empty);
             break;
-        case Body::comparison:
-            m_verdict = new PlanVerdictCard(*m_result, box);
-            m_table = new PlanComparisonTable(*m_result, box);
-            m_assumptions = new PlanAssumptionsCard(*m_result, box);
-            m_bodyLayout->addWidget(m_verdict);
-            m_bodyLayout->addWidget(m_table);
-            m_bodyLayout->addWidget(m_assumptions);
+        case Body::comparison:  // made card by card as it lands
             break;
     }
     followSpinner();

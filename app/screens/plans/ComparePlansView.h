@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,8 +37,9 @@ struct ScreenEnvironment;
 // for the plan picked (the stored one when it opens) and the plan history the user records here. The comparison is
 // worked out off the GUI thread and asked for again whenever its key changes (the plan looked at, the model's
 // numbers, the stored history); the spinner stands in for the cards meanwhile, and a comparison whose key is no
-// longer the sheet's is dropped. The sheet never changes the stored plan; "Done" (or Return) lowers the navigator's
-// showPlans, which takes it down.
+// longer the sheet's is dropped. The cards of a comparison that lands are made one per turn of the event loop, above
+// the spinner, which turns (and the sheet stays `loading`) until the last is in. The sheet never changes the stored
+// plan; "Done" (or Return) lowers the navigator's showPlans, which takes it down.
 class ComparePlansView final : public QWidget {
     Q_OBJECT
 
@@ -100,6 +102,7 @@ private:
     void comparisonArrived(const QString& key);
     void showBody();
     void clearBody();
+    void addNextCard(uint64_t build);
     void followSpinner();
 
     AppContext& m_context;
@@ -112,6 +115,7 @@ private:
     std::optional<PlanComparison> m_result;
     bool m_loading = true;
     QString m_key;
+    uint64_t m_build = 0;  // the newest making of cards; an older one's next turn does nothing
     // The comparison under way; replaced by the next one, so an older one never arrives.
     std::unique_ptr<QFutureWatcher<std::optional<PlanComparison>>> m_watcher;
 

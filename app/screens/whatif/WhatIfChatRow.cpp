@@ -34,12 +34,21 @@ QString oneLine(QString text) {
 
 }  // namespace
 
-WhatIfChatRow::WhatIfChatRow(WhatIf::ChatRow row, QWidget* parent) : HoverButton(parent), m_row(std::move(row)) {
-    m_row.name = oneLine(m_row.name);
-    m_row.detail = oneLine(m_row.detail);
+WhatIfChatRow::WhatIfChatRow(WhatIf::ChatRow row, QWidget* parent) : HoverButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setRow(std::move(row));
+}
+
+void WhatIfChatRow::setRow(WhatIf::ChatRow row) {
+    row.name = oneLine(row.name);
+    row.detail = oneLine(row.detail);
+    if (row == m_row) return;
+    const bool newSaving = row.saving != m_row.saving;  // the size hint follows the saving's width
+    m_row = std::move(row);
     setAccessibleName(m_row.name);
+    if (newSaving) updateGeometry();
+    update();
 }
 
 QSize WhatIfChatRow::sizeHint() const {

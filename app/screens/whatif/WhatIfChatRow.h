@@ -15,6 +15,8 @@ public:
     explicit WhatIfChatRow(WhatIf::ChatRow row, QWidget* parent = nullptr);
 
     const WhatIf::ChatRow& row() const { return m_row; }
+    // Shows another chat in the same row (a new replay's rows reuse the old ones).
+    void setRow(WhatIf::ChatRow row);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -27,7 +27,11 @@ void WhatIfRunner::request(const WhatIf::Key& key, AnalysisSnapshot analysis) {
 }
 
 void WhatIfRunner::start(uint64_t generation, WhatIf::Key key, AnalysisSnapshot analysis) {
-    setState(m_result, true);
+    // The result on screen stays: only the flag moves (a result of thousands of chats is not copied for it).
+    if (!m_working) {
+        m_working = true;
+        emit workingChanged();
+    }
     const TimeWindow window = periodWindows(key.period, m_clock.now()).current;
     runInPool(
         this,

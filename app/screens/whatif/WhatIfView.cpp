@@ -26,7 +26,9 @@
 #include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -65,6 +67,38 @@ protected:
     }
 };
 
+// An assumption: our own text with bold marks, wrapped. It keeps the heights it has worked out, as PlainLabel does:
+// the page asks it for the same few widths many times over whenever it is laid out again (every step of a slider
+// drag), and QLabel lays rich text out anew at each request.
+class AssumptionLabel final : public QLabel {
+public:
+    explicit AssumptionLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::RichText);
+        setWordWrap(true);
+    }
+
+    void setMarkup(const QString& markup) {
+        const QString rich = InlineMarkdown::toRichText(markup);
+        if (rich == text()) return;
+        m_heights.clear();
+        setText(rich);
+    }
+
+    int heightForWidth(int width) const override {
+        if (const auto found = m_heights.constFind(width); found != m_heights.constEnd()) return *found;
+        return *m_heights.insert(width, QLabel::heightForWidth(width));
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> m_heights;
+};
+
 QLabel* footerLabel(const QString& text, int size, QWidget* parent) {
     PlainLabel* label = TextLabels::plainLabel(text, Fonts::ui(size), Palette::textTertiary, parent);
     label->setWordWrap(true);
@@ -93,7 +127,7 @@ WhatIfView::WhatIfView(ScreenEnvironment& environment, QWidget* parent)
     m_bodyLayout = stackIn(bodyBox, ScreenPage::kSpacing);
     m_page->addWidget(bodyBox);
 
-    connect(m_runner, &WhatIfRunner::resultChanged, this, &WhatIfView::rebuildResults);
+    connect(m_runner, &WhatIfRunner::resultChanged, this, &WhatIfView::showResults);
     connect(m_runner, &WhatIfRunner::workingChanged, this, &WhatIfView::updateBadge);
     connect(&m_insights, &InsightsModel::analysisChanged, this, [this] {
         rebuildBody();
@@ -109,7 +143,7 @@ WhatIfView::WhatIfView(ScreenEnvironment& environment, QWidget* parent)
     // The figures are in plan dollars: a new plan or rate shows the same replay in new terms.
     for (auto signal :
          {&InsightsModel::planChanged, &InsightsModel::planMoneyChanged, &InsightsModel::chatRatesChanged})
-        connect(&m_insights, signal, this, &WhatIfView::rebuildResults);
+        connect(&m_insights, signal, this, &WhatIfView::showResults);
     connect(&m_context.preferences(), &Preferences::changed, this, [this](const QString& key) {
         if (key != Preferences::name(PreferenceKeys::dashboardPeriod)) return;
         if (const Period stored = DashboardState::storedPeriod(m_context.preferences()); stored != m_period)
@@ -163,7 +197,7 @@ void WhatIfView::chooseKind(WhatIf::HabitKind kind) {
     m_choice.kind = kind;
     if (m_kinds) m_kinds->setSelection(WhatIf::title(kind));
     rebuildSliders();
-    rebuildResults();
+    showResults();
     requestReplay(false);
 }
 
@@ -199,11 +233,7 @@ void WhatIfView::rebuildBody() {
     m_sliderRow = nullptr;
     m_cards.clear();
     m_results = nullptr;
-    m_tiles = {};
-    m_rows.clear();
-    m_chatsFooter = nullptr;
-    m_assumptions.clear();
-    m_note = nullptr;
+    dropResults();
     if (!hasAnalysis) {
         m_empty = new EmptyPanel(QStringLiteral("hourglass"), QStringLiteral("Reading your chats\u2026"),
                                  QStringLiteral("What-if works once Plovik has read your logs."));
@@ -211,7 +241,7 @@ void WhatIfView::rebuildBody() {
         return;
     }
     buildHabitPanel();
-    rebuildResults();
+    showResults();
 }
 
 void WhatIfView::buildHabitPanel() {
@@ -260,18 +290,40 @@ void WhatIfView::rebuildSliders() {
     }
 }
 
-void WhatIfView::rebuildResults() {
+void WhatIfView::showResults() {
     if (!m_habitPanel) return;
-    delete m_results;
+    const std::optional<WhatIfResult>& result = m_runner->result();
+    if (!result) {
+        dropResults();
+        return;
+    }
+    if (!m_results) buildResults();
+    const std::array<MetricTileSpec, 3> specs =
+        WhatIf::tiles(*result, m_choice.kind, m_insights.moneyForPeriod(m_period));
+    for (size_t i = 0; i < specs.size(); ++i) m_tiles[i]->setSpec(specs[i]);
+    fillChats(*result);
+    fillAssumptions(*result);
+    m_note->setExtra(WhatIf::indicativeExtra(result->unpricedReplies));
+}
+
+void WhatIfView::dropResults() {
+    delete m_results;  // null when the body was cleared, which deleted it
     m_results = nullptr;
     m_tiles = {};
+    m_rowBox = nullptr;
+    m_rowPool.clear();
     m_rows.clear();
+    m_noneLabel = nullptr;
+    m_moreLabel = nullptr;
     m_chatsFooter = nullptr;
+    m_assumptionBox = nullptr;
+    m_assumptionPool.clear();
     m_assumptions.clear();
     m_note = nullptr;
-    const std::optional<WhatIfResult>& result = m_runner->result();
-    if (!result) return;
+}
 
+// The frame of the results, empty: showResults fills it.
+void WhatIfView::buildResults() {
     m_results = new QWidget;
     QVBoxLayout* stack = stackIn(m_results, ScreenPage::kSpacing);
     auto* tileRow = new QWidget(m_results);
@@ -279,10 +331,8 @@ void WhatIfView::rebuildResults() {
     auto* tiles = new QGridLayout(tileRow);
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(kCardSpacing);
-    const std::array<MetricTileSpec, 3> specs =
-        WhatIf::tiles(*result, m_choice.kind, m_insights.moneyForPeriod(m_period));
-    for (size_t i = 0; i < specs.size(); ++i) {
-        m_tiles[i] = new MetricTile(specs[i], tileRow);
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        m_tiles[i] = new MetricTile({}, tileRow);
         tiles->addWidget(m_tiles[i], 0, static_cast<int>(i));
         tiles->setColumnStretch(static_cast<int>(i), 1);
     }
@@ -294,70 +344,100 @@ void WhatIfView::rebuildResults() {
     auto* cards = new QHBoxLayout(cardRow);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(kCardSpacing);
-    cards->addWidget(chatsCard(*result), 1);
-    cards->addWidget(assumptionsCard(*result), 1);
+    cards->addWidget(chatsCard(), 1);
+    cards->addWidget(assumptionsCard(), 1);
     stack->addWidget(cardRow);
 
-    m_note = new IndicativeNote(WhatIf::indicativeExtra(result->unpricedReplies), 12, m_results);
+    m_note = new IndicativeNote(std::nullopt, 12, m_results);
     stack->addWidget(m_note);
     m_bodyLayout->addWidget(m_results);
 }
 
-QWidget* WhatIfView::chatsCard(const WhatIfResult& result) {
+QWidget* WhatIfView::chatsCard() {
     auto* content = new QWidget;
     QVBoxLayout* stack = stackIn(content, 10);
     stack->addWidget(new PanelHeader(QStringLiteral("Chats it would change"),
                                      QStringLiteral("bubble.left.and.bubble.right.fill"), content));
-    if (result.chats.empty()) {
-        m_chatsFooter =
-            footerLabel(QStringLiteral("None in this period. Try a lower size or a longer period."), 13, content);
-        stack->addWidget(m_chatsFooter);
-    } else {
-        auto* rows = new QWidget(content);
-        QVBoxLayout* list = stackIn(rows, 2);
-        const auto moneyFor = [this](std::string_view file) { return m_insights.moneyForChat(file); };
-        for (WhatIf::ChatRow& shown : WhatIf::chatRows(result, m_choice.kind, moneyFor)) {
-            auto* row = new WhatIfChatRow(std::move(shown), rows);
-            // Queued: opening a chat leaves this screen, which the shell then deletes with the row.
-            connect(
-                row, &QAbstractButton::clicked, &m_navigator,
-                [&navigator = m_navigator, file = row->row().file] { navigator.goToChat(file); }, Qt::QueuedConnection);
-            list->addWidget(row);
-            m_rows.push_back(row);
-        }
-        stack->addWidget(rows);
-        if (const std::optional<QString> more = WhatIf::moreChats(result)) {
-            m_chatsFooter = footerLabel(*more, 12, content);
-            stack->addWidget(m_chatsFooter);
-        }
-    }
+    m_noneLabel =
+        footerLabel(QStringLiteral("None in this period. Try a lower size or a longer period."), 13, content);
+    stack->addWidget(m_noneLabel);
+    m_rowBox = new QWidget(content);
+    stackIn(m_rowBox, 2);
+    stack->addWidget(m_rowBox);
+    m_moreLabel = footerLabel(QString(), 12, content);
+    stack->addWidget(m_moreLabel);
     stack->addStretch(1);
     return new GlassCard(content);
 }
 
-QWidget* WhatIfView::assumptionsCard(const WhatIfResult& result) {
+void WhatIfView::fillChats(const WhatIfResult& result) {
+    const auto moneyFor = [this](std::string_view file) { return m_insights.moneyForChat(file); };
+    std::vector<WhatIf::ChatRow> shown = WhatIf::chatRows(result, m_choice.kind, moneyFor);
+    m_rows.clear();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (i == m_rowPool.size()) {
+            auto* row = new WhatIfChatRow(std::move(shown[i]), m_rowBox);
+            // The chat is read at the click, as the row may show another by then; queued, because opening a chat
+            // leaves this screen, which the shell then deletes with the row.
+            connect(row, &QAbstractButton::clicked, this, [&navigator = m_navigator, row] {
+                QMetaObject::invokeMethod(
+                    &navigator, [&navigator, file = row->row().file] { navigator.goToChat(file); },
+                    Qt::QueuedConnection);
+            });
+            m_rowBox->layout()->addWidget(row);
+            m_rowPool.push_back(row);
+        } else {
+            m_rowPool[i]->setRow(std::move(shown[i]));
+        }
+        m_rowPool[i]->show();
+        m_rows.push_back(m_rowPool[i]);
+    }
+    for (size_t i = shown.size(); i < m_rowPool.size(); ++i) m_rowPool[i]->hide();
+    m_rowBox->setVisible(!shown.empty());
+
+    const std::optional<QString> more = WhatIf::moreChats(result);
+    m_noneLabel->setVisible(result.chats.empty());
+    if (more) m_moreLabel->setText(*more);
+    m_moreLabel->setVisible(!result.chats.empty() && more.has_value());
+    m_chatsFooter = result.chats.empty() ? m_noneLabel : more ? m_moreLabel : nullptr;
+}
+
+QWidget* WhatIfView::assumptionsCard() {
     auto* content = new QWidget;
     QVBoxLayout* stack = stackIn(content, 10);
     stack->addWidget(new PanelHeader(QStringLiteral("Assumptions"), QStringLiteral("list.bullet.clipboard.fill"),
                                      kHelpTopic, m_context, content));
-    for (const QString& text : WhatIf::assumptions(m_choice.kind, result)) {
-        auto* line = new QWidget(content);
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        row->addWidget(new Dot(line), 0, Qt::AlignTop);
-        // Our own texts: the bold marks are the only markup they carry.
-        auto* label = new QLabel(InlineMarkdown::toRichText(text), line);
-        label->setTextFormat(Qt::RichText);
-        label->setWordWrap(true);
-        label->setFont(Fonts::ui(13));
-        TextLabels::setTextColour(*label, Palette::textSecondary);
-        row->addWidget(label, 1, Qt::AlignTop);
-        stack->addWidget(line);
-        m_assumptions.push_back(label);
-    }
+    m_assumptionBox = new QWidget(content);
+    stackIn(m_assumptionBox, 10);
+    stack->addWidget(m_assumptionBox);
     stack->addStretch(1);
     return new GlassCard(content);
+}
+
+void WhatIfView::fillAssumptions(const WhatIfResult& result) {
+    const std::vector<QString> texts = WhatIf::assumptions(m_choice.kind, result);
+    m_assumptions.clear();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i == m_assumptionPool.size()) {
+            auto* line = new QWidget(m_assumptionBox);
+            auto* row = new QHBoxLayout(line);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
+            row->addWidget(new Dot(line), 0, Qt::AlignTop);
+            // Our own texts: the bold marks are the only markup they carry.
+            auto* label = new AssumptionLabel(line);
+            label->setFont(Fonts::ui(13));
+            TextLabels::setTextColour(*label, Palette::textSecondary);
+            row->addWidget(label, 1, Qt::AlignTop);
+            m_assumptionBox->layout()->addWidget(line);
+            m_assumptionPool.emplace_back(line, label);
+        }
+        const auto [line, label] = m_assumptionPool[i];
+        static_cast<AssumptionLabel*>(label)->setMarkup(texts[i]);
+        line->show();
+        m_assumptions.push_back(label);
+    }
+    for (size_t i = texts.size(); i < m_assumptionPool.size(); ++i) m_assumptionPool[i].first->hide();
 }
 
 void WhatIfView::updateBadge() {

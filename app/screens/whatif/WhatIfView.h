@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -81,9 +82,13 @@ private:
     void rebuildBody();
     void buildHabitPanel();
     void rebuildSliders();
-    void rebuildResults();
-    QWidget* chatsCard(const WhatIfResult& result);
-    QWidget* assumptionsCard(const WhatIfResult& result);
+    void showResults();
+    void buildResults();
+    void dropResults();
+    QWidget* chatsCard();
+    QWidget* assumptionsCard();
+    void fillChats(const WhatIfResult& result);
+    void fillAssumptions(const WhatIfResult& result);
     void requestReplay(bool always);
     void updateBadge();
     void updateBanner();
@@ -107,11 +112,19 @@ private:
     GlassSegmented* m_kinds = nullptr;
     QWidget* m_sliderRow = nullptr;
     std::vector<KCard*> m_cards;
+    // The results are built with the first replay's numbers and filled in place by every later one (a slider
+    // drag replays many times); rows and assumption lines beyond those shown now stay hidden for the next.
     QWidget* m_results = nullptr;
     std::array<MetricTile*, 3> m_tiles{};
-    std::vector<WhatIfChatRow*> m_rows;
-    QLabel* m_chatsFooter = nullptr;
-    std::vector<QLabel*> m_assumptions;
+    QWidget* m_rowBox = nullptr;
+    std::vector<WhatIfChatRow*> m_rowPool;
+    std::vector<WhatIfChatRow*> m_rows;  // the first of the pool, shown
+    QLabel* m_noneLabel = nullptr;
+    QLabel* m_moreLabel = nullptr;
+    QLabel* m_chatsFooter = nullptr;  // whichever of the two shows
+    QWidget* m_assumptionBox = nullptr;
+    std::vector<std::pair<QWidget*, QLabel*>> m_assumptionPool;  // a line and its text
+    std::vector<QLabel*> m_assumptions;                          // the texts shown
     IndicativeNote* m_note = nullptr;
 };
 

@@ -18,7 +18,9 @@
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -212,6 +214,46 @@ private slots:
         held.finish(1, repriced);
         QTRY_VERIFY(view.verdictCard());
         QCOMPARE(view.result()->headline, std::string("Repriced"));
+    }
+
+    // The cards of a comparison come in one per turn of the event loop, above the spinner, which keeps turning (and
+    // the sheet loading) until the last is in; a new request meanwhile drops the cards made so far, and the dropped
+    // set's next turn makes nothing.
+    void theCardsComeInOnePerTurnUnderTheSpinner() {
+        HeldComparisons held;
+        ComparePlansView view(*m_screen->environment, held.compare());
+        view.resize(ComparePlansView::kIdealWidth, ComparePlansView::kIdealHeight);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto* spin = view.findChild<QVariantAnimation*>(QStringLiteral("spin"));
+        QVERIFY(spin);
+        const auto oneTurnAtATimeUntil = [](const std::function<bool()>& done) {
+            for (int turn = 0; turn < 50 && !done(); ++turn) QCoreApplication::processEvents();
+            return done();
+        };
+
+        held.finish(0, comparison(Plan::pro));
+        QVERIFY(oneTurnAtATimeUntil([&] { return view.verdictCard() != nullptr; }));
+        QVERIFY(!view.table() && !view.assumptionsCard());
+        QVERIFY(view.loading() && view.spinner());
+        QCOMPARE(spin->state(), QAbstractAnimation::Running);
+        QVERIFY(oneTurnAtATimeUntil([&] { return view.table() != nullptr; }));
+        QVERIFY(!view.assumptionsCard());
+        QVERIFY(view.loading() && view.spinner());
+
+        view.choosePlan(Plan::max5);
+        QVERIFY(!view.verdictCard() && !view.table() && view.spinner());
+        for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+        QVERIFY(!view.verdictCard() && !view.table() && !view.assumptionsCard());
+        QVERIFY(view.loading());
+
+        held.finish(1, comparison(Plan::max5));
+        QVERIFY(oneTurnAtATimeUntil([&] { return !view.loading(); }));
+        QCOMPARE(view.body(), ComparePlansView::Body::comparison);
+        QVERIFY(view.verdictCard() && view.table() && view.assumptionsCard());
+        QVERIFY(!view.spinner());
+        QCOMPARE(spin->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(yourPlanColumn(view), std::optional(Plan::max5));
     }
 
     void theModelsComparisonShowsTheEmptyNoteWithoutNumbers() {

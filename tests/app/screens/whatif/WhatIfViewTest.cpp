@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <array>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -272,6 +273,71 @@ private slots:
         QCOMPARE(m_screen->navigator->screen(), Screen::dashboard);  // queued: the screen is left on the next turn
         QTRY_COMPARE(m_screen->navigator->screen(), Screen::chats);
         QCOMPARE(m_screen->navigator->openChat(), std::optional<QString>(QStringLiteral("-p-shop/chat-1.jsonl")));
+    }
+
+    // A later replay's numbers go into the widgets on screen (a drag replays many times): nothing is made again, the
+    // rows beyond the new result's hide, the footer follows, and a row kept opens the chat it shows now.
+    void aNewResultIsShownInTheSameWidgets() {
+        const auto changing = [](const std::string& prefix, int chats) -> WhatIfRunner::Replay {
+            return [prefix, chats](const Analysis&, const Habit& habit, const TimeWindow&) {
+                WhatIfResult result;
+                result.habit = habit;
+                result.actualUSD = 10;
+                result.simulatedUSD = 10 - chats;
+                result.resets = chats;
+                for (int i = 0; i < chats; ++i)
+                    result.chats.push_back({"-p-shop/" + prefix + std::to_string(i) + ".jsonl", "-home-me-shop",
+                                            prefix + std::to_string(i), 1, 4.0, 1.0});
+                return result;
+            };
+        };
+        applyNumbers(*m_screen->insights, smallAnalysis());
+        WhatIfView view(*m_screen->environment);
+        view.resize(1400, 1200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto replayWith = [&](WhatIfRunner::Replay replay, int64_t value) {
+            view.runner().setReplay(std::move(replay));
+            view.setSliderValue(PreferenceKeys::whatIfHandOffK, value);
+            clock().advance(WhatIfRunner::kWait);
+            drainReplays();
+        };
+        replayWith(changing("old-", 11), 160);
+        QVERIFY(view.results() != nullptr);
+        QWidget* const results = view.results();
+        const std::array<MetricTile*, 3> tiles = view.tiles();
+        const std::vector<WhatIfChatRow*> rows = view.chatRows();
+        const std::vector<QLabel*> assumptions = view.assumptionLabels();
+        QCOMPARE(rows.size(), size_t{10});
+        QCOMPARE(view.chatsFooter()->text(), QStringLiteral("and 1 more"));
+
+        replayWith(changing("new-", 2), 170);
+        QVERIFY(view.results() == results);
+        QVERIFY(view.tiles() == tiles);
+        QCOMPARE(view.tiles()[0]->spec().value, QStringLiteral("$2.00"));
+        QVERIFY(view.chatRows() == (std::vector<WhatIfChatRow*>{rows[0], rows[1]}));
+        QCOMPARE(view.chatRows()[1]->row().name, QStringLiteral("new-1"));
+        for (size_t i = 2; i < rows.size(); ++i) QVERIFY(rows[i]->isHidden());
+        QVERIFY(view.chatsFooter() == nullptr);
+        QVERIFY(view.assumptionLabels() == assumptions);
+
+        replayWith(changing("none-", 0), 180);
+        QVERIFY(view.results() == results);
+        QVERIFY(view.chatRows().empty());
+        QCOMPARE(view.chatsFooter()->text(),
+                 QStringLiteral("None in this period. Try a lower size or a longer period."));
+        QLabel* const none = view.chatsFooter();
+        QVERIFY(none->isVisibleTo(&view));
+
+        replayWith(changing("back-", 3), 190);
+        QVERIFY(view.chatRows() == (std::vector<WhatIfChatRow*>{rows[0], rows[1], rows[2]}));
+        QVERIFY(view.chatsFooter() == nullptr);
+        QVERIFY(none->isHidden());
+        WhatIfChatRow* row = view.chatRows()[1];
+        QTRY_VERIFY(row->isVisible() && row->width() > 0);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(m_screen->navigator->screen(), Screen::chats);
+        QCOMPARE(m_screen->navigator->openChat(), std::optional<QString>(QStringLiteral("-p-shop/back-1.jsonl")));
     }
 
     // The period is the Dashboard's: picked here, the Dashboard shows it; picked there, it shows here and replays.
