@@ -1,6 +1,6 @@
 // rebuild DATABASE [--threads N]
-// Does over a database what the application does after a scan, step after step on one thread (the Analysis on N
-// threads when given, as the application builds it on its pool): load every chat, build the Analysis, the findings and advice of the four periods, the
+// Does over a database what the application does after a scan, step after step on one thread (the Analysis and the
+// summary document on N threads when given, as the application builds them on its pool): load every chat, build the Analysis, the findings and advice of the four periods, the
 // plan money and chat rates, the chat summaries, the weekly buckets, the plan-limit stops, then the summary document
 // and the export report in both renderings. Prints each step's elapsed and CPU seconds, the resident memory before and
 // right after loading, and the peak after loading; fails (exit status 1) when that peak reaches the memory after
@@ -242,7 +242,8 @@ int rebuild(const std::filesystem::path& database, int threads) {
     const auto weeks = steps.run("weekly buckets", [&] { return analysis.buckets(Analysis::Grouping::week); });
     const auto stops = steps.run("plan-limit stops", [&] { return PlanLimits::distinctHits(analysis.chats()); });
     const auto summary = steps.run("summary document", [&] {
-        return encodeSummary(buildSummary(analysis, now.seconds(), false, Plan::pro, samples, findingSettings));
+        return encodeSummary(
+            buildSummary(analysis, now.seconds(), false, Plan::pro, samples, findingSettings, threadExecutor(threads)));
     });
     const auto report = steps.run("report (30 days, md + html)", [&] {
         const Period& month = periods[1];
