@@ -179,7 +179,8 @@ public:
     // `chat` is one of chats(); helpers and helperUSD stay 0.
     std::optional<ChatSummary> chatSummary(const ChatLog& chat, const TimeWindow& window = {}) const;
     // Every chat with a reply in the window, helper chats counted into their parent as well; most tokens first.
-    std::vector<ChatSummary> chatSummaries(const TimeWindow& window = {}) const;
+    // The chats' rows are made on `executor` (on this thread without one); the list is the same either way.
+    std::vector<ChatSummary> chatSummaries(const TimeWindow& window = {}, const Executor& executor = {}) const;
     // The chat whose file is `file`, reply by reply; nothing for an unknown file or a chat without replies.
     std::optional<ChatDetail> chatDetail(std::string_view file) const;
     // The first-reply context sizes of all chats with replies by month (and project), whatever their time.

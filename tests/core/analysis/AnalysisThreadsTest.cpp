@@ -36,11 +36,20 @@ std::vector<ChatLog> generatedChats(uint64_t seed) {
     for (int c = 0; c < 160; ++c) {
         ChatLog& chat = chats.emplace_back();
         const std::string project = fmt::format("-home-ana-p{}", c % 7);
-        const bool helper = c % 5 == 4;
+        // Two helpers for every fifth chat, and every tenth main chat a copy without ids of the one before it, so
+        // that rows tie on their tokens and helpers' dollars add up in an order.
+        const bool helper = c % 5 >= 3;
+        if (c % 10 == 2) {
+            chat = chats[chats.size() - 2];
+            for (Reply& reply : chat.replies) reply.id.reset();
+            chat.id = fmt::format("chat-{}", c);
+            chat.file = fmt::format("{}/{}.jsonl", chat.project, chat.id);
+            continue;
+        }
         chat.project = project;
         chat.id = fmt::format("chat-{}", c);
         chat.isHelper = helper;
-        if (helper) chat.parent = fmt::format("chat-{}", c - 1);
+        if (helper) chat.parent = fmt::format("chat-{}", c - c % 5);
         chat.file = helper ? fmt::format("{}/{}/subagents/agent-{}.jsonl", project, *chat.parent, c)
                            : fmt::format("{}/{}{}.jsonl", project, chat.id, c % 23 == 11 ? ".orphaned-1" : "");
         Instant t{start.micros + static_cast<int64_t>(below(60 * 24 * 60)) * kMinute};
@@ -148,7 +157,13 @@ TEST(AnalysisThreads, EveryExecutorBuildsTheOneThreadAnalysis) {
         EXPECT_EQ(!one.background().empty(), test.background) << test.name;
         for (const Spread& spread : spreads) {
             SCOPED_TRACE(fmt::format("{} on {}", test.name, spread.name));
-            expectSameAnalysis(one, Analysis(test.chats, test.settings, spread.executor));
+            const Analysis built(test.chats, test.settings, spread.executor);
+            expectSameAnalysis(one, built);
+            // The chat list made on the executor too, over all time and over a window that cuts chats.
+            const auto first = one.span()->first;
+            const TimeWindow window{Instant{first.micros + 3 * 86'400'000'000}, Instant{first.micros + 9 * 86'400'000'000}};
+            EXPECT_EQ(one.chatSummaries(), built.chatSummaries({}, spread.executor));
+            EXPECT_EQ(one.chatSummaries(window), built.chatSummaries(window, spread.executor));
         }
     }
 }
