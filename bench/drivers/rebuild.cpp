@@ -1,10 +1,11 @@
 // rebuild DATABASE [--threads N]
 // Does over a database what the application does after a scan, step after step on one thread (the Analysis and the
-// summary document on N threads when given, as the application builds them on its pool): load every chat, build the Analysis, the findings and advice of the four periods, the
-// plan money and chat rates, the chat summaries, the weekly buckets, the plan-limit stops, then the summary document
-// and the export report in both renderings. Prints each step's elapsed and CPU seconds, the resident memory before and
-// right after loading, and the peak after loading; fails (exit status 1) when that peak reaches the memory after
-// loading plus half of what loading added, which is what a step holding a second copy of the chats would do.
+// summary document on N threads when given, as the application builds them on its pool): load every chat, build the
+// Analysis, the findings and advice of the four periods, the plan money and chat rates, the chat summaries, the weekly
+// buckets, the plan-limit stops, then the summary document and the export report in both renderings. Prints each step's
+// elapsed and CPU seconds, the resident memory before and right after loading, and the peak after loading; fails (exit
+// status 1) when that peak reaches the memory after loading plus half of what loading added, which is what a step
+// holding a second copy of the chats would do.
 //
 // It also prints a digest of the Analysis (every chat's prepared replies and every side-by-side array, bit for bit):
 // the same database gives the same digest on any number of threads.
@@ -14,9 +15,9 @@
 // climbing through each week), as plans_bench does.
 
 #include "bench/corpus/BenchStore.h"
+#include "bench/drivers/ProcessMemory.h"
 #include "core/analysis/Analysis.h"
 #include "core/analysis/Plan.h"
-#include "bench/drivers/ProcessMemory.h"
 #include "core/common/Errors.h"
 #include "core/common/Executor.h"
 #include "core/findings/Finding.h"
@@ -211,8 +212,8 @@ int rebuild(const std::filesystem::path& database, int threads) {
     }
     const size_t chatCount = chats.size();
 
-    const Analysis analysis =
-        steps.run("analysis", [&] { return Analysis(std::move(chats), bench::benchSettings(), threadExecutor(threads)); });
+    const Analysis analysis = steps.run(
+        "analysis", [&] { return Analysis(std::move(chats), bench::benchSettings(), threadExecutor(threads)); });
     fmt::print("analysis digest {:016x} (built on {} thread{})\n", digestOf(analysis), std::max(threads, 1),
                threads > 1 ? "s" : "");
     const Instant now{analysis.span()->second.micros + 1};

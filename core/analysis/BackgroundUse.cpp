@@ -137,8 +137,7 @@ std::vector<BackgroundStep> stepsOf(const ChatLog& chat, const std::vector<Point
 }  // namespace
 
 std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const std::vector<ChatLog>& chats,
-                                                                 const PriceTable& prices,
-                                                                 const Executor& executor) {
+                                                                 const PriceTable& prices, const Executor& executor) {
     std::unordered_map<std::string, std::vector<const ChatLog*>> helpers;
     for (const ChatLog& chat : chats)
         if (chat.isHelper && chat.parent) helpers[chat.project + "|" + *chat.parent].push_back(&chat);

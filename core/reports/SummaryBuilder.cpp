@@ -250,11 +250,21 @@ CommentarySummary buildSummary(const Analysis& analysis, double now, bool includ
     std::vector<S::Project> projects;
     runTasks(executor, 5, [&](size_t part) {
         switch (part) {
-            case 0: money = PlanMoney::make(analysis, plan, samples, at); break;
-            case 1: periods[0] = periodOf(analysis, at, 7, findingSettings); break;
-            case 2: periods[1] = periodOf(analysis, at, 30, findingSettings); break;
-            case 3: weeks = weeksOf(analysis); break;
-            default: projects = projectsOf(analysis, at); break;
+            case 0:
+                money = PlanMoney::make(analysis, plan, samples, at);
+                break;
+            case 1:
+                periods[0] = periodOf(analysis, at, 7, findingSettings);
+                break;
+            case 2:
+                periods[1] = periodOf(analysis, at, 30, findingSettings);
+                break;
+            case 3:
+                weeks = weeksOf(analysis);
+                break;
+            default:
+                projects = projectsOf(analysis, at);
+                break;
         }
     });
     const Context context{analysis, analysis.settings().tz, chatIndex(analysis, periods), includesChatTitles};

@@ -74,7 +74,8 @@ std::vector<ChatLog> generatedChats(uint64_t seed) {
         if (below(3) == 0) chat.compactMarkers.push_back(Instant{t.micros - 30 * kMinute});
         if (!helper && below(2) == 0)
             for (int64_t run = 0; run < 3; ++run)
-                chat.costRecords.push_back({start.micros / 1000 + run * 3'600'000, std::nullopt,
+                chat.costRecords.push_back({start.micros / 1000 + run * 3'600'000,
+                                            std::nullopt,
                                             {{testing::kHaiku, 0.01 * static_cast<double>(below(500))}},
                                             {{testing::kHaiku, static_cast<int64_t>(below(4))}}});
         for (int m = 0; m < 3; ++m)
@@ -136,8 +137,8 @@ struct Spread {
 };
 
 TEST(AnalysisThreads, EveryExecutorBuildsTheOneThreadAnalysis) {
-    const Spread spreads[] = {{"8 threads", threadExecutor(8)}, {"3 threads", threadExecutor(3)},
-                              {"backwards", backwards}};
+    const Spread spreads[] = {
+        {"8 threads", threadExecutor(8)}, {"3 threads", threadExecutor(3)}, {"backwards", backwards}};
     struct Case {
         const char* name;
         std::vector<ChatLog> chats;
@@ -161,7 +162,8 @@ TEST(AnalysisThreads, EveryExecutorBuildsTheOneThreadAnalysis) {
             expectSameAnalysis(one, built);
             // The chat list made on the executor too, over all time and over a window that cuts chats.
             const auto first = one.span()->first;
-            const TimeWindow window{Instant{first.micros + 3 * 86'400'000'000}, Instant{first.micros + 9 * 86'400'000'000}};
+            const TimeWindow window{Instant{first.micros + 3 * 86'400'000'000},
+                                    Instant{first.micros + 9 * 86'400'000'000}};
             EXPECT_EQ(one.chatSummaries(), built.chatSummaries({}, spread.executor));
             EXPECT_EQ(one.chatSummaries(window), built.chatSummaries(window, spread.executor));
         }

@@ -30,23 +30,24 @@ TEST(Executor, RangesCoverEveryIndexOnceInOrderOfWeight) {
     };
     const Case cases[] = {{std::vector<size_t>(1000, 3)},
                           {[] {
-                               std::vector<size_t> w(300, 1);
-                               w[150] = 100'000;
-                               return w;
-                           }()},
+                              std::vector<size_t> w(300, 1);
+                              w[150] = 100'000;
+                              return w;
+                          }()},
                           {std::vector<size_t>(50, 0)},
                           {{5'000, 7'000}}};
     for (const Case& test : cases) {
         std::vector<int> covered(test.weights.size(), 0);
         std::mutex mutex;
         size_t calls = 0;
-        runRanges(threadExecutor(4), test.weights.size(), [&](size_t i) { return test.weights[i]; },
-                  [&](size_t begin, size_t end) {
-                      std::lock_guard lock(mutex);
-                      ++calls;
-                      EXPECT_LT(begin, end);
-                      for (size_t i = begin; i < end; ++i) covered[i] += 1;
-                  });
+        runRanges(
+            threadExecutor(4), test.weights.size(), [&](size_t i) { return test.weights[i]; },
+            [&](size_t begin, size_t end) {
+                std::lock_guard lock(mutex);
+                ++calls;
+                EXPECT_LT(begin, end);
+                for (size_t i = begin; i < end; ++i) covered[i] += 1;
+            });
         EXPECT_EQ(covered, std::vector<int>(test.weights.size(), 1));
         EXPECT_LE(calls, 64U);
     }
