@@ -12,6 +12,7 @@
 #include "bench/corpus/BenchStore.h"
 #include "bench/corpus/Rng.h"
 #include "core/analysis/Analysis.h"
+#include "core/common/Executor.h"
 #include "core/store/Store.h"
 
 #include <benchmark/benchmark.h>
@@ -77,15 +78,17 @@ void loadChats(benchmark::State& state) {
     label(state);
 }
 
+// On one thread and on the app's eight, in elapsed time (target under 0.12 s on eight for a million replies).
 void analysisInit(benchmark::State& state) {
     const Fixture& f = fixture();
     const Analysis::Settings settings = plovik::bench::benchSettings();
+    const plovik::Executor executor = plovik::threadExecutor(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ChatLog> chats = f.chats;
         std::optional<Analysis> analysis;
         state.ResumeTiming();
-        analysis.emplace(std::move(chats), settings);
+        analysis.emplace(std::move(chats), settings, executor);
         state.PauseTiming();
         analysis.reset();  // freeing the chats is not part of the work
         state.ResumeTiming();
@@ -220,7 +223,13 @@ BENCHMARK(loadChats)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(analysisInit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(analysisInit)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(fourPeriodSummaries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(weeklyBuckets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(analysisAndSummaries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -18,10 +18,10 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 # ThreadSanitizer runs the suites whose code runs on several threads (the parallel runner, the reader's shared
-# patterns, the scanner and the store's readers, the reference report, the whole pipeline); the others are
-# single-threaded pure code, which the AddressSanitizer run covers.
+# patterns, the Analysis built over the pool, the scanner and the store's readers, the reference report, the whole
+# pipeline); the others are single-threaded pure code, which the AddressSanitizer run covers.
 phase "ThreadSanitizer build and tests"
-threaded=(common logs store reports endtoend)
+threaded=(common logs analysis store reports endtoend)
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target "${threaded[@]/#/test_}" plovik-audit
 ctest --preset tsan -j "$jobs" -L "^($(IFS='|'; echo "${threaded[*]}"))\$"

@@ -188,10 +188,11 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
         try {
             std::vector<ChatLog> chats;
             if (store) chats = load(*store);
-            const AnalysisSnapshot analysis = std::make_shared<const Analysis>(std::move(chats), settings);
+            const AnalysisSnapshot analysis =
+                std::make_shared<const Analysis>(std::move(chats), settings, poolExecutor());
             // The parts side by side; each task holds the analysis itself, so none outlives it.
             QFuture<ChatsSnapshot> summaries = QtConcurrent::run(&workPool(), [analysis] {
-                return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
+                return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries({}, poolExecutor()));
             });
             QFuture<WeeksSnapshot> weeks = QtConcurrent::run(&workPool(), [analysis] {
                 return std::make_shared<const std::vector<Analysis::Bucket>>(

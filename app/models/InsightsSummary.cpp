@@ -29,7 +29,7 @@ struct InsightsModel::SummaryInputs {
     FindingSettings findingSettings;
 
     CommentarySummary build() const {
-        return buildSummary(*analysis, now.seconds(), chatTitles, plan, readings, findingSettings);
+        return buildSummary(*analysis, now.seconds(), chatTitles, plan, readings, findingSettings, poolExecutor());
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Executor.h"
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,6 +16,10 @@ namespace plovik {
 // The pool of the app's background work: reads of the store, rebuilds, questions and exports. Not Qt's global pool,
 // which Qt's own painting uses for its parallel fills: a long task there would make the window wait to paint.
 QThreadPool& workPool();
+
+// Runs a computation's independent pieces on the work pool. The calling thread, often a pool thread itself, runs
+// the first piece and then any piece no pool thread has taken yet, so waiting on the pieces never starves the pool.
+Executor poolExecutor();
 
 // Runs `work` on the work pool and hands its result to `then` on the receiver's thread. The watcher is a
 // child of the receiver: once the receiver is destroyed, `then` is never called and the result is dropped (the work

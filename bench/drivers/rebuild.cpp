@@ -1,20 +1,25 @@
-// rebuild DATABASE
-// Does over a database what the application does after a scan, step after step on one thread as the application's
-// background task runs them: load every chat, build the Analysis, the findings and advice of the four periods, the
-// plan money and chat rates, the chat summaries, the weekly buckets, the plan-limit stops, then the summary document
-// and the export report in both renderings. Prints each step's elapsed and CPU seconds, the resident memory before and
-// right after loading, and the peak after loading; fails (exit status 1) when that peak reaches the memory after
-// loading plus half of what loading added, which is what a step holding a second copy of the chats would do.
+// rebuild DATABASE [--threads N]
+// Does over a database what the application does after a scan, step after step on one thread (the Analysis and the
+// summary document on N threads when given, as the application builds them on its pool): load every chat, build the
+// Analysis, the findings and advice of the four periods, the plan money and chat rates, the chat summaries, the weekly
+// buckets, the plan-limit stops, then the summary document and the export report in both renderings. Prints each step's
+// elapsed and CPU seconds, the resident memory before and right after loading, and the peak after loading; fails (exit
+// status 1) when that peak reaches the memory after loading plus half of what loading added, which is what a step
+// holding a second copy of the chats would do.
+//
+// It also prints a digest of the Analysis (every chat's prepared replies and every side-by-side array, bit for bit):
+// the same database gives the same digest on any number of threads.
 //
 // "Now" is just after the newest reply, so the periods hold the store's last days whatever the clock says; the plan
 // is Pro with status-line readings generated over the chats' span (one every 10 minutes, the weekly percentage
 // climbing through each week), as plans_bench does.
 
 #include "bench/corpus/BenchStore.h"
+#include "bench/drivers/ProcessMemory.h"
 #include "core/analysis/Analysis.h"
 #include "core/analysis/Plan.h"
-#include "bench/drivers/ProcessMemory.h"
 #include "core/common/Errors.h"
+#include "core/common/Executor.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingRules.h"
 #include "core/logs/PlanLimits.h"
@@ -36,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -123,7 +129,73 @@ std::vector<Period> fourPeriods(Instant now) {
     return periods;
 }
 
-int rebuild(const std::filesystem::path& database) {
+// FNV-1a over the bytes of values, in the order they are given.
+class Digest {
+public:
+    template <typename T>
+    void add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof(T); ++i) m_hash = (m_hash ^ bytes[i]) * 1099511628211ULL;
+    }
+    void add(std::string_view text) {
+        add(text.size());
+        for (const char c : text) add(c);
+    }
+    void add(const std::string& text) { add(std::string_view(text)); }
+    template <typename T>
+    void add(const std::optional<T>& value) {
+        add(value.has_value());
+        if (value) add(*value);
+    }
+    uint64_t value() const { return m_hash; }
+
+private:
+    uint64_t m_hash = 14695981039346656037ULL;
+};
+
+uint64_t digestOf(const Analysis& analysis) {
+    Digest d;
+    for (size_t c = 0; c < analysis.chats().size(); ++c) {
+        const ChatLog& chat = analysis.chats()[c];
+        d.add(std::string_view(chat.file));
+        for (size_t r = 0; r < chat.replies.size(); ++r) {
+            const Reply& reply = chat.replies[r];
+            d.add(reply.id);
+            d.add(reply.t.micros);
+            d.add(reply.output);
+            d.add(reply.context);
+            d.add(reply.gap);
+            d.add(reply.compaction);
+            d.add(reply.ttlMinutes);
+            d.add(reply.resave);
+            const PriceTable::Entry* entry = analysis.priceEntry(c, r);
+            d.add(entry ? entry - analysis.settings().prices.entries.data() : -1);
+            d.add(analysis.replyCost(c, r));
+            d.add(analysis.contexts(c)[r]);
+            d.add(analysis.times(c)[r].micros);
+            d.add(analysis.isComeback(c, r));
+        }
+        d.add(analysis.maxContext(c));
+        d.add(analysis.inTimeOrder(c));
+        const Analysis::Composition& composition = analysis.composition(c);
+        d.add(composition.total);
+        d.add(composition.toolOutput);
+        d.add(composition.noisy);
+        d.add(composition.biggestTool ? std::string_view(*composition.biggestTool) : std::string_view("-"));
+        const Analysis::TypedFacts& typed = analysis.typedFacts(c);
+        d.add(typed.count);
+        d.add(typed.earliest.micros);
+        d.add(typed.latest.micros);
+    }
+    for (const auto& [file, steps] : analysis.background()) {
+        d.add(std::string_view(file));
+        for (const BackgroundStep& step : steps) d.add(step);
+    }
+    return d.value();
+}
+
+int rebuild(const std::filesystem::path& database, int threads) {
     auto store = Store::init(database);
     Steps steps;
     const double before = statusMiB("VmRSS");
@@ -140,8 +212,10 @@ int rebuild(const std::filesystem::path& database) {
     }
     const size_t chatCount = chats.size();
 
-    const Analysis analysis =
-        steps.run("analysis", [&] { return Analysis(std::move(chats), bench::benchSettings()); });
+    const Analysis analysis = steps.run(
+        "analysis", [&] { return Analysis(std::move(chats), bench::benchSettings(), threadExecutor(threads)); });
+    fmt::print("analysis digest {:016x} (built on {} thread{})\n", digestOf(analysis), std::max(threads, 1),
+               threads > 1 ? "s" : "");
     const Instant now{analysis.span()->second.micros + 1};
     const std::vector<Period> periods = fourPeriods(now);
     const std::vector<LimitSample> samples = readings(analysis.span()->first, analysis.span()->second);
@@ -169,7 +243,8 @@ int rebuild(const std::filesystem::path& database) {
     const auto weeks = steps.run("weekly buckets", [&] { return analysis.buckets(Analysis::Grouping::week); });
     const auto stops = steps.run("plan-limit stops", [&] { return PlanLimits::distinctHits(analysis.chats()); });
     const auto summary = steps.run("summary document", [&] {
-        return encodeSummary(buildSummary(analysis, now.seconds(), false, Plan::pro, samples, findingSettings));
+        return encodeSummary(
+            buildSummary(analysis, now.seconds(), false, Plan::pro, samples, findingSettings, threadExecutor(threads)));
     });
     const auto report = steps.run("report (30 days, md + html)", [&] {
         const Period& month = periods[1];
@@ -209,8 +284,15 @@ int rebuild(const std::filesystem::path& database) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string_view(argv[1]).starts_with("--")) {
-        fmt::print(stderr, "usage: rebuild DATABASE\n");
+    int threads = 1;
+    const bool threadsGiven = argc == 4 && std::string_view(argv[2]) == "--threads";
+    if (threadsGiven) {
+        const std::string_view text = argv[3];
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), threads);
+        if (ec != std::errc() || end != text.data() + text.size() || threads < 1) threads = 0;
+    }
+    if ((argc != 2 && !threadsGiven) || threads < 1 || std::string_view(argv[1]).starts_with("--")) {
+        fmt::print(stderr, "usage: rebuild DATABASE [--threads N]\n");
         return 2;
     }
     if (!std::filesystem::exists(argv[1])) {
@@ -218,7 +300,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return rebuild(argv[1]);
+        return rebuild(argv[1], threads);
     } catch (const Error& e) {
         fmt::print(stderr, "rebuild: {}\n", e.what());
         return 1;

@@ -22,45 +22,54 @@ FixedOffset currentSystemOffset() {
 
 Analysis::Analysis(std::vector<ChatLog> chats) : Analysis(std::move(chats), Settings{}) {}
 
-Analysis::Analysis(std::vector<ChatLog> chats, Settings settings)
-    : m_chats(prepare(std::move(chats), settings.rules)), m_settings(std::move(settings)) {
-    if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices);
-    PriceLookup lookup(m_settings.prices);
-    m_facts.reserve(m_chats.size());
+Analysis::Analysis(std::vector<ChatLog> chats, Settings settings, const Executor& executor)
+    : m_chats(prepare(std::move(chats), settings.rules, executor)), m_settings(std::move(settings)) {
+    if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices, executor);
+    // Where each chat's replies begin in the side-by-side arrays is known before any chat is looked at, so every
+    // range of chats fills its own part of them.
+    m_facts.resize(m_chats.size());
     size_t replies = 0;
-    for (const ChatLog& chat : m_chats) replies += chat.replies.size();
-    m_priceEntries.reserve(replies);
-    m_replyCosts.reserve(replies);
-    m_contexts.reserve(replies);
-    m_times.reserve(replies);
-    m_comebacks.reserve(replies);
-    m_compositions.reserve(m_chats.size());
-    m_typedFacts.reserve(m_chats.size());
-    for (const ChatLog& chat : m_chats) {
-        m_compositions.push_back(compositionOf(chat.composition));
-        TypedFacts& typed = m_typedFacts.emplace_back();
-        for (const TypedMessage& message : chat.typed) {
-            if (!message.t || message.chars <= 0) continue;
-            typed.earliest = typed.count == 0 ? *message.t : std::min(typed.earliest, *message.t);
-            typed.latest = typed.count == 0 ? *message.t : std::max(typed.latest, *message.t);
-            typed.count += 1;
-        }
-        ChatFacts& facts = m_facts.emplace_back();
-        facts.firstEntry = m_priceEntries.size();
-        facts.count = chat.replies.size();
-        for (size_t r = 0; r < chat.replies.size(); ++r) {
-            const Reply& reply = chat.replies[r];
-            const PriceTable::Entry* entry = lookup.entry(reply.model);
-            m_priceEntries.push_back(entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data())
-                                           : kUnpriced);
-            m_replyCosts.push_back(entry ? m_settings.prices.costWith(*entry, reply) : CostBreakdown{});
-            m_contexts.push_back(reply.context);
-            m_times.push_back(reply.t);
-            m_comebacks.push_back(isComeback(reply) ? 1 : 0);
-            facts.maxContext = std::max(facts.maxContext, reply.context);
-            facts.compacted = facts.compacted || reply.compaction;
-            if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
-        }
+    for (size_t c = 0; c < m_chats.size(); ++c) {
+        m_facts[c].firstEntry = replies;
+        m_facts[c].count = m_chats[c].replies.size();
+        replies += m_facts[c].count;
+    }
+    m_priceEntries.resize(replies);
+    m_replyCosts.resize(replies);
+    m_contexts.resize(replies);
+    m_times.resize(replies);
+    m_comebacks.resize(replies);
+    m_compositions.resize(m_chats.size());
+    m_typedFacts.resize(m_chats.size());
+    const auto weight = [this](size_t c) { return m_facts[c].count + 1; };
+    runRanges(executor, m_chats.size(), weight, [this](size_t begin, size_t end) {
+        PriceLookup lookup(m_settings.prices);
+        for (size_t c = begin; c < end; ++c) addChat(c, lookup);
+    });
+}
+
+void Analysis::addChat(size_t c, PriceLookup& lookup) {
+    const ChatLog& chat = m_chats[c];
+    m_compositions[c] = compositionOf(chat.composition);
+    TypedFacts& typed = m_typedFacts[c];
+    for (const TypedMessage& message : chat.typed) {
+        if (!message.t || message.chars <= 0) continue;
+        typed.earliest = typed.count == 0 ? *message.t : std::min(typed.earliest, *message.t);
+        typed.latest = typed.count == 0 ? *message.t : std::max(typed.latest, *message.t);
+        typed.count += 1;
+    }
+    ChatFacts& facts = m_facts[c];
+    for (size_t r = 0, at = facts.firstEntry; r < chat.replies.size(); ++r, ++at) {
+        const Reply& reply = chat.replies[r];
+        const PriceTable::Entry* entry = lookup.entry(reply.model);
+        m_priceEntries[at] = entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data()) : kUnpriced;
+        m_replyCosts[at] = entry ? m_settings.prices.costWith(*entry, reply) : CostBreakdown{};
+        m_contexts[at] = reply.context;
+        m_times[at] = reply.t;
+        m_comebacks[at] = isComeback(reply) ? 1 : 0;
+        facts.maxContext = std::max(facts.maxContext, reply.context);
+        facts.compacted = facts.compacted || reply.compaction;
+        if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/analysis/PriceTable.h"
 #include "core/analysis/ReplyRules.h"
 #include "core/analysis/StartingWeight.h"
+#include "core/common/Executor.h"
 #include "core/common/Instant.h"
 #include "core/common/RawValues.h"
 #include "core/common/TimeWindow.h"
@@ -82,7 +83,9 @@ public:
     };
 
     explicit Analysis(std::vector<ChatLog> chats);  // default settings
-    Analysis(std::vector<ChatLog> chats, Settings settings);
+    // The chats' own work runs on `executor` (on this thread without one), a range of chats per task, and is joined
+    // in the chats' order: every figure is the same, to the bit, whatever runs it.
+    Analysis(std::vector<ChatLog> chats, Settings settings, const Executor& executor = {});
     // A million replies take hundreds of megabytes: an Analysis is moved, or shared between threads as
     // std::shared_ptr<const Analysis>, never copied.
     Analysis(const Analysis&) = delete;
@@ -96,7 +99,7 @@ public:
     const std::map<std::string, std::vector<BackgroundStep>>& background() const { return m_background; }
 
     // Which chats and replies remain, and each reply's context, gap, compaction, cache lifetime and re-save cause.
-    static std::vector<ChatLog> prepare(std::vector<ChatLog> chats, Rules rules);
+    static std::vector<ChatLog> prepare(std::vector<ChatLog> chats, Rules rules, const Executor& executor = {});
 
     // Earliest first-reply time and latest last-reply time over the chats: both ends are times that occur,
     // so this is a closed range of data rather than a TimeWindow that filters.
@@ -178,7 +181,8 @@ public:
     // `chat` is one of chats(); helpers and helperUSD stay 0.
     std::optional<ChatSummary> chatSummary(const ChatLog& chat, const TimeWindow& window = {}) const;
     // Every chat with a reply in the window, helper chats counted into their parent as well; most tokens first.
-    std::vector<ChatSummary> chatSummaries(const TimeWindow& window = {}) const;
+    // The chats' rows are made on `executor` (on this thread without one); the list is the same either way.
+    std::vector<ChatSummary> chatSummaries(const TimeWindow& window = {}, const Executor& executor = {}) const;
     // The chat whose file is `file`, reply by reply; nothing for an unknown file or a chat without replies.
     std::optional<ChatDetail> chatDetail(std::string_view file) const;
     // The first-reply context sizes of all chats with replies by month (and project), whatever their time.
@@ -205,6 +209,8 @@ private:
     std::optional<ChatSummary> summaryOf(const ChatLog& chat, const uint32_t* entries, bool sorted,
                                          const TimeWindow& window) const;
     std::optional<ChatSummary> summaryOf(size_t chat, const TimeWindow& window) const;
+    // Fills chat `chat`'s entries of the side-by-side arrays, whose sizes and offsets are set.
+    void addChat(size_t chat, PriceLookup& lookup);
     static constexpr uint32_t kUnpriced = UINT32_MAX;
 
     std::vector<ChatLog> m_chats;

@@ -1,6 +1,7 @@
 #include "core/analysis/Analysis.h"
 #include "core/analysis/ReplyRules.h"
 
+#include "core/common/Executor.h"
 #include "core/common/Saturating.h"
 
 #include <algorithm>
@@ -29,9 +30,8 @@ public:
         m_texts.reserve(expected);
     }
 
-    // False when the text was already in the set.
-    bool insert(std::string_view text) {
-        const size_t hash = std::hash<std::string_view>{}(text);
+    // False when the text was already in the set; `hash` is std::hash of the text.
+    bool insert(std::string_view text, size_t hash) {
         const auto tag = static_cast<uint32_t>(hash >> 32);
         for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             Slot& slot = m_slots[i];
@@ -54,25 +54,61 @@ private:
     size_t m_mask = 0;
 };
 
-// Under the accurate rules the same reply can be logged in several files (a resumed chat copies its history);
-// it counts once, in the first chat of the given order. Returns per chat which replies stay.
-std::vector<std::vector<bool>> keptReplies(const std::vector<ChatLog>& chats) {
-    size_t total = 0;
-    for (const ChatLog& chat : chats) total += chat.replies.size();
-    IdSet seen(total);
-    std::vector<std::vector<bool>> kept;
-    kept.reserve(chats.size());
-    for (const ChatLog& chat : chats) {
-        std::vector<bool>& keep = kept.emplace_back(chat.replies.size(), true);
-        for (size_t i = 0; i < chat.replies.size(); ++i) {
-            const auto& id = chat.replies[i].id;
-            if (id && !seen.insert(*id)) keep[i] = false;
-        }
-    }
-    return kept;
+// The ids are split into shards by bits of their hashes that the sets' slots and tags leave alone: every copy of an
+// id falls into the same shard, so each shard finds its repeats on its own, in the chats' order.
+constexpr size_t kIdShards = 16;
+constexpr uint8_t kNoId = 0xFF;
+size_t shardOf(size_t hash) {
+    return (hash >> 24) % kIdShards;
 }
 
-void dropReplies(std::vector<Reply>& replies, const std::vector<bool>& keep) {
+// Where each chat's replies begin in a list of every reply of every chat, in order; one more entry for the end.
+std::vector<size_t> replyOffsets(const std::vector<ChatLog>& chats) {
+    std::vector<size_t> offsets(chats.size() + 1, 0);
+    for (size_t c = 0; c < chats.size(); ++c) offsets[c + 1] = offsets[c] + chats[c].replies.size();
+    return offsets;
+}
+
+size_t chatWeight(const std::vector<ChatLog>& chats, size_t c) {
+    return chats[c].replies.size() + 1;
+}
+
+// Under the accurate rules the same reply can be logged in several files (a resumed chat copies its history);
+// it counts once, in the first chat of the given order. Returns for every reply of every chat, in order, whether
+// it stays (1) or not (0).
+std::vector<uint8_t> keptReplies(const std::vector<ChatLog>& chats, const std::vector<size_t>& offsets,
+                                 const Executor& executor) {
+    const size_t total = offsets.back();
+    std::vector<size_t> hashes(total);
+    std::vector<uint8_t> shards(total);
+    const auto weight = [&](size_t c) { return chatWeight(chats, c); };
+    runRanges(executor, chats.size(), weight, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            const std::vector<Reply>& replies = chats[c].replies;
+            for (size_t i = 0, at = offsets[c]; i < replies.size(); ++i, ++at) {
+                if (!replies[i].id) {
+                    shards[at] = kNoId;
+                    continue;
+                }
+                hashes[at] = std::hash<std::string_view>{}(*replies[i].id);
+                shards[at] = static_cast<uint8_t>(shardOf(hashes[at]));
+            }
+        }
+    });
+    std::vector<uint8_t> keep(total, 1);
+    runTasks(executor, kIdShards, [&](size_t shard) {
+        const auto mine = static_cast<size_t>(std::count(shards.begin(), shards.end(), static_cast<uint8_t>(shard)));
+        IdSet seen(mine);
+        for (size_t c = 0; c < chats.size(); ++c) {
+            const std::vector<Reply>& replies = chats[c].replies;
+            for (size_t i = 0, at = offsets[c]; i < replies.size(); ++i, ++at)
+                if (shards[at] == shard && !seen.insert(*replies[i].id, hashes[at])) keep[at] = 0;
+        }
+    });
+    return keep;
+}
+
+void dropReplies(std::vector<Reply>& replies, const uint8_t* keep) {
     size_t kept = 0;
     for (size_t i = 0; i < replies.size(); ++i) {
         if (!keep[i]) continue;
@@ -136,14 +172,22 @@ void prepareReplies(ChatLog& chat, Analysis::Rules rules, std::vector<int64_t>& 
 
 }  // namespace
 
-std::vector<ChatLog> Analysis::prepare(std::vector<ChatLog> chats, Rules rules) {
+std::vector<ChatLog> Analysis::prepare(std::vector<ChatLog> chats, Rules rules, const Executor& executor) {
+    std::vector<uint8_t> keep;
+    std::vector<size_t> offsets;
     if (rules == Rules::accurate) {
         std::erase_if(chats, [](const ChatLog& chat) { return chat.file.find(kOrphanedMark) != std::string::npos; });
-        const auto kept = keptReplies(chats);
-        for (size_t c = 0; c < chats.size(); ++c) dropReplies(chats[c].replies, kept[c]);
+        offsets = replyOffsets(chats);
+        keep = keptReplies(chats, offsets, executor);
     }
-    std::vector<int64_t> markers;
-    for (ChatLog& chat : chats) prepareReplies(chat, rules, markers);
+    const auto weight = [&](size_t c) { return chatWeight(chats, c); };
+    runRanges(executor, chats.size(), weight, [&](size_t begin, size_t end) {
+        std::vector<int64_t> markers;
+        for (size_t c = begin; c < end; ++c) {
+            if (!keep.empty()) dropReplies(chats[c].replies, keep.data() + offsets[c]);
+            prepareReplies(chats[c], rules, markers);
+        }
+    });
     return chats;
 }
 

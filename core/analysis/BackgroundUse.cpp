@@ -137,24 +137,30 @@ std::vector<BackgroundStep> stepsOf(const ChatLog& chat, const std::vector<Point
 }  // namespace
 
 std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const std::vector<ChatLog>& chats,
-                                                                 const PriceTable& prices) {
+                                                                 const PriceTable& prices, const Executor& executor) {
     std::unordered_map<std::string, std::vector<const ChatLog*>> helpers;
     for (const ChatLog& chat : chats)
         if (chat.isHelper && chat.parent) helpers[chat.project + "|" + *chat.parent].push_back(&chat);
 
-    PriceLookup lookup(prices);
-    BackgroundModels background;
+    std::vector<std::vector<BackgroundStep>> steps(chats.size());
+    const auto weight = [&](size_t c) { return chats[c].costRecords.empty() ? 1 : chats[c].replies.size() + 1; };
+    runRanges(executor, chats.size(), weight, [&](size_t begin, size_t end) {
+        PriceLookup lookup(prices);
+        BackgroundModels background;
+        std::vector<Point> points;
+        for (size_t c = begin; c < end; ++c) {
+            const ChatLog& chat = chats[c];
+            if (chat.isHelper || chat.costRecords.empty()) continue;
+            points.clear();
+            addPoints(chat, lookup, background, points);
+            if (const auto found = helpers.find(chat.project + "|" + chat.id); found != helpers.end())
+                for (const ChatLog* helper : found->second) addPoints(*helper, lookup, background, points);
+            steps[c] = stepsOf(chat, points);
+        }
+    });
     std::map<std::string, std::vector<BackgroundStep>> result;
-    std::vector<Point> points;
-    for (const ChatLog& chat : chats) {
-        if (chat.isHelper || chat.costRecords.empty()) continue;
-        points.clear();
-        addPoints(chat, lookup, background, points);
-        if (const auto found = helpers.find(chat.project + "|" + chat.id); found != helpers.end())
-            for (const ChatLog* helper : found->second) addPoints(*helper, lookup, background, points);
-        auto steps = stepsOf(chat, points);
-        if (!steps.empty()) result[chat.file] = std::move(steps);
-    }
+    for (size_t c = 0; c < chats.size(); ++c)
+        if (!steps[c].empty()) result[chats[c].file] = std::move(steps[c]);
     return result;
 }
 

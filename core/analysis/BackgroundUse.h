@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/PriceTable.h"
+#include "core/common/Executor.h"
 #include "core/common/Instant.h"
 #include "core/common/JSONValue.h"
 #include "core/common/Json.h"
@@ -33,8 +34,10 @@ struct BackgroundUse {
 // Per main chat (keyed by its `file`), its background use as increments over time: the running totals of
 // each Claude Code process's cost-state records for background models, less what the chat's visible
 // background replies (and its helper chats') already account for. Chats without any step have no entry.
+// The main chats are worked out on `executor` (on this thread without one).
 std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const std::vector<ChatLog>& chats,
-                                                                 const PriceTable& prices);
+                                                                 const PriceTable& prices,
+                                                                 const Executor& executor = {});
 
 JSONValue toJSONValue(const BackgroundUse& use);
 std::string encodeBackgroundUse(const BackgroundUse& use);

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -367,11 +370,28 @@ std::optional<ChatSummary> Analysis::summaryOf(const ChatLog& chat, const uint32
     return s;
 }
 
-std::vector<ChatSummary> Analysis::chatSummaries(const TimeWindow& window) const {
+std::vector<ChatSummary> Analysis::chatSummaries(const TimeWindow& window, const Executor& executor) const {
+    // Each range of chats makes its rows apart; the rows are then put together in the chats' order.
+    std::mutex partsMutex;
+    std::map<size_t, std::vector<ChatSummary>> parts;  // by the range's first chat
+    const auto weight = [this](size_t c) { return m_facts[c].count + 1; };
+    runRanges(executor, m_chats.size(), weight, [&](size_t begin, size_t end) {
+        std::vector<ChatSummary> part;
+        part.reserve(end - begin);
+        for (size_t c = begin; c < end; ++c)
+            if (auto summary = summaryOf(c, window)) part.push_back(std::move(*summary));
+        std::lock_guard lock(partsMutex);
+        parts.emplace(begin, std::move(part));
+    });
     std::vector<ChatSummary> summaries;
-    summaries.reserve(m_chats.size());
-    for (size_t c = 0; c < m_chats.size(); ++c)
-        if (auto summary = summaryOf(c, window)) summaries.push_back(std::move(*summary));
+    if (parts.size() == 1) {
+        summaries = std::move(parts.begin()->second);
+    } else {
+        size_t rows = 0;
+        for (const auto& [begin, part] : parts) rows += part.size();
+        summaries.reserve(rows);
+        for (auto& [begin, part] : parts) std::move(part.begin(), part.end(), std::back_inserter(summaries));
+    }
 
     // A helper's count and dollars reach its parent only when the parent, of the same project, is in the list too.
     struct Totals {

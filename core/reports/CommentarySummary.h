@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/Plan.h"
+#include "core/common/Executor.h"
 #include "core/common/JSONValue.h"
 #include "core/common/Json.h"
 #include "core/findings/Finding.h"
@@ -190,8 +191,11 @@ double roundedTo(double value, int decimals);
 // The document of the last 7 and 30 days ending at `now` (seconds since 1970; rounded half away from zero to
 // microseconds, saturating), its weeks and its projects. The plan's month is measured from the status line's
 // plan-limit readings (`samples`) or, without enough of them, from the average recent month. Pure; never fails.
+// Its independent parts (plan money, each period's findings, the weeks, the projects) run on `executor`, on this
+// thread without one; the document is the same either way.
 CommentarySummary buildSummary(const Analysis& analysis, double now, bool includesChatTitles, Plan plan,
-                               const std::vector<LimitSample>& samples, const FindingSettings& findingSettings);
+                               const std::vector<LimitSample>& samples, const FindingSettings& findingSettings,
+                               const Executor& executor = {});
 // The document's plan block.
 CommentarySummary::PlanBlock planBlock(const PlanMoney& money, Plan plan);
 

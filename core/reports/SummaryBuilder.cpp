@@ -240,12 +240,33 @@ CommentarySummary::PlanBlock planBlock(const PlanMoney& money, Plan plan) {
 }
 
 CommentarySummary buildSummary(const Analysis& analysis, double now, bool includesChatTitles, Plan plan,
-                               const std::vector<LimitSample>& samples, const FindingSettings& findingSettings) {
+                               const std::vector<LimitSample>& samples, const FindingSettings& findingSettings,
+                               const Executor& executor) {
     const Instant at = Instant::fromSeconds(now);
-    const std::optional<PlanMoney> money = PlanMoney::make(analysis, plan, samples, at);
-    std::vector<Period> periods;
-    for (const int64_t days : {int64_t{7}, int64_t{30}})
-        periods.push_back(periodOf(analysis, at, days, findingSettings));
+    // The parts that read the whole analysis do not depend on one another: side by side on the executor.
+    std::optional<PlanMoney> money;
+    std::vector<Period> periods(2);
+    std::vector<S::Week> weeks;
+    std::vector<S::Project> projects;
+    runTasks(executor, 5, [&](size_t part) {
+        switch (part) {
+            case 0:
+                money = PlanMoney::make(analysis, plan, samples, at);
+                break;
+            case 1:
+                periods[0] = periodOf(analysis, at, 7, findingSettings);
+                break;
+            case 2:
+                periods[1] = periodOf(analysis, at, 30, findingSettings);
+                break;
+            case 3:
+                weeks = weeksOf(analysis);
+                break;
+            default:
+                projects = projectsOf(analysis, at);
+                break;
+        }
+    });
     const Context context{analysis, analysis.settings().tz, chatIndex(analysis, periods), includesChatTitles};
 
     CommentarySummary summary;
@@ -260,8 +281,8 @@ CommentarySummary buildSummary(const Analysis& analysis, double now, bool includ
     summary.thresholds = {{"redLineTokens", analysis.settings().redLine},
                           {"comebackTokens", analysis.settings().comeback}};
     for (const Period& period : periods) summary.periods.push_back(periodBlock(context, period, at, money));
-    summary.weeks = weeksOf(analysis);
-    summary.projects = projectsOf(analysis, at);
+    summary.weeks = std::move(weeks);
+    summary.projects = std::move(projects);
     return summary;
 }
 

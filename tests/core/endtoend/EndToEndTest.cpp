@@ -667,6 +667,9 @@ TEST(EndToEnd, RealLogsThroughEveryOutput) {
 
     // summary.json where Claude reads it, read back.
     const S built = buildSummary(analysis, kNow.seconds(), true, Plan::pro, samples, FindingSettings{});
+    EXPECT_EQ(encodeSummary(buildSummary(analysis, kNow.seconds(), true, Plan::pro, samples, FindingSettings{},
+                                         threadExecutor(4))),
+              encodeSummary(built));
     const fs::path summaryFile = writeSummaryFile(home.claude, built);
     EXPECT_EQ(summaryFile, installer.summaryFile());
     const std::string summaryText = test::readFile(summaryFile);

@@ -179,6 +179,10 @@ TEST_F(SummaryDocument, GoldenWithPlanMoneyAndTitles) {
     const S summary = buildSummary(analysis(), kNowSeconds, true, Plan::pro, {}, FindingSettings{});
     const std::string json = encodeSummary(summary);
     expectGolden("summary_plan.json", json);
+    // Its parts built side by side make the same document.
+    EXPECT_EQ(
+        encodeSummary(buildSummary(analysis(), kNowSeconds, true, Plan::pro, {}, FindingSettings{}, threadExecutor(4))),
+        json);
 
     ASSERT_TRUE(summary.plan);
     EXPECT_EQ(summary.plan->name, "Pro ($20)");
