@@ -120,6 +120,7 @@ void expectSameAnalysis(const Analysis& a, const Analysis& b) {
         }
         EXPECT_EQ(a.maxContext(c), b.maxContext(c)) << chat;
         EXPECT_EQ(a.inTimeOrder(c), b.inTimeOrder(c)) << chat;
+        EXPECT_EQ(a.hasCompaction(c), b.hasCompaction(c)) << chat;
         const Analysis::Composition& x = a.composition(c);
         const Analysis::Composition& y = b.composition(c);
         EXPECT_EQ(std::tie(x.total, x.toolOutput, x.noisy), std::tie(y.total, y.toolOutput, y.noisy)) << chat;
