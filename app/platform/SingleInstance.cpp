@@ -26,7 +26,9 @@ constexpr qint64 kLineLimit = 64;
 // A copy that holds the lock may not be listening yet: it took the lock a moment ago.
 constexpr int kConnectAttempts = 50;
 constexpr int kConnectPauseMs = 100;
-constexpr int kAnswerWaitMs = 5000;
+// A copy that listens answers from its event loop, which runs only once its window is made: on a busy machine that
+// can take several seconds, and the copy is alive all the while.
+constexpr int kAnswerWaitMs = 30000;
 
 QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
