@@ -25,7 +25,7 @@ class ComparePlansHost final : public QWidget {
 public:
     ComparePlansHost(AppContext& context, ComparePlansShot shot) {
         m_models = std::make_unique<ShotModels>(context);
-        rebuild();
+        m_models->rebuild();
         // Pro until three weeks ago, then the stored plan.
         m_models->insights().setPlanHistory(
             PlanHistory{m_models->insights().plan(), Plan::pro, context.clock().now().micros - 21 * kDay});
@@ -41,14 +41,6 @@ protected:
     void paintEvent(QPaintEvent* /*event*/) override { QPainter(this).fillRect(rect(), Palette::surfaceDeep); }
 
 private:
-    // The numbers as the window's first rebuild makes them, waited for here so the shot starts from them.
-    void rebuild() {
-        bool done = false;
-        m_models->insights().rebuild(m_models->library().store(), m_models->library().dataVersion(),
-                                     [&done] { done = true; });
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-
     ComparePlansView::Compare compare(ComparePlansShot shot) {
         switch (shot) {
             case ComparePlansShot::shown:

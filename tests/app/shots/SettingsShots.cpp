@@ -2,16 +2,14 @@
 
 #include "app/look/Palette.h"
 #include "app/models/InsightsModel.h"
-#include "app/models/LibraryModel.h"
-#include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
-#include "app/screens/ScreenEnvironment.h"
 #include "app/screens/setup/SettingsView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SheetHost.h"
+#include "tests/app/shots/ShotModels.h"
 #include "tests/app/support/FixtureHome.h"
 
 #include <QCoreApplication>
@@ -30,29 +28,15 @@ namespace {
 class SettingsHost final : public QWidget {
 public:
     SettingsHost(AppContext& context, std::optional<SettingsSection> section) : m_section(section) {
-        Preferences& preferences = context.preferences();
-        const bool scanOnOpen = preferences.switchOn(PreferenceKeys::scanOnOpen);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
-        m_navigator = std::make_unique<Navigator>(preferences);
-        m_library = std::make_unique<LibraryModel>(context);
-        m_insights = std::make_unique<InsightsModel>(context);
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));
-        // The store opens on the work pool; the numbers are built once it is open.
-        while (m_library->refreshing() || !m_library->store())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        bool done = false;
-        m_insights->rebuild(m_library->store(), m_library->dataVersion(), [&done] { done = true; });
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-
-        m_environment =
-            std::make_unique<ScreenEnvironment>(ScreenEnvironment{context, *m_navigator, *m_library, *m_insights});
+        m_models = std::make_unique<ShotModels>(context);
+        m_models->rebuild();
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new SettingsView(*m_environment, this);
+        m_view = new SettingsView(m_models->environment(), this);
         layout->addWidget(m_view);
     }
     ~SettingsHost() override { delete m_view; }
-    InsightsModel& insights() const { return *m_insights; }
+    InsightsModel& insights() const { return m_models->insights(); }
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override { QPainter(this).fillRect(rect(), Palette::surfaceDeep); }
@@ -69,10 +53,7 @@ protected:
 
 private:
     std::optional<SettingsSection> m_section;
-    std::unique_ptr<Navigator> m_navigator;
-    std::unique_ptr<LibraryModel> m_library;
-    std::unique_ptr<InsightsModel> m_insights;
-    std::unique_ptr<ScreenEnvironment> m_environment;
+    std::unique_ptr<ShotModels> m_models;
     SettingsView* m_view = nullptr;
 };
 

@@ -31,4 +31,10 @@ ShotModels::ShotModels(AppContext& context) {
 
 ShotModels::~ShotModels() = default;
 
+void ShotModels::rebuild() {
+    bool done = false;
+    m_insights->rebuild(m_library->store(), m_library->dataVersion(), [&done] { done = true; });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
 }  // namespace plovik::shots

@@ -28,6 +28,9 @@ public:
     InsightsModel& insights() { return *m_insights; }
     ScreenEnvironment& environment() { return *m_environment; }
 
+    // The numbers as the window's first rebuild makes them, waited for here so that the shot starts from them.
+    void rebuild();
+
 private:
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<LibraryModel> m_library;
