@@ -9,6 +9,7 @@
 #include "app/screens/chats/ChatSidePanels.h"
 #include "app/screens/chats/TimelinePanel.h"
 #include "app/widgets/Badge.h"
+#include "app/widgets/BareLayout.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/MetricTile.h"
@@ -36,20 +37,6 @@ constexpr int kHeaderSpacing = 6;
 constexpr int kTileSpacing = 14;
 constexpr int kPanelSpacing = 14;
 constexpr int kPromptLines = 2;
-
-QVBoxLayout* bareColumn(QWidget* widget, int spacing) {
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
-QHBoxLayout* bareRow(QWidget* widget, int spacing) {
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
 
 // The first prompt: selectable, wrapped, and cut after its second line with an ellipsis. The whole prompt is its
 // tooltip.

@@ -3,6 +3,7 @@
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
+#include "app/widgets/BareLayout.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/PanelHeader.h"
 #include "app/widgets/SectionLabel.h"
@@ -49,13 +50,6 @@ QVBoxLayout* framedColumn(QWidget* panel, AppContext& context, const QString& ti
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new GlassCard(inner, std::nullopt, kCornerRadius, panel));
     return column;
-}
-
-QHBoxLayout* bareRow(QWidget* widget, int spacing) {
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
 }
 
 // A filled circle.

@@ -11,6 +11,7 @@
 #include "app/screens/chats/ChatDetailView.h"
 #include "app/screens/chats/ChatRowDelegate.h"
 #include "app/screens/chats/ChatsTableModel.h"
+#include "app/widgets/BareLayout.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/ScreenHero.h"
 #include "app/widgets/ScreenPage.h"
@@ -39,13 +40,6 @@ constexpr int kHeaderPaddingY = 10;
 constexpr double kChevronGap = 3;
 constexpr double kCardRadius = 22;
 constexpr int kEmptyPadding = 30;
-
-QVBoxLayout* bareColumn(QWidget* widget) {
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return column;
-}
 
 // The table's card: a faint white rounded surface with a thin edge, and a divider under the header.
 class TableCard final : public QWidget {

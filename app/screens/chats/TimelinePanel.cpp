@@ -4,6 +4,7 @@
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/screens/chats/Timeline.h"
+#include "app/widgets/BareLayout.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/PanelHeader.h"
 #include "app/widgets/SymbolIcon.h"
@@ -22,13 +23,6 @@ constexpr int kSpacing = 12;
 constexpr int kRowSpacing = 14;
 constexpr int kLegendItemSpacing = 5;
 constexpr int kLegendSymbolSize = 9;
-
-QHBoxLayout* bareRow(QWidget* widget, int spacing) {
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
 
 QWidget* legendWidget(QWidget* parent) {
     auto* legend = new QWidget(parent);

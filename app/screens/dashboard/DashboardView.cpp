@@ -16,6 +16,7 @@
 #include "app/screens/export/ReportExport.h"
 #include "app/screens/findings/AdvicePanel.h"
 #include "app/widgets/Badge.h"
+#include "app/widgets/BareLayout.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/ErrorBanner.h"
 #include "app/widgets/GlassSegmented.h"
@@ -50,13 +51,6 @@ QWidget* plainContainer(QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setAutoFillBackground(false);
     return widget;
-}
-
-QVBoxLayout* bareColumn(QWidget* widget) {
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return column;
 }
 
 }  // namespace

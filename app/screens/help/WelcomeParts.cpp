@@ -4,6 +4,7 @@
 #include "app/look/Palette.h"
 #include "app/look/Symbols.h"
 #include "app/screens/help/Welcome.h"
+#include "app/widgets/BareLayout.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/InlineMarkdown.h"
 #include "app/widgets/ScaleFade.h"
@@ -33,13 +34,6 @@ QFont tracked(int size, Fonts::Weight weight, qreal tracking) {
     QFont font = Fonts::ui(size, weight);
     font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     return font;
-}
-
-QHBoxLayout* bareRow(int spacing) {
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
 }
 
 // A small text on a filled capsule or rounded rectangle: the step's tag and the link card's shortcut.
@@ -165,7 +159,7 @@ BenefitCard::BenefitCard(const QString& symbol, QColor colour, const QString& ti
                          QWidget* parent)
     : WelcomeCard(Palette::faded(colour, 0.25), 16, kFill, parent), m_colour(colour) {
     column()->setSpacing(10);
-    QHBoxLayout* head = bareRow(11);
+    QHBoxLayout* head = bareRow(nullptr, 11);
     head->addWidget(new IconTile(symbol, colour, this), 0, Qt::AlignVCenter);
     head->addWidget(TextLabels::plainLabel(title, Fonts::ui(16, Fonts::Weight::bold), Palette::textPrimary, this), 1,
                     Qt::AlignVCenter);
@@ -315,7 +309,7 @@ StepRow::StepRow(int n, std::optional<Tag> tag, const QString& title, const QStr
 
     auto* column = new QVBoxLayout();
     column->setSpacing(7);
-    QHBoxLayout* head = bareRow(8);
+    QHBoxLayout* head = bareRow(nullptr, 8);
     m_title = TextLabels::plainLabel(title, Fonts::ui(15, Fonts::Weight::bold), Palette::textPrimary, this);
     head->addWidget(m_title, 0, Qt::AlignVCenter);
     if (tag) {
@@ -429,11 +423,11 @@ void LookTile::paintTint(QPainter& painter, const QRectF& shape) const {
 LinkCard::LinkCard(const QString& symbol, QColor colour, const QString& title, const QString& shortcut,
                    const QString& text, const QString& button, std::function<void()> action, QWidget* parent)
     : WelcomeCard(Palette::white(0.07), 18, kFill, parent) {
-    QHBoxLayout* row = bareRow(14);
+    QHBoxLayout* row = bareRow(nullptr, 14);
     row->addWidget(new SymbolIcon(symbol, 26, colour, 30, this), 0, Qt::AlignTop);
     auto* body = new QVBoxLayout();
     body->setSpacing(7);
-    QHBoxLayout* head = bareRow(8);
+    QHBoxLayout* head = bareRow(nullptr, 8);
     head->addWidget(TextLabels::plainLabel(title, Fonts::ui(16, Fonts::Weight::bold), Palette::textPrimary, this), 0,
                     Qt::AlignVCenter);
     head->addWidget(new TextChip(shortcut, Fonts::ui(12, Fonts::Weight::semibold), Palette::textTertiary,

@@ -14,6 +14,7 @@
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/help/WelcomeParts.h"
 #include "app/widgets/Backdrop.h"
+#include "app/widgets/BareLayout.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/HoverButton.h"
@@ -54,20 +55,6 @@ constexpr int kSpinnerSide = 14;
 constexpr int kSpinMs = 1000;
 constexpr int kLeastWinWidth = 280;
 constexpr qreal kGlowRadius = 520;
-
-QHBoxLayout* bareRow(QWidget* owner, int spacing) {
-    auto* row = new QHBoxLayout(owner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
-
-QVBoxLayout* bareColumn(QWidget* owner, int spacing) {
-    auto* column = new QVBoxLayout(owner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
 
 PlainLabel* wrapped(const QString& text, const QFont& font, QColor colour, QWidget* parent) {
     PlainLabel* label = TextLabels::plainLabel(text, font, colour, parent);

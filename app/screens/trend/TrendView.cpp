@@ -10,6 +10,7 @@
 #include "app/screens/trend/AddMarkerSheet.h"
 #include "app/screens/trend/BreaksPanel.h"
 #include "app/screens/trend/TrendTableModel.h"
+#include "app/widgets/BareLayout.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassPillButton.h"
@@ -47,13 +48,6 @@ constexpr int kNothingHeight = 200;
 constexpr int kRowHeight = 26;
 constexpr int kHeaderHeight = 28;
 const QString kHelp = QStringLiteral("trend");
-
-QVBoxLayout* bareColumn(QWidget* widget, int spacing = 0) {
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
 
 GlassSegmented* segmented(const std::vector<GlassSegmented::Option>& options, int textSize, QWidget* parent) {
     auto* control = new GlassSegmented(parent);
