@@ -69,7 +69,7 @@ struct Setup {
     fs::path home;
     std::string statusLine, guard;
     std::optional<std::pair<std::string, std::string>> before;  // the status line and guard of PLOVIK_NUDGES_BEFORE
-    fs::path smallInput, largeInput, guardInput, busyInput, comebackInput;
+    fs::path smallInput, largeInput, guardInput, busyInput, comebackInput, afterReplyInput;
 
     Setup() {
         char pattern[] = "/tmp/plovik-nudges-bench-XXXXXX";
@@ -103,6 +103,19 @@ struct Setup {
         writeText(comeback, plovik::corpus::sampleChat(4, 64 << 10) + R"({"type":"assistant","timestamp":")" + stamp +
                                 R"(","message":{"model":"claude-opus-4-8","usage":{"input_tokens":2,"cache_read_input_tokens":190000,"cache_creation_input_tokens":9998,"cache_creation":{"ephemeral_1h_input_tokens":9998}}}})" "\n");
         writeText(home / "comeback.json", replaced(prompt, "TRANSCRIPT", comeback.string()));
+        // A big chat answered 20 minutes ago, whose status line has run since, as Claude Code runs it after every
+        // reply: the guard lets the message through on the status line's note of that reply.
+        const fs::path answered = claude / "projects/-home-ana-shop/answered.jsonl";
+        const std::time_t twentyMinutesAgo = std::time(nullptr) - 1200;
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000Z", std::gmtime(&twentyMinutesAgo));
+        writeText(answered, plovik::corpus::sampleChat(5, 1 << 20) + R"({"type":"assistant","timestamp":")" + stamp +
+                                R"(","message":{"model":"claude-opus-4-8","usage":{"input_tokens":2,"cache_read_input_tokens":190000,"cache_creation_input_tokens":9998,"cache_creation":{"ephemeral_1h_input_tokens":9998}}}})" "\n");
+        const std::string sessionId = "5d1e0c7a-8f3b-4c2e-9a61-2b7f4e0d9c13";
+        writeText(home / "answered-status.json", replaced(replaced(status, "TRANSCRIPT", answered.string()), sessionId, "answered"));
+        writeText(home / "answered.json", replaced(replaced(prompt, "TRANSCRIPT", answered.string()), sessionId, "answered"));
+        afterReplyInput = home / "answered.json";
+        run(statusLine, home / "answered-status.json");
+        if (before) run(before->first, home / "answered-status.json");
         comebackInput = home / "comeback.json";
         smallInput = home / "small.json";
         largeInput = home / "large.json";
@@ -172,6 +185,9 @@ void guardLargeLog(benchmark::State& state, bool before) { timeCalls(state, guar
 // A comeback to a big chat whose saved copy expired: the guard stops the message, then lets it through when it is
 // sent again, in turn (the mean of the two).
 void guardComeback(benchmark::State& state, bool before) { timeCalls(state, guardOf(before), setup().comebackInput); }
+// A message 20 minutes after the last reply of a big chat, the status line having run since: the common case
+// while a chat is in use.
+void guardAfterReply(benchmark::State& state, bool before) { timeCalls(state, guardOf(before), setup().afterReplyInput); }
 
 void registerScripts(const char* prefix, bool before) {
     const std::string p = prefix;
@@ -180,7 +196,8 @@ void registerScripts(const char* prefix, bool before) {
                                                          {"statusLineLargeLog", statusLineLargeLog},
                                                          {"statusLineBusyLog", statusLineBusyLog},
                                                          {"guardLargeLog", guardLargeLog},
-                                                         {"guardComeback", guardComeback}};
+                                                         {"guardComeback", guardComeback},
+                                                         {"guardAfterReply", guardAfterReply}};
     for (const auto& [name, function] : scripts)
         benchmark::RegisterBenchmark((p + name).c_str(), function, before)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -21,6 +21,23 @@ IFS= read -r -d '' input
 pattern='^[[:space:]]*\{[[:space:]]*("[^"\\]*"[[:space:]]*:[[:space:]]*"[^"\\]*"[[:space:]]*,[[:space:]]*)*"prompt"[[:space:]]*:[[:space:]]*"[[:space:]]*/'
 [[ $input =~ $pattern ]] && exit 0
 . "$here/plovik-lib.sh" 2>/dev/null || exit 0
+
+# Most messages are sent while the chat's saved copy still lasts, and the status line, which Claude Code runs
+# after every reply, has noted the newest reply (plovik_reply_note): then the message goes through without
+# reading the log or starting jq. A reply at most five minutes old means no saved copy has expired, whatever
+# was written to the log since (five minutes is the shortest a copy lasts, and a newer reply is only more
+# recent); when the note is newer than the log, nothing was written since, and the note's own time and length
+# decide. Everything else, and a note that is not for this chat's log, goes the long way.
+plovik_transcript "$input"
+plovik_reply_note
+if [ -n "$PLOVIK_NOTE" ] && [ -n "$PLOVIK_TRANSCRIPT" ] && [ -n "${EPOCHSECONDS:-}" ] &&
+    IFS=' ' read -r t ttl path 2>/dev/null <"$PLOVIK_NOTE" && [ "$path" = "$PLOVIK_TRANSCRIPT" ] &&
+    [[ $t =~ ^[0-9]{1,15}$ && $ttl =~ ^[0-9]{1,4}$ ]]; then
+    away=$((EPOCHSECONDS - 10#$t))
+    if [ "$away" -le 300 ] || { [ "$PLOVIK_NOTE" -nt "$PLOVIK_TRANSCRIPT" ] && [ "$away" -le $((10#$ttl * 60)) ]; }; then
+        exit 0
+    fi
+fi
 plovik_have_jq || exit 0
 
 # What every call works out: "pass", "more" (see plovik_run), or for a big chat whose saved copy has expired,
@@ -69,7 +86,6 @@ def plovik_write_price($model; $ttl; $ctx):
     $window, ([$window, 5256000] | min), ($chatId | tojson), ([$in.prompt | strings][0] // "" | tojson)
   ] | join("\u001f")'
 
-plovik_transcript "$input"
 plovik_config_args
 # The input goes to jq on its standard input: as an argument, a long prompt could pass the system's limit on
 # one argument's length (128 KiB on Linux) and slip through unguarded.
@@ -118,10 +134,12 @@ case ${PLOVIK_FIELDS[0]} in
         if { [ -d "$PLOVIK_STATE" ] || mkdir -p "$PLOVIK_STATE"; } 2>/dev/null &&
             printf '{"chat":%s,"t":%s}\n' "$chat" "$now" 2>/dev/null >"$temporary" && mv -f "$temporary" "$note" 2>/dev/null; then
             printf '%s\n' "$decision"
-            # Notes of other chats older than the window can let nothing through any more.
+            # Notes of other chats older than the window can let nothing through any more, nor can reply notes
+            # older than an hour, the longest a saved copy lasts.
             case $keep in
                 '' | *[!0-9]*) ;;
-                *) find "$PLOVIK_STATE" -maxdepth 1 -name 'guard-stop*.json' -mmin "+$keep" -delete 2>/dev/null ;;
+                *) find "$PLOVIK_STATE" -maxdepth 1 \( -name 'guard-stop*.json' -mmin "+$keep" -o -name 'reply-*.txt' -mmin +60 \) \
+                    -delete 2>/dev/null ;;
             esac
         else
             rm -f "$temporary" 2>/dev/null

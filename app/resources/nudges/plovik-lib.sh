@@ -37,6 +37,14 @@ plovik_transcript() {
     fi
 }
 
+# Sets PLOVIK_NOTE to the file in which the status line keeps the newest reply of the chat whose JSON input is
+# $input, named by its session id, or to nothing when the input has no plain session id. The note is one line:
+# the reply's time in seconds, how long its saved copy lasts in minutes, and the chat log's path.
+plovik_reply_note() {
+    local pattern='"session_id"[[:space:]]*:[[:space:]]*"([A-Za-z0-9_-]{1,128})"'
+    if [[ $input =~ $pattern ]]; then PLOVIK_NOTE=$PLOVIK_STATE/reply-${BASH_REMATCH[1]}.txt; else PLOVIK_NOTE=; fi
+}
+
 # Sets PLOVIK_CONFIG_ARGS to the jq arguments that hand nudge.json over as $cfgtext (empty when missing).
 plovik_config_args() {
     if [ -f "$PLOVIK_CONFIG" ]; then

@@ -21,8 +21,9 @@ fi
 # jq decodes and works out the numbers; the shell puts the line together. The fields, in order: the time now
 # (seconds), the level ("ok", "amber", "red", or "unreadable"), the size in thousands of tokens, the minutes
 # away when the saved copy of a big chat has expired (empty otherwise), the model, the dollars, the 5-hour and
-# weekly percentages rounded and as read (JSON), the session id (JSON), the size when the log has a reply, and
-# the "colors" and "log_limits" switches.
+# weekly percentages rounded and as read (JSON), the session id (JSON), the size when the log has a reply, the
+# "colors" and "log_limits" switches, and the newest reply's time (seconds) and how long its saved copy lasts
+# (minutes).
 STATUS_FILTER='
 [$input | fromjson? | objects][0] as $in
 | if $in == null then "noinput" else
@@ -47,7 +48,7 @@ STATUS_FILTER='
       ($five | if . then round else null end), ($seven | if . then round else null end), $five, $seven,
       [$in.session_id | strings | tojson][0],
       (if $chat.t then $chat.c else null end),
-      ($cfg.colors | plovik_switch(true)), ($cfg.log_limits | plovik_switch(true))
+      ($cfg.colors | plovik_switch(true)), ($cfg.log_limits | plovik_switch(true)), $chat.t, $chat.ttl
     ] | join("\u001f")
   end end'
 
@@ -64,7 +65,7 @@ plovik_fields
 now=${PLOVIK_FIELDS[0]} level=${PLOVIK_FIELDS[1]} k=${PLOVIK_FIELDS[2]} away=${PLOVIK_FIELDS[3]}
 model=${PLOVIK_FIELDS[4]} dollars=${PLOVIK_FIELDS[5]} five=${PLOVIK_FIELDS[6]} seven=${PLOVIK_FIELDS[7]}
 five_read=${PLOVIK_FIELDS[8]} seven_read=${PLOVIK_FIELDS[9]} session=${PLOVIK_FIELDS[10]} ctx=${PLOVIK_FIELDS[11]}
-colors=${PLOVIK_FIELDS[12]} log_limits=${PLOVIK_FIELDS[13]}
+colors=${PLOVIK_FIELDS[12]} log_limits=${PLOVIK_FIELDS[13]} reply_t=${PLOVIK_FIELDS[14]} ttl=${PLOVIK_FIELDS[15]}
 # A time in seconds and a level, or something went wrong.
 case $now in '' | *[!0-9]*) level= ;; esac
 case $level in
@@ -104,6 +105,15 @@ for part in "$model" "$size" "$dollars" "$limits"; do
     [ -z "$part" ] || line+="${line:+ | }$part"
 done
 printf '%s\n' "$line"
+
+# The newest reply for the guard, which runs before each prompt: while that reply is recent, the guard lets the
+# message through without reading the log (see plovik_reply_note). Written on every call, so that the note is
+# newer than the log as long as nothing was written to the log after this call read it.
+plovik_reply_note
+if [ -n "$PLOVIK_NOTE" ] && [ -n "$reply_t" ]; then
+    [ -d "$PLOVIK_STATE" ] || mkdir -p "$PLOVIK_STATE" 2>/dev/null
+    printf '%s %s %s\n' "$reply_t" "$ttl" "$PLOVIK_TRANSCRIPT" 2>/dev/null >"$PLOVIK_NOTE"
+fi
 
 record=
 if [ "$log_limits" = true ] && [ -n "$five$seven" ]; then

@@ -447,6 +447,54 @@ TEST_F(NudgeScripts, GuardPricesFromTheInstalledTable) {
     EXPECT_NE(guard(promptInput(writeLog({cases[0].reply}))).out.find("re-saves all of it. Next time"), std::string::npos);
 }
 
+// The status line notes each chat's newest reply, and the guard lets a message through on that note alone
+// only when it proves no saved copy has expired: a reply at most five minutes old, or a note written after the
+// log's last change whose reply is within its copy's lifetime. Every other note leaves the decision to the log,
+// which here holds a big chat whose hour-long copy expired 75 minutes ago.
+TEST_F(NudgeScripts, GuardTrustsOnlyAReplyNoteThatProvesTheCopyLasts) {
+    const fs::path log = writeLog({{.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 75}});
+    configure([](NudgeConfig& c) { c.guardMode = NudgeConfig::GuardMode::warn; });
+    const fs::path note = m_home.state() / "reply-5d1e0c7a-8f3b-4c2e-9a61-2b7f4e0d9c13.txt";
+
+    // The status line's own note of this chat: the reply's time, its copy's lifetime and the log.
+    ASSERT_EQ(statusLine(statusInput(log)).exitCode, 0);
+    const std::string noted = readFile(note);
+    const int64_t now = Instant::now().micros / 1'000'000;
+    EXPECT_NEAR(static_cast<double>(std::stoll(noted)), static_cast<double>(now - 75 * 60), 2.0);
+    EXPECT_EQ(noted.substr(noted.find(' ')), " 60 " + log.string() + "\n");
+    EXPECT_NE(guard(promptInput(log)).out, "");
+
+    struct Case {
+        const char* what;
+        std::string note;
+        bool noteIsNewer;  // written after the log's last change
+        bool acts;
+    };
+    const auto line = [&](int64_t minutesAgo, int ttl, const fs::path& path) {
+        return std::to_string(now - minutesAgo * 60) + " " + std::to_string(ttl) + " " + path.string() + "\n";
+    };
+    const Case cases[] = {
+        {"a reply two minutes old", line(2, 60, log), true, false},
+        {"a reply two minutes old, the log written since", line(2, 60, log), false, false},
+        {"within the hour, nothing written since", line(30, 60, log), true, false},
+        {"within the hour, the log written since", line(30, 60, log), false, true},
+        {"past a five-minute copy", line(30, 5, log), true, true},
+        {"another chat's log", line(2, 60, m_work / "other.jsonl"), true, true},
+        {"a time that is no number", "soon 60 " + log.string() + "\n", true, true},
+        {"an empty note", "", true, true},
+    };
+    const auto then = fs::file_time_type::clock::now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(note, c.note);
+        fs::last_write_time(note, c.noteIsNewer ? then : then - std::chrono::minutes(1));
+        fs::last_write_time(log, c.noteIsNewer ? then - std::chrono::minutes(1) : then);
+        const ScriptRun run = guard(promptInput(log));
+        expectNoPlainText(run);
+        EXPECT_EQ(!run.out.empty(), c.acts) << run.out;
+    }
+}
+
 TEST_F(NudgeScripts, GuardActsOnlyOnBigChatsWhoseCopyExpired) {
     struct Case {
         LogReply reply;
