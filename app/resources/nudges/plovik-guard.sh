@@ -87,9 +87,9 @@ def plovik_write_price($model; $ttl; $ctx):
   ] | join("\u001f")'
 
 plovik_config_args
-# The input goes to jq on its standard input: as an argument, a long prompt could pass the system's limit on
-# one argument's length (128 KiB on Linux) and slip through unguarded.
-plovik_run "$PLOVIK_TRANSCRIPT" --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $GUARD_FILTER"
+# A long prompt goes to jq on its standard input: as an argument, it could pass the system's limit on one
+# argument's length and slip through unguarded (see plovik_run).
+plovik_run "$PLOVIK_TRANSCRIPT" "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $GUARD_FILTER"
 case $PLOVIK_OUT in
     '{'*) ;;
     *) exit 0 ;;

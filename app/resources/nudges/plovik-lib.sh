@@ -59,8 +59,10 @@ plovik_config_args() {
 # call costs what lies after that reply, never the whole of a long chat.
 PLOVIK_WINDOW=262144
 
-# Runs jq over the end of the chat log $1 with the arguments that follow (options, then the filter), the JSON
-# text $input on its standard input, and sets PLOVIK_OUT to what it prints. The filter reads the log's lines
+# Runs jq over the end of the chat log $1 with the arguments that follow (options, then the filter) and the JSON
+# text $input as $input, and sets PLOVIK_OUT to what it prints. The input goes as an argument when it is surely
+# within the system's limit on one argument's length (128 KiB on Linux; a character takes up to 4 bytes), and
+# otherwise on jq's standard input, which costs a temporary file or pipe. The filter reads the log's lines
 # with plovik_chat, and prints "more" alone when that says "more": the window held no main-chat reply and the
 # log goes further back. A missing log (a chat without replies yet) gives no lines; anything but a regular file
 # gives none either, and a window of -1, which plovik_chat reports as unreadable: a folder cannot be read, and
@@ -68,19 +70,32 @@ PLOVIK_WINDOW=262144
 plovik_run() {
     local log=$1 window=$PLOVIK_WINDOW
     shift
+    if [ "${#input}" -lt 32768 ]; then
+        set -- --arg input "$input" "$@"
+    else
+        set -- --rawfile input /dev/stdin "$@"
+    fi
     while :; do
         if [ -z "$log" ] || [ ! -e "$log" ]; then
-            PLOVIK_OUT=$(jq -nrR --argjson window 1e18 "$@" /dev/null <<<"$input" 2>/dev/null)
+            PLOVIK_OUT=$(plovik_jq --argjson window 1e18 "$@" /dev/null)
         elif [ ! -f "$log" ] || [ ! -r "$log" ]; then
-            PLOVIK_OUT=$(jq -nrR --argjson window -1 "$@" /dev/null <<<"$input" 2>/dev/null)
+            PLOVIK_OUT=$(plovik_jq --argjson window -1 "$@" /dev/null)
         else
             # One byte past the window tells a log that was cut from one that fitted whole.
-            PLOVIK_OUT=$(jq -nrR --argjson window "$window" "$@" <(exec tail -c "$((window + 1))" -- "$log" 2>/dev/null) \
-                <<<"$input" 2>/dev/null)
+            PLOVIK_OUT=$(plovik_jq --argjson window "$window" "$@" <(exec tail -c "$((window + 1))" -- "$log" 2>/dev/null))
         fi
         [ "$PLOVIK_OUT" = more ] && [ "$window" -lt 1099511627776 ] || return 0
         window=$((window * 16))
     done
+}
+
+# jq -nrR with the arguments given, and $input on its standard input when it is read from there.
+plovik_jq() {
+    if [ "$1" = --arg ]; then
+        exec jq -nrR "$@" 2>/dev/null
+    else
+        exec jq -nrR "$@" <<<"$input" 2>/dev/null
+    fi
 }
 
 # Splits PLOVIK_OUT at the unit separators that the filters put between their fields into PLOVIK_FIELDS. No
@@ -152,7 +167,7 @@ def plovik_chat:
     | reduce ($lines[range($lines | length - 1; if $cut then 0 else -1 end; -1)] | select(contains("\"usage\""))) as $line
         ({}; if .w then . else
                [$line | fromjson? | plovik_reply][0] as $reply
-               | if $reply == null then . else .r //= $reply | if $reply.w then .w = $reply else . end end
+               | if $reply == null then . else (if .r then . else . + {r: $reply} end) + (if $reply.w then {w: $reply} else {} end) end
              end)
     | if $window < 0 then {u: true, c: 0, ttl: 60}
       elif .r then .r + {ttl: (if .w.h == false then 5 else 60 end)}

@@ -43,7 +43,7 @@ STATUS_FILTER='
       then $away | floor else null end,
       # The model name is text from Claude Code: a control character in it (a line feed, a terminal escape)
       # would break the one line that the status line is.
-      [$in.model | if type == "object" then .display_name // .id else . end | strings | gsub("\\p{Cc}"; "")][0],
+      ([$in.model | .display_name? // .id? // . | strings | splits("\\p{Cc}")] | add),
       (plovik_number($in.cost.total_cost_usd) | if . then plovik_money else null end),
       ($five | if . then round else null end), ($seven | if . then round else null end), $five, $seven,
       [$in.session_id | strings | tojson][0],
@@ -54,9 +54,7 @@ STATUS_FILTER='
 
 plovik_transcript "$input"
 plovik_config_args
-# The input goes to jq on its standard input: as an argument it could pass the system's limit on one argument's
-# length (128 KiB on Linux).
-plovik_run "$PLOVIK_TRANSCRIPT" --rawfile input /dev/stdin "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $STATUS_FILTER"
+plovik_run "$PLOVIK_TRANSCRIPT" "${PLOVIK_CONFIG_ARGS[@]}" "$PLOVIK_JQ_LIB $STATUS_FILTER"
 if [ "$PLOVIK_OUT" = noinput ]; then
     printf '%s\n' 'Plovik status line: no status input from Claude Code'
     exit 0
