@@ -56,10 +56,11 @@ public:
         if (data == nullptr) return {};
         return {data, static_cast<size_t>(sqlite3_column_bytes(m_statement, column))};
     }
-    std::optional<std::string> optionalText(int column) const {
+    // Puts the text, or nothing for NULL, into a field that holds nothing yet: made in place, since a reply
+    // has four such fields and a million replies make the temporaries and their moves add up.
+    void optionalTextInto(int column, std::optional<std::string>& field) const {
         const char* data = textData(column);
-        if (data == nullptr) return std::nullopt;
-        return std::string(data, static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
+        if (data != nullptr) field.emplace(data, static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
     }
     std::optional<int64_t> optionalInteger(int column) const {
         if (isNull(column)) return std::nullopt;
@@ -292,11 +293,11 @@ void readFiles(sqlite3* db, const Slice& slice) {
                   slice, [&](size_t file, const Rows& row) {
                       ChatLog& log = *slice.logs[file];
                       log.id = row.text(1);
-                      log.parent = row.optionalText(2);
+                      row.optionalTextInto(2, log.parent);
                       log.project = row.text(3);
                       log.isHelper = row.integer(4) != 0;
                       log.bytesRead = static_cast<uint64_t>(std::max<int64_t>(0, row.integer(5)));
-                      log.firstPrompt = row.optionalText(6);
+                      row.optionalTextInto(6, log.firstPrompt);
                       log.editedFiles = splitLines(row, 7);
                       log.startup = decoded<StartupLoad>(row, 8, decodeStartupLoad);
                       log.costRecords = decoded<std::vector<CostRecord>>(row, 9, decodeCostRecords);
@@ -317,17 +318,17 @@ void readReplies(sqlite3* db, const Slice& slice) {
                               std::clamp<int64_t>(slice.replyCounts[file], 0, kMaxReservedReplies)));
                       }
                       Reply& r = replies.emplace_back();
-                      r.id = row.optionalText(1);
+                      row.optionalTextInto(1, r.id);
                       r.t = Instant{row.integer(2)};
-                      r.model = row.optionalText(3);
+                      row.optionalTextInto(3, r.model);
                       r.input = row.integer(4);
                       r.cacheRead = row.integer(5);
                       r.cacheWrite = row.integer(6);
                       r.cacheWrite1h = row.integer(7);
                       r.output = row.integer(8);
                       r.outputLast = row.integer(9);
-                      r.speed = row.optionalText(10);
-                      r.geo = row.optionalText(11);
+                      row.optionalTextInto(10, r.speed);
+                      row.optionalTextInto(11, r.geo);
                       r.webSearches = row.integer(12);
                       r.context = satSum({r.input, r.cacheRead, r.cacheWrite});
                   });
