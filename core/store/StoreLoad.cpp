@@ -377,41 +377,40 @@ std::vector<Slice> split(const Slice& all, size_t parts, Weight weight) {
 }
 
 using Pass = std::function<void(sqlite3*)>;
-// Passes run one after another on one connection by one thread.
-using Lane = std::vector<Pass>;
 
-// Runs each lane on a thread of its own with a connection of its own: lane i on readers[i], lane 0 on the
-// calling thread. Which pass runs on which connection is fixed, not left to whichever thread is free first, so
-// that a load's use of its connections is the same every time. The passes touch distinct fields or distinct
-// chats, so no two threads touch one field. A failure stops the other lanes before their next pass; the first
-// failure is thrown once every thread has stopped.
-void runLanes(std::span<Connection* const> readers, const std::vector<Lane>& lanes) {
+constexpr size_t kReplyPartsPerReader = 4;
+constexpr size_t kFilePartsPerReader = 2;
+
+// Runs the passes side by side, each reader on a thread of its own (the first on the calling thread): every
+// thread takes the next pass that no thread has taken yet, so a thread that finishes early takes on more rather
+// than waiting for the slowest; given in the order of their size, largest first, the passes end at about the
+// same time. The passes touch distinct fields or distinct chats, so no two threads touch one field, and which
+// connection reads which pass changes nothing: they all read one state. A failure stops the other threads before
+// their next pass; the first failure is thrown once every thread has stopped.
+void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& passes) {
+    std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    std::vector<std::exception_ptr> errors(lanes.size());
-    const auto run = [&](size_t lane) {
-        sqlite3* db = readers[lane]->handle().getHandle();
+    const size_t threadCount = std::min(readers.size(), passes.size());
+    std::vector<std::exception_ptr> errors(threadCount);
+    const auto run = [&](size_t reader) {
+        sqlite3* db = readers[reader]->handle().getHandle();
         try {
-            for (const Pass& pass : lanes[lane]) {
-                if (failed.load()) return;
-                pass(db);
-            }
+            for (size_t pass = next++; pass < passes.size() && !failed.load(); pass = next++) passes[pass](db);
         } catch (...) {
-            errors[lane] = std::current_exception();
+            errors[reader] = std::current_exception();
             failed = true;
         }
     };
-    std::vector<size_t> unstarted;
     {
         std::vector<std::jthread> threads;
-        for (size_t lane = 1; lane < lanes.size(); ++lane) {
+        for (size_t reader = 1; reader < threadCount; ++reader) {
             try {
-                threads.emplace_back(run, lane);
+                threads.emplace_back(run, reader);
             } catch (const std::system_error&) {
-                unstarted.push_back(lane);  // no thread to be had: the calling thread runs it after its own
+                break;  // no more threads to be had: those running, the calling thread's included, take every pass
             }
         }
-        if (!lanes.empty()) run(0);
-        for (const size_t lane : unstarted) run(lane);
+        if (threadCount > 0) run(0);
     }
     for (const std::exception_ptr& error : errors) {
         if (error) std::rethrow_exception(error);
@@ -437,15 +436,14 @@ std::vector<Copy> retainedCopies(std::span<Connection* const> readers) {
     const uint64_t step = width / wanted;
     const size_t parts = step == 0 ? 1 : wanted;
     std::vector<std::vector<Copy>> found(parts);
-    std::vector<Lane> lanes(std::min(parts, readers.size()));
+    std::vector<Pass> passes;
     for (size_t k = 0; k < parts; ++k) {
         const auto from = static_cast<int64_t>(static_cast<uint64_t>(low) + step * k);
         const int64_t to =
             k + 1 == parts ? high : static_cast<int64_t>(static_cast<uint64_t>(low) + step * (k + 1) - 1);
-        lanes[k % lanes.size()].emplace_back(
-            [&found, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to); });
+        passes.emplace_back([&found, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to); });
     }
-    runLanes(readers, lanes);
+    runPasses(readers, passes);
     CopyChooser chooser;
     for (std::vector<Copy>& part : found) {
         for (Copy& copy : part) chooser.offer(std::move(copy));
@@ -471,38 +469,30 @@ std::vector<ChatLog> Store::loadChats(int connections) {
         if (p.logs.empty()) return std::move(p.logs);
         const Slice all{p.ids, p.byId, p.replyCounts};
         const auto replyWeight = [&](size_t i) { return static_cast<double>(std::max<int64_t>(0, p.replyCounts[i])); };
-        const Pass compositions = [&](sqlite3* db) {
-            readMap(db,
-                    "SELECT fileId, key, value FROM composition WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
-                    all, &ChatLog::composition);
-        };
-        const Pass healthAndLists = [&](sqlite3* db) {
-            readMap(db,
-                    "SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
-                    all, &ChatLog::health);
-            readShortLists(db, all);
-        };
-        std::vector<Lane> lanes;
-        if (readers.size() <= 2) {
-            lanes.resize(readers.size());
-            lanes.front().emplace_back([&](sqlite3* db) { readReplies(db, all); });
-            for (const Pass& pass : {Pass([&](sqlite3* db) { readFiles(db, all); }), compositions, healthAndLists}) {
-                lanes.back().push_back(pass);
-            }
-        } else {
-            // The reply table holds most of the rows, cut into a part per connection but two; those two read the
-            // file rows (their decoding is the costliest work per row), in halves, and the other tables.
-            for (const Slice& part : split(all, readers.size() - 2, replyWeight)) {
-                lanes.push_back({[part](sqlite3* db) { readReplies(db, part); }});
-            }
-            const size_t firstFileLane = lanes.size();
-            for (const Slice& part : split(all, 2, [](size_t) { return 1.0; })) {
-                lanes.push_back({[part](sqlite3* db) { readFiles(db, part); }});
-            }
-            lanes[firstFileLane].push_back(compositions);
-            lanes.back().push_back(healthAndLists);
+        const auto sameWeight = [](size_t) { return 1.0; };
+        // Each table is cut into parts by file id, a few per reader, and the parts are handed out largest first:
+        // the replies (most of the rows), the file rows (their stored JSON is the costliest to decode per row),
+        // the two maps, the short lists. One reader reads each table whole.
+        const size_t n = readers.size();
+        const auto parts = [&](size_t perReader) { return n == 1 ? size_t{1} : perReader * n; };
+        std::vector<Pass> passes;
+        for (const Slice& part : split(all, parts(kReplyPartsPerReader), replyWeight)) {
+            passes.emplace_back([part](sqlite3* db) { readReplies(db, part); });
         }
-        runLanes(readers, lanes);
+        for (const Slice& part : split(all, parts(kFilePartsPerReader), sameWeight)) {
+            passes.emplace_back([part](sqlite3* db) { readFiles(db, part); });
+        }
+        const auto mapPasses = [&](std::string_view sql, std::map<std::string, int64_t> ChatLog::*map) {
+            for (const Slice& part : split(all, parts(1), sameWeight)) {
+                passes.emplace_back([part, sql, map](sqlite3* db) { readMap(db, sql, part, map); });
+            }
+        };
+        mapPasses("SELECT fileId, key, value FROM composition WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
+                  &ChatLog::composition);
+        mapPasses("SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
+                  &ChatLog::health);
+        passes.emplace_back([&](sqlite3* db) { readShortLists(db, all); });
+        runPasses(readers, passes);
         return std::move(p.logs);
     });
 }
