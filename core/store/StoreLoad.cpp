@@ -16,7 +16,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace plovik {
@@ -128,31 +128,49 @@ bool betterCopy(const Copy& copy, const Copy& held) {
     return copy.path < held.path;  // SQLite's own text order: bytewise
 }
 
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
-// Keeps the better copy of each chat key; the choice does not depend on the order of the copies.
+// Keeps the better copy of each chat key; the choice does not depend on the order of the copies. The keys are
+// looked up by the kept copies' places, so choosing makes no second copy of any key.
 class CopyChooser {
 public:
+    explicit CopyChooser(size_t expected = 0) : m_byKey(expected, KeyHash{&m_kept}, KeyEqual{&m_kept}) {
+        m_kept.reserve(expected);
+    }
+    CopyChooser(const CopyChooser&) = delete;
+    CopyChooser& operator=(const CopyChooser&) = delete;
+
     void offer(Copy&& copy) {
         const auto found = m_byKey.find(std::string_view(copy.chatKey));
         if (found == m_byKey.end()) {
-            m_byKey.emplace(copy.chatKey, m_kept.size());
             m_kept.push_back(std::move(copy));
-        } else if (Copy& held = m_kept[found->second]; betterCopy(copy, held)) {
+            m_byKey.insert(m_kept.size() - 1);
+        } else if (Copy& held = m_kept[*found]; betterCopy(copy, held)) {
             held = std::move(copy);
         }
     }
     std::vector<Copy> take() {
-        m_byKey = {};
+        m_byKey.clear();
         return std::move(m_kept);
     }
 
 private:
+    // A kept copy's place stands for its key; a key being looked up is a text.
+    struct KeyHash {
+        using is_transparent = void;
+        const std::vector<Copy>* kept;
+        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+        size_t operator()(size_t place) const noexcept { return (*this)(std::string_view((*kept)[place].chatKey)); }
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        const std::vector<Copy>* kept;
+        std::string_view key(size_t place) const { return (*kept)[place].chatKey; }
+        bool operator()(size_t a, size_t b) const { return a == b || key(a) == key(b); }
+        bool operator()(std::string_view a, size_t b) const { return a == key(b); }
+        bool operator()(size_t a, std::string_view b) const { return key(a) == b; }
+    };
+
     std::vector<Copy> m_kept;
-    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> m_byKey;
+    std::unordered_set<size_t, KeyHash, KeyEqual> m_byKey;
 };
 
 // The better copy of each chat key among the parsed rows of enabled folders whose ids lie in [from, to]: only
@@ -444,7 +462,9 @@ std::vector<Copy> retainedCopies(std::span<Connection* const> readers) {
         passes.emplace_back([&found, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to); });
     }
     runPasses(readers, passes);
-    CopyChooser chooser;
+    size_t total = 0;
+    for (const std::vector<Copy>& part : found) total += part.size();
+    CopyChooser chooser(total);
     for (std::vector<Copy>& part : found) {
         for (Copy& copy : part) chooser.offer(std::move(copy));
         part = {};
