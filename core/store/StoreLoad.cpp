@@ -193,8 +193,14 @@ std::vector<Copy> candidates(sqlite3* db, int64_t from, int64_t to) {
 // Relative paths in code-point order, ties by folder id. Valid UTF-8 sorts by code point as it sorts by byte,
 // so only a path with invalid bytes needs the slower comparison (two such paths may read alike: their bytes
 // then decide, so the order never depends on the order of reading).
-bool pathBefore(const Copy& a, bool aValid, const Copy& b, bool bValid) {
-    if (aValid && bValid) {
+struct PathKey {
+    std::string_view path;
+    int64_t sourceId = 0;
+    bool valid = true;
+};
+
+bool pathBefore(const PathKey& a, const PathKey& b) {
+    if (a.valid && b.valid) {
         const int order = a.path.compare(b.path);
         if (order != 0) return order < 0;
     } else if (a.path != b.path) {
@@ -209,47 +215,67 @@ bool pathBefore(const Copy& a, bool aValid, const Copy& b, bool bValid) {
 // absurd; it grows as it is read instead.
 constexpr int64_t kMaxReservedReplies = int64_t{1} << 20;
 
-// The loaded chats in their final (path) order, and the same chats in file id order, which is the order of
-// every table's rows: ids[i] is the file of chat byId[i], whose stored reply count is replyCounts[i].
+// The loaded chats in file id order, which is the order of every table's rows: ids[i] is the file of chat
+// logs[i] (byId[i] points at it), whose stored reply count is replyCounts[i] and whose folder is sourceIds[i].
+// The chats take their paths before any detail is read, so that the passes that fill them touch nothing but
+// their own fields; they go into path order once they are filled.
 struct Plan {
     std::vector<ChatLog> logs;
-    std::vector<int64_t> ids;
     std::vector<ChatLog*> byId;
+    std::vector<int64_t> ids;
+    std::vector<int64_t> sourceIds;
     std::vector<int64_t> replyCounts;
 };
 
-// The chats take their places and their paths before any detail is read, so that the passes that fill them touch
-// nothing but their own fields.
 Plan plan(std::vector<Copy> copies) {
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.fileId < b.fileId; });
     const size_t count = copies.size();
-    std::vector<size_t> order(count);
-    std::vector<char> valid(count);
-    for (size_t i = 0; i < count; ++i) {
-        order[i] = i;
-        valid[i] = Text::isValidUtf8(copies[i].path) ? 1 : 0;
-    }
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return pathBefore(copies[a], valid[a] != 0, copies[b], valid[b] != 0); });
     Plan p;
     p.logs.resize(count);
-    std::vector<std::pair<int64_t, size_t>> byId(count);  // file id, place
-    for (size_t place = 0; place < count; ++place) {
-        Copy& copy = copies[order[place]];
-        ChatLog& log = p.logs[place];
-        log.file = std::move(copy.path);
-        byId[place] = {copy.fileId, place};
-    }
-    std::sort(byId.begin(), byId.end());
-    p.ids.resize(count);
     p.byId.resize(count);
+    p.ids.resize(count);
+    p.sourceIds.resize(count);
     p.replyCounts.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const size_t place = byId[i].second;
-        p.ids[i] = byId[i].first;
-        p.byId[i] = &p.logs[place];
-        p.replyCounts[i] = copies[order[place]].replyCount;
+        Copy& copy = copies[i];
+        p.logs[i].file = std::move(copy.path);
+        p.byId[i] = &p.logs[i];
+        p.ids[i] = copy.fileId;
+        p.sourceIds[i] = copy.sourceId;
+        p.replyCounts[i] = copy.replyCount;
     }
     return p;
+}
+
+// Which chat of the plan comes k-th in path order. It reads nothing of the chats but their paths, so it runs
+// beside the passes that fill their other fields.
+std::vector<size_t> pathOrder(const Plan& p) {
+    const size_t count = p.logs.size();
+    std::vector<PathKey> keys(count);
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) {
+        keys[i] = {p.logs[i].file, p.sourceIds[i], Text::isValidUtf8(p.logs[i].file)};
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pathBefore(keys[a], keys[b]); });
+    return order;
+}
+
+// Puts logs[order[k]] at place k for every k, moving the chats where they lie, one cycle of places at a time, so
+// that no second list of chats is held.
+void reorder(std::vector<ChatLog>& logs, const std::vector<size_t>& order) {
+    std::vector<bool> placed(logs.size());
+    for (size_t start = 0; start < logs.size(); ++start) {
+        if (placed[start]) continue;
+        ChatLog first = std::move(logs[start]);
+        size_t place = start;
+        for (size_t from = order[place]; from != start; place = from, from = order[place]) {
+            logs[place] = std::move(logs[from]);
+            placed[place] = true;
+        }
+        logs[place] = std::move(first);
+        placed[place] = true;
+    }
 }
 
 // Some of the chats in file id order: ids[i] is the file of chat logs[i], with replyCounts[i] stored replies.
@@ -488,6 +514,7 @@ std::vector<ChatLog> Store::loadChats(int connections) {
         Plan p = plan(retainedCopies(readers));
         if (p.logs.empty()) return std::move(p.logs);
         const Slice all{p.ids, p.byId, p.replyCounts};
+        std::vector<size_t> order;
         const auto replyWeight = [&](size_t i) { return static_cast<double>(std::max<int64_t>(0, p.replyCounts[i])); };
         const auto sameWeight = [](size_t) { return 1.0; };
         // Each table is cut into parts by file id, a few per reader, and the parts are handed out largest first:
@@ -496,6 +523,7 @@ std::vector<ChatLog> Store::loadChats(int connections) {
         const size_t n = readers.size();
         const auto parts = [&](size_t perReader) { return n == 1 ? size_t{1} : perReader * n; };
         std::vector<Pass> passes;
+        passes.emplace_back([&](sqlite3*) { order = pathOrder(p); });  // first, so that no thread waits for it
         for (const Slice& part : split(all, parts(kReplyPartsPerReader), replyWeight)) {
             passes.emplace_back([part](sqlite3* db) { readReplies(db, part); });
         }
@@ -513,6 +541,7 @@ std::vector<ChatLog> Store::loadChats(int connections) {
                   &ChatLog::health);
         passes.emplace_back([&](sqlite3* db) { readShortLists(db, all); });
         runPasses(readers, passes);
+        reorder(p.logs, order);
         return std::move(p.logs);
     });
 }
