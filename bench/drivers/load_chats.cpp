@@ -8,6 +8,7 @@
 
 #include "bench/drivers/ProcessMemory.h"
 #include "core/common/Errors.h"
+#include "core/common/FreedMemory.h"
 #include "core/store/Store.h"
 
 #include <fmt/core.h>
@@ -222,6 +223,7 @@ void print(const Mode& mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plovik::keepFreedMemory();  // as the app does
     std::vector<std::string_view> positional;
     int repeat = 3;
     int connections = 0;

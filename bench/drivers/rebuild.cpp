@@ -20,6 +20,7 @@
 #include "core/analysis/Plan.h"
 #include "core/common/Errors.h"
 #include "core/common/Executor.h"
+#include "core/common/FreedMemory.h"
 #include "core/findings/Finding.h"
 #include "core/findings/FindingRules.h"
 #include "core/logs/PlanLimits.h"
@@ -284,6 +285,7 @@ int rebuild(const std::filesystem::path& database, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plovik::keepFreedMemory();  // as the app does
     int threads = 1;
     const bool threadsGiven = argc == 4 && std::string_view(argv[2]) == "--threads";
     if (threadsGiven) {

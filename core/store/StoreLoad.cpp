@@ -16,7 +16,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace plovik {
@@ -56,10 +56,11 @@ public:
         if (data == nullptr) return {};
         return {data, static_cast<size_t>(sqlite3_column_bytes(m_statement, column))};
     }
-    std::optional<std::string> optionalText(int column) const {
+    // Puts the text, or nothing for NULL, into a field that holds nothing yet: made in place, since a reply
+    // has four such fields and a million replies make the temporaries and their moves add up.
+    void optionalTextInto(int column, std::optional<std::string>& field) const {
         const char* data = textData(column);
-        if (data == nullptr) return std::nullopt;
-        return std::string(data, static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
+        if (data != nullptr) field.emplace(data, static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
     }
     std::optional<int64_t> optionalInteger(int column) const {
         if (isNull(column)) return std::nullopt;
@@ -127,31 +128,49 @@ bool betterCopy(const Copy& copy, const Copy& held) {
     return copy.path < held.path;  // SQLite's own text order: bytewise
 }
 
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
-// Keeps the better copy of each chat key; the choice does not depend on the order of the copies.
+// Keeps the better copy of each chat key; the choice does not depend on the order of the copies. The keys are
+// looked up by the kept copies' places, so choosing makes no second copy of any key.
 class CopyChooser {
 public:
+    explicit CopyChooser(size_t expected = 0) : m_byKey(expected, KeyHash{&m_kept}, KeyEqual{&m_kept}) {
+        m_kept.reserve(expected);
+    }
+    CopyChooser(const CopyChooser&) = delete;
+    CopyChooser& operator=(const CopyChooser&) = delete;
+
     void offer(Copy&& copy) {
         const auto found = m_byKey.find(std::string_view(copy.chatKey));
         if (found == m_byKey.end()) {
-            m_byKey.emplace(copy.chatKey, m_kept.size());
             m_kept.push_back(std::move(copy));
-        } else if (Copy& held = m_kept[found->second]; betterCopy(copy, held)) {
+            m_byKey.insert(m_kept.size() - 1);
+        } else if (Copy& held = m_kept[*found]; betterCopy(copy, held)) {
             held = std::move(copy);
         }
     }
     std::vector<Copy> take() {
-        m_byKey = {};
+        m_byKey.clear();
         return std::move(m_kept);
     }
 
 private:
+    // A kept copy's place stands for its key; a key being looked up is a text.
+    struct KeyHash {
+        using is_transparent = void;
+        const std::vector<Copy>* kept;
+        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+        size_t operator()(size_t place) const noexcept { return (*this)(std::string_view((*kept)[place].chatKey)); }
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        const std::vector<Copy>* kept;
+        std::string_view key(size_t place) const { return (*kept)[place].chatKey; }
+        bool operator()(size_t a, size_t b) const { return a == b || key(a) == key(b); }
+        bool operator()(std::string_view a, size_t b) const { return a == key(b); }
+        bool operator()(size_t a, std::string_view b) const { return key(a) == b; }
+    };
+
     std::vector<Copy> m_kept;
-    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> m_byKey;
+    std::unordered_set<size_t, KeyHash, KeyEqual> m_byKey;
 };
 
 // The better copy of each chat key among the parsed rows of enabled folders whose ids lie in [from, to]: only
@@ -174,8 +193,14 @@ std::vector<Copy> candidates(sqlite3* db, int64_t from, int64_t to) {
 // Relative paths in code-point order, ties by folder id. Valid UTF-8 sorts by code point as it sorts by byte,
 // so only a path with invalid bytes needs the slower comparison (two such paths may read alike: their bytes
 // then decide, so the order never depends on the order of reading).
-bool pathBefore(const Copy& a, bool aValid, const Copy& b, bool bValid) {
-    if (aValid && bValid) {
+struct PathKey {
+    std::string_view path;
+    int64_t sourceId = 0;
+    bool valid = true;
+};
+
+bool pathBefore(const PathKey& a, const PathKey& b) {
+    if (a.valid && b.valid) {
         const int order = a.path.compare(b.path);
         if (order != 0) return order < 0;
     } else if (a.path != b.path) {
@@ -190,47 +215,67 @@ bool pathBefore(const Copy& a, bool aValid, const Copy& b, bool bValid) {
 // absurd; it grows as it is read instead.
 constexpr int64_t kMaxReservedReplies = int64_t{1} << 20;
 
-// The loaded chats in their final (path) order, and the same chats in file id order, which is the order of
-// every table's rows: ids[i] is the file of chat byId[i], whose stored reply count is replyCounts[i].
+// The loaded chats in file id order, which is the order of every table's rows: ids[i] is the file of chat
+// logs[i] (byId[i] points at it), whose stored reply count is replyCounts[i] and whose folder is sourceIds[i].
+// The chats take their paths before any detail is read, so that the passes that fill them touch nothing but
+// their own fields; they go into path order once they are filled.
 struct Plan {
     std::vector<ChatLog> logs;
-    std::vector<int64_t> ids;
     std::vector<ChatLog*> byId;
+    std::vector<int64_t> ids;
+    std::vector<int64_t> sourceIds;
     std::vector<int64_t> replyCounts;
 };
 
-// The chats take their places and their paths before any detail is read, so that the passes that fill them touch
-// nothing but their own fields.
 Plan plan(std::vector<Copy> copies) {
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.fileId < b.fileId; });
     const size_t count = copies.size();
-    std::vector<size_t> order(count);
-    std::vector<char> valid(count);
-    for (size_t i = 0; i < count; ++i) {
-        order[i] = i;
-        valid[i] = Text::isValidUtf8(copies[i].path) ? 1 : 0;
-    }
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return pathBefore(copies[a], valid[a] != 0, copies[b], valid[b] != 0); });
     Plan p;
     p.logs.resize(count);
-    std::vector<std::pair<int64_t, size_t>> byId(count);  // file id, place
-    for (size_t place = 0; place < count; ++place) {
-        Copy& copy = copies[order[place]];
-        ChatLog& log = p.logs[place];
-        log.file = std::move(copy.path);
-        byId[place] = {copy.fileId, place};
-    }
-    std::sort(byId.begin(), byId.end());
-    p.ids.resize(count);
     p.byId.resize(count);
+    p.ids.resize(count);
+    p.sourceIds.resize(count);
     p.replyCounts.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const size_t place = byId[i].second;
-        p.ids[i] = byId[i].first;
-        p.byId[i] = &p.logs[place];
-        p.replyCounts[i] = copies[order[place]].replyCount;
+        Copy& copy = copies[i];
+        p.logs[i].file = std::move(copy.path);
+        p.byId[i] = &p.logs[i];
+        p.ids[i] = copy.fileId;
+        p.sourceIds[i] = copy.sourceId;
+        p.replyCounts[i] = copy.replyCount;
     }
     return p;
+}
+
+// Which chat of the plan comes k-th in path order. It reads nothing of the chats but their paths, so it runs
+// beside the passes that fill their other fields.
+std::vector<size_t> pathOrder(const Plan& p) {
+    const size_t count = p.logs.size();
+    std::vector<PathKey> keys(count);
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) {
+        keys[i] = {p.logs[i].file, p.sourceIds[i], Text::isValidUtf8(p.logs[i].file)};
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pathBefore(keys[a], keys[b]); });
+    return order;
+}
+
+// Puts logs[order[k]] at place k for every k, moving the chats where they lie, one cycle of places at a time, so
+// that no second list of chats is held.
+void reorder(std::vector<ChatLog>& logs, const std::vector<size_t>& order) {
+    std::vector<bool> placed(logs.size());
+    for (size_t start = 0; start < logs.size(); ++start) {
+        if (placed[start]) continue;
+        ChatLog first = std::move(logs[start]);
+        size_t place = start;
+        for (size_t from = order[place]; from != start; place = from, from = order[place]) {
+            logs[place] = std::move(logs[from]);
+            placed[place] = true;
+        }
+        logs[place] = std::move(first);
+        placed[place] = true;
+    }
 }
 
 // Some of the chats in file id order: ids[i] is the file of chat logs[i], with replyCounts[i] stored replies.
@@ -292,11 +337,11 @@ void readFiles(sqlite3* db, const Slice& slice) {
                   slice, [&](size_t file, const Rows& row) {
                       ChatLog& log = *slice.logs[file];
                       log.id = row.text(1);
-                      log.parent = row.optionalText(2);
+                      row.optionalTextInto(2, log.parent);
                       log.project = row.text(3);
                       log.isHelper = row.integer(4) != 0;
                       log.bytesRead = static_cast<uint64_t>(std::max<int64_t>(0, row.integer(5)));
-                      log.firstPrompt = row.optionalText(6);
+                      row.optionalTextInto(6, log.firstPrompt);
                       log.editedFiles = splitLines(row, 7);
                       log.startup = decoded<StartupLoad>(row, 8, decodeStartupLoad);
                       log.costRecords = decoded<std::vector<CostRecord>>(row, 9, decodeCostRecords);
@@ -317,17 +362,17 @@ void readReplies(sqlite3* db, const Slice& slice) {
                               std::clamp<int64_t>(slice.replyCounts[file], 0, kMaxReservedReplies)));
                       }
                       Reply& r = replies.emplace_back();
-                      r.id = row.optionalText(1);
+                      row.optionalTextInto(1, r.id);
                       r.t = Instant{row.integer(2)};
-                      r.model = row.optionalText(3);
+                      row.optionalTextInto(3, r.model);
                       r.input = row.integer(4);
                       r.cacheRead = row.integer(5);
                       r.cacheWrite = row.integer(6);
                       r.cacheWrite1h = row.integer(7);
                       r.output = row.integer(8);
                       r.outputLast = row.integer(9);
-                      r.speed = row.optionalText(10);
-                      r.geo = row.optionalText(11);
+                      row.optionalTextInto(10, r.speed);
+                      row.optionalTextInto(11, r.geo);
                       r.webSearches = row.integer(12);
                       r.context = satSum({r.input, r.cacheRead, r.cacheWrite});
                   });
@@ -376,41 +421,40 @@ std::vector<Slice> split(const Slice& all, size_t parts, Weight weight) {
 }
 
 using Pass = std::function<void(sqlite3*)>;
-// Passes run one after another on one connection by one thread.
-using Lane = std::vector<Pass>;
 
-// Runs each lane on a thread of its own with a connection of its own: lane i on readers[i], lane 0 on the
-// calling thread. Which pass runs on which connection is fixed, not left to whichever thread is free first, so
-// that a load's use of its connections is the same every time. The passes touch distinct fields or distinct
-// chats, so no two threads touch one field. A failure stops the other lanes before their next pass; the first
-// failure is thrown once every thread has stopped.
-void runLanes(std::span<Connection* const> readers, const std::vector<Lane>& lanes) {
+constexpr size_t kReplyPartsPerReader = 4;
+constexpr size_t kFilePartsPerReader = 2;
+
+// Runs the passes side by side, each reader on a thread of its own (the first on the calling thread): every
+// thread takes the next pass that no thread has taken yet, so a thread that finishes early takes on more rather
+// than waiting for the slowest; given in the order of their size, largest first, the passes end at about the
+// same time. The passes touch distinct fields or distinct chats, so no two threads touch one field, and which
+// connection reads which pass changes nothing: they all read one state. A failure stops the other threads before
+// their next pass; the first failure is thrown once every thread has stopped.
+void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& passes) {
+    std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    std::vector<std::exception_ptr> errors(lanes.size());
-    const auto run = [&](size_t lane) {
-        sqlite3* db = readers[lane]->handle().getHandle();
+    const size_t threadCount = std::min(readers.size(), passes.size());
+    std::vector<std::exception_ptr> errors(threadCount);
+    const auto run = [&](size_t reader) {
+        sqlite3* db = readers[reader]->handle().getHandle();
         try {
-            for (const Pass& pass : lanes[lane]) {
-                if (failed.load()) return;
-                pass(db);
-            }
+            for (size_t pass = next++; pass < passes.size() && !failed.load(); pass = next++) passes[pass](db);
         } catch (...) {
-            errors[lane] = std::current_exception();
+            errors[reader] = std::current_exception();
             failed = true;
         }
     };
-    std::vector<size_t> unstarted;
     {
         std::vector<std::jthread> threads;
-        for (size_t lane = 1; lane < lanes.size(); ++lane) {
+        for (size_t reader = 1; reader < threadCount; ++reader) {
             try {
-                threads.emplace_back(run, lane);
+                threads.emplace_back(run, reader);
             } catch (const std::system_error&) {
-                unstarted.push_back(lane);  // no thread to be had: the calling thread runs it after its own
+                break;  // no more threads to be had: those running, the calling thread's included, take every pass
             }
         }
-        if (!lanes.empty()) run(0);
-        for (const size_t lane : unstarted) run(lane);
+        if (threadCount > 0) run(0);
     }
     for (const std::exception_ptr& error : errors) {
         if (error) std::rethrow_exception(error);
@@ -436,16 +480,17 @@ std::vector<Copy> retainedCopies(std::span<Connection* const> readers) {
     const uint64_t step = width / wanted;
     const size_t parts = step == 0 ? 1 : wanted;
     std::vector<std::vector<Copy>> found(parts);
-    std::vector<Lane> lanes(std::min(parts, readers.size()));
+    std::vector<Pass> passes;
     for (size_t k = 0; k < parts; ++k) {
         const auto from = static_cast<int64_t>(static_cast<uint64_t>(low) + step * k);
         const int64_t to =
             k + 1 == parts ? high : static_cast<int64_t>(static_cast<uint64_t>(low) + step * (k + 1) - 1);
-        lanes[k % lanes.size()].emplace_back(
-            [&found, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to); });
+        passes.emplace_back([&found, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to); });
     }
-    runLanes(readers, lanes);
-    CopyChooser chooser;
+    runPasses(readers, passes);
+    size_t total = 0;
+    for (const std::vector<Copy>& part : found) total += part.size();
+    CopyChooser chooser(total);
     for (std::vector<Copy>& part : found) {
         for (Copy& copy : part) chooser.offer(std::move(copy));
         part = {};
@@ -469,39 +514,34 @@ std::vector<ChatLog> Store::loadChats(int connections) {
         Plan p = plan(retainedCopies(readers));
         if (p.logs.empty()) return std::move(p.logs);
         const Slice all{p.ids, p.byId, p.replyCounts};
+        std::vector<size_t> order;
         const auto replyWeight = [&](size_t i) { return static_cast<double>(std::max<int64_t>(0, p.replyCounts[i])); };
-        const Pass compositions = [&](sqlite3* db) {
-            readMap(db,
-                    "SELECT fileId, key, value FROM composition WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
-                    all, &ChatLog::composition);
-        };
-        const Pass healthAndLists = [&](sqlite3* db) {
-            readMap(db,
-                    "SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
-                    all, &ChatLog::health);
-            readShortLists(db, all);
-        };
-        std::vector<Lane> lanes;
-        if (readers.size() <= 2) {
-            lanes.resize(readers.size());
-            lanes.front().emplace_back([&](sqlite3* db) { readReplies(db, all); });
-            for (const Pass& pass : {Pass([&](sqlite3* db) { readFiles(db, all); }), compositions, healthAndLists}) {
-                lanes.back().push_back(pass);
-            }
-        } else {
-            // The reply table holds most of the rows, cut into a part per connection but two; those two read the
-            // file rows (their decoding is the costliest work per row), in halves, and the other tables.
-            for (const Slice& part : split(all, readers.size() - 2, replyWeight)) {
-                lanes.push_back({[part](sqlite3* db) { readReplies(db, part); }});
-            }
-            const size_t firstFileLane = lanes.size();
-            for (const Slice& part : split(all, 2, [](size_t) { return 1.0; })) {
-                lanes.push_back({[part](sqlite3* db) { readFiles(db, part); }});
-            }
-            lanes[firstFileLane].push_back(compositions);
-            lanes.back().push_back(healthAndLists);
+        const auto sameWeight = [](size_t) { return 1.0; };
+        // Each table is cut into parts by file id, a few per reader, and the parts are handed out largest first:
+        // the replies (most of the rows), the file rows (their stored JSON is the costliest to decode per row),
+        // the two maps, the short lists. One reader reads each table whole.
+        const size_t n = readers.size();
+        const auto parts = [&](size_t perReader) { return n == 1 ? size_t{1} : perReader * n; };
+        std::vector<Pass> passes;
+        passes.emplace_back([&](sqlite3*) { order = pathOrder(p); });  // first, so that no thread waits for it
+        for (const Slice& part : split(all, parts(kReplyPartsPerReader), replyWeight)) {
+            passes.emplace_back([part](sqlite3* db) { readReplies(db, part); });
         }
-        runLanes(readers, lanes);
+        for (const Slice& part : split(all, parts(kFilePartsPerReader), sameWeight)) {
+            passes.emplace_back([part](sqlite3* db) { readFiles(db, part); });
+        }
+        const auto mapPasses = [&](std::string_view sql, std::map<std::string, int64_t> ChatLog::*map) {
+            for (const Slice& part : split(all, parts(1), sameWeight)) {
+                passes.emplace_back([part, sql, map](sqlite3* db) { readMap(db, sql, part, map); });
+            }
+        };
+        mapPasses("SELECT fileId, key, value FROM composition WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
+                  &ChatLog::composition);
+        mapPasses("SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
+                  &ChatLog::health);
+        passes.emplace_back([&](sqlite3* db) { readShortLists(db, all); });
+        runPasses(readers, passes);
+        reorder(p.logs, order);
         return std::move(p.logs);
     });
 }
