@@ -47,6 +47,16 @@ void Analysis::sizeSideArrays(const std::vector<size_t>& counts) {
     m_typedFacts.resize(counts.size());
 }
 
+void Analysis::prepareSideArrays(size_t begin, size_t end) {
+    const size_t first = m_facts[begin].firstEntry;
+    const size_t last = m_facts[end - 1].firstEntry + m_facts[end - 1].count;
+    m_priceEntries.prepare(first, last);
+    m_replyCosts.prepare(first, last);
+    m_contexts.prepare(first, last);
+    m_times.prepare(first, last);
+    m_comebacks.prepare(first, last);
+}
+
 void Analysis::addChat(size_t c, PriceLookup& lookup) {
     const ChatLog& chat = m_chats[c];
     m_compositions[c] = compositionOf(chat.composition);

@@ -215,6 +215,8 @@ private:
     void prepareAndAdd(const Executor& executor);
     // Sets the offsets and sizes of the side-by-side arrays for chats of `counts` prepared replies each.
     void sizeSideArrays(const std::vector<size_t>& counts);
+    // Maps the side-by-side arrays' pages for chats [begin, end), before addChat fills their entries.
+    void prepareSideArrays(size_t begin, size_t end);
     // Fills chat `chat`'s entries of the side-by-side arrays, whose sizes and offsets are set; the chat is prepared.
     void addChat(size_t chat, PriceLookup& lookup);
     static constexpr uint32_t kUnpriced = UINT32_MAX;

@@ -84,6 +84,9 @@ ParallelArray<uint8_t> keptReplies(const std::vector<ChatLog>& chats, const std:
     ParallelArray<uint8_t> keep(total);
     const auto weight = [&](size_t c) { return chatWeight(chats, c); };
     runRanges(executor, chats.size(), weight, [&](size_t begin, size_t end) {
+        hashes.prepare(offsets[begin], offsets[end]);
+        shards.prepare(offsets[begin], offsets[end]);
+        keep.prepare(offsets[begin], offsets[end]);
         for (size_t c = begin; c < end; ++c) {
             const std::vector<Reply>& replies = chats[c].replies;
             for (size_t i = 0, at = offsets[c]; i < replies.size(); ++i, ++at) {
@@ -216,6 +219,7 @@ void Analysis::prepareAndAdd(const Executor& executor) {
     sizeSideArrays(counts);
     const auto weight = [&](size_t c) { return chatWeight(m_chats, c); };
     runRanges(executor, m_chats.size(), weight, [&](size_t begin, size_t end) {
+        prepareSideArrays(begin, end);
         std::vector<int64_t> markers;
         PriceLookup lookup(m_settings.prices);
         for (size_t c = begin; c < end; ++c) {

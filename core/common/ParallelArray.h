@@ -11,7 +11,7 @@
 namespace plovik {
 
 // An array that a parallel build fills a range of elements per task. It is allocated without writing anything, so
-// that each task maps the pages of its own range (prefault) and writes them, instead of one thread mapping and
+// that each task maps the pages of its own range (prepare) and writes them, instead of one thread mapping and
 // zeroing the whole array before the tasks start: on a fresh block of megabytes, mapping is most of the cost. Every
 // element is set before it is read.
 template <typename T>
@@ -21,7 +21,7 @@ class ParallelArray {
 public:
     ParallelArray() = default;
     explicit ParallelArray(size_t size) : m_data(size ? std::allocator<T>().allocate(size) : nullptr), m_size(size) {
-        prefault(m_data, size * sizeof(T));
+        adviseLargePages(m_data, size * sizeof(T));
     }
     ParallelArray(ParallelArray&& other) noexcept
         : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
@@ -37,6 +37,8 @@ public:
     ParallelArray& operator=(const ParallelArray&) = delete;
     ~ParallelArray() { release(); }
 
+    // Maps the pages of elements [begin, end) in one request, before a task sets them one by one.
+    void prepare(size_t begin, size_t end) { populate(m_data + begin, (end - begin) * sizeof(T)); }
     void set(size_t i, const T& value) { std::construct_at(m_data + i, value); }
 
     T& operator[](size_t i) { return m_data[i]; }

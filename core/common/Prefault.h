@@ -9,9 +9,18 @@ namespace plovik {
 // Maps every whole page of [data, data + bytes) now, writable, in one request to the system, instead of one page
 // fault per page on its first write. A fresh block of megabytes is otherwise mapped a fault at a time, which can
 // cost far more than writing it: tens of microseconds a page under some virtual machines, where the same request
-// maps the block twenty times faster. Best effort: where the system cannot, nothing happens and the pages are mapped
-// on their first write as usual. Never changes the block's contents.
+// maps the block twenty times faster. Large pages are asked for first (adviseLargePages). Best effort: where the
+// system cannot, nothing happens and the pages are mapped on their first write as usual. Never changes the block's
+// contents.
 void prefault(void* data, size_t bytes);
+
+// The two halves of prefault, for a block that several threads write a part each: large pages for the whole block
+// where the system offers them on request (over the 2 MiB pages that lie wholly inside it: a block written whole
+// wastes none of them, and each maps hundreds of small pages' worth at once), asked once by the thread that
+// allocates it, since the request stops every thread's page faults while it runs; then each part populated by the
+// thread that writes it.
+void adviseLargePages(void* data, size_t bytes);
+void populate(void* data, size_t bytes);
 
 // Blocks of at least this size are prefaulted by PrefaultAllocator; smaller ones mostly come out of memory the
 // allocator has already mapped.

@@ -37,6 +37,9 @@ TEST(Prefault, VectorsAndParallelArraysHoldWhatIsWritten) {
     for (const size_t size : {size_t{10}, kPrefaultBytes / 8 + 3, 3 * kPrefaultBytes}) {
         PrefaultVector<uint64_t> vector(size, 5);
         ParallelArray<uint64_t> array(size);
+        // Each half mapped on its own, as two tasks would.
+        array.prepare(0, size / 2);
+        array.prepare(size / 2, size);
         for (size_t i = 0; i < size; ++i) array.set(i, i);
         ParallelArray<uint64_t> moved = std::move(array);
         EXPECT_EQ(array.size(), 0u);
