@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -46,7 +45,6 @@ public:
     T* data() { return m_data; }
     const T* data() const { return m_data; }
     size_t size() const { return m_size; }
-    std::span<const T> all() const { return {m_data, m_size}; }
 
 private:
     void release() {
