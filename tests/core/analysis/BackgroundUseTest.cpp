@@ -134,7 +134,8 @@ TEST(BackgroundUse, AFileListedTwiceKeepsTheLaterChatsStepsOnAnyExecutor) {
     for (int c = 0; c < 6; ++c) {
         std::vector<Reply> replies;
         for (int r = 0; r < 400; ++r) replies.push_back(R(afterStart(r)).input(10));
-        const std::string file = c == 1 || c == 4 ? "-home-me-app/twice.jsonl" : fmt::format("-home-me-app/{}.jsonl", c);
+        const std::string file =
+            c == 1 || c == 4 ? "-home-me-app/twice.jsonl" : fmt::format("-home-me-app/{}.jsonl", c);
         ChatLog& chat = chats.emplace_back(chatAt(file, std::move(replies)));
         chat.costRecords = {record(kRun, afterStart(500), 0.10 * (c + 1))};
     }
