@@ -23,29 +23,38 @@ FixedOffset currentSystemOffset() {
 Analysis::Analysis(std::vector<ChatLog> chats) : Analysis(std::move(chats), Settings{}) {}
 
 Analysis::Analysis(std::vector<ChatLog> chats, Settings settings, const Executor& executor)
-    : m_chats(prepare(std::move(chats), settings.rules, executor)), m_settings(std::move(settings)) {
+    : m_chats(std::move(chats)), m_settings(std::move(settings)) {
+    prepareAndAdd(executor);
     if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices, executor);
+}
+
+void Analysis::sizeSideArrays(const std::vector<size_t>& counts) {
     // Where each chat's replies begin in the side-by-side arrays is known before any chat is looked at, so every
     // range of chats fills its own part of them.
-    m_facts.resize(m_chats.size());
+    m_facts.resize(counts.size());
     size_t replies = 0;
-    for (size_t c = 0; c < m_chats.size(); ++c) {
+    for (size_t c = 0; c < counts.size(); ++c) {
         m_facts[c].firstEntry = replies;
-        m_facts[c].count = m_chats[c].replies.size();
-        replies += m_facts[c].count;
+        m_facts[c].count = counts[c];
+        replies += counts[c];
     }
-    m_priceEntries.resize(replies);
-    m_replyCosts.resize(replies);
-    m_contexts.resize(replies);
-    m_times.resize(replies);
-    m_comebacks.resize(replies);
-    m_compositions.resize(m_chats.size());
-    m_typedFacts.resize(m_chats.size());
-    const auto weight = [this](size_t c) { return m_facts[c].count + 1; };
-    runRanges(executor, m_chats.size(), weight, [this](size_t begin, size_t end) {
-        PriceLookup lookup(m_settings.prices);
-        for (size_t c = begin; c < end; ++c) addChat(c, lookup);
-    });
+    m_priceEntries = ParallelArray<uint32_t>(replies);
+    m_replyCosts = ParallelArray<CostBreakdown>(replies);
+    m_contexts = ParallelArray<int64_t>(replies);
+    m_times = ParallelArray<Instant>(replies);
+    m_comebacks = ParallelArray<uint8_t>(replies);
+    m_compositions.resize(counts.size());
+    m_typedFacts.resize(counts.size());
+}
+
+void Analysis::prepareSideArrays(size_t begin, size_t end) {
+    const size_t first = m_facts[begin].firstEntry;
+    const size_t last = m_facts[end - 1].firstEntry + m_facts[end - 1].count;
+    m_priceEntries.prepare(first, last);
+    m_replyCosts.prepare(first, last);
+    m_contexts.prepare(first, last);
+    m_times.prepare(first, last);
+    m_comebacks.prepare(first, last);
 }
 
 void Analysis::addChat(size_t c, PriceLookup& lookup) {
@@ -62,11 +71,11 @@ void Analysis::addChat(size_t c, PriceLookup& lookup) {
     for (size_t r = 0, at = facts.firstEntry; r < chat.replies.size(); ++r, ++at) {
         const Reply& reply = chat.replies[r];
         const PriceTable::Entry* entry = lookup.entry(reply.model);
-        m_priceEntries[at] = entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data()) : kUnpriced;
-        m_replyCosts[at] = entry ? m_settings.prices.costWith(*entry, reply) : CostBreakdown{};
-        m_contexts[at] = reply.context;
-        m_times[at] = reply.t;
-        m_comebacks[at] = isComeback(reply) ? 1 : 0;
+        m_priceEntries.set(at, entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data()) : kUnpriced);
+        m_replyCosts.set(at, entry ? m_settings.prices.costWith(*entry, reply) : CostBreakdown{});
+        m_contexts.set(at, reply.context);
+        m_times.set(at, reply.t);
+        m_comebacks.set(at, isComeback(reply) ? 1 : 0);
         facts.maxContext = std::max(facts.maxContext, reply.context);
         facts.compacted = facts.compacted || reply.compaction;
         if (r > 0 && reply.t < chat.replies[r - 1].t) facts.sorted = false;

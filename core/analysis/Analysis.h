@@ -9,6 +9,7 @@
 #include "core/analysis/StartingWeight.h"
 #include "core/common/Executor.h"
 #include "core/common/Instant.h"
+#include "core/common/ParallelArray.h"
 #include "core/common/RawValues.h"
 #include "core/common/TimeWindow.h"
 #include "core/logs/ChatLog.h"
@@ -209,20 +210,27 @@ private:
     std::optional<ChatSummary> summaryOf(const ChatLog& chat, const uint32_t* entries, bool sorted,
                                          const TimeWindow& window) const;
     std::optional<ChatSummary> summaryOf(size_t chat, const TimeWindow& window) const;
-    // Fills chat `chat`'s entries of the side-by-side arrays, whose sizes and offsets are set.
+    // Prepares the chats as prepare() does, and fills each chat's entries of the side-by-side arrays in the same pass,
+    // while its replies are at hand.
+    void prepareAndAdd(const Executor& executor);
+    // Sets the offsets and sizes of the side-by-side arrays for chats of `counts` prepared replies each.
+    void sizeSideArrays(const std::vector<size_t>& counts);
+    // Maps the side-by-side arrays' pages for chats [begin, end), before addChat fills their entries.
+    void prepareSideArrays(size_t begin, size_t end);
+    // Fills chat `chat`'s entries of the side-by-side arrays, whose sizes and offsets are set; the chat is prepared.
     void addChat(size_t chat, PriceLookup& lookup);
     static constexpr uint32_t kUnpriced = UINT32_MAX;
 
     std::vector<ChatLog> m_chats;
     Settings m_settings;
     std::map<std::string, std::vector<BackgroundStep>> m_background;
-    std::vector<uint32_t> m_priceEntries;  // every reply of every chat, in order
-    std::vector<CostBreakdown> m_replyCosts;  // likewise
-    std::vector<int64_t> m_contexts;          // likewise
-    std::vector<Instant> m_times;             // likewise
-    std::vector<uint8_t> m_comebacks;         // likewise
-    std::vector<Composition> m_compositions;  // per chat
-    std::vector<TypedFacts> m_typedFacts;     // per chat
+    ParallelArray<uint32_t> m_priceEntries;     // every reply of every chat, in order
+    ParallelArray<CostBreakdown> m_replyCosts;  // likewise
+    ParallelArray<int64_t> m_contexts;          // likewise
+    ParallelArray<Instant> m_times;             // likewise
+    ParallelArray<uint8_t> m_comebacks;         // likewise
+    std::vector<Composition> m_compositions;    // per chat
+    std::vector<TypedFacts> m_typedFacts;       // per chat
 
     // What the summaries need of a chat as a whole, found once per build.
     struct ChatFacts {

@@ -2,6 +2,8 @@
 #include "core/analysis/ReplyRules.h"
 
 #include "core/common/Executor.h"
+#include "core/common/ParallelArray.h"
+#include "core/common/Prefault.h"
 #include "core/common/Saturating.h"
 
 #include <algorithm>
@@ -17,9 +19,10 @@ bool modelChanged(const Reply& previous, const Reply& reply) {
     return previous.model && *previous.model != *reply.model;
 }
 
-// A set of texts owned elsewhere, open addressing without an allocation per insert: the reply ids of a whole
-// analysis (a million and more) go through it once per build. A slot holds 32 bits of the hash and the index
-// of the text, so the table stays small and the texts are only compared when those bits agree.
+// A set of texts owned elsewhere and known by an index, open addressing without an allocation per insert: the reply
+// ids of a whole analysis (a million and more) go through it once per build. A slot holds 24 bits of the hash and
+// the index of the text, so the table stays small and a text is only read when those bits agree: adding an id that
+// is new, the common case, reads none.
 class IdSet {
 public:
     explicit IdSet(size_t expected) {
@@ -27,30 +30,27 @@ public:
         while (capacity < expected + expected / 3) capacity *= 2;  // at most three quarters full
         m_slots.resize(capacity);
         m_mask = capacity - 1;
-        m_texts.reserve(expected);
     }
 
-    // False when the text was already in the set; `hash` is std::hash of the text.
-    bool insert(std::string_view text, size_t hash) {
-        const auto tag = static_cast<uint32_t>(hash >> 32);
+    // False when the text was already in the set. `hash` is std::hash of the text, `index` below 2^40 names it, and
+    // textOf(index) gives any text of the set by its index.
+    template <typename TextOf>
+    bool insert(size_t hash, size_t index, const TextOf& textOf) {
+        const uint64_t tag = hash >> 40;
         for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-            Slot& slot = m_slots[i];
-            if (slot.index == 0) {
-                m_texts.push_back(text);
-                slot = {tag, static_cast<uint32_t>(m_texts.size())};
+            uint64_t& slot = m_slots[i];
+            if (slot == 0) {
+                slot = tag << kIndexBits | (index + 1);
                 return true;
             }
-            if (slot.tag == tag && m_texts[slot.index - 1] == text) return false;
+            if (slot >> kIndexBits == tag && textOf((slot & kIndexMask) - 1) == textOf(index)) return false;
         }
     }
 
 private:
-    struct Slot {
-        uint32_t tag = 0;
-        uint32_t index = 0;  // 1 + position in m_texts; 0: empty
-    };
-    std::vector<Slot> m_slots;
-    std::vector<std::string_view> m_texts;
+    static constexpr int kIndexBits = 40;
+    static constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
+    PrefaultVector<uint64_t> m_slots;  // the tag above the index + 1; 0: empty
     size_t m_mask = 0;
 };
 
@@ -76,34 +76,39 @@ size_t chatWeight(const std::vector<ChatLog>& chats, size_t c) {
 // Under the accurate rules the same reply can be logged in several files (a resumed chat copies its history);
 // it counts once, in the first chat of the given order. Returns for every reply of every chat, in order, whether
 // it stays (1) or not (0).
-std::vector<uint8_t> keptReplies(const std::vector<ChatLog>& chats, const std::vector<size_t>& offsets,
-                                 const Executor& executor) {
+ParallelArray<uint8_t> keptReplies(const std::vector<ChatLog>& chats, const std::vector<size_t>& offsets,
+                                   const Executor& executor) {
     const size_t total = offsets.back();
-    std::vector<size_t> hashes(total);
-    std::vector<uint8_t> shards(total);
+    ParallelArray<size_t> hashes(total);
+    ParallelArray<uint8_t> shards(total);
+    ParallelArray<uint8_t> keep(total);
     const auto weight = [&](size_t c) { return chatWeight(chats, c); };
     runRanges(executor, chats.size(), weight, [&](size_t begin, size_t end) {
+        hashes.prepare(offsets[begin], offsets[end]);
+        shards.prepare(offsets[begin], offsets[end]);
+        keep.prepare(offsets[begin], offsets[end]);
         for (size_t c = begin; c < end; ++c) {
             const std::vector<Reply>& replies = chats[c].replies;
             for (size_t i = 0, at = offsets[c]; i < replies.size(); ++i, ++at) {
-                if (!replies[i].id) {
-                    shards[at] = kNoId;
-                    continue;
-                }
-                hashes[at] = std::hash<std::string_view>{}(*replies[i].id);
-                shards[at] = static_cast<uint8_t>(shardOf(hashes[at]));
+                keep.set(at, 1);
+                const size_t hash = replies[i].id ? std::hash<std::string_view>{}(*replies[i].id) : 0;
+                hashes.set(at, hash);
+                shards.set(at, replies[i].id ? static_cast<uint8_t>(shardOf(hash)) : kNoId);
             }
         }
     });
-    std::vector<uint8_t> keep(total, 1);
+    // The id of the reply at position `at` of the whole list, found by bisection over the chats: only when two ids
+    // agree in their hash's bits.
+    const auto idAt = [&](size_t at) -> std::string_view {
+        const size_t c =
+            static_cast<size_t>(std::upper_bound(offsets.begin(), offsets.end(), at) - offsets.begin()) - 1;
+        return *chats[c].replies[at - offsets[c]].id;
+    };
     runTasks(executor, kIdShards, [&](size_t shard) {
-        const auto mine = static_cast<size_t>(std::count(shards.begin(), shards.end(), static_cast<uint8_t>(shard)));
-        IdSet seen(mine);
-        for (size_t c = 0; c < chats.size(); ++c) {
-            const std::vector<Reply>& replies = chats[c].replies;
-            for (size_t i = 0, at = offsets[c]; i < replies.size(); ++i, ++at)
-                if (shards[at] == shard && !seen.insert(*replies[i].id, hashes[at])) keep[at] = 0;
-        }
+        const auto mine = static_cast<uint8_t>(shard);
+        IdSet seen(static_cast<size_t>(std::count(shards.data(), shards.data() + total, mine)));
+        for (size_t at = 0; at < total; ++at)
+            if (shards[at] == mine && !seen.insert(hashes[at], at, idAt)) keep[at] = 0;
     });
     return keep;
 }
@@ -170,25 +175,58 @@ void prepareReplies(ChatLog& chat, Analysis::Rules rules, std::vector<int64_t>& 
     }
 }
 
-}  // namespace
+// What preparing a list of chats drops: orphaned files, gone from the list once this is built, and under the
+// accurate rules the replies logged before.
+struct Repeats {
+    std::vector<size_t> offsets;  // where each chat's replies begin in `keep`; empty under the reference rules
+    ParallelArray<uint8_t> keep;  // per reply of every chat, in order: whether it stays (1) or not (0)
 
-std::vector<ChatLog> Analysis::prepare(std::vector<ChatLog> chats, Rules rules, const Executor& executor) {
-    std::vector<uint8_t> keep;
-    std::vector<size_t> offsets;
-    if (rules == Rules::accurate) {
+    Repeats(std::vector<ChatLog>& chats, Analysis::Rules rules, const Executor& executor) {
+        if (rules != Analysis::Rules::accurate) return;
         std::erase_if(chats, [](const ChatLog& chat) { return chat.file.find(kOrphanedMark) != std::string::npos; });
         offsets = replyOffsets(chats);
         keep = keptReplies(chats, offsets, executor);
     }
+
+    // How many of chat `c`'s replies stay once it is prepared.
+    size_t kept(const std::vector<ChatLog>& chats, size_t c) const {
+        if (offsets.empty()) return chats[c].replies.size();
+        return static_cast<size_t>(std::count(keep.data() + offsets[c], keep.data() + offsets[c + 1], 1));
+    }
+
+    void prepare(ChatLog& chat, size_t c, Analysis::Rules rules, std::vector<int64_t>& markers) const {
+        if (!offsets.empty()) dropReplies(chat.replies, keep.data() + offsets[c]);
+        prepareReplies(chat, rules, markers);
+    }
+};
+
+}  // namespace
+
+std::vector<ChatLog> Analysis::prepare(std::vector<ChatLog> chats, Rules rules, const Executor& executor) {
+    const Repeats repeats(chats, rules, executor);
     const auto weight = [&](size_t c) { return chatWeight(chats, c); };
     runRanges(executor, chats.size(), weight, [&](size_t begin, size_t end) {
         std::vector<int64_t> markers;
-        for (size_t c = begin; c < end; ++c) {
-            if (!keep.empty()) dropReplies(chats[c].replies, keep.data() + offsets[c]);
-            prepareReplies(chats[c], rules, markers);
-        }
+        for (size_t c = begin; c < end; ++c) repeats.prepare(chats[c], c, rules, markers);
     });
     return chats;
+}
+
+void Analysis::prepareAndAdd(const Executor& executor) {
+    const Repeats repeats(m_chats, m_settings.rules, executor);
+    std::vector<size_t> counts(m_chats.size());
+    for (size_t c = 0; c < m_chats.size(); ++c) counts[c] = repeats.kept(m_chats, c);
+    sizeSideArrays(counts);
+    const auto weight = [&](size_t c) { return chatWeight(m_chats, c); };
+    runRanges(executor, m_chats.size(), weight, [&](size_t begin, size_t end) {
+        prepareSideArrays(begin, end);
+        std::vector<int64_t> markers;
+        PriceLookup lookup(m_settings.prices);
+        for (size_t c = begin; c < end; ++c) {
+            repeats.prepare(m_chats[c], c, m_settings.rules, markers);
+            addChat(c, lookup);
+        }
+    });
 }
 
 }  // namespace plovik

@@ -5,8 +5,11 @@
 #include "core/logs/CostState.h"
 
 #include <algorithm>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <queue>
+#include <span>
 #include <unordered_map>
 
 namespace plovik {
@@ -134,33 +137,91 @@ std::vector<BackgroundStep> stepsOf(const ChatLog& chat, const std::vector<Point
     return steps;
 }
 
+// The helper chats of each main chat, in the chats' order: sorted by project and parent, so that a main chat finds
+// its own by bisection, with neither a key to build nor an allocation per chat.
+class Helpers {
+public:
+    explicit Helpers(const std::vector<ChatLog>& chats) {
+        for (const ChatLog& chat : chats)
+            if (chat.isHelper && chat.parent) m_helpers.push_back(&chat);
+        std::stable_sort(m_helpers.begin(), m_helpers.end(),
+                         [](const ChatLog* a, const ChatLog* b) { return keyOf(*a) < keyOf(*b); });
+    }
+
+    std::span<const ChatLog* const> of(const ChatLog& main) const {
+        const Key key{main.project, main.id};
+        const auto [first, last] = std::equal_range(m_helpers.begin(), m_helpers.end(), key, Less{});
+        return {first, last};
+    }
+
+private:
+    using Key = std::pair<std::string_view, std::string_view>;
+    static Key keyOf(const ChatLog& helper) { return {helper.project, *helper.parent}; }
+    struct Less {
+        bool operator()(const ChatLog* a, const Key& b) const { return keyOf(*a) < b; }
+        bool operator()(const Key& a, const ChatLog* b) const { return a < keyOf(*b); }
+    };
+
+    std::vector<const ChatLog*> m_helpers;
+};
+
+using Steps = std::map<std::string, std::vector<BackgroundStep>>;
+
+// The maps of consecutive ranges of chats, in their order, as one: of the same file in two of them, the later range's
+// steps, as when one map is filled chat after chat. Moves the nodes, so nothing is allocated or copied.
+Steps merged(std::vector<std::pair<size_t, Steps>>& parts) {
+    using Next = std::pair<Steps::iterator, size_t>;  // a part's smallest file not yet taken, and the part
+    const auto later = [](const Next& a, const Next& b) {
+        if (const int order = a.first->first.compare(b.first->first); order != 0) return order > 0;
+        return a.second > b.second;
+    };
+    std::priority_queue<Next, std::vector<Next>, decltype(later)> next(later);
+    for (size_t p = 0; p < parts.size(); ++p)
+        if (!parts[p].second.empty()) next.emplace(parts[p].second.begin(), p);
+    Steps result;
+    while (!next.empty()) {
+        const auto [at, p] = next.top();
+        next.pop();
+        Steps& part = parts[p].second;
+        const auto following = std::next(at);
+        if (!result.empty() && std::prev(result.end())->first == at->first)
+            std::prev(result.end())->second = std::move(at->second);
+        else
+            result.insert(result.end(), part.extract(at));
+        if (following != part.end()) next.emplace(following, p);
+    }
+    return result;
+}
+
 }  // namespace
 
 std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const std::vector<ChatLog>& chats,
                                                                  const PriceTable& prices, const Executor& executor) {
-    std::unordered_map<std::string, std::vector<const ChatLog*>> helpers;
-    for (const ChatLog& chat : chats)
-        if (chat.isHelper && chat.parent) helpers[chat.project + "|" + *chat.parent].push_back(&chat);
-
-    std::vector<std::vector<BackgroundStep>> steps(chats.size());
+    const Helpers helpers(chats);
+    // Each range of chats puts its chats' steps in a map of its own, on its own thread; the maps are then merged in
+    // the ranges' order, moving their nodes.
+    std::mutex partsMutex;
+    std::vector<std::pair<size_t, Steps>> parts;
     const auto weight = [&](size_t c) { return chats[c].costRecords.empty() ? 1 : chats[c].replies.size() + 1; };
     runRanges(executor, chats.size(), weight, [&](size_t begin, size_t end) {
         PriceLookup lookup(prices);
         BackgroundModels background;
         std::vector<Point> points;
+        Steps part;
         for (size_t c = begin; c < end; ++c) {
             const ChatLog& chat = chats[c];
             if (chat.isHelper || chat.costRecords.empty()) continue;
             points.clear();
             addPoints(chat, lookup, background, points);
-            if (const auto found = helpers.find(chat.project + "|" + chat.id); found != helpers.end())
-                for (const ChatLog* helper : found->second) addPoints(*helper, lookup, background, points);
-            steps[c] = stepsOf(chat, points);
+            for (const ChatLog* helper : helpers.of(chat)) addPoints(*helper, lookup, background, points);
+            std::vector<BackgroundStep> steps = stepsOf(chat, points);
+            if (!steps.empty()) part[chat.file] = std::move(steps);
         }
+        std::lock_guard lock(partsMutex);
+        parts.emplace_back(begin, std::move(part));
     });
-    std::map<std::string, std::vector<BackgroundStep>> result;
-    for (size_t c = 0; c < chats.size(); ++c)
-        if (!steps[c].empty()) result[chats[c].file] = std::move(steps[c]);
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Steps result = merged(parts);
     return result;
 }
 

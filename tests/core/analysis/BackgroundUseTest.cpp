@@ -2,8 +2,10 @@
 
 #include "core/analysis/Analysis.h"
 #include "core/common/Errors.h"
+#include "core/common/Executor.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace plovik {
@@ -113,6 +115,38 @@ TEST(BackgroundUse, HelperRepliesCountOnlyForTheirOwnMainChat) {
     const auto& steps = use.at(main.file);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_DOUBLE_EQ(steps[0].usd, 0.40);
+}
+
+TEST(BackgroundUse, AHelperIsMatchedOnItsProjectAndParentNotOnTheirJoinedText) {
+    // Joined with a bar, the helper's project and parent read as the main chat's project and id.
+    ChatLog main = chatAt("-home-me-app/x|abcdef.jsonl");
+    main.costRecords = {record(kRun, afterStart(10), 0.50)};
+    ChatLog helper = chatAt("-home-me-app|x/abcdef/subagents/agent-1.jsonl", {haikuReply(afterStart(2), 100000)});
+    ASSERT_EQ(helper.project + "|" + *helper.parent, main.project + "|" + main.id);
+    const auto steps = useOf({main, helper}).at(main.file);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_DOUBLE_EQ(steps[0].usd, 0.50);
+}
+
+TEST(BackgroundUse, AFileListedTwiceKeepsTheLaterChatsStepsOnAnyExecutor) {
+    // Chats of many replies each, so that a spread build puts the two copies of the file in different ranges.
+    std::vector<ChatLog> chats;
+    for (int c = 0; c < 6; ++c) {
+        std::vector<Reply> replies;
+        for (int r = 0; r < 400; ++r) replies.push_back(R(afterStart(r)).input(10));
+        const std::string file =
+            c == 1 || c == 4 ? "-home-me-app/twice.jsonl" : fmt::format("-home-me-app/{}.jsonl", c);
+        ChatLog& chat = chats.emplace_back(chatAt(file, std::move(replies)));
+        chat.costRecords = {record(kRun, afterStart(500), 0.10 * (c + 1))};
+    }
+    const auto one = useOf(chats);
+    ASSERT_EQ(one.size(), 5u);
+    EXPECT_DOUBLE_EQ(one.at("-home-me-app/twice.jsonl").at(0).usd, 0.50);
+    const auto backwards = [](size_t count, const std::function<void(size_t)>& task) {
+        for (size_t i = count; i-- > 0;) task(i);
+    };
+    EXPECT_EQ(backgroundUse(chats, PriceTable::standard(), threadExecutor(4)), one);
+    EXPECT_EQ(backgroundUse(chats, PriceTable::standard(), backwards), one);
 }
 
 TEST(BackgroundUse, ModelNamesAreTestedCaselessly) {
