@@ -177,9 +177,8 @@ void LibraryModel::startScan(uint64_t number) {
         finishScan(number, watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(
-        &m_context.scanPool(),
-        [store = m_store, scanner = std::move(scanner), locations = std::move(locations),
-         progress = std::move(progress), stop = m_scanStop.get_token()] {
+        &m_context.scanPool(), [store = m_store, scanner = std::move(scanner), locations = std::move(locations),
+                                progress = std::move(progress), stop = m_scanStop.get_token()] {
             ScanOutcome outcome;
             // The scanner reports its progress on this thread: the last report counts what a failure left unread.
             ScanProgress last;

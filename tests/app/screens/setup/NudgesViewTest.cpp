@@ -252,7 +252,8 @@ private slots:
         bool built = false;
         window.insights.rebuild(window.library.store(), 1, [&built] { built = true; });
         QTRY_VERIFY_WITH_TIMEOUT(built, 60'000);
-        QCOMPARE(window.insights.summaryProblem(), std::optional<QString>(u"Choose your .claude folder on Nudges first"_s));
+        QCOMPARE(window.insights.summaryProblem(),
+                 std::optional<QString>(u"Choose your .claude folder on Nudges first"_s));
         const fs::path summary = home.claudeFolder() / "plovik" / "summary.json";
         QVERIFY(!fs::exists(summary));
 
