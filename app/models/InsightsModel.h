@@ -92,7 +92,8 @@ std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vecto
 // The user's markers and, with an install date, a fresh automatic "Nudges installed" marker; by date, stably.
 std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled);
 // The library's default settings with the thresholds (in tokens) and the prices.
-Analysis::Settings analysisSettings(NudgeThresholds thresholds, const PriceTable& prices);
+// Days are taken in the local zone's offset at `now`, the app clock's time.
+Analysis::Settings analysisSettings(NudgeThresholds thresholds, const PriceTable& prices, Instant now);
 // The largest estimated saving among the problem findings that carry one.
 std::optional<double> largestProblemSaving(const std::vector<Finding>& findings);
 

@@ -45,8 +45,9 @@ std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional
     return all;
 }
 
-Analysis::Settings analysisSettings(NudgeThresholds thresholds, const PriceTable& prices) {
+Analysis::Settings analysisSettings(NudgeThresholds thresholds, const PriceTable& prices, Instant now) {
     Analysis::Settings settings;
+    settings.tz = systemOffsetAt(now);
     // A hand-edited thresholds file may hold any 64-bit number: the product saturates rather than overflow.
     settings.redLine = satMul(thresholds.redK, 1000);
     settings.comeback = satMul(thresholds.comebackK, 1000);
@@ -94,7 +95,7 @@ Money InsightsModel::moneyForChat(std::string_view file) const {
 }
 
 Analysis::Settings InsightsModel::analysisSettings() const {
-    return InsightsQuestions::analysisSettings(m_thresholds, m_prices);
+    return InsightsQuestions::analysisSettings(m_thresholds, m_prices, m_context.clock().now());
 }
 
 std::optional<PlanHistory> InsightsModel::planHistoryMatching(Plan plan) const {

@@ -168,15 +168,17 @@ void LibraryModel::startScan(uint64_t number) {
             },
             Qt::QueuedConnection);
     };
+    Scanner scanner = m_context.makeScanner(m_store, scanParallelism());
+    // The run is stamped by the app's clock, as every other time the app shows; the clock outlives the scan pool.
+    scanner.setNow([&clock = m_context.clock()] { return clock.now(); });
     auto* watcher = new QFutureWatcher<ScanOutcome>(this);
     connect(watcher, &QFutureWatcher<ScanOutcome>::finished, this, [this, watcher, number] {
         watcher->deleteLater();
         finishScan(number, watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(
-        &m_context.scanPool(),
-        [store = m_store, scanner = m_context.makeScanner(m_store, scanParallelism()), locations = std::move(locations),
-         progress = std::move(progress), stop = m_scanStop.get_token()] {
+        &m_context.scanPool(), [store = m_store, scanner = std::move(scanner), locations = std::move(locations),
+                                progress = std::move(progress), stop = m_scanStop.get_token()] {
             ScanOutcome outcome;
             // The scanner reports its progress on this thread: the last report counts what a failure left unread.
             ScanProgress last;

@@ -23,7 +23,7 @@ public:
 
     virtual ~Clock() = default;
 
-    // Wall-clock time, in microseconds since 1970.
+    // Wall-clock time, in microseconds since 1970. Safe on any thread: scans stamp their runs with it.
     virtual Instant now() const = 0;
     // Runs `action` once, `delay` from now.
     virtual TimerId singleShot(std::chrono::milliseconds delay, QObject* context, Action action) = 0;

@@ -20,10 +20,12 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 namespace plovik::bench {
@@ -31,7 +33,10 @@ namespace plovik::bench {
 // The system clock's timers with a "now" that can be held at a chosen instant.
 class BenchClock final : public Clock {
 public:
-    Instant now() const override { return m_now ? *m_now : m_system.now(); }
+    Instant now() const override {
+        const int64_t held = m_held.load();
+        return held == kFree ? m_system.now() : Instant{held};
+    }
     TimerId singleShot(std::chrono::milliseconds delay, QObject* context, Action action) override {
         return m_system.singleShot(delay, context, std::move(action));
     }
@@ -39,11 +44,12 @@ public:
         return m_system.repeating(interval, context, std::move(action));
     }
     void cancel(TimerId timer) override { m_system.cancel(timer); }
-    void hold(Instant at) { m_now = at; }
+    void hold(Instant at) { m_held = at.micros; }
 
 private:
+    static constexpr int64_t kFree = std::numeric_limits<int64_t>::min();
     SystemClock m_system;
-    std::optional<Instant> m_now;
+    std::atomic<int64_t> m_held = kFree;  // read by scans on their own thread
 };
 
 // The store is a copy of PLOVIK_STORE (make_store's 1-million-reply store; the original is never opened), else the

@@ -11,13 +11,17 @@
 
 namespace plovik {
 
-FixedOffset currentSystemOffset() {
-    const std::time_t now = std::time(nullptr);
+FixedOffset systemOffsetAt(Instant t) {
+    const std::time_t seconds = static_cast<std::time_t>(t.micros / 1'000'000 - (t.micros % 1'000'000 < 0 ? 1 : 0));
     std::tm local{};
-    if (!localtime_r(&now, &local)) return {};
-    const int64_t seconds = local.tm_gmtoff;
-    if (seconds <= -86'400 || seconds >= 86'400) return {};
-    return {seconds};
+    if (!localtime_r(&seconds, &local)) return {};
+    const int64_t offset = local.tm_gmtoff;
+    if (offset <= -86'400 || offset >= 86'400) return {};
+    return {offset};
+}
+
+FixedOffset currentSystemOffset() {
+    return systemOffsetAt(Instant::now());
 }
 
 Analysis::Analysis(std::vector<ChatLog> chats) : Analysis(std::move(chats), Settings{}) {}

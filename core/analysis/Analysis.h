@@ -26,7 +26,8 @@
 
 namespace plovik {
 
-// The offset from UTC of the system's time zone now, daylight saving time included.
+// The offset from UTC of the system's time zone at an instant, and now; daylight saving time included.
+FixedOffset systemOffsetAt(Instant t);
 FixedOffset currentSystemOffset();
 
 // The prepared chats that every number is computed from, with the settings those numbers depend on.

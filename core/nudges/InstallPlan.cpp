@@ -107,7 +107,10 @@ NudgeInstaller::Plan NudgeInstaller::installPlan(bool keepHistory) const {
                 break;
             case CommandState::current: break;
         }
-        plan.notes.push_back("Save a backup of settings.json in " + InstallerDetail::backupDir(*this).string() + " first.");
+        // The install backs up only the bytes it read: without a settings.json there is nothing to save.
+        if (current.bytes)
+            plan.notes.push_back("Save a backup of settings.json in " + InstallerDetail::backupDir(*this).string() +
+                                 " first.");
 
         plan.before = shownSettings(current.bytes, "(no settings.json yet)");
         plan.after = settingsText(after);

@@ -202,7 +202,7 @@ Scanner::Scanner(std::shared_ptr<Store> store, ParseOptions options, int paralle
 ScanReport Scanner::scan(const UrlFor& urlFor, const Progress& progress, std::stop_token stop) const {
     const auto start = std::chrono::steady_clock::now();
     ScanPass pass(*m_store, m_parse, m_options, m_parallel, progress, std::move(stop));
-    const int64_t runId = m_store->beginRun();
+    const int64_t runId = m_store->beginRun(m_now());
     std::vector<int64_t> scanned;
     for (const Store::Source& source : m_store->sources()) {
         pass.stopWhenAsked();
@@ -219,7 +219,7 @@ ScanReport Scanner::scan(const UrlFor& urlFor, const Progress& progress, std::st
     }
     pass.stopWhenAsked();
     pass.report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m_store->finishRun(runId, pass.report, scanned);
+    m_store->finishRun(runId, pass.report, scanned, m_now());
     return pass.report;
 }
 

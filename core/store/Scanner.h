@@ -13,6 +13,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 namespace plovik {
 
@@ -34,6 +35,8 @@ public:
     // The usable path of an enabled folder, or nothing when it cannot be opened.
     using UrlFor = std::function<std::optional<std::filesystem::path>(const Store::Source&)>;
     using Progress = std::function<void(const ScanProgress&)>;
+    // The time a run starts and finishes; called on the scanning thread.
+    using Now = std::function<Instant()>;
 
     Scanner(std::shared_ptr<Store> store, ParseOptions options, int parallel);
     // With a parse function in place of the reader's (tests count the files opened this way).
@@ -44,6 +47,9 @@ public:
     // starts after it, and parses in flight are awaited and their outcomes dropped.
     ScanReport scan(const UrlFor& urlFor, const Progress& progress, std::stop_token stop = {}) const;
 
+    // The run's times come from `now` instead of the system clock.
+    void setNow(Now now) { m_now = std::move(now); }
+
     static constexpr const char* kStatFailure = "Couldn't read the file's details";
 
 private:
@@ -51,6 +57,7 @@ private:
     ParseOptions m_options;
     int m_parallel;
     ParseFunction m_parse;
+    Now m_now = [] { return Instant::now(); };
 };
 
 }  // namespace plovik

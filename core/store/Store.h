@@ -100,8 +100,10 @@ public:
     void setEnabled(bool enabled, int64_t sourceId);
     void setBookmark(const Blob& bookmark, int64_t sourceId);
     void removeSource(int64_t sourceId);
-    int64_t beginRun();
-    void finishRun(int64_t runId, const ScanReport& report, const std::vector<int64_t>& sourceIds);
+    // A run's times are the caller's, so that a program with a clock of its own stamps runs by it.
+    int64_t beginRun(Instant started = Instant::now());
+    void finishRun(int64_t runId, const ScanReport& report, const std::vector<int64_t>& sourceIds,
+                   Instant finished = Instant::now());
     std::optional<Run> lastRun();
 
     // Saving what a scan found.

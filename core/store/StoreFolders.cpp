@@ -83,15 +83,16 @@ void Store::removeSource(int64_t sourceId) {
     m_db->write([&](Connection& c) { c.execute("DELETE FROM source WHERE id = ?", sourceId); });
 }
 
-int64_t Store::beginRun() {
-    return m_db->write([](Connection& c) {
-        c.execute("INSERT INTO run (started) VALUES (?)", Instant::now().seconds());
+int64_t Store::beginRun(Instant started) {
+    return m_db->write([&](Connection& c) {
+        c.execute("INSERT INTO run (started) VALUES (?)", started.seconds());
         return c.lastInsertRowId();
     });
 }
 
-void Store::finishRun(int64_t runId, const ScanReport& report, const std::vector<int64_t>& sourceIds) {
-    const double finished = Instant::now().seconds();
+void Store::finishRun(int64_t runId, const ScanReport& report, const std::vector<int64_t>& sourceIds,
+                      Instant finishedAt) {
+    const double finished = finishedAt.seconds();
     std::optional<std::string> note;
     if (!report.unreachableSources.empty()) {
         note = fmt::format("unreachable: {}", fmt::join(report.unreachableSources, ","));

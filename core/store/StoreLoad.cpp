@@ -553,18 +553,28 @@ Store::SourceStats Store::sourceStats(int64_t sourceId) {
     return m_db->read([&](Connection& c) {
         SourceStats stats;
         {
-            // Grouped by the index's second column, the distinct chat keys come in order and need no sorting.
             auto q = c.query(
-                "SELECT isHelper, COUNT(*), SUM(present = 0), COUNT(DISTINCT chatKey), SUM(replyCount)\n"
+                "SELECT COUNT(*), SUM(present = 0), SUM(replyCount)\n"
                 "FROM file INDEXED BY file_figures WHERE sourceId = ? GROUP BY isHelper",
                 sourceId);
             while (q.step()) {
+                stats.files += q.get<int64_t>(0);
+                stats.filesGone += q.get<int64_t>(1);
+                stats.replies = satSum({stats.replies, q.get<int64_t>(2)});
+            }
+        }
+        {
+            // A chat is a chat key with a reply in one of its files, as the chat list counts them: a file of a
+            // summary line alone, or one that never parsed, is no chat. Grouped by the index's second column,
+            // the distinct chat keys come in order and need no sorting.
+            auto q = c.query(
+                "SELECT isHelper, COUNT(DISTINCT chatKey)\n"
+                "FROM file INDEXED BY file_figures WHERE sourceId = ? AND replyCount > 0 GROUP BY isHelper",
+                sourceId);
+            while (q.step()) {
                 const int64_t isHelper = q.get<int64_t>(0);
-                stats.files += q.get<int64_t>(1);
-                stats.filesGone += q.get<int64_t>(2);
-                if (isHelper == 0) stats.mainChats = q.get<int64_t>(3);
-                if (isHelper == 1) stats.helperChats = q.get<int64_t>(3);
-                stats.replies = satSum({stats.replies, q.get<int64_t>(4)});
+                if (isHelper == 0) stats.mainChats = q.get<int64_t>(1);
+                if (isHelper == 1) stats.helperChats = q.get<int64_t>(1);
             }
         }
         {

@@ -326,6 +326,11 @@ NudgesView::NudgesView(ScreenEnvironment& environment, QWidget* parent)
                               &NudgesModel::statusChanged, &NudgesModel::overridesChanged, &NudgesModel::errorChanged})
         connect(m_model, signal, this, &NudgesView::showState);
     connect(m_model, &NudgesModel::configChanged, this, &NudgesView::configChanged);
+    // The chosen .claude folder is where the summary file goes: it is written there at once, with that folder's
+    // readings and thresholds, instead of at the next rebuild. The window's insights outlive every screen.
+    connect(m_model, &NudgesModel::claudeDirChanged, this, [insights = &environment.insights] {
+        insights->reloadNudgeState([insights] { insights->writeSummary(); });
+    });
     connect(m_model, &NudgesModel::pendingChanged, this, &NudgesView::pendingChanged);
     // The settings sheet has a model of its own and writes the whole configuration: once it closes, this screen
     // reads what it left, so that the next change here does not put older values back.

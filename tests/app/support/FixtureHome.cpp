@@ -126,6 +126,7 @@ void FixtureHome::scanStore() const {
     if (!bookmark) throw std::runtime_error("cannot make a bookmark of " + projectsFolder().string());
     store->addSource(projectsFolder().string(), Blob(bookmark->begin(), bookmark->end()), true);
     Scanner scanner(store, ParseOptions::scanner(), 4);
+    scanner.setNow([] { return now(); });  // the run a day after the logs, as the app's own scans stamp it
     scanner.scan([](const Store::Source& source) { return fs::path(source.path); }, nullptr);
 }
 

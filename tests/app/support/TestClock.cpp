@@ -29,12 +29,12 @@ Clock::TimerId TestClock::start(std::chrono::milliseconds delay, int64_t interva
     Q_ASSERT(context);
     const TimerId id = m_next++;
     const int64_t wait = std::max<int64_t>(micros(delay), 0);
-    m_timers.emplace(id, Timer{Instant{m_now.micros + wait}, interval, context, std::move(action)});
+    m_timers.emplace(id, Timer{Instant{m_now.load() + wait}, interval, context, std::move(action)});
     return id;
 }
 
 void TestClock::advance(std::chrono::milliseconds step) {
-    const Instant end{m_now.micros + std::max<int64_t>(micros(step), 0)};
+    const Instant end{m_now.load() + std::max<int64_t>(micros(step), 0)};
     for (;;) {
         auto next = m_timers.end();
         for (auto it = m_timers.begin(); it != m_timers.end();) {
@@ -47,7 +47,7 @@ void TestClock::advance(std::chrono::milliseconds step) {
             ++it;
         }
         if (next == m_timers.end()) break;
-        m_now = next->second.due;
+        m_now = next->second.due.micros;
         Action action = next->second.action;  // the action may cancel or start timers
         if (next->second.interval == 0)
             m_timers.erase(next);
@@ -55,7 +55,7 @@ void TestClock::advance(std::chrono::milliseconds step) {
             next->second.due = Instant{next->second.due.micros + next->second.interval};
         action();
     }
-    m_now = end;
+    m_now = end.micros;
 }
 
 int TestClock::pendingTimers() const {

@@ -4,7 +4,9 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 
 namespace plovik::test {
@@ -14,9 +16,9 @@ namespace plovik::test {
 // time while it runs; a timer started by an action runs in the same advance when it falls due within it.
 class TestClock final : public Clock {
 public:
-    explicit TestClock(Instant start) : m_now(start) {}
+    explicit TestClock(Instant start) : m_now(start.micros) {}
 
-    Instant now() const override { return m_now; }
+    Instant now() const override { return Instant{m_now.load()}; }
     TimerId singleShot(std::chrono::milliseconds delay, QObject* context, Action action) override;
     TimerId repeating(std::chrono::milliseconds interval, QObject* context, Action action) override;
     void cancel(TimerId timer) override;
@@ -34,7 +36,7 @@ private:
     };
     TimerId start(std::chrono::milliseconds delay, int64_t interval, QObject* context, Action action);
 
-    Instant m_now;
+    std::atomic<int64_t> m_now;  // read by scans on their own thread
     TimerId m_next = 1;
     std::map<TimerId, Timer> m_timers;
 };

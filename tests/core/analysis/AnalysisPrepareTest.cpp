@@ -221,6 +221,29 @@ TEST(Analysis, DefaultOffsetIsTheSystemsCurrentOne) {
     ::tzset();
 }
 
+// The offset at an instant is the zone's at that instant, not today's: a zone with daylight saving gives both.
+TEST(Analysis, SystemOffsetAtAnInstantFollowsDaylightSaving) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    ::setenv("TZ", "Europe/London", 1);
+    ::tzset();
+    const std::pair<const char*, int64_t> cases[] = {
+        {"2026-01-15T12:00:00Z", 0},
+        {"2026-07-15T12:00:00Z", 3'600},
+        {"2026-03-29T00:59:59.999999Z", 0},  // the last moment before the clocks go forward
+        {"2026-03-29T01:00:00Z", 3'600},
+        {"2026-10-25T00:59:59Z", 3'600},
+        {"2026-10-25T01:00:00Z", 0},
+    };
+    for (const auto& [text, seconds] : cases) EXPECT_EQ(systemOffsetAt(*Instant::parse(text)).seconds, seconds) << text;
+    if (saved) {
+        ::setenv("TZ", before.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
 // Every figure is a sum in a fixed order: the same analysis gives the same bits on every run and thread.
 TEST(Analysis, FiguresAreBitIdenticalAcrossRunsAndThreads) {
     std::vector<ChatLog> chats;

@@ -66,13 +66,30 @@ TEST(NudgeInstallerPlan, InstallPlanWithoutSettings) {
                               "Keep chat history for 365 days instead of Claude Code's default 30, so Plovik can show trends.",
                               "Add the /plovik command (" + home.command().string() +
                                   "): Claude reads Plovik's summary and comments on it, only when you type /plovik.",
-                              "Save a backup of settings.json in " + p + "/backup first.",
                           }));
 
+    // A file of white space is backed up as it stands, so its plan promises the backup.
     home.writeSettings(" \n\t\r\n");
     const auto blank = home.installer().installPlan(true);
     EXPECT_EQ(blank.before, " \n\t\r\n");
     EXPECT_EQ(blank.after, freshSettingsText(home));
+    EXPECT_EQ(blank.notes.back(), "Save a backup of settings.json in " + p + "/backup first.");
+}
+
+// The plan's last sentence promises a backup: exactly the installs that then make one promise it.
+TEST(NudgeInstallerPlan, BackupIsPromisedOnlyWhereTheInstallMakesOne) {
+    const std::optional<std::string> cases[] = {std::nullopt, std::string(" \n"), std::string("{}")};
+    for (const std::optional<std::string>& settings : cases) {
+        SCOPED_TRACE(settings.value_or("(no settings.json)"));
+        ClaudeHome home;
+        if (settings) home.writeSettings(*settings);
+        const auto plan = home.installer().installPlan(true);
+        const bool promised = plan.notes.back().starts_with("Save a backup of settings.json");
+        home.installer().install(true);
+        const bool made = fs::exists(home.backups()) && !fs::is_empty(home.backups());
+        EXPECT_EQ(promised, made);
+        EXPECT_EQ(made, settings.has_value());
+    }
 }
 
 TEST(NudgeInstallerPlan, InstallPlanNotesFollowWhatIsThere) {

@@ -35,8 +35,8 @@ Store::SourceStats countedFromRows(Database& db, int64_t sourceId) {
         Store::SourceStats stats;
         auto files = c.query(
             "SELECT COUNT(*), SUM(present = 0), SUM(error IS NOT NULL),\n"
-            "       COUNT(DISTINCT CASE WHEN isHelper = 0 THEN chatKey END),\n"
-            "       COUNT(DISTINCT CASE WHEN isHelper = 1 THEN chatKey END), SUM(replyCount)\n"
+            "       COUNT(DISTINCT CASE WHEN isHelper = 0 AND replyCount > 0 THEN chatKey END),\n"
+            "       COUNT(DISTINCT CASE WHEN isHelper = 1 AND replyCount > 0 THEN chatKey END), SUM(replyCount)\n"
             "FROM file NOT INDEXED WHERE sourceId = ?",
             sourceId);
         files.step();
@@ -130,7 +130,7 @@ TEST_F(FolderFigures, FollowTheRowsThroughSavesRescansRemovalsAndReAdds) {
     expectFiguresFollowTheRows(*store, ids, "first scan");
     const Store::SourceStats first = store->sourceStats(ids[0]);
     EXPECT_EQ(first.replies, 6);
-    EXPECT_EQ(first.mainChats, 2);
+    EXPECT_EQ(first.mainChats, 1);  // "a" in two projects; the broken file read no reply, so it is no chat
     EXPECT_EQ(first.helperChats, 1);
     EXPECT_EQ(first.filesFailed, 1);
     EXPECT_EQ(first.health.at("bad_lines"), 3);

@@ -68,6 +68,28 @@ TEST(RealLogsScan, LoadedChatsEqualWhatTheReaderGivesForTheWinningFile) {
     for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], expected[i]) << expected[i].file;
 }
 
+// The folder's chat figures count what the chat list shows: loaded chats with at least one reply. The real logs
+// hold a file of one summary line, which is no chat.
+TEST(RealLogsScan, FolderFiguresCountTheChatsThatHaveReplies) {
+    auto store = Store::initInMemory();
+    const int64_t id = store->addSource(kRealData.string(), std::nullopt, false).id;
+    scanInto(store, 4);
+
+    int64_t main = 0;
+    int64_t helpers = 0;
+    int64_t empty = 0;
+    for (const ChatLog& chat : store->loadChats()) {
+        if (chat.replies.empty())
+            ++empty;
+        else
+            ++(chat.isHelper ? helpers : main);
+    }
+    ASSERT_GE(empty, 1);
+    const Store::SourceStats stats = store->sourceStats(id);
+    EXPECT_EQ(stats.mainChats, main);
+    EXPECT_EQ(stats.helperChats, helpers);
+}
+
 TEST(RealLogsScan, AChatInTwoFoldersLoadsOnceFromTheFullerCopy) {
     TempDir dir;
     const fs::path copy = dir / "copy";

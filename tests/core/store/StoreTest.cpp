@@ -334,7 +334,7 @@ TEST_F(StoreTest, FolderStatisticsCountEveryRow) {
     expected.files = 4;
     expected.filesGone = 1;
     expected.filesFailed = 1;
-    expected.mainChats = 2;  // "a" and "broken"
+    expected.mainChats = 1;  // "a"; the broken file read no reply, so it is no chat
     expected.helperChats = 1;
     expected.replies = 6;
     expected.firstReply = Instant{1'700'000'000'000'000};

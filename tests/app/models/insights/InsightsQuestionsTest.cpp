@@ -262,16 +262,17 @@ private slots:
 
     void analysisSettingsFromTheThresholds() {
         const PriceTable standard = PriceTable::standard();
-        const Analysis::Settings settings = InsightsQuestions::analysisSettings(NudgeThresholds{100, 80}, standard);
+        const Instant now = FixtureHome::now();
+        const Analysis::Settings settings =
+            InsightsQuestions::analysisSettings(NudgeThresholds{100, 80}, standard, now);
         QCOMPARE(settings.redLine, int64_t{100'000});
         QCOMPARE(settings.comeback, int64_t{80'000});
         QCOMPARE(settings.minRepliesForChat, Analysis::Settings{}.minRepliesForChat);
-        QCOMPARE(settings.tz, currentSystemOffset());
         QVERIFY(settings.rules == Analysis::Rules::accurate);
 
         // A thresholds file may hold any 64-bit number; the product stops at the ends instead of overflowing.
         const Analysis::Settings huge =
-            InsightsQuestions::analysisSettings(NudgeThresholds{INT64_MAX / 10, INT64_MIN / 10}, standard);
+            InsightsQuestions::analysisSettings(NudgeThresholds{INT64_MAX / 10, INT64_MIN / 10}, standard, now);
         QCOMPARE(huge.redLine, INT64_MAX);
         QCOMPARE(huge.comeback, INT64_MIN);
 
@@ -281,6 +282,16 @@ private slots:
         custom.fastMultiplier = 3;
         model.setPrices(custom);
         QVERIFY(model.analysisSettings().prices == custom);
+    }
+
+    // Days are counted in the local zone's offset at the app clock's time, not at the system's: a summer "now"
+    // in Berlin counts in +02:00 whatever the real date, a winter one in +01:00.
+    void analysisDaysFollowTheClocksOffset() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        InsightsModel model(home.context());
+        QCOMPARE(model.analysisSettings().tz.seconds, int64_t{7'200});
+        home.clock().advance(std::chrono::days(140));  // 2026-12-19
+        QCOMPARE(model.analysisSettings().tz.seconds, int64_t{3'600});
     }
 
     void planHistoryForAPlan() {

@@ -245,6 +245,26 @@ private slots:
         QCOMPARE(window.view->banner()->text(), window.model().errorText());
     }
 
+    // With numbers built and no .claude folder yet, choosing one writes the summary file into it at once.
+    void choosingTheClaudeFolderWritesTheSummary() {
+        FixtureHome home;
+        Window window(home);
+        bool built = false;
+        window.insights.rebuild(window.library.store(), 1, [&built] { built = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(built, 60'000);
+        QCOMPARE(window.insights.summaryProblem(),
+                 std::optional<QString>(u"Choose your .claude folder on Nudges first"_s));
+        const fs::path summary = home.claudeFolder() / "plovik" / "summary.json";
+        QVERIFY(!fs::exists(summary));
+
+        window.show(1180);
+        home.platform().dialogs->folderAnswers.push_back(qs(home.claudeFolder()));
+        QTest::mouseClick(window.view->claudeButton(), Qt::LeftButton);
+        QTRY_VERIFY(window.insights.summaryWritten().has_value());
+        QVERIFY(fs::exists(summary));
+        QVERIFY(!window.insights.summaryProblem());
+    }
+
     void removingAnOverride() {
         Home home(true);
         Window window(home.fixture);

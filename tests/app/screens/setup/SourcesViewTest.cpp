@@ -149,7 +149,8 @@ private slots:
         QCOMPARE(view.extrasSection()->y(), view.mainPanel()->y());
     }
 
-    // The run in the store is shown, but "took" only for a scan of this run of the program.
+    // The run in the store is shown, but "took" only for a scan of this run of the program. The run is stamped by
+    // the app's clock, as every other time it shows.
     void theLastScanTakesItsTimeFromThisRunOnly() {
         Models models(FixtureHome::Contents::full);
         QVERIFY(models.library->lastRun().has_value());
@@ -163,6 +164,10 @@ private slots:
         settleView(*models.library);
         QCOMPARE(view.lastScanFigures().size(), size_t{5});
         QCOMPARE(view.lastScanFigures().back()->captionLabel()->text(), QStringLiteral("took"));
+        QCOMPARE(models.library->lastRun()->started, FixtureHome::now());
+        QCOMPARE(models.library->lastRun()->finished, std::optional<Instant>(FixtureHome::now()));
+        QCOMPARE(view.lastScanTime()->text(), Sources::runTime(FixtureHome::now()));
+        QVERIFY(view.lastScanTime()->text().startsWith(QStringLiteral("Aug 1, 2026")));
         QVERIFY(view.runsOnOpenLabel());
         QCOMPARE(view.hero()->badge()->text(), QStringLiteral("Up to date"));
     }
