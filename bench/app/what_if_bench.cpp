@@ -98,8 +98,8 @@ void sliderDrag(benchmark::State& state) {
     view.resize(1480, 1000);
     view.show();
     runUntil([&] { return view.runner().result().has_value(); });
-    // Showing the screen (its first paints, the relayout once the results are in) is what app_bench's switchScreen
-    // measures: the drag starts on a settled screen.
+    // Showing the screen (its first paints, the relayout once the first results are in) is no part of the drag,
+    // which starts on a settled screen.
     bool settled = false;
     QTimer::singleShot(500, [&settled] { settled = true; });
     runUntil([&] { return settled; });

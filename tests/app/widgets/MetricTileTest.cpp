@@ -224,8 +224,9 @@ private slots:
         QCOMPARE(shown.currentLayout().valueText, QStringLiteral("$1"));
 
         MetricTileSpec longer = tile(QStringLiteral("$2"));
-        longer.note = QStringLiteral("API-equivalent dollars in the period, from every priced reply of every chat "
-                                     "and every helper agent it started");
+        longer.note = QStringLiteral(
+            "API-equivalent dollars in the period, from every priced reply of every chat "
+            "and every helper agent it started");
         shown.setSpec(longer);
         QCOMPARE(shown.currentLayout().valueText, QStringLiteral("$2"));
         QCOMPARE(shown.heightForWidth(300), static_cast<int>(std::ceil(layoutMetricTile(longer, 300).height)));
