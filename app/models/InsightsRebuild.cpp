@@ -69,13 +69,6 @@ NudgeState readNudgeState(const fs::path& claudeFolder) {
     return state;
 }
 
-// Lets go of snapshots on the thread pool: the last reference to an analysis of a million replies takes a good part
-// of a second to free, which the GUI thread must not spend.
-template <typename... Snapshots>
-void releaseInPool(Snapshots... snapshots) {
-    workPool().start([held = std::make_tuple(std::move(snapshots)...)]() mutable { held = {}; });
-}
-
 struct RebuildOutcome {
     std::optional<RebuiltNumbers> numbers;
     QString error;  // when there are no numbers

@@ -4,12 +4,12 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <tuple>
 #include <type_traits>
 #include <utility>
-
-class QThreadPool;
 
 namespace plovik {
 
@@ -33,6 +33,13 @@ void runInPool(QObject* receiver, Work work, Then then) {
         then(watcher->future().takeResult());
     });
     watcher->setFuture(QtConcurrent::run(&workPool(), std::move(work)));
+}
+
+// Lets go of values on the work pool: the last reference to an analysis of a million replies takes a good part of a
+// second to free, a replay's thousands of changed chats some milliseconds, which the GUI thread must not spend.
+template <typename... Values>
+void releaseInPool(Values... values) {
+    workPool().start([held = std::make_tuple(std::move(values)...)]() mutable { held = {}; });
 }
 
 }  // namespace plovik

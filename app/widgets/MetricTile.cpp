@@ -32,6 +32,7 @@ constexpr double kGlowRadius = 220;
 constexpr int kFadeMilliseconds = 250;
 constexpr int kIdealWidth = 280;
 constexpr int kMinimumWidth = 160;
+constexpr qsizetype kKeptLayouts = 16;
 const TrailingShare kValueAndSpark{0.4, 12, 44};
 
 QFont linkFont() {
@@ -204,6 +205,7 @@ void MetricTile::setSpec(MetricTileSpec spec) {
         m_fade->start();
     }
     m_spec = std::move(spec);
+    m_layouts.clear();
     setFocusPolicy(m_spec.action ? Qt::TabFocus : Qt::NoFocus);
     setAccessibleName(m_spec.label);
     updateGeometry();
@@ -218,7 +220,13 @@ QString MetricTile::toolTipAt(QPointF at) const {
 }
 
 int MetricTile::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(layoutMetricTile(m_spec, width).height));
+    return static_cast<int>(std::ceil(layoutAt(width).height));
+}
+
+const MetricTileLayout& MetricTile::layoutAt(int width) const {
+    if (const auto found = m_layouts.constFind(width); found != m_layouts.constEnd()) return *found;
+    if (m_layouts.size() >= kKeptLayouts) m_layouts.clear();  // a window resized through many widths
+    return *m_layouts.insert(width, layoutMetricTile(m_spec, width));
 }
 
 QSize MetricTile::sizeHint() const {
@@ -261,6 +269,11 @@ bool MetricTile::event(QEvent* event) {
     return QAbstractButton::event(event);
 }
 
+void MetricTile::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_layouts.clear();
+    QAbstractButton::changeEvent(event);
+}
+
 void MetricTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -277,7 +290,7 @@ void MetricTile::paintEvent(QPaintEvent*) {
     painter.restore();
     Shapes::strokeInside(painter, bounds, MetricTileLayout::kCornerRadius, Palette::faded(tint, 0.25), 1);
 
-    const MetricTileLayout layout = currentLayout();
+    const MetricTileLayout& layout = currentLayout();
     if (!layout.icon.isEmpty()) Symbols::draw(painter, layout.icon, m_spec.icon, kIconSize, tint);
     painter.setFont(metricTileLabelFont());
     painter.setPen(tint);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QRectF>
 #include <QString>
 
@@ -71,7 +72,8 @@ public:
 
     void setSpec(MetricTileSpec spec);
     const MetricTileSpec& spec() const { return m_spec; }
-    MetricTileLayout currentLayout() const { return layoutMetricTile(m_spec, width()); }
+    // At the tile's width; held until the spec, the font or the width changes.
+    const MetricTileLayout& currentLayout() const { return layoutAt(width()); }
 
     // The tooltip at a point of the tile: the unknown mark's reason over it; else, for a tile with an action, its
     // link; else none.
@@ -90,12 +92,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    const MetricTileLayout& layoutAt(int width) const;
     void paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale, bool unknown,
                     qreal opacity) const;
 
     MetricTileSpec m_spec;
+    // The layouts worked out for the spec: the page asks for the same few widths many times over while it is laid
+    // out, and a fade repaints at the current one every frame. A new spec or font forgets them.
+    mutable QHash<int, MetricTileLayout> m_layouts;
     // The value shown before the last change, while the fade runs.
     QString m_previousText;
     bool m_previousUnknown = false;

@@ -6,8 +6,8 @@
 // - replayOffGuiThread/N: the same replay asked of the screen at its default slider value, from the end of its wait
 //   to the result on screen, with the GUI thread's longest gap between 1 ms timer ticks meanwhile in
 //   `longest_stall_ms`.
-// - sliderDrag: the screen shown at 1480 x 1000 and a slider dragged through 30 values 16 ms apart, until the one
-//   replay it causes is on screen; `longest_stall_ms` as above, `replays` how many replays ran.
+// - sliderDrag: the screen shown at 1480 x 1000, painted and settled, and a slider dragged through 30 values 16 ms
+//   apart, until the one replay it causes is on screen; `longest_stall_ms` as above, `replays` how many replays ran.
 //
 //   PLOVIK_STORE=/tmp/store1m.sqlite taskset -c 3 build/release/bench/what_if_bench
 
@@ -98,6 +98,11 @@ void sliderDrag(benchmark::State& state) {
     view.resize(1480, 1000);
     view.show();
     runUntil([&] { return view.runner().result().has_value(); });
+    // Showing the screen (its first paints, the relayout once the first results are in) is no part of the drag,
+    // which starts on a settled screen.
+    bool settled = false;
+    QTimer::singleShot(500, [&settled] { settled = true; });
+    runUntil([&] { return settled; });
     std::atomic<int> replays = 0;
     view.runner().setReplay([&replays](const Analysis& analysis, const Habit& habit, const TimeWindow& window) {
         ++replays;

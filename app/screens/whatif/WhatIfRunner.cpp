@@ -47,7 +47,8 @@ void WhatIfRunner::start(uint64_t generation, WhatIf::Key key, AnalysisSnapshot 
 void WhatIfRunner::setState(std::optional<WhatIfResult> result, bool working) {
     const bool newResult = result != m_result;
     const bool newWorking = working != m_working;
-    m_result = std::move(result);
+    std::swap(m_result, result);
+    if (result) releaseInPool(std::move(result));  // the replaced one, freed off the GUI thread
     m_working = working;
     if (newResult) emit resultChanged();
     if (newWorking) emit workingChanged();

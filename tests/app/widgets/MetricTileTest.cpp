@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace plovik {
 
 namespace {
@@ -212,6 +214,26 @@ private slots:
         QCOMPARE(shown.valueFade()->duration(), 250);
         shown.setSpec(tile(QStringLiteral("$3")));  // the same value again starts nothing new
         QCOMPARE(shown.valueFade()->currentTime(), 0);
+    }
+
+    // The tile keeps the layouts it has worked out: a new spec or width is laid out anew.
+    void aNewSpecOrWidthIsLaidOutAnew() {
+        MetricTile shown(tile(QStringLiteral("$1")));
+        shown.resize(300, 160);
+        const int shortNote = shown.heightForWidth(300);
+        QCOMPARE(shown.currentLayout().valueText, QStringLiteral("$1"));
+
+        MetricTileSpec longer = tile(QStringLiteral("$2"));
+        longer.note = QStringLiteral(
+            "API-equivalent dollars in the period, from every priced reply of every chat "
+            "and every helper agent it started");
+        shown.setSpec(longer);
+        QCOMPARE(shown.currentLayout().valueText, QStringLiteral("$2"));
+        QCOMPARE(shown.heightForWidth(300), static_cast<int>(std::ceil(layoutMetricTile(longer, 300).height)));
+        QVERIFY(shown.heightForWidth(300) > shortNote);
+
+        shown.resize(200, 160);
+        QCOMPARE(shown.currentLayout().note, layoutMetricTile(longer, 200).note);
     }
 
     void unknownTextStaysItalicAndShowsItsReasonAsTyped() {
