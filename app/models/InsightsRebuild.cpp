@@ -215,8 +215,12 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
             return;
         }
         m_derivedTicket = ticket;
-        releaseInPool(m_analysis, m_chats, m_weeks, m_findings, m_periodViews);
+        // The old numbers are held here until the new ones are in place and only then let go on the pool: handed
+        // over first, the pool could drop its copies before the assignments below, and the GUI thread would free a
+        // million replies itself (about 0.4 s).
+        auto old = std::make_tuple(m_analysis, m_chats, m_weeks, m_findings, m_periodViews);
         applyRebuilt(std::move(*outcome.numbers), m_rebuilds.at(ticket).version);
+        releaseInPool(std::move(old));
         numbersApplied(inputs);
         writeSummary([this, ticket] { endRebuild(ticket); });
     });
@@ -255,8 +259,9 @@ void InsightsModel::recompute(Done done) {
                       return;
                   }
                   m_derivedTicket = ticket;
-                  releaseInPool(m_findings, m_periodViews);
+                  auto old = std::make_tuple(m_findings, m_periodViews);  // let go once replaced, as above
                   applyDerived(std::move(derived));
+                  releaseInPool(std::move(old));
                   numbersApplied(inputs);
                   writeSummary(std::move(done));
               });
