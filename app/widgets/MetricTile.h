@@ -72,7 +72,7 @@ public:
 
     void setSpec(MetricTileSpec spec);
     const MetricTileSpec& spec() const { return m_spec; }
-    // At the tile's width; held until the spec, the font or the width changes.
+    // At the tile's width; held until its contents (setSpec), the font or the width change.
     const MetricTileLayout& currentLayout() const { return layoutAt(width()); }
 
     // The tooltip at a point of the tile: the unknown mark's reason over it; else, for a tile with an action, its
@@ -100,8 +100,8 @@ private:
                     qreal opacity) const;
 
     MetricTileSpec m_spec;
-    // The layouts worked out for the spec: the page asks for the same few widths many times over while it is laid
-    // out, and a fade repaints at the current one every frame. A new spec or font forgets them.
+    // The layouts worked out for the tile's contents: the page asks for the same few widths many times over while
+    // it is laid out, and a fade repaints at the current one every frame. New contents or a new font forget them.
     mutable QHash<int, MetricTileLayout> m_layouts;
     // The value shown before the last change, while the fade runs.
     QString m_previousText;

@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(shown.valueFade()->currentTime(), 0);
     }
 
-    // The tile keeps the layouts it has worked out: a new spec or width is laid out anew.
+    // The tile keeps the layouts it has worked out: new contents or a new width are laid out anew.
     void aNewSpecOrWidthIsLaidOutAnew() {
         MetricTile shown(tile(QStringLiteral("$1")));
         shown.resize(300, 160);
