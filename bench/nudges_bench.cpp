@@ -1,6 +1,6 @@
 // The installed nudge scripts as Claude Code runs them: the command from settings.json through /bin/sh, the JSON
-// input on standard input, output discarded. Claude Code runs the status line after every reply and the guard
-// before every prompt, each as a new process, so the time of one whole call (real time, not CPU time) is the
+// input in a pipe on standard input, output discarded. Claude Code runs the status line after every reply and the
+// guard before every prompt, each as a new process, so the time of one whole call (real time, not CPU time) is the
 // figure; the targets are 60 ms for the status line and 50 ms for the guard, set against the yardsticks below.
 //
 // The scripts are installed into a temporary .claude folder from app/resources/nudges; the chat logs are generated
@@ -127,21 +127,32 @@ struct Setup {
         fs::remove_all(home, ignored);
     }
 
-    // One call: /bin/sh -c command < input > /dev/null, waited for.
+    // One call: /bin/sh -c command > /dev/null with the input in a pipe, as Claude Code hands it over (a shell
+    // reads a pipe otherwise than a file), waited for.
     void run(const std::string& command, const fs::path& input) const {
         const std::string homeVariable = "HOME=" + home.string();
         std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
         std::vector<char*> envp{const_cast<char*>(homeVariable.c_str()), const_cast<char*>("PATH=/usr/local/bin:/usr/bin:/bin"),
                                 const_cast<char*>("LANG=C.UTF-8"), nullptr};
-        const std::string inputPath = input.string();
+        // Every input fits in the pipe's buffer, so it is written whole before the call starts.
+        const std::string text = plovik::readWholeFile(input);
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+        const bool written = text.size() <= 65536 && ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(pipeEnds[1]);
+        if (!written) {
+            ::close(pipeEnds[0]);
+            throw std::runtime_error("the input does not fit in a pipe: " + input.string());
+        }
         const pid_t pid = ::fork();
         if (pid == 0) {
-            const int in = ::open(inputPath.c_str(), O_RDONLY);
             const int out = ::open("/dev/null", O_WRONLY);
-            if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
+            if (out < 0 || ::dup2(pipeEnds[0], 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
+            ::close(pipeEnds[0]);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
+        ::close(pipeEnds[0]);
         int status = 0;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             throw std::runtime_error("the script failed: " + command);

@@ -16,7 +16,11 @@ case ${BASH_SOURCE[0]} in
     */*) here=${BASH_SOURCE[0]%/*} ;;
     *) here=. ;;
 esac
-IFS= read -r -d '' input
+# Claude Code writes the input into a pipe, from which "read -d ''" takes one byte per system call; -N reads it in
+# blocks.
+input=
+while IFS= read -r -N 1048576 chunk; do input+=$chunk; done
+input+=$chunk
 # A slash command goes through whatever the chat: told apart here, it costs no process at all.
 pattern='^[[:space:]]*\{[[:space:]]*("[^"\\]*"[[:space:]]*:[[:space:]]*"[^"\\]*"[[:space:]]*,[[:space:]]*)*"prompt"[[:space:]]*:[[:space:]]*"[[:space:]]*/'
 [[ $input =~ $pattern ]] && exit 0
@@ -45,7 +49,7 @@ plovik_have_jq || exit 0
 GUARD_FILTER='
 [$input | fromjson? | objects][0] as $in
 | ($cfgtext | plovik_config) as $cfg
-| if $in == null or $cfg.guard == "off" or [$in.prompt | strings | test("^\\s*/")][0] then "pass" else
+| if $in == null or $cfg.guard == "off" or [$in.prompt | strings | _match_impl("^\\s*/"; null; true)][0] then "pass" else
   plovik_chat as $chat
   | if $chat.more then "more" else
   (now | floor) as $now
@@ -97,8 +101,8 @@ esac
 # A big chat whose saved copy has expired: rare, so that filter is compiled (a second start of jq) only then,
 # and every other call compiles the small one above.
 # One stop note per chat, named by Claude Code's session id; an input without a plain one shares a note.
-pattern='"session_id"[[:space:]]*:[[:space:]]*"([A-Za-z0-9_-]{1,128})"'
-if [[ $input =~ $pattern ]]; then note=$PLOVIK_STATE/guard-stop-${BASH_REMATCH[1]}.json; else note=$PLOVIK_STATE/guard-stop.json; fi
+# (plovik_reply_note has read the session id.)
+if [ -n "$PLOVIK_SESSION" ]; then note=$PLOVIK_STATE/guard-stop-$PLOVIK_SESSION.json; else note=$PLOVIK_STATE/guard-stop.json; fi
 if [ -f "$note" ]; then note_args=(--rawfile note "$note"); else note_args=(--arg note ""); fi
 if [ -f "$PLOVIK_PRICES" ]; then price_args=(--rawfile prices "$PLOVIK_PRICES"); else price_args=(--arg prices ""); fi
 PLOVIK_OUT=$(jq -nr --rawfile input /dev/stdin --argjson chat "$PLOVIK_OUT" "${PLOVIK_CONFIG_ARGS[@]}" "${note_args[@]}" \

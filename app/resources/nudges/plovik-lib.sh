@@ -37,12 +37,20 @@ plovik_transcript() {
     fi
 }
 
+# Sets PLOVIK_SESSION to the session id in the JSON input $input when it is a plain one (letters, digits, "_"
+# and "-", at most 128), otherwise to nothing. The length is checked apart: a bounded repetition in the pattern
+# would cost bash's regex compiler more than all the rest of a call's own work.
+plovik_session() {
+    local pattern='"session_id"[[:space:]]*:[[:space:]]*"([A-Za-z0-9_-]+)"'
+    if [[ $input =~ $pattern ]] && [ "${#BASH_REMATCH[1]}" -le 128 ]; then PLOVIK_SESSION=${BASH_REMATCH[1]}; else PLOVIK_SESSION=; fi
+}
+
 # Sets PLOVIK_NOTE to the file in which the status line keeps the newest reply of the chat whose JSON input is
 # $input, named by its session id, or to nothing when the input has no plain session id. The note is one line:
 # the reply's time in seconds, how long its saved copy lasts in minutes, and the chat log's path.
 plovik_reply_note() {
-    local pattern='"session_id"[[:space:]]*:[[:space:]]*"([A-Za-z0-9_-]{1,128})"'
-    if [[ $input =~ $pattern ]]; then PLOVIK_NOTE=$PLOVIK_STATE/reply-${BASH_REMATCH[1]}.txt; else PLOVIK_NOTE=; fi
+    plovik_session
+    PLOVIK_NOTE=${PLOVIK_SESSION:+$PLOVIK_STATE/reply-$PLOVIK_SESSION.txt}
 }
 
 # Sets PLOVIK_CONFIG_ARGS to the jq arguments that hand nudge.json over as $cfgtext (empty when missing).
@@ -111,74 +119,85 @@ plovik_minutes() {
 }
 
 # jq definitions both scripts use. Only those a filter calls are compiled, but every line here is read on
-# every start. They are written for jq 1.6's compile cost as much as for reading: "?" rather than a try with
-# a catch, objects and strings rather than type tests, few branches.
-PLOVIK_JQ_LIB='
+# every start, so their comments are the shell's, outside the text. They are written for jq 1.6's compile cost,
+# which grows with every step of a filter (about 0.1M instructions each, as each step is checked against every
+# builtin), as much as for reading: one "?" around a whole decoding rather than a type test at each step, few
+# branches, and the C builtins (_match_impl, strptime, explode) rather than those written in jq (capture, test,
+# splits, range/3).
+
 # A token count as the app reads one from a log: a number cut toward zero, true as 1, and 0 for anything
 # else, a number beyond the signed 64-bit range and NaN (which jq reads, JSON does not) included. No type
 # test is needed: jq orders null, Booleans and NaN below every number, strings, arrays and objects above.
+PLOVIK_JQ_LIB='
 def plovik_n:
-    if . > -9223372036854775808 and . < 9223372036854775808 then trunc elif . == true then 1 else 0 end;
+    if . > -9223372036854775808 and . < 9223372036854775808 then trunc elif . == true then 1 else 0 end;'
 
 # A value of nudge.json: a number cut toward zero, a Boolean as 1 or 0, $default for anything else; a switch:
 # a number is on unless 0, a Boolean as it is.
+PLOVIK_JQ_LIB+='
 def plovik_whole($default):
     if type == "number" then trunc elif type == "boolean" then (if . then 1 else 0 end) else $default end;
 def plovik_switch($default):
-    if type == "number" then . != 0 elif type == "boolean" then . else $default end;
+    if type == "number" then . != 0 elif type == "boolean" then . else $default end;'
 
-# nudge.json as Plovik reads it, each key on its own, a missing or mistyped one giving its default (taken
-# where it is used). Anything but a JSON object gives the defaults, and so does a file holding NaN, which is
-# not JSON to the app.
-def plovik_config: [fromjson? | objects | select(all(.. | numbers; isnan | not))][0];
+# nudge.json as Plovik reads it, each key on its own, a missing or mistyped one giving its default (taken where it
+# is used). Anything but a JSON object gives the defaults, and so does a file holding NaN, which is not JSON to the
+# app.
+PLOVIK_JQ_LIB+='
+def plovik_config: [fromjson? | objects | select(all(.. | numbers; isnan | not))][0];'
 
-# A number the status input holds at the path f, or null: NaN and the wrong types count as missing.
-def plovik_number(f): [f? | numbers | select(isnan | not)][0];
+# A number the status input holds at the path f, or null: NaN (the one number unequal to itself) and the wrong
+# types count as missing.
+PLOVIK_JQ_LIB+='
+def plovik_number(f): [f? | numbers | select(. == .)][0];'
 
 # A log line time ("2026-02-12T21:03:34.112Z", an offset such as "+02:00", or none for UTC) in seconds, or
-# nothing. Without an offset its groups are null, and null + "0" is "0": hours and minutes are read tenfold.
+# nothing; an error for anything but a string. The groups: the time of day, the fraction, the offset, its sign,
+# hours and minutes. Without an offset those are null, and null + "0" is "0": hours and minutes are read
+# tenfold.
+PLOVIK_JQ_LIB+='
 def plovik_time:
-    capture("^(?<d>[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})(\\.[0-9]+)?(Z|(?<s>[+-])(?<h>[0-9]{2}):(?<m>[0-9]{2}))?$")
-    | (.d + "Z" | fromdateiso8601?)
-      - (if .s == "-" then -1 else 1 end) * ((.h + "0" | tonumber) * 360 + (.m + "0" | tonumber) * 6);
+    _match_impl("^([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})(\\.[0-9]+)?(Z|([+-])([0-9]{2}):([0-9]{2}))?$"; null; false)[0].captures
+    | (.[0].string + "Z" | fromdateiso8601?)
+      - (if .[3].string == "-" then -1 else 1 end) * ((.[4].string + "0" | tonumber) * 360 + (.[5].string + "0" | tonumber) * 6);'
 
-# One reply of the main chat from a parsed log line, or nothing. As in the app, a line needs a readable time
+# One reply of the main chat from a parsed log line, nothing, or an error (which the caller takes for nothing:
+# a line of another shape, a message or usage that is no object). As in the app, a line needs a readable time
 # to count; the lines of a helper agent (a sidechain) and progress lines quoting its replies are not the chat.
-# t: its time, m: its model, c: its size (input + cache read + cache write), w: it wrote to the cache, h: for
-# an hour.
+# t: its time, m: its model, c: its size (input + cache read + cache write), ttl: null when it wrote nothing to
+# the cache, otherwise whether the copy it saved is for an hour.
+PLOVIK_JQ_LIB+='
 def plovik_reply:
-    objects | select(.type == "assistant" and .isSidechain != true) | [.timestamp | strings | plovik_time][0] as $t
-    | .message | objects | select($t != null and .model != "<synthetic>") | .model as $m
-    | .usage | objects | select(length > 0)
-    | {t: $t, m: $m, c: ([.input_tokens, .cache_read_input_tokens, .cache_creation_input_tokens | plovik_n] | add),
-       w: ((.cache_creation_input_tokens | plovik_n) > 0),
-       h: ([.cache_creation | objects | .ephemeral_1h_input_tokens | plovik_n] | add > 0)};
+    select(.type == "assistant" and .isSidechain != true) | (.timestamp | plovik_time) as $t
+    | .message | select(.model != "<synthetic>") | .model as $m
+    | .usage | select(length > 0) | (.cache_creation_input_tokens | plovik_n) as $w
+    | {t: $t, m: $m, c: ([.input_tokens, .cache_read_input_tokens | plovik_n] | add + $w),
+       ttl: (if $w > 0 then [.cache_creation.ephemeral_1h_input_tokens? | plovik_n] | add > 0 else null end)};'
 
-# The chat from the lines at the end of its log that plovik_run hands over, as an object: {more: true} when
-# the window was cut and held no reply; otherwise the newest main-chat reply (c: 0 and no t without one), u:
-# true when the log could not be read ($window < 0), and how long the saved copy lasts (ttl, minutes): 60, or
-# 5 when the newest cache write was for five minutes only. The lines are read newest first, and decoded only
-# while the newest cache write is still missing and only when they mention "usage". (A reduce rather than
-# first(): in jq 1.6 a "?" inside first() catches its break, and the lines would all be decoded.)
+# The chat from the lines at the end of its log that plovik_run hands over, as an object: {more: true} when the
+# window was cut and held no reply; otherwise the newest main-chat reply (c: 0 and no t without one), u: true
+# when the log could not be read ($window < 0), and how long the saved copy lasts (ttl, minutes): 60, or 5 when
+# the newest cache write was for five minutes only. The lines are read newest first (the first line of a cut
+# window is a piece of a line and is skipped), and decoded only while the newest cache write is still missing
+# and only when they mention "usage". (A reduce rather than first(): in jq 1.6 a "?" inside first() catches its
+# break, and the lines would all be decoded.)
+PLOVIK_JQ_LIB+='
 def plovik_chat:
-    [inputs] as $lines
-    # The first line of a cut window is a piece of a line.
+    [inputs] as $lines | ($lines | length) as $n
     | ([$lines[] | utf8bytelength + 1] | add > $window - 8) as $cut
-    | reduce ($lines[range($lines | length - 1; if $cut then 0 else -1 end; -1)] | select(contains("\"usage\""))) as $line
-        ({}; if .w then . else
-               [$line | fromjson? | plovik_reply][0] as $reply
-               | if $reply == null then . else (if .r then . else . + {r: $reply} end) + (if $reply.w then {w: $reply} else {} end) end
-             end)
+    | reduce ($lines[$n - range(1; if $cut then $n else $n + 1 end)] | select(contains("\"usage\""))) as $line
+        ({}; if .ttl != null then . else [($line | fromjson | plovik_reply)?][0] as $r
+             | if $r then {r: (.r // $r), ttl: $r.ttl} else . end end)
     | if $window < 0 then {u: true, c: 0, ttl: 60}
-      elif .r then .r + {ttl: (if .w.h == false then 5 else 60 end)}
-      elif $cut then {more: true} else {c: 0, ttl: 60} end;
+      elif .r then .r + {ttl: (if .ttl == false then 5 else 60 end)}
+      elif $cut then {more: true} else {c: 0, ttl: 60} end;'
 
 # Dollars with two decimals: 1.444 gives "$1.44", -2.5 "-$2.50". Beyond 2^53 cents, which a double no longer
 # counts one by one (and where the "%" of jq would overflow), whole dollars as jq writes them.
+PLOVIK_JQ_LIB+='
 def plovik_money:
-    if . < 0 then "-" + (-. | plovik_money)
-    else (. * 100 | round) as $cents
-      | if $cents >= 9007199254740992 then "$\(floor)"
-        else "$\($cents / 100 | floor)." + ($cents % 100 + 100 | tostring | .[1:]) end
-    end;
+    (fabs * 100 | round) as $cents
+    | (if . < 0 then "-$" else "$" end)
+      + if $cents >= 9007199254740992 then fabs | floor | tostring
+        else ($cents / 100 | floor | tostring) + "." + ($cents % 100 + 100 | tostring | ltrimstr("1")) end;
 '

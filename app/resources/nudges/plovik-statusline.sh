@@ -12,7 +12,11 @@ case ${BASH_SOURCE[0]} in
     */*) here=${BASH_SOURCE[0]%/*} ;;
     *) here=. ;;
 esac
-IFS= read -r -d '' input
+# Claude Code writes the input into a pipe, from which "read -d ''" takes one byte per system call; -N reads it in
+# blocks.
+input=
+while IFS= read -r -N 1048576 chunk; do input+=$chunk; done
+input+=$chunk
 if ! . "$here/plovik-lib.sh" 2>/dev/null || ! plovik_have_jq; then
     printf '%s\n' 'Plovik status line: install jq to see the chat size'
     exit 0
