@@ -571,6 +571,8 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
     const std::string largestDouble = run("jq -n '1e400 | floor'", "").out;
     ASSERT_FALSE(hugePercent.empty() || largestDouble.empty());
     const std::string longPrompt(200'000, 'a');  // past the 128 KiB a single argument may hold
+    std::string hugePrompt;  // past the blocks in which the scripts read their input, every part told apart
+    for (int i = 0; hugePrompt.size() < 2'500'000; ++i) hugePrompt += std::to_string(i) + ' ';
     const fs::path fifo = m_scratch / "chat.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
 
@@ -609,6 +611,7 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
          chat(R"(, "model": {"display_name": "Opus\u001b[2J\n4\nx[$(touch injected)]"}, "rate_limits": {"five_hour": {"used_percentage": 5}})"),
          "Opus[2J4x[$(touch injected)] | " + redLine + " | 5h 5%\n", "\"decision\":\"block\""},
         {"a prompt of 200 KB", chat("", "LOG", longPrompt), redLine + "\n", longPrompt + "\"}"},
+        {"a prompt of 2.5 MB", chat("", "LOG", hugePrompt), redLine + "\n", "Your message:\\n" + hugePrompt + "\"}"},
         // The scripts pass jq's results to the shell as fields split at the unit separator: one inside a text
         // from Claude Code must not split it.
         {"unit separators in the model, session and prompt",

@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 // Runs the installed nudge scripts as Claude Code does: the command from settings.json through /bin/sh, the
-// JSON input on standard input, in an environment of the test's making (a temporary HOME, a chosen PATH).
+// JSON input in a pipe on standard input (a shell reads a pipe otherwise than a file), in an environment of the
+// test's making (a temporary HOME, a chosen PATH).
 namespace plovik::test {
 
 struct ScriptRun {
@@ -23,30 +26,47 @@ struct ScriptRun {
 
 inline ScriptRun runShell(const std::string& command, std::string_view input, const std::vector<std::string>& environment,
                           const std::filesystem::path& work) {
-    const std::filesystem::path in = work / "stdin.json";
     const std::filesystem::path out = work / "stdout.txt";
-    writeFile(in, input);
     // Everything the child needs is made before fork: after it, only system calls.
     std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
     std::vector<char*> envp;
     for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
-    const std::string inPath = in.string(), outPath = out.string(), workPath = work.string();
+    const std::string outPath = out.string(), workPath = work.string();
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for " << command;
+        return {};
+    }
+    // A script that stops reading early must not end the test with SIGPIPE; the child gets the default back.
+    std::signal(SIGPIPE, SIG_IGN);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int stdinFile = ::open(inPath.c_str(), O_RDONLY);
+        std::signal(SIGPIPE, SIG_DFL);
         const int stdoutFile = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int devNull = ::open("/dev/null", O_WRONLY);
-        if (stdinFile < 0 || stdoutFile < 0 || devNull < 0 || ::dup2(stdinFile, 0) < 0 || ::dup2(stdoutFile, 1) < 0 || ::dup2(devNull, 2) < 0 ||
+        if (stdoutFile < 0 || devNull < 0 || ::dup2(pipeEnds[0], 0) < 0 || ::dup2(stdoutFile, 1) < 0 || ::dup2(devNull, 2) < 0 ||
             ::chdir(workPath.c_str()) != 0)
             ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    ::close(pipeEnds[0]);
+    // Written beside the wait: an input larger than the pipe holds is taken as the script reads it.
+    std::thread writer([&input, end = pipeEnds[1]] {
+        for (size_t at = 0; at < input.size();) {
+            const ssize_t written = ::write(end, input.data() + at, input.size() - at);
+            if (written <= 0) break;
+            at += static_cast<size_t>(written);
+        }
+        ::close(end);
+    });
     ScriptRun run;
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+    writer.join();
+    if (!waited) {
         ADD_FAILURE() << "could not run " << command;
         return run;
     }
