@@ -114,8 +114,20 @@ case ${PLOVIK_FIELDS[0]} in
 esac
 now=${PLOVIK_FIELDS[1]} k=${PLOVIK_FIELDS[2]} window=${PLOVIK_FIELDS[6]} keep=${PLOVIK_FIELDS[7]}
 chat=${PLOVIK_FIELDS[8]} prompt=${PLOVIK_FIELDS[9]}
-plovik_minutes "${PLOVIK_FIELDS[3]}"
-away=$PLOVIK_MINUTES
+# Past a day, the time away is written in whole days.
+case ${PLOVIK_FIELDS[3]} in
+    '' | *[!0-9]*) away="${PLOVIK_FIELDS[3]} minutes" ;;
+    *)
+        if [ "${PLOVIK_FIELDS[3]}" -lt 1440 ]; then
+            plovik_minutes "${PLOVIK_FIELDS[3]}"
+            away=$PLOVIK_MINUTES
+        elif [ "${PLOVIK_FIELDS[3]}" -lt 2880 ]; then
+            away="1 day"
+        else
+            away="$((PLOVIK_FIELDS[3] / 1440)) days"
+        fi
+        ;;
+esac
 plovik_minutes "${PLOVIK_FIELDS[4]}"
 why="this chat holds ${k}K tokens and you have been away $away, longer than its saved copy lasts ($PLOVIK_MINUTES), so "
 cost=${PLOVIK_FIELDS[5]:+: about ${PLOVIK_FIELDS[5]}}
@@ -139,11 +151,12 @@ case ${PLOVIK_FIELDS[0]} in
             printf '{"chat":%s,"t":%s}\n' "$chat" "$now" 2>/dev/null >"$temporary" && mv -f "$temporary" "$note" 2>/dev/null; then
             printf '%s\n' "$decision"
             # Notes of other chats older than the window can let nothing through any more, nor can reply notes
-            # older than an hour, the longest a saved copy lasts.
+            # older than an hour, the longest a saved copy lasts; a note's temporary copy more than a minute old was
+            # left by a guard stopped halfway.
             case $keep in
                 '' | *[!0-9]*) ;;
-                *) find "$PLOVIK_STATE" -maxdepth 1 \( -name 'guard-stop*.json' -mmin "+$keep" -o -name 'reply-*.txt' -mmin +60 \) \
-                    -delete 2>/dev/null ;;
+                *) find "$PLOVIK_STATE" -maxdepth 1 \( -name 'guard-stop*.json' -mmin "+$keep" -o -name 'reply-*.txt' -mmin +60 \
+                    -o -name 'guard-stop*.json.*' -mmin +1 \) -delete 2>/dev/null ;;
             esac
         else
             rm -f "$temporary" 2>/dev/null

@@ -406,13 +406,20 @@ TEST_F(NudgeScripts, GuardLetsTheMessageOfEachStoppedChatThrough) {
     // Spent: the next comeback message of either chat is stopped again.
     EXPECT_NE(guard(chat("chat-a")).out, "");
 
-    // Notes older than the window are cleared when the guard stops a message.
+    // Notes older than the window are cleared when the guard stops a message, and so are the temporary copies
+    // that a guard stopped halfway left; one being written now stays.
     const fs::path old = m_home.state() / "guard-stop-chat-old.json";
+    const fs::path leftOver = m_home.state() / "guard-stop-chat-old.json.4242", beingWritten = m_home.state() / "guard-stop-chat-d.json.4343";
     writeFile(old, "{\"chat\":\"chat-old\",\"t\":1000}\n");
+    writeFile(leftOver, "{\"chat\":");
+    writeFile(beingWritten, "{\"chat\":");
     const fs::file_time_type hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(old, hourAgo);
+    fs::last_write_time(leftOver, fs::file_time_type::clock::now() - std::chrono::minutes(3));
     EXPECT_NE(guard(chat("chat-c")).out, "");
     EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(leftOver));
+    EXPECT_TRUE(fs::exists(beingWritten));
     EXPECT_TRUE(fs::exists(m_home.state() / "guard-stop-chat-c.json"));
 }
 
@@ -498,19 +505,24 @@ TEST_F(NudgeScripts, GuardTrustsOnlyAReplyNoteThatProvesTheCopyLasts) {
 TEST_F(NudgeScripts, GuardActsOnlyOnBigChatsWhoseCopyExpired) {
     struct Case {
         LogReply reply;
-        bool acts;
+        const char* away;  // the time away the stop names; none: the message goes through
     };
     const Case cases[] = {
-        {{.cacheRead = 300'000, .cacheWrite1h = 5, .minutesAgo = 50}, false},
-        {{.cacheRead = 300'000, .cacheWrite5m = 5, .minutesAgo = 6}, true},
-        {{.input = 0, .cacheRead = 100'000, .cacheWrite5m = 0, .minutesAgo = 500}, false},
-        {{.cacheRead = 150'000, .minutesAgo = 500, .model = "claude-unknown"}, true},
+        {{.cacheRead = 300'000, .cacheWrite1h = 5, .minutesAgo = 50}, nullptr},
+        {{.cacheRead = 300'000, .cacheWrite5m = 5, .minutesAgo = 6}, "6 minutes"},
+        {{.input = 0, .cacheRead = 100'000, .cacheWrite5m = 0, .minutesAgo = 500}, nullptr},
+        {{.cacheRead = 150'000, .minutesAgo = 500, .model = "claude-unknown"}, "500 minutes"},
+        // Past a day, days.
+        {{.cacheRead = 150'000, .minutesAgo = 1439.5}, "1439 minutes"},
+        {{.cacheRead = 150'000, .minutesAgo = 2879.5}, "1 day"},
+        {{.cacheRead = 150'000, .minutesAgo = 163 * 1440 + 7}, "163 days"},
     };
     for (const Case& c : cases) {
         fs::remove(stopNote());
         const ScriptRun run = guard(promptInput(writeLog({c.reply})));
         expectNoPlainText(run);
-        EXPECT_EQ(!run.out.empty(), c.acts) << c.reply.minutesAgo;
+        if (!c.away) EXPECT_EQ(run.out, "") << c.reply.minutesAgo;
+        else EXPECT_NE(run.out.find(std::string("you have been away ") + c.away + ", longer"), std::string::npos) << run.out;
     }
     // A model without a price: the size, no dollar figure.
     fs::remove(stopNote());
