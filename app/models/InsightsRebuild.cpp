@@ -88,7 +88,7 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
             const bool allTime = !windows.current.from && !windows.current.to;
             static const std::vector<ChatSummary> kNone;
             view.mainChats = InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
-                                                             windows.current.from, windows.current.to);
+                                                             windows.current.from, windows.current.to, poolExecutor());
             return view;
         });
     }
