@@ -1,3 +1,4 @@
+#include "core/common/FreedMemory.h"
 #include "core/common/Saturating.h"
 #include "core/common/Text.h"
 #include "core/logs/ClaudeCodeReader.h"
@@ -423,6 +424,17 @@ std::vector<Slice> split(const Slice& all, size_t parts, Weight weight) {
 using Pass = std::function<void(sqlite3*)>;
 
 constexpr size_t kReplyPartsPerReader = 4;
+
+// About what the loaded chats hold per stored reply, everything else of the chats included (a million replies of
+// Claude Code logs take a little over 500 MB): on the process's first load the readers' heaps are mapped ahead for
+// that much, in large blocks (warmHeap), which halves that load's time where page faults are slow. Later loads
+// find the memory earlier ones freed, which the app keeps: mapping more for them would only grow the process.
+constexpr size_t kLoadedBytesPerReply = 480;
+
+bool firstLoadOfProcess() {
+    static std::atomic<bool> loaded{false};
+    return !loaded.exchange(true);
+}
 constexpr size_t kFilePartsPerReader = 2;
 
 // Runs the passes side by side, each reader on a thread of its own (the first on the calling thread): every
@@ -430,8 +442,9 @@ constexpr size_t kFilePartsPerReader = 2;
 // than waiting for the slowest; given in the order of their size, largest first, the passes end at about the
 // same time. The passes touch distinct fields or distinct chats, so no two threads touch one field, and which
 // connection reads which pass changes nothing: they all read one state. A failure stops the other threads before
-// their next pass; the first failure is thrown once every thread has stopped.
-void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& passes) {
+// their next pass; the first failure is thrown once every thread has stopped. Each thread first maps its share of
+// `filledBytes`, what the passes are about to allocate, in its own heap.
+void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& passes, size_t filledBytes = 0) {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     const size_t threadCount = std::min(readers.size(), passes.size());
@@ -439,6 +452,7 @@ void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& pa
     const auto run = [&](size_t reader) {
         sqlite3* db = readers[reader]->handle().getHandle();
         try {
+            if (threadCount > 0) warmHeap(filledBytes / threadCount);
             for (size_t pass = next++; pass < passes.size() && !failed.load(); pass = next++) passes[pass](db);
         } catch (...) {
             errors[reader] = std::current_exception();
@@ -540,7 +554,13 @@ std::vector<ChatLog> Store::loadChats(int connections) {
         mapPasses("SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
                   &ChatLog::health);
         passes.emplace_back([&](sqlite3* db) { readShortLists(db, all); });
-        runPasses(readers, passes);
+        size_t filledBytes = 0;
+        if (firstLoadOfProcess()) {
+            int64_t replies = 0;
+            for (const int64_t count : p.replyCounts) replies = satAdd(replies, std::max<int64_t>(0, count));
+            filledBytes = static_cast<size_t>(replies) * kLoadedBytesPerReply;
+        }
+        runPasses(readers, passes, filledBytes);
         reorder(p.logs, order);
         return std::move(p.logs);
     });
