@@ -424,18 +424,20 @@ std::vector<Slice> split(const Slice& all, size_t parts, Weight weight) {
 using Pass = std::function<void(sqlite3*)>;
 
 constexpr size_t kReplyPartsPerReader = 4;
+constexpr size_t kFilePartsPerReader = 2;
 
 // About what the loaded chats hold per stored reply, everything else of the chats included (a million replies of
-// Claude Code logs take a little over 500 MB): on the process's first load the readers' heaps are mapped ahead for
-// that much, in large blocks (warmHeap), which halves that load's time where page faults are slow. Later loads
-// find the memory earlier ones freed, which the app keeps: mapping more for them would only grow the process.
+// Claude Code logs take a little over 500 MB): on the process's first two loads the readers' heaps are mapped ahead
+// for that much, in large blocks (warmHeap), which halves such a load's time where page faults are slow. Both need
+// memory nobody has freed yet, as the app holds its numbers until new ones replace them; later loads find the
+// memory of the load before last, which the app keeps, and mapping more for them would only grow the process.
 constexpr size_t kLoadedBytesPerReply = 480;
+constexpr int kLoadsOnFreshMemory = 2;
 
-bool firstLoadOfProcess() {
-    static std::atomic<bool> loaded{false};
-    return !loaded.exchange(true);
+bool onFreshMemory() {
+    static std::atomic<int> loads{0};
+    return loads++ < kLoadsOnFreshMemory;
 }
-constexpr size_t kFilePartsPerReader = 2;
 
 // Runs the passes side by side, each reader on a thread of its own (the first on the calling thread): every
 // thread takes the next pass that no thread has taken yet, so a thread that finishes early takes on more rather
@@ -555,7 +557,7 @@ std::vector<ChatLog> Store::loadChats(int connections) {
                   &ChatLog::health);
         passes.emplace_back([&](sqlite3* db) { readShortLists(db, all); });
         size_t filledBytes = 0;
-        if (firstLoadOfProcess()) {
+        if (onFreshMemory()) {
             int64_t replies = 0;
             for (const int64_t count : p.replyCounts) replies = satAdd(replies, std::max<int64_t>(0, count));
             filledBytes = static_cast<size_t>(replies) * kLoadedBytesPerReply;
