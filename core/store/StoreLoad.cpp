@@ -7,6 +7,7 @@
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -439,6 +440,20 @@ bool onFreshMemory() {
     return loads++ < kLoadsOnFreshMemory;
 }
 
+// What the chats of these stored reply counts will take, for mapping ahead. A damaged row's count could be absurd:
+// each counts as at most the replies a list is reserved for, and the whole as at most a quarter of the machine's
+// memory, so that a wrong count never maps memory the load will not fill.
+size_t expectedBytes(std::span<const int64_t> replyCounts) {
+    int64_t replies = 0;
+    for (const int64_t count : replyCounts)
+        replies = satAdd(replies, std::clamp<int64_t>(count, 0, kMaxReservedReplies));
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    const double quarter = static_cast<double>(pages) * static_cast<double>(pageSize) / 4;
+    return static_cast<size_t>(std::min(static_cast<double>(replies) * kLoadedBytesPerReply, quarter));
+}
+
 // Runs the passes side by side, each reader on a thread of its own (the first on the calling thread): every
 // thread takes the next pass that no thread has taken yet, so a thread that finishes early takes on more rather
 // than waiting for the slowest; given in the order of their size, largest first, the passes end at about the
@@ -557,11 +572,7 @@ std::vector<ChatLog> Store::loadChats(int connections) {
                   &ChatLog::health);
         passes.emplace_back([&](sqlite3* db) { readShortLists(db, all); });
         size_t filledBytes = 0;
-        if (onFreshMemory()) {
-            int64_t replies = 0;
-            for (const int64_t count : p.replyCounts) replies = satAdd(replies, std::max<int64_t>(0, count));
-            filledBytes = static_cast<size_t>(replies) * kLoadedBytesPerReply;
-        }
+        if (onFreshMemory()) filledBytes = expectedBytes(p.replyCounts);
         runPasses(readers, passes, filledBytes);
         reorder(p.logs, order);
         return std::move(p.logs);
