@@ -429,7 +429,7 @@ constexpr size_t kFilePartsPerReader = 2;
 
 // About what the loaded chats hold per stored reply, everything else of the chats included (a million replies of
 // Claude Code logs take a little over 500 MB): on the process's first two loads the readers' heaps are mapped ahead
-// for that much, in large blocks (warmHeap), which halves such a load's time where page faults are slow. Both need
+// for that much, in large blocks (warmHeap), which halves such a load's CPU time where page faults are slow. Both need
 // memory nobody has freed yet, as the app holds its numbers until new ones replace them; later loads find the
 // memory of the load before last, which the app keeps, and mapping more for them would only grow the process.
 constexpr size_t kLoadedBytesPerReply = 480;
