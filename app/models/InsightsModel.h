@@ -86,9 +86,10 @@ namespace InsightsQuestions {
 // read".
 Comparison comparison(const Analysis& analysis, Period period, Instant now);
 // The main chats with replies in [from, to): the stored all-time list when both ends are open, else summaries
-// computed from the analysis for the range.
+// computed from the analysis for the range, on `executor` when given (the list is the same either way).
 std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vector<ChatSummary>& allTime,
-                                      std::optional<Instant> from, std::optional<Instant> to);
+                                      std::optional<Instant> from, std::optional<Instant> to,
+                                      const Executor& executor = {});
 // The user's markers and, with an install date, a fresh automatic "Nudges installed" marker; by date, stably.
 std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled);
 // The library's default settings with the thresholds (in tokens) and the prices.

@@ -27,9 +27,10 @@ Comparison comparison(const Analysis& analysis, Period period, Instant now) {
 }
 
 std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vector<ChatSummary>& allTime,
-                                      std::optional<Instant> from, std::optional<Instant> to) {
+                                      std::optional<Instant> from, std::optional<Instant> to,
+                                      const Executor& executor) {
     std::vector<ChatSummary> computed;
-    if (from || to) computed = analysis.chatSummaries(TimeWindow{from, to});
+    if (from || to) computed = analysis.chatSummaries(TimeWindow{from, to}, executor);
     const std::vector<ChatSummary>& source = from || to ? computed : allTime;
     std::vector<ChatSummary> main;
     main.reserve(source.size());

@@ -88,7 +88,7 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
             const bool allTime = !windows.current.from && !windows.current.to;
             static const std::vector<ChatSummary> kNone;
             view.mainChats = InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
-                                                             windows.current.from, windows.current.to);
+                                                             windows.current.from, windows.current.to, poolExecutor());
             return view;
         });
     }
@@ -107,7 +107,8 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
         findings[i] = QtConcurrent::run(&workPool(), [&analysis, &settings, money, period = kAllPeriods[i], now] {
             const PeriodWindows windows = periodWindows(period, now);
-            return allFindings(analysis, windows.current, windows.previous, settings, findingStyle(money));
+            return allFindings(analysis, windows.current, windows.previous, settings, findingStyle(money),
+                               poolExecutor());
         });
     }
 

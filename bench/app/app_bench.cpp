@@ -26,6 +26,8 @@
 #include "bench/app/PaintWatch.h"
 #include "bench/app/StallMeter.h"
 #include "bench/corpus/CorpusWriter.h"
+#include "bench/drivers/ProcessMemory.h"
+#include "core/common/FreedMemory.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
 
@@ -193,11 +195,13 @@ private:
     bool m_painted = false;
 };
 
-// Counters: store_open_ms, when the library had its store (opened and brought up to date on the pool), and
-// first_frame_ms, the window's first paint.
+// Counters: store_open_ms, when the library had its store (opened and brought up to date on the pool),
+// first_frame_ms, the window's first paint, and the process's resident memory when the numbers were drawn
+// (resident_mib) and its peak since the window was made (peak_mib); the first repetition's are a launch's.
 void firstNumbers(benchmark::State& state) {
     AppContext& context = home().context();
     for (auto _ : state) {
+        bench::resetPeak();
         const auto start = Clock::now();
         auto window = std::make_unique<MainWindow>(context);
         window->resize(MainWindow::kDefaultSize);
@@ -216,8 +220,10 @@ void firstNumbers(benchmark::State& state) {
                 return watch.painted();
             });
         }
-        state.counters["store_open_ms"] = storeOpen * 1e3;
         state.SetIterationTime(bench::secondsSince(start));
+        state.counters["store_open_ms"] = storeOpen * 1e3;
+        state.counters["resident_mib"] = bench::statusMiB("VmRSS");
+        state.counters["peak_mib"] = bench::statusMiB("VmHWM");
         window.reset();
         context.waitForBackgroundWork();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -281,6 +287,7 @@ BENCHMARK(scanAndRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemory();  // as the app does: its launch is what firstNumbers times
     return bench::runBenchmarks(argc, argv, [] {
         sharedWindowSlot().reset();
         home().context().waitForBackgroundWork();

@@ -13,6 +13,7 @@
 #include "app/platform/PreferenceKeys.h"
 #include "bench/app/BenchWindow.h"
 #include "bench/app/StallMeter.h"
+#include "core/common/FreedMemory.h"
 #include "core/store/Store.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
-
 
 namespace {
 
@@ -90,6 +90,7 @@ Run measure(InsightsModel& model, const std::shared_ptr<Store>& store, int64_t v
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemory();  // as the app does
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 2 || args.size() > 3) {

@@ -1,14 +1,16 @@
 #include "core/analysis/Plan.h"
 
 #include "core/analysis/Analysis.h"
-#include "core/common/StrictJson.h"
+#include "core/common/Prefault.h"
 #include "core/common/Saturating.h"
+#include "core/common/StrictJson.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace plovik {
@@ -91,7 +93,10 @@ void sortByTime(std::vector<PricedPoint>& series) {
     const uint64_t range = static_cast<uint64_t>(latest->t.micros) - base;
     constexpr int kDigitBits = 11;
     constexpr size_t kDigits = size_t{1} << kDigitBits;
-    std::vector<PricedPoint> buffer(series.size());
+    std::vector<PricedPoint> buffer;
+    buffer.reserve(series.size());
+    prefault(buffer.data(), series.size() * sizeof(PricedPoint));
+    buffer.resize(series.size());
     std::vector<size_t> starts(kDigits);
     const int width = static_cast<int>(std::bit_width(range));
     for (int shift = 0; shift < width; shift += kDigitBits) {
@@ -203,18 +208,20 @@ std::string lastDaysText(int64_t days) {
     return days == 1 ? std::string("last day") : fmt::format("last {} days", days);
 }
 
+// The replies are priced once when the analysis is built: the series reads their prices and times from its
+// side-by-side arrays instead of pricing a million replies again, which made the plan money (and the findings
+// that wait for its wording) the longest step after the analysis.
 std::vector<PricedPoint> PlanMoney::pricedSeries(const Analysis& analysis) {
-    const std::vector<ChatLog>& chats = analysis.chats();
-    const PriceTable& prices = analysis.settings().prices;
+    const size_t chats = analysis.chats().size();
     size_t total = 0;
-    for (const ChatLog& chat : chats) total += chat.replies.size();
+    for (size_t c = 0; c < chats; ++c) total += analysis.times(c).size();
     std::vector<PricedPoint> series;
     series.reserve(total);
-    for (size_t c = 0; c < chats.size(); ++c) {
-        const std::vector<Reply>& replies = chats[c].replies;
-        for (size_t r = 0; r < replies.size(); ++r) {
-            if (const PriceTable::Entry* entry = analysis.priceEntry(c, r))
-                series.push_back({replies[r].t, prices.costWith(*entry, replies[r]).total()});
+    prefault(series.data(), total * sizeof(PricedPoint));
+    for (size_t c = 0; c < chats; ++c) {
+        const std::span<const Instant> times = analysis.times(c);
+        for (size_t r = 0; r < times.size(); ++r) {
+            if (analysis.priceEntry(c, r) != nullptr) series.push_back({times[r], analysis.replyUSD(c, r)});
         }
     }
     sortByTime(series);

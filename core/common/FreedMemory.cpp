@@ -1,12 +1,22 @@
 #include "core/common/FreedMemory.h"
 
+#include "core/common/Prefault.h"
+
+#include <atomic>
 #include <cstdlib>  // defines __GLIBC__ on glibc
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace plovik {
+
+namespace {
+
+std::atomic<bool> keeping{false};
+
+}  // namespace
 
 void keepFreedMemory() {
 #if defined(__GLIBC__)
@@ -23,7 +33,24 @@ void keepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, kKeptTop);
     mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
     mallopt(M_TOP_PAD, kPad);
+    keeping = true;
 #endif
+}
+
+void warmHeap(size_t bytes) {
+    if (!keeping || bytes == 0) return;
+    // Well under the largest block the heaps serve, and several large pages each.
+    constexpr size_t kBlock = size_t{8} << 20;
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / kBlock + 1);
+    for (size_t warmed = 0; warmed < bytes; warmed += kBlock) {
+        void* block = std::malloc(kBlock);
+        if (block == nullptr) break;
+        prefault(block, kBlock);
+        blocks.push_back(block);
+    }
+    // Newest first, so that each block joins the free space above it rather than lying between used ones.
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
 }
 
 }  // namespace plovik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/PriceTable.h"
+#include "core/common/Executor.h"
 #include "core/common/Instant.h"
 #include "core/common/PythonCompat.h"
 #include "core/common/TimeWindow.h"
@@ -146,8 +147,9 @@ std::optional<Finding> findingTrend(const Analysis& analysis, const TimeWindow& 
                                     const FindingSettings& settings, const FindingStyle& style);
 
 // The findings of a period, ranked: F1 to F6 over the main chats, F4 and F6 only when the period before is given.
+// The builders run on `executor` when given (on this thread without one); the findings are the same either way.
 std::vector<Finding> allFindings(const Analysis& analysis, const TimeWindow& period,
                                  const std::optional<PreviousRange>& previous, const FindingSettings& settings,
-                                 const FindingStyle& style);
+                                 const FindingStyle& style, const Executor& executor = {});
 
 }  // namespace plovik

@@ -41,12 +41,14 @@ struct Period {
     std::vector<Finding> findings;
 };
 
-Period periodOf(const Analysis& analysis, Instant now, int64_t days, const FindingSettings& settings) {
+Period periodOf(const Analysis& analysis, Instant now, int64_t days, const FindingSettings& settings,
+                const Executor& executor) {
     const int64_t span = days * kDayMicros;
     const Instant from{satSub(now.micros, span)};
     const Instant beforeFrom{satSub(from.micros, span)};
-    return {days, from, beforeFrom,
-            allFindings(analysis, {from, now}, PreviousRange{beforeFrom, from}, settings, FindingStyle::plain())};
+    return {
+        days, from, beforeFrom,
+        allFindings(analysis, {from, now}, PreviousRange{beforeFrom, from}, settings, FindingStyle::plain(), executor)};
 }
 
 // The chats by file, the first of two with one file staying. Only the files that the evidence rows name (at most
@@ -254,10 +256,10 @@ CommentarySummary buildSummary(const Analysis& analysis, double now, bool includ
                 money = PlanMoney::make(analysis, plan, samples, at);
                 break;
             case 1:
-                periods[0] = periodOf(analysis, at, 7, findingSettings);
+                periods[0] = periodOf(analysis, at, 7, findingSettings, executor);
                 break;
             case 2:
-                periods[1] = periodOf(analysis, at, 30, findingSettings);
+                periods[1] = periodOf(analysis, at, 30, findingSettings, executor);
                 break;
             case 3:
                 weeks = weeksOf(analysis);

@@ -1,3 +1,4 @@
+#include "core/common/FreedMemory.h"
 #include "core/common/Saturating.h"
 #include "core/common/Text.h"
 #include "core/logs/ClaudeCodeReader.h"
@@ -6,6 +7,7 @@
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -425,13 +427,41 @@ using Pass = std::function<void(sqlite3*)>;
 constexpr size_t kReplyPartsPerReader = 4;
 constexpr size_t kFilePartsPerReader = 2;
 
+// About what the loaded chats hold per stored reply, everything else of the chats included (a million replies of
+// Claude Code logs take a little over 500 MB): on the process's first two loads the readers' heaps are mapped ahead
+// for that much, in large blocks (warmHeap), which halves such a load's CPU time where page faults are slow. Both need
+// memory nobody has freed yet, as the app holds its numbers until new ones replace them; later loads find the
+// memory of the load before last, which the app keeps, and mapping more for them would only grow the process.
+constexpr size_t kLoadedBytesPerReply = 480;
+constexpr int kLoadsOnFreshMemory = 2;
+
+bool onFreshMemory() {
+    static std::atomic<int> loads{0};
+    return loads++ < kLoadsOnFreshMemory;
+}
+
+// What the chats of these stored reply counts will take, for mapping ahead. A damaged row's count could be absurd:
+// each counts as at most the replies a list is reserved for, and the whole as at most a quarter of the machine's
+// memory, so that a wrong count never maps memory the load will not fill.
+size_t expectedBytes(std::span<const int64_t> replyCounts) {
+    int64_t replies = 0;
+    for (const int64_t count : replyCounts)
+        replies = satAdd(replies, std::clamp<int64_t>(count, 0, kMaxReservedReplies));
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    const double quarter = static_cast<double>(pages) * static_cast<double>(pageSize) / 4;
+    return static_cast<size_t>(std::min(static_cast<double>(replies) * kLoadedBytesPerReply, quarter));
+}
+
 // Runs the passes side by side, each reader on a thread of its own (the first on the calling thread): every
 // thread takes the next pass that no thread has taken yet, so a thread that finishes early takes on more rather
 // than waiting for the slowest; given in the order of their size, largest first, the passes end at about the
 // same time. The passes touch distinct fields or distinct chats, so no two threads touch one field, and which
 // connection reads which pass changes nothing: they all read one state. A failure stops the other threads before
-// their next pass; the first failure is thrown once every thread has stopped.
-void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& passes) {
+// their next pass; the first failure is thrown once every thread has stopped. Each thread first maps its share of
+// `filledBytes`, what the passes are about to allocate, in its own heap.
+void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& passes, size_t filledBytes = 0) {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     const size_t threadCount = std::min(readers.size(), passes.size());
@@ -439,6 +469,7 @@ void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& pa
     const auto run = [&](size_t reader) {
         sqlite3* db = readers[reader]->handle().getHandle();
         try {
+            if (threadCount > 0) warmHeap(filledBytes / threadCount);
             for (size_t pass = next++; pass < passes.size() && !failed.load(); pass = next++) passes[pass](db);
         } catch (...) {
             errors[reader] = std::current_exception();
@@ -540,7 +571,9 @@ std::vector<ChatLog> Store::loadChats(int connections) {
         mapPasses("SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
                   &ChatLog::health);
         passes.emplace_back([&](sqlite3* db) { readShortLists(db, all); });
-        runPasses(readers, passes);
+        size_t filledBytes = 0;
+        if (onFreshMemory()) filledBytes = expectedBytes(p.replyCounts);
+        runPasses(readers, passes, filledBytes);
         reorder(p.logs, order);
         return std::move(p.logs);
     });

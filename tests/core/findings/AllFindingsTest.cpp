@@ -1,5 +1,6 @@
 #include "core/analysis/Analysis.h"
 #include "core/findings/Finding.h"
+#include "core/common/Executor.h"
 #include "core/findings/FindingRules.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 
@@ -103,6 +104,29 @@ TEST(AllFindings, EqualKeysKeepTheBuildersOrder) {
     EXPECT_EQ(kindsOf(all), (std::vector<K>{K::bigComeback, K::redLineOverrun, K::runaway, K::heavyStart,
                                             K::noisyContext, K::trend}));
     for (const Finding& f : all) EXPECT_EQ(f.rankKey(), 0) << f.title;
+}
+
+TEST(AllFindings, TheSameOnAnExecutorWhateverOrderItRunsTheBuildersIn) {
+    // Runs the tasks last first on this thread: findings kept in the order the builders end would come out reversed,
+    // which the unpriced chats (every rank key 0, so the builders' order stands) show.
+    const Executor lastFirst = [](size_t count, const std::function<void(size_t)>& task) {
+        for (size_t i = count; i-- > 0;) task(i);
+    };
+    const struct {
+        const char* name;
+        Executor executor;
+    } executors[] = {{"last first", lastFirst}, {"four threads", threadExecutor(4)}};
+    for (const std::string& model : std::vector<std::string>{testing::kOpus, "unpriced-model"}) {
+        const Analysis analysis(sixFindings(model), testing::settingsWith(Analysis::Rules::accurate));
+        const FindingStyle& style = FindingStyle::plain();
+        const std::vector<Finding> week = allFindings(analysis, kWeek, kWeekBefore, {}, style);
+        const std::vector<Finding> allTime = allFindings(analysis, {}, std::nullopt, {}, style);
+        ASSERT_EQ(week.size(), 6u) << model;
+        for (const auto& [name, executor] : executors) {
+            EXPECT_EQ(allFindings(analysis, kWeek, kWeekBefore, {}, style, executor), week) << model << ", " << name;
+            EXPECT_EQ(allFindings(analysis, {}, std::nullopt, {}, style, executor), allTime) << model << ", " << name;
+        }
+    }
 }
 
 TEST(AllFindings, NothingToSay) {
