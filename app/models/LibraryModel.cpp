@@ -169,11 +169,16 @@ std::vector<LibraryModel::SourceRow> LibraryModel::extraRows() const {
     return extra;
 }
 
-void LibraryModel::refreshRows() {
+void LibraryModel::refreshRows(bool chatsChanged) {
     if (!m_store) return;
     // The version moves before anything is read, so it moves even when the reads fail.
-    ++m_dataVersion;
-    emit dataVersionChanged();
+    constexpr int64_t kHour = int64_t{3600} * 1'000'000;
+    const Instant now = m_context.clock().now();
+    if (chatsChanged || !m_versionMoved || now.micros - m_versionMoved->micros >= kHour || now < *m_versionMoved) {
+        m_versionMoved = now;
+        ++m_dataVersion;
+        emit dataVersionChanged();
+    }
 
     const uint64_t refresh = ++m_issuedRefresh;
     // The watcher belongs to the model, so a model that is gone takes the result's delivery with it.

@@ -90,8 +90,10 @@ public:
     // way: the rows may still change.
     bool refreshing() const { return m_opening || !m_writes.empty() || m_appliedRefresh != m_issuedRefresh; }
 
-    // Moves the data version at once and rereads the folders, their numbers and the newest run on a worker.
-    void refreshRows();
+    // Moves the data version at once and rereads the folders, their numbers and the newest run on a worker. Told
+    // the stored chats are as they were, it leaves the version where it moved less than an hour ago: the numbers
+    // built from it stand, while older ones are built again for the days and periods that moved on since.
+    void refreshRows(bool chatsChanged = true);
     // Ask for a folder (FolderAccess::folderQuestion says where the panel opens) and store it.
     void chooseMainFolder();
     void addExtraFolder();
@@ -163,6 +165,7 @@ private:
     std::vector<SourceRow> m_rows;
     std::optional<Store::Run> m_lastRun;
     int64_t m_dataVersion = 0;
+    std::optional<Instant> m_versionMoved;  // by the app's clock
     std::set<int64_t> m_unreachable;
     std::set<int64_t> m_gone;  // the unreachable folders that are no longer there
     std::optional<QString> m_error;

@@ -206,6 +206,11 @@ void LibraryModel::startScan(uint64_t number) {
 
 void LibraryModel::finishScan(uint64_t number, ScanOutcome outcome) {
     if (number != m_scanNumber) return;
+    // A scan that read no file anew, found none gone and met no failure left the stored chats as they were: the
+    // numbers built from them stand, and rebuilding them (a million replies loaded again, beside the ones shown)
+    // after every such scan would only cost time and memory. A scan that stopped may have saved part of its work.
+    const bool chatsChanged = !outcome.report || outcome.report->filesParsed > 0 || outcome.report->filesGone > 0 ||
+                              !outcome.report->failures.empty();
     if (outcome.report) {
         std::set<int64_t> unreachable(outcome.report->unreachableSources.begin(),
                                       outcome.report->unreachableSources.end());
@@ -222,7 +227,7 @@ void LibraryModel::finishScan(uint64_t number, ScanOutcome outcome) {
         setScanFailure(stopped + QStringLiteral(" (") + notRead +
                        QStringLiteral("; the numbers below are from before it stopped)."));
     }
-    refreshRows();
+    refreshRows(chatsChanged);
     // The scan ends once its refresh is applied, so that when `scanning` turns false the rows, the newest run and
     // each row's reachability already show it.
     whenRowsSettled([this, number] {

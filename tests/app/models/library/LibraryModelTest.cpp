@@ -110,8 +110,9 @@ private slots:
         QCOMPARE(model.errorText(), error);
         QVERIFY(!model.scanning());  // the addition's scan is queued, not run inside the call
         QVERIFY(settle(model));
-        // The addition's scan ran, also for a folder kept without a bookmark, and cleared the message as it began.
-        QCOMPARE(model.dataVersion(), int64_t{stored ? 3 : 1});
+        // The addition's scan ran, also for a folder kept without a bookmark, and cleared the message as it began;
+        // finding no chats in it, it left the version.
+        QCOMPARE(model.dataVersion(), int64_t{stored ? 2 : 1});
         QCOMPARE(model.lastReport().has_value(), stored);
         QCOMPARE(model.errorText(), stored ? QString() : error);
         QCOMPARE(model.rows().size(), size_t(stored ? 1 : 0));
@@ -152,8 +153,8 @@ private slots:
         QCOMPARE(model.extraRows().size(), size_t{1});
         QCOMPARE(QString::fromStdString(model.extraRows()[0].source.path), qs(home.projectsFolder()));
         QCOMPARE(model.chosenThisSession().size(), size_t{1});
-        // Two additions and a switch, each refreshing; each addition's scan refreshing once more.
-        QCOMPARE(model.dataVersion(), int64_t{6});
+        // Two additions and a switch, each moving the version; the additions' scans found no chats to change.
+        QCOMPARE(model.dataVersion(), int64_t{4});
     }
 
     void aFailedReadKeepsTheRowsAndMovesTheVersion() {
@@ -179,7 +180,7 @@ private slots:
         });
         QSignalSpy rowsChanged(&model, &LibraryModel::rowsChanged);
         model.refreshRows();
-        QCOMPARE(model.dataVersion(), int64_t{4});
+        QCOMPARE(model.dataVersion(), int64_t{3});
         QVERIFY(settle(model));
         QVERIFY(model.error().has_value());
         QVERIFY(!model.error()->isEmpty());
@@ -227,10 +228,11 @@ private slots:
         QVERIFY(!model.scanning());
         QSignalSpy scanning(&model, &LibraryModel::scanningChanged);
         QVERIFY(settle(model));
-        // Switching on queues a scan once the switch is written, and the scan refreshes the rows once more.
+        // Switching on queues a scan once the switch is written; the scan refreshes the rows once more, and finding
+        // the folder's chats as they were, leaves the version.
         QCOMPARE(scanning.count(), enabled ? 2 : 0);
         QCOMPARE(model.rows()[0].source.enabled, enabled);
-        QCOMPARE(model.dataVersion(), version + (enabled ? 2 : 1));
+        QCOMPARE(model.dataVersion(), version + 1);
     }
 };
 

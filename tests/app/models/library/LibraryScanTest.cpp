@@ -97,7 +97,48 @@ private slots:
         QVERIFY(settle(model));
         QCOMPARE(model.lastReport().has_value(), scans);
         QCOMPARE(model.lastRun().has_value(), scans);
-        QCOMPARE(model.dataVersion(), int64_t{scans ? 2 : 1});
+        QCOMPARE(model.dataVersion(), int64_t{1});  // an empty home's scan changes no chats: the numbers stand
+    }
+
+    // Every version asks for the numbers to be built again from a million replies: a scan moves it only when it
+    // changed the stored chats, or when the numbers are an hour old (the periods have moved on since).
+    void onlyAScanThatChangedTheChatsMovesTheVersion() {
+        FixtureHome home;
+        noScanOnOpen(home);
+        LibraryModel model(home.context());
+        QVERIFY(settle(model));
+        const int64_t opened = model.dataVersion();
+        const auto scanned = [&] {
+            model.scan();
+            return settle(model) && !model.error();
+        };
+
+        QVERIFY(scanned());
+        QCOMPARE(model.lastReport()->filesParsed, int64_t{0});
+        QCOMPARE(model.dataVersion(), opened);
+        home.clock().advance(std::chrono::minutes(59));
+        QVERIFY(scanned());
+        QCOMPARE(model.dataVersion(), opened);
+
+        home.touchLogs();
+        QVERIFY(scanned());
+        QVERIFY(model.lastReport()->filesParsed > 0);
+        QCOMPARE(model.dataVersion(), opened + 1);
+
+        home.clock().advance(std::chrono::minutes(61));
+        QVERIFY(scanned());
+        QCOMPARE(model.lastReport()->filesParsed, int64_t{0});
+        QCOMPARE(model.dataVersion(), opened + 2);
+
+        const fs::path someLog = [&] {
+            for (const auto& entry : fs::recursive_directory_iterator(home.projectsFolder()))
+                if (entry.path().extension() == ".jsonl") return entry.path();
+            return fs::path();
+        }();
+        fs::remove(someLog);
+        QVERIFY(scanned());
+        QCOMPARE(model.lastReport()->filesGone, int64_t{1});
+        QCOMPARE(model.dataVersion(), opened + 3);
     }
 
     // Each way a folder can be found, or not, in one store over two scans.
