@@ -56,8 +56,13 @@ std::vector<const ChatSummary*> mainChats(const std::vector<ChatSummary>& chats)
 }
 
 std::vector<Chip> chips(const std::vector<const ChatSummary*>& main, const std::optional<std::string>& project) {
+    // A project's chats lie side by side in the list: the last project counted is tried before a search.
     std::map<std::string, int64_t> counts;
-    for (const ChatSummary* chat : main) ++counts[chat->project];
+    auto last = counts.end();
+    for (const ChatSummary* chat : main) {
+        if (last == counts.end() || last->first != chat->project) last = counts.try_emplace(chat->project).first;
+        ++last->second;
+    }
     struct Counted {
         std::string key;
         std::string name;
