@@ -34,19 +34,29 @@ using bench::StallMeter;
 using Clock = std::chrono::steady_clock;
 using ChatsSort::SortKey;
 
-// Runs the event loop until the view's listing is in the table and the table has been painted since.
-void waitForRows(ChatsView& view, PaintWatch& watch) {
-    while (view.refreshing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    watch.reset();
-    watch.waitForPaint();
-}
+// Notes the table's first paint after its rows were replaced: what is asked of the view from then on is on screen
+// once wait() returns.
+class RowsWatch {
+public:
+    explicit RowsWatch(ChatsView& view) : m_view(view), m_paint(view.table()->viewport()) {
+        QObject::connect(view.model(), &QAbstractItemModel::modelReset, &m_paint, [this] { m_paint.reset(); });
+    }
+    void wait() {
+        while (m_view.refreshing() || !m_paint.painted())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+private:
+    ChatsView& m_view;
+    PaintWatch m_paint;
+};
 
 std::unique_ptr<ChatsView> shownScreen() {
     auto view = std::make_unique<ChatsView>(bench::sharedWindow().environment());
     view->resize(1400, 1000);
-    PaintWatch watch(view->table()->viewport());
+    RowsWatch watch(*view);
     view->show();
-    waitForRows(*view, watch);
+    watch.wait();
     return view;
 }
 
@@ -79,11 +89,11 @@ void resort(benchmark::State& state) {
     const std::unique_ptr<ChatsView> view = shownScreen();
     StallMeter meter;
     for (auto _ : state) {
-        PaintWatch watch(view->table()->viewport());
+        RowsWatch watch(*view);
         const auto start = Clock::now();
         meter.start();
         view->chooseSort(key);
-        waitForRows(*view, watch);
+        watch.wait();
         meter.stop();
         state.SetIterationTime(bench::secondsSince(start));
     }

@@ -8,21 +8,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plovik::ChatsSort {
 
-// A chat's money from a snapshot of the chat rates, as InsightsModel::moneyForChat gives it. The chat list comes in
-// the rates' key order, so each chat is first tried at the entry after the last one found: one comparison a chat
-// instead of a search through tens of thousands of long paths. Any other order still finds every rate.
-class RateWalk {
+// A chat's money from a snapshot of the chat rates, as InsightsModel::moneyForChat gives it. The chats come in no
+// order of the rates' keys, and a search of the ordered rates compares long paths a dozen times a chat: the rates
+// are hashed once for the listing instead.
+class RateIndex {
 public:
-    RateWalk(const ChatRates& rates, Plan plan) : m_rates(rates), m_next(rates.begin()), m_plan(plan) {}
-    Money money(std::string_view file);
+    RateIndex(const ChatRates& rates, Plan plan);
+    Money money(std::string_view file) const;
 
 private:
-    const ChatRates& m_rates;
-    ChatRates::const_iterator m_next;
+    std::unordered_map<std::string_view, double> m_rates;  // views of the snapshot's keys
     Plan m_plan;
 };
 

@@ -93,7 +93,7 @@ protected:
         QListView::paintEvent(event);
         QPainter painter(viewport());
         painter.setPen(QPen(Palette::faded(Palette::surfaceLine, 0.6), 1));
-        const QRect area = event->rect();
+        const QRect area = event->rect().intersected(viewport()->visibleRegion().boundingRect());
         const int first = std::max(0, area.top() / ChatRowGeometry::kRowHeight);
         const int last = area.bottom() / ChatRowGeometry::kRowHeight;
         const int rows = model() ? model()->rowCount() : 0;
