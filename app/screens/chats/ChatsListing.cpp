@@ -19,7 +19,8 @@ Listing listing(const ListingInput& input) {
     const std::vector<const ChatSummary*> main = mainChats(*input.chats);
     if (input.withChips) out.chips = chips(main, input.project);
     const RateIndex rates(*input.rates, input.plan);
-    out.rows = sortRows(main, input.project, input.sort, [&rates](const ChatSummary& chat) { return rates.money(chat.id); });
+    out.rows =
+        sortRows(main, input.project, input.sort, [&rates](const ChatSummary& chat) { return rates.money(chat.id); });
     return out;
 }
 
