@@ -69,8 +69,8 @@ void InsightsModel::setPlanMoney(std::optional<PlanMoney> money) {
 }
 
 void InsightsModel::setChatRates(ChatRates rates) {
-    if (rates == m_chatRates) return;
-    m_chatRates = std::move(rates);
+    if (rates == *m_chatRates) return;
+    m_chatRates = std::make_shared<const ChatRates>(std::move(rates));
     emit chatRatesChanged();
 }
 

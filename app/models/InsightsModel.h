@@ -167,7 +167,9 @@ public:
     const WeeksSnapshot& weeks() const { return m_weeks; }
     const FindingsSnapshot& findings() const { return m_findings; }
     const std::optional<PlanMoney>& planMoney() const { return m_planMoney; }
-    const ChatRates& chatRates() const { return m_chatRates; }
+    const ChatRates& chatRates() const { return *m_chatRates; }
+    // The same rates as a snapshot that background work may hold and read while newer ones replace it.
+    const std::shared_ptr<const ChatRates>& sharedChatRates() const { return m_chatRates; }
     bool building() const { return m_building; }
     int64_t builtVersion() const { return m_builtVersion; }
     // Grows each time a rebuild or a recompute applies its numbers (builtVersion stays put on a recompute).
@@ -350,7 +352,7 @@ private:
     WeeksSnapshot m_weeks;
     FindingsSnapshot m_findings;
     std::optional<PlanMoney> m_planMoney;
-    ChatRates m_chatRates;
+    std::shared_ptr<const ChatRates> m_chatRates = std::make_shared<const ChatRates>();
     bool m_building = false;
     int64_t m_builtVersion = -1;
     std::optional<QString> m_error;

@@ -90,8 +90,8 @@ Money InsightsModel::moneyForPeriod(Period) const {
 }
 
 Money InsightsModel::moneyForChat(std::string_view file) const {
-    const auto found = m_chatRates.find(file);
-    if (found == m_chatRates.end()) return Money{m_plan, std::nullopt};
+    const auto found = m_chatRates->find(file);
+    if (found == m_chatRates->end()) return Money{m_plan, std::nullopt};
     return Money{m_plan, found->second};
 }
 

@@ -6,9 +6,11 @@
 //   the first paint that shows numbers (the library opens the store, the insights load and analyse the chats);
 // - switchScreen/N: from the navigator's switch to screen N to the new screen's first painted frame, with the GUI
 //   thread's own CPU time in it in gui_cpu_ms (what the switch costs the window on a loaded machine);
-// - scanAndRebuild: a scan that finds one new chat file, then the rebuild the root view starts after it, with the
-//   GUI thread's longest stall meanwhile (a 1 ms precise timer notes the gaps between its ticks, as in
-//   rebuild_stalls) in the counter longest_stall_ms.
+// - scanAndRebuild/N: with screen N shown (0 Dashboard, 3 Chats, 4 Start, 7 Sources: the screens that list rows
+//   from the numbers or the library), a scan that finds one new chat file, then the rebuild the root view starts
+//   after it, until the screen has the new numbers, with the GUI thread's longest stall meanwhile (a 1 ms precise
+//   timer notes the gaps between its ticks, as in rebuild_stalls) in the counters longest_stall_ms and
+//   longest_stall_cpu_ms (the GUI thread's own CPU time in its longest gap).
 //
 //   cp /tmp/store1m.sqlite /tmp/copy.sqlite
 //   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 2-7 build/release/bench/app_bench
@@ -21,6 +23,7 @@
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "app/shell/MainWindow.h"
+#include "app/screens/chats/ChatsView.h"
 #include "app/shell/RootView.h"
 #include "bench/app/BenchMain.h"
 #include "bench/app/PaintWatch.h"
@@ -133,6 +136,12 @@ std::unique_ptr<MainWindow>& sharedWindowSlot() {
 bool rebuilt(const MainWindow& window) {
     return !window.library().scanning() && !window.library().refreshing() && !window.insights().building() &&
            window.insights().builtVersion() == window.library().dataVersion();
+}
+
+// The shown screen holds no listing still being worked out for it.
+bool settled(MainWindow& window) {
+    const auto* chats = qobject_cast<const ChatsView*>(window.root().screen());
+    return !chats || !chats->refreshing();
 }
 
 void runUntil(const std::function<bool()>& done) {
@@ -261,7 +270,10 @@ void switchScreen(benchmark::State& state) {
 BENCHMARK(switchScreen)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void scanAndRebuild(benchmark::State& state) {
+    const auto shown = static_cast<Screen>(state.range(0));
     MainWindow& window = sharedWindow();
+    window.navigator().setScreen(shown);
+    runUntil([&] { return rebuilt(window) && settled(window); });
     double longestStallMs = 0;
     double longestStallCpuMs = 0;
     for (auto _ : state) {
@@ -271,7 +283,7 @@ void scanAndRebuild(benchmark::State& state) {
         const auto start = Clock::now();
         meter.start();
         window.library().scan();
-        runUntil([&] { return window.library().dataVersion() != before && rebuilt(window); });
+        runUntil([&] { return window.library().dataVersion() != before && rebuilt(window) && settled(window); });
         meter.stop();
         longestStallMs = std::max(longestStallMs, meter.longestMs());
         longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
@@ -281,8 +293,17 @@ void scanAndRebuild(benchmark::State& state) {
     }
     state.counters["longest_stall_ms"] = longestStallMs;
     state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
+    state.SetLabel(title(shown).toStdString());
 }
-BENCHMARK(scanAndRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(scanAndRebuild)
+    ->ArgName("screen")
+    ->Arg(static_cast<int>(Screen::dashboard))
+    ->Arg(static_cast<int>(Screen::chats))
+    ->Arg(static_cast<int>(Screen::startingWeight))
+    ->Arg(static_cast<int>(Screen::sources))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -24,9 +24,10 @@ constexpr double kGrowthLine = 1.2;
 constexpr double kRedOpacity = 0.6;
 constexpr double kRedWidth = 0.8;
 
-// Draws `text` in one line inside `box`, cut at its end when longer; gives the width drawn.
-double drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
-                Qt::Alignment alignment) {
+// Draws `text` in one line inside `box`, cut at its end when longer; gives the text drawn. Measuring it shapes the
+// text once more, so only the cells that place something after it do.
+QString drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
+                 Qt::Alignment alignment) {
     painter.setFont(font);
     painter.setPen(colour);
     const QFontMetricsF metrics(font);
@@ -34,7 +35,12 @@ double drawLine(QPainter& painter, const QRectF& box, const QString& text, const
     line.replace(u'\n', u' ');
     const QString shown = metrics.elidedText(line, Qt::ElideRight, box.width());
     painter.drawText(box, static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
-    return std::min(metrics.horizontalAdvance(shown), box.width());
+    return shown;
+}
+
+// The width of a line drawLine drew in `box`.
+double drawnWidth(const QString& shown, const QFont& font, const QRectF& box) {
+    return std::min(QFontMetricsF(font).horizontalAdvance(shown), box.width());
 }
 
 void paintChatCell(QPainter& painter, const QRectF& cell, const ChatRowTexts& t) {
@@ -55,8 +61,10 @@ void paintChatCell(QPainter& painter, const QRectF& cell, const ChatRowTexts& t)
     const QFont helperFont = Fonts::ui(11, Fonts::Weight::semibold);
     if (t.helpers) helperWidth = QFontMetricsF(helperFont).horizontalAdvance(*t.helpers) + 1;
     const double titleRoom = std::max(0.0, line1.width() - (t.helpers ? helperWidth + kHelperGap : 0));
-    const double titleWidth = drawLine(painter, QRectF(line1.left(), line1.top(), titleRoom, line1.height()), t.title,
-                                       titleFont, Palette::textPrimary, Qt::AlignLeft);
+    const QRectF titleBox(line1.left(), line1.top(), titleRoom, line1.height());
+    const double titleWidth =
+        drawnWidth(drawLine(painter, titleBox, t.title, titleFont, Palette::textPrimary, Qt::AlignLeft), titleFont,
+                   titleBox);
     if (t.helpers)
         drawLine(painter, QRectF(line1.left() + titleWidth + kHelperGap, line1.top(), helperWidth, line1.height()),
                  *t.helpers, helperFont, Palette::accentPurple, Qt::AlignLeft);
@@ -64,9 +72,9 @@ void paintChatCell(QPainter& painter, const QRectF& cell, const ChatRowTexts& t)
     double x = line2.left();
     const auto part = [&](const QString& text, const QFont& font) {
         if (x >= line2.right()) return;
-        const double drawn = drawLine(painter, QRectF(x, line2.top(), line2.right() - x, line2.height()), text, font,
-                                      Palette::textTertiary, Qt::AlignLeft);
-        x += drawn + kSecondLineGap;
+        const QRectF box(x, line2.top(), line2.right() - x, line2.height());
+        x += drawnWidth(drawLine(painter, box, text, font, Palette::textTertiary, Qt::AlignLeft), font, box) +
+             kSecondLineGap;
     };
     part(t.chatID, Fonts::mono(11));
     part(t.firstDay, small);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace plovik::ChatsSort {
 
@@ -56,7 +57,8 @@ std::vector<const ChatSummary*> mainChats(const std::vector<ChatSummary>& chats)
 }
 
 std::vector<Chip> chips(const std::vector<const ChatSummary*>& main, const std::optional<std::string>& project) {
-    std::map<std::string, int64_t> counts;
+    // Counted by hash: the keys are long paths that differ late, which an ordered map compares many times a chat.
+    std::unordered_map<std::string_view, int64_t> counts;
     for (const ChatSummary* chat : main) ++counts[chat->project];
     struct Counted {
         std::string key;
@@ -64,7 +66,8 @@ std::vector<Chip> chips(const std::vector<const ChatSummary*>& main, const std::
         int64_t count;
     };
     std::vector<Counted> projects;
-    for (const auto& [key, count] : counts) projects.push_back({key, ProjectName::displayName(key), count});
+    for (const auto& [key, count] : counts)
+        projects.push_back({std::string(key), ProjectName::displayName(key), count});
     std::sort(projects.begin(), projects.end(), [](const Counted& a, const Counted& b) {
         if (a.count != b.count) return a.count > b.count;
         if (const int names = Text::compareCanonical(a.name, b.name)) return names < 0;

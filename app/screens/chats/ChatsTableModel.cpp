@@ -1,6 +1,7 @@
 #include "app/screens/chats/ChatsTableModel.h"
 
 #include "app/look/Formatters.h"
+#include "app/platform/PoolWork.h"
 #include "app/widgets/TextLabels.h"
 
 #include <utility>
@@ -51,11 +52,12 @@ ChatsTableModel::ChatsTableModel(QObject* parent) : QAbstractTableModel(parent) 
 
 void ChatsTableModel::setRows(std::shared_ptr<const void> owner, std::vector<ChatsSort::Row> rows, int64_t redLine) {
     beginResetModel();
-    m_owner = std::move(owner);
-    m_rows = std::move(rows);
-    m_texts.assign(m_rows.size(), std::nullopt);
+    std::shared_ptr<const void> old = std::exchange(m_owner, std::move(owner));
+    std::vector<ChatsSort::Row> oldRows = std::exchange(m_rows, std::move(rows));
+    m_texts.clear();
     m_redLine = redLine;
     endResetModel();
+    releaseInPool(std::move(oldRows), std::move(old));
 }
 
 int ChatsTableModel::rowCount(const QModelIndex& parent) const {
@@ -67,12 +69,10 @@ int ChatsTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 const ChatRowTexts& ChatsTableModel::texts(int row) const {
-    std::optional<ChatRowTexts>& texts = m_texts[static_cast<size_t>(row)];
-    if (!texts) {
-        const ChatsSort::Row& r = m_rows[static_cast<size_t>(row)];
-        texts = ChatRowTexts::of(*r.chat, m_redLine, r.money);
-    }
-    return *texts;
+    const auto found = m_texts.find(row);
+    if (found != m_texts.end()) return found->second;
+    const ChatsSort::Row& r = m_rows[static_cast<size_t>(row)];
+    return m_texts.emplace(row, ChatRowTexts::of(*r.chat, m_redLine, r.money)).first->second;
 }
 
 QVariant ChatsTableModel::data(const QModelIndex& index, int role) const {

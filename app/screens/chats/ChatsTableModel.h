@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace plovik {
@@ -38,7 +39,8 @@ struct ChatRowTexts {
 };
 
 // The sorted main chats as a table: one row per chat, one column per sortable key and the growth graph. The rows
-// are a snapshot replaced whole by setRows; each row's texts are worked out when first asked for.
+// are a snapshot replaced whole by setRows, which only moves the vector in: the rows come sorted from the pool, and
+// each row's texts are worked out when first asked for, so only the rows in view ever have them.
 class ChatsTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -49,7 +51,8 @@ public:
 
     explicit ChatsTableModel(QObject* parent = nullptr);
 
-    // The chats behind the rows stay alive with `owner`.
+    // The chats behind the rows stay alive with `owner`; the owner replaced is let go on the work pool, since the
+    // last reference to tens of thousands of chats takes the GUI thread too long to free.
     void setRows(std::shared_ptr<const void> owner, std::vector<ChatsSort::Row> rows, int64_t redLine);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -63,7 +66,7 @@ public:
 private:
     std::shared_ptr<const void> m_owner;
     std::vector<ChatsSort::Row> m_rows;
-    mutable std::vector<std::optional<ChatRowTexts>> m_texts;
+    mutable std::unordered_map<int, ChatRowTexts> m_texts;  // by row
     int64_t m_redLine = 0;
 };
 

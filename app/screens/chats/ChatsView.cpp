@@ -7,6 +7,7 @@
 #include "app/models/InsightsModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
+#include "app/platform/PoolWork.h"
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/chats/ChatDetailView.h"
 #include "app/screens/chats/ChatRowDelegate.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace plovik {
@@ -91,7 +93,7 @@ protected:
         QListView::paintEvent(event);
         QPainter painter(viewport());
         painter.setPen(QPen(Palette::faded(Palette::surfaceLine, 0.6), 1));
-        const QRect area = event->rect();
+        const QRect area = event->rect().intersected(viewport()->visibleRegion().boundingRect());
         const int first = std::max(0, area.top() / ChatRowGeometry::kRowHeight);
         const int last = area.bottom() / ChatRowGeometry::kRowHeight;
         const int rows = model() ? model()->rowCount() : 0;
@@ -107,6 +109,13 @@ protected:
 FilterChip::FilterChip(const ChatsSort::Chip& chip, QWidget* parent) : QAbstractButton(parent), m_chip(chip) {
     setCursor(Qt::PointingHandCursor);
     if (!chip.toolTip.isEmpty()) TextLabels::setToolTip(*this, chip.toolTip);
+}
+
+void FilterChip::setChip(const ChatsSort::Chip& chip) {
+    if (chip.toolTip != m_chip.toolTip) TextLabels::setToolTip(*this, chip.toolTip);
+    m_chip = chip;
+    updateGeometry();
+    update();
 }
 
 QSize FilterChip::sizeHint() const {
@@ -308,28 +317,63 @@ void ChatsView::scheduleRefresh() {
 void ChatsView::refresh() {
     m_refreshQueued = false;
     const bool ready = m_insights.analysis() != nullptr;
-    m_loading->setVisible(!ready);
-    m_chips->parentWidget()->parentWidget()->setVisible(ready);
-    m_card->setVisible(ready);
     m_header->set(m_sort, m_insights.plan());
+    const uint64_t generation = ++m_generation;
+    m_refreshing = ready;
+    showListed(ready);
     if (!ready) return;
-    const ChatsSnapshot chats = m_insights.chats();
-    const std::vector<const ChatSummary*> main = ChatsSort::mainChats(*chats);
-    rebuildChips(main);
-    InsightsModel* insights = &m_insights;
-    std::vector<ChatsSort::Row> rows = ChatsSort::sortRows(
-        main, m_project, m_sort, [insights](const ChatSummary& chat) { return insights->moneyForChat(chat.id); });
-    const bool empty = rows.empty();
-    m_model->setRows(chats, std::move(rows), m_insights.analysisSettings().redLine);
+    ChatsSort::ListingInput input{m_insights.chats(), m_insights.sharedChatRates(), m_insights.plan(), m_project,
+                                  m_sort, true};
+    // A sort keeps the chips of the chats and project they were counted for.
+    const bool sameChats = !m_chipsChats.owner_before(input.chats) && !input.chats.owner_before(m_chipsChats) &&
+                           !m_chipsChats.expired();
+    input.withChips = !sameChats || m_chipsProject != m_project;
+    runInPool(
+        this, [input = std::move(input)] { return ChatsSort::listing(input); },
+        [this, generation, redLine = m_insights.analysisSettings().redLine](ChatsSort::Listing listing) {
+            if (generation != m_generation) {
+                releaseInPool(std::move(listing));
+                return;
+            }
+            apply(std::move(listing), redLine);
+        });
+}
+
+void ChatsView::apply(ChatsSort::Listing listing, int64_t redLine) {
+    m_refreshing = false;
+    m_listed = true;
+    if (listing.chips) {
+        m_chipsChats = listing.chats;
+        m_chipsProject = m_project;
+        rebuildChips(std::move(*listing.chips));
+    }
+    const bool empty = listing.rows.empty();
+    m_model->setRows(std::move(listing.chats), std::move(listing.rows), redLine);
     static_cast<RowList*>(m_table)->fitRows();
     m_table->setVisible(!empty);
     m_empty->setVisible(empty);
+    showListed(true);
 }
 
-void ChatsView::rebuildChips(const std::vector<const ChatSummary*>& main) {
-    // A sort changes no chip: the bar, hundreds of chips on a large store, is rebuilt only when they differ.
-    std::vector<ChatsSort::Chip> chips = ChatsSort::chips(main, m_project);
+void ChatsView::showListed(bool ready) {
+    m_loading->setVisible(!ready);
+    m_chips->parentWidget()->parentWidget()->setVisible(ready && m_listed);
+    m_card->setVisible(ready && m_listed);
+}
+
+void ChatsView::rebuildChips(std::vector<ChatsSort::Chip> chips) {
+    // A sort changes no chip: the bar, hundreds of chips on a large store, is rebuilt only when they differ, and
+    // new counts of the same projects in the same order only redraw the chips.
     if (chips == m_shownChips) return;
+    const auto sameProject = [](const ChatsSort::Chip& a, const ChatsSort::Chip& b) {
+        return a.project == b.project && a.title == b.title && a.selected == b.selected;
+    };
+    if (std::equal(chips.begin(), chips.end(), m_shownChips.begin(), m_shownChips.end(), sameProject)) {
+        const std::vector<FilterChip*> buttons = chipButtons();
+        for (size_t i = 0; i < chips.size() && i < buttons.size(); ++i) buttons[i]->setChip(chips[i]);
+        m_shownChips = std::move(chips);
+        return;
+    }
     m_shownChips = std::move(chips);
     for (FilterChip* chip : chipButtons()) delete chip;
     auto* row = static_cast<QHBoxLayout*>(m_chips->layout());

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/screens/chats/ChatsSort.h"
+#include "app/screens/chats/ChatsListing.h"
 
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ class FilterChip final : public QAbstractButton {
 public:
     FilterChip(const ChatsSort::Chip& chip, QWidget* parent = nullptr);
     const ChatsSort::Chip& chip() const { return m_chip; }
+    // A new count or tooltip for the same project: the chip is redrawn rather than made again.
+    void setChip(const ChatsSort::Chip& chip);
     QSize sizeHint() const override;
 
 protected:
@@ -70,6 +73,10 @@ private:
 // The Chats screen: every main chat in one table, sortable by each column and narrowed to one project; a chat's
 // page in the table's place while the navigator holds a chat open. The project lives as long as the screen; the sort
 // is stored.
+//
+// Tens of thousands of chats take tens of milliseconds to count into chips and sort, so the listing is worked out on
+// the work pool from snapshots of the numbers and handed to the table in one move; a listing overtaken by a newer
+// request is dropped. Until the first listing lands only the hero shows; later ones replace the rows in place.
 class ChatsView final : public QWidget {
     Q_OBJECT
 
@@ -87,6 +94,8 @@ public:
     ScreenPage* page() const { return m_page; }
     // Null while a chat is open.
     ChatDetailView* chatPage() const { return m_chatPage; }
+    // True from a change of the numbers, sort or project until its listing is in the table.
+    bool refreshing() const { return m_refreshQueued || m_refreshing; }
     EmptyPanel* loadingPanel() const { return m_loading; }
     std::vector<FilterChip*> chipButtons() const;
     ChatsHeader* header() const { return m_header; }
@@ -99,7 +108,9 @@ private:
     void followOpenChat();
     void scheduleRefresh();
     void refresh();
-    void rebuildChips(const std::vector<const ChatSummary*>& main);
+    void apply(ChatsSort::Listing listing, int64_t redLine);
+    void showListed(bool ready);
+    void rebuildChips(std::vector<ChatsSort::Chip> chips);
     void open(const QModelIndex& index);
 
     Navigator& m_navigator;
@@ -110,6 +121,12 @@ private:
     ChatsSort::Sort m_sort;
     std::optional<std::string> m_project;
     bool m_refreshQueued = false;
+    bool m_refreshing = false;
+    bool m_listed = false;  // a listing has been applied
+    uint64_t m_generation = 0;
+    // The chats the chips were counted from; weak, so that no last reference to old chats is dropped here.
+    std::weak_ptr<const std::vector<ChatSummary>> m_chipsChats;
+    std::optional<std::string> m_chipsProject;
 
     ChatDetailView* m_chatPage = nullptr;
     ScreenPage* m_page;

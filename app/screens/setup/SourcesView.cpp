@@ -131,7 +131,56 @@ void SourcesView::scheduleRebuild() {
         Qt::QueuedConnection);
 }
 
+namespace {
+
+bool sameRow(const LibraryModel::SourceRow& a, const LibraryModel::SourceRow& b) {
+    // The stats compare their failures by path alone; a panel also shows each failure's message.
+    return a.source == b.source && a.stats == b.stats && a.stats.failures == b.stats.failures &&
+           a.reachable == b.reachable && a.gone == b.gone;
+}
+
+}  // namespace
+
+void SourcesView::replaceInBody(QLayout* layout, QWidget* old, QWidget* made) {
+    delete layout->replaceWidget(old, made);
+    delete old;
+}
+
+bool SourcesView::replaceChangedPanels() {
+    const std::optional<LibraryModel::SourceRow> main = m_library.mainRow();
+    const std::vector<LibraryModel::SourceRow> extras = m_library.extraRows();
+    std::vector<LibraryModel::SourceRow> rows;
+    if (main) rows.push_back(*main);
+    rows.insert(rows.end(), extras.begin(), extras.end());
+    // The same places: a main panel (not the setup card), the last scan's card, and the same folders in order.
+    if (m_builtTwoColumns != twoColumns() || !m_body->layout() || main.has_value() != (mainPanel() != nullptr) ||
+        !m_lastScan || m_library.rows().empty() || rows.size() != m_panels.size())
+        return false;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].source.id != m_panels[i]->row().source.id) return false;
+
+    GlassCard* oldScan = m_lastScan;
+    m_scanFigures.clear();
+    m_scanNote = m_scanTime = m_runsOnOpen = nullptr;
+    replaceInBody(m_body->layout(), oldScan, buildLastScanCard());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SourcePanel* old = m_panels[i];
+        if (sameRow(old->row(), rows[i])) continue;
+        const bool typesShown = old->health()->typesToggle() && old->health()->typesToggle()->isChecked();
+        const LibraryModel::SourceRow& row = rows[i];
+        SourcePanel* made =
+            row.source.main ? new SourcePanel(m_library, m_context, row, {}, old->parentWidget())
+                            : new SourcePanel(m_library, m_context, row, [this, row] { confirmRemoval(row); },
+                                              old->parentWidget());
+        replaceInBody(row.source.main ? m_body->layout() : m_extras->layout(), old, made);
+        if (made->health()->typesToggle()) made->health()->setTypesShown(typesShown);
+        m_panels[i] = made;
+    }
+    return true;
+}
+
 void SourcesView::rebuildBody() {
+    if (replaceChangedPanels()) return;
     for (SourcePanel* panel : m_panels)
         if (panel->health()->typesToggle())
             m_typesShown[panel->row().source.id] = panel->health()->typesToggle()->isChecked();

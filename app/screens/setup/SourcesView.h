@@ -9,6 +9,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QLayout;
 class QLabel;
 
 namespace plovik {
@@ -31,7 +32,9 @@ struct ScreenEnvironment;
 //
 // The body is built again whenever the folders or the last scan change (gathered into one rebuild on the next
 // event-loop turn), and when the page's width crosses the two-column width; the record types a panel had open stay
-// open across rebuilds.
+// open across rebuilds. When the same folders stand in the same places (as after a scan), only the last scan's card
+// and the panels of folders whose figures changed are made again, in their places: a store of many folders would
+// otherwise have every panel made again after each scan.
 class SourcesView final : public QWidget {
     Q_OBJECT
 
@@ -73,6 +76,8 @@ private:
     void buildHeader(ScreenEnvironment& environment);
     void scheduleRebuild();
     void rebuildBody();
+    bool replaceChangedPanels();
+    void replaceInBody(QLayout* layout, QWidget* old, QWidget* made);
     QWidget* buildSetupCard();
     QWidget* buildLastScanCard();
     QWidget* buildExtrasSection();

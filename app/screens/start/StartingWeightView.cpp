@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace plovik {
 
@@ -179,18 +180,23 @@ void StartingWeightView::request() {
     // what the screen shows only once they are there.
     m_reading->setVisible(!m_numbers && !analysis);
     if (!analysis || analysis == m_requested) return;
-    m_requested = analysis;
+    // The numbers hold their analysis: whatever of an older one this screen lets go may be its last reference, a
+    // million replies that the GUI thread must not spend a good part of a second freeing. They go on the pool.
+    releaseInPool(std::exchange(m_requested, analysis));
     const uint64_t generation = ++m_generation;
     const QDate today = localDate(m_context.clock().now());
     runInPool(
         this, [analysis, today] { return StartingWeightScreen::numbers(analysis, today); },
         [this, generation](Numbers computed) {
-            if (generation == m_generation) present(std::move(computed));
+            if (generation == m_generation)
+                present(std::move(computed));
+            else
+                releaseInPool(std::move(computed));
         });
 }
 
 void StartingWeightView::present(Numbers computed) {
-    m_numbers = std::make_shared<const Numbers>(std::move(computed));
+    std::shared_ptr<const Numbers> old = std::exchange(m_numbers, std::make_shared<const Numbers>(std::move(computed)));
     const Headline& headline = m_numbers->headline;
     m_number->setText(headline.number);
     m_caption->setText(headline.caption);
@@ -204,6 +210,7 @@ void StartingWeightView::present(Numbers computed) {
     m_body->show();
     fitTable();
     fitChart();
+    releaseInPool(std::move(old));
     // Once the page has laid the table out at its width, its panel's height is final.
     QMetaObject::invokeMethod(this, &StartingWeightView::fitChart, Qt::QueuedConnection);
 }

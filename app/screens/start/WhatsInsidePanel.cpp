@@ -4,6 +4,7 @@
 #include "app/look/Fonts.h"
 #include "app/look/Formatters.h"
 #include "app/look/Palette.h"
+#include "app/platform/PoolWork.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/PanelHeader.h"
@@ -219,7 +220,8 @@ WhatsInsidePanel::WhatsInsidePanel(AppContext& context, QWidget* parent) : QWidg
 }
 
 void WhatsInsidePanel::setNumbers(std::shared_ptr<const StartingWeightScreen::Numbers> numbers) {
-    m_numbers = std::move(numbers);
+    // The numbers replaced may hold the last reference to an older analysis: it is freed on the pool.
+    releaseInPool(std::exchange(m_numbers, std::move(numbers)));
     const std::vector<Analysis::StartPair> none;
     const std::vector<Analysis::StartPair>& starts = m_numbers ? m_numbers->starts : none;
     const WhatsInside::Picker kind = WhatsInside::pickerFor(starts.size());

@@ -129,6 +129,12 @@ std::unique_ptr<QWidget> chatsTable(AppContext& context, bool empty) {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(m_view);
             if (!empty) m_view->chooseProject(ChatIdentity(test::chatsfixture::kMarked).project);
+            // The rows are listed on the pool: the shot waits for them rather than show the screen without them.
+            QDeadlineTimer deadline(30'000);
+            while (m_view->refreshing()) {
+                if (deadline.hasExpired()) throw std::runtime_error("chats shot: the rows did not arrive");
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
         }
         ~Host() override { delete m_view; }
 

@@ -4,6 +4,7 @@
 #include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
+#include "app/screens/chats/ChatsView.h"
 #include "app/screens/dashboard/ChatMapPanel.h"
 #include "app/screens/dashboard/DashboardState.h"
 #include "app/screens/dashboard/DashboardView.h"
@@ -126,7 +127,9 @@ void settle(MainWindow& window) {
             for (const GlassSegmented* segmented : window.findChildren<GlassSegmented*>())
                 for (const QVariantAnimation* slide : segmented->findChildren<QVariantAnimation*>())
                     if (slide->state() == QAbstractAnimation::Running) return false;
-            return !window.insights().building() && !window.library().refreshing() && !window.library().scanning();
+            const auto* chats = qobject_cast<const ChatsView*>(window.root().screen());
+            return !window.insights().building() && !window.library().refreshing() && !window.library().scanning() &&
+                   !(chats && chats->refreshing());
         },
         "the window's work");
 }

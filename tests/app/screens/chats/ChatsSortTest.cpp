@@ -1,11 +1,13 @@
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
+#include "app/screens/chats/ChatsListing.h"
 #include "app/screens/chats/ChatsSort.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
 
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,29 @@ private slots:
         // A project that has no chats any more: nothing selected.
         for (const ChatsSort::Chip& chip : ChatsSort::chips(main, std::string("-home-me-gone")))
             QVERIFY(!chip.selected);
+    }
+
+    void listingGivesEachChatItsOwnRateInAnyOrder() {
+        // The chats out of the rates' key order, one of them without a rate, and a rate for a chat that is gone.
+        auto chats = std::make_shared<std::vector<ChatSummary>>();
+        for (const char* id : {"b", "a", "d", "c", "e"}) {
+            chats->push_back(chat(id));
+            chats->back().usd = 1;
+        }
+        const auto rates = std::make_shared<const ChatRates>(
+            ChatRates{{"a", 0.1}, {"b", 0.2}, {"c", 0.3}, {"e", 0.5}, {"gone", 9.0}});
+        const ChatsSort::ListingInput input{chats, rates, Plan::pro, std::nullopt, {SortKey::usd, false}, false};
+        const ChatsSort::Listing listing = ChatsSort::listing(input);
+        QVERIFY(!listing.chips);
+        QCOMPARE(idsOf(listing.rows), (std::vector<std::string>{"e", "c", "b", "a", "d"}));
+        for (const ChatsSort::Row& row : listing.rows) {
+            const auto rate = rates->find(row.chat->id);
+            QCOMPARE(row.money.plan, Plan::pro);
+            QCOMPARE(row.money.rate, rate == rates->end() ? std::nullopt : std::optional(rate->second));
+        }
+        ChatsSort::ListingInput withChips = input;
+        withChips.withChips = true;
+        QCOMPARE(ChatsSort::listing(withChips).chips->front().count, int64_t(5));
     }
 };
 

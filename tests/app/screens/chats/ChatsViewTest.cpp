@@ -20,8 +20,11 @@
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace plovik {
@@ -129,6 +132,7 @@ private slots:
         QVERIFY(view.table()->parentWidget()->isHidden());
         models.apply({});
         QTRY_VERIFY(view.loadingPanel()->isHidden());
+        QTRY_VERIFY(!view.refreshing());
         QCOMPARE(view.chipButtons().size(), size_t(1));
         QCOMPARE(view.chipButtons()[0]->chip().count, int64_t(0));
         QVERIFY(!view.emptyLabel()->isHidden());
@@ -142,22 +146,23 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // Last reply, newest first: the plain chat, then the marked one; the helper chat is no row.
-        QCOMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
+        QTRY_COMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
         const auto clickHeader = [&](SortKey key) {
             QTest::mouseClick(view.header(), Qt::LeftButton, {}, view.header()->cellRect(key).center().toPoint());
         };
         const QPointer<FilterChip> allProjects = view.chipButtons().front();
         clickHeader(SortKey::replies);
         QCOMPARE(view.sort(), (ChatsSort::Sort{SortKey::replies, false}));
+        QTRY_COMPARE(shownIds(view), (std::vector<std::string>{kMarked, kPlain}));
         QVERIFY(allProjects);  // a sort leaves the chips as they are
-        QCOMPARE(shownIds(view), (std::vector<std::string>{kMarked, kPlain}));
         clickHeader(SortKey::replies);
-        QCOMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
+        QTRY_COMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
         clickHeader(SortKey::chat);
         QCOMPARE(view.sort(), (ChatsSort::Sort{SortKey::chat, true}));
 
         view.chooseProject(std::string("-home-me-shop"));
-        QVERIFY(!allProjects);  // the chips are made again, the chosen one with its check
+        QTRY_VERIFY(!allProjects);  // the chips are made again, the chosen one with its check
+        QTRY_VERIFY(!view.refreshing());
         const QRect first = view.table()->visualRect(view.model()->index(0, 0));
         const std::string opened = view.model()->row(0).chat->id;
         QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, first.center());
@@ -180,7 +185,7 @@ private slots:
         models.apply(chats());
         ChatsView view(*models.environment);
         QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(view.model()->rowCount(), 2);
+        QTRY_COMPARE(view.model()->rowCount(), 2);
         std::vector<ChatLog> fewer = chats();
         fewer.pop_back();
         models.apply(std::move(fewer));
@@ -203,12 +208,69 @@ private slots:
         view.resize(1400, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QCOMPARE(view.model()->rowCount(), 300);
+        QTRY_COMPARE(view.model()->rowCount(), 300);
         const int before = view.delegate()->paintedRows();
         view.table()->viewport()->repaint();
         const int painted = view.delegate()->paintedRows() - before;
         QVERIFY(painted > 0);
         QVERIFY2(painted <= 900 / ChatRowGeometry::kRowHeight + 1, qPrintable(QString::number(painted)));
+    }
+
+    void anOvertakenListingIsDroppedAndTheLastOneShown() {
+        Models models;
+        models.apply(chats());
+        ChatsView view(*models.environment);
+        QTRY_VERIFY(!view.refreshing());
+        QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+        // Two clicks before the event loop turns: the first listing comes back after the second was asked for.
+        view.chooseSort(SortKey::replies);
+        view.chooseSort(SortKey::replies);
+        QVERIFY(view.refreshing());
+        QTRY_VERIFY(!view.refreshing());
+        QCOMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
+        QCOMPARE(resets.size(), 1);
+    }
+
+    void newCountsRedrawTheChipsAndANewProjectMakesThemAgain() {
+        const auto chatOf = [](const std::string& file) {
+            std::vector<Reply> replies;
+            for (int r = 0; r < 5; ++r) replies.push_back(reply(8 - r, 10'000 + r * 1'000));
+            return testing::chatAt(file, std::move(replies));
+        };
+        Models models;
+        models.apply(chats());
+        ChatsView view(*models.environment);
+        QTRY_VERIFY(!view.refreshing());
+        const QPointer<FilterChip> all = view.chipButtons().front();
+        QCOMPARE(all->chip().count, int64_t(2));
+        std::vector<ChatLog> more = chats();
+        more.push_back(chatOf("-home-me-shop/cccc3333.jsonl"));
+        models.apply(more);
+        QTRY_COMPARE(view.model()->rowCount(), 3);
+        QVERIFY(all);
+        QCOMPARE(all->chip().count, int64_t(3));
+        QCOMPARE(view.chipButtons().size(), size_t(2));
+        more.push_back(chatOf("-home-me-blog/dddd4444.jsonl"));
+        models.apply(more);
+        QTRY_COMPARE(view.chipButtons().size(), size_t(3));
+        QVERIFY(!all);
+        QCOMPARE(view.chipButtons().front()->chip().count, int64_t(4));
+    }
+
+    void theChatsTheRowsLeaveAreFreedOffTheGuiThread() {
+        ChatsTableModel model;
+        std::atomic<bool> freed = false;
+        std::atomic<bool> onGui = false;
+        model.setRows(std::shared_ptr<const int>(new int(0),
+                                                 [&freed, &onGui](const int* held) {
+                                                     onGui = QThread::currentThread() == qApp->thread();
+                                                     delete held;
+                                                     freed = true;
+                                                 }),
+                      {}, 0);
+        model.setRows(nullptr, {}, 0);
+        QTRY_VERIFY(freed);
+        QVERIFY(!onGui);
     }
 
     void growthGraphHoldsTheRedLine() {

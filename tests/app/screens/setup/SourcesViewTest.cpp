@@ -23,9 +23,11 @@
 #include "tests/app/support/ParseGate.h"
 #include "tests/support/StoreTestAccess.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -299,10 +301,52 @@ private slots:
         QVERIFY(chips.front()->used());
         QVERIFY(!chips.back()->used());
 
-        models.library->refreshRows();
+        // A new chat in the folder: its panel is made again, with the record types still open.
+        const fs::path first = *std::find_if(
+            fs::recursive_directory_iterator(models.home.projectsFolder()), fs::recursive_directory_iterator(),
+            [](const fs::directory_entry& entry) { return entry.path().extension() == ".jsonl"; });
+        fs::copy_file(first, first.parent_path() / "0new0000-copy.jsonl");
+        models.library->scan();
         settleView(*models.library);
         QVERIFY(view.mainPanel()->health() != health);
         QTRY_VERIFY(view.mainPanel()->health()->typesBox()->isVisible());
+    }
+
+    void aScanMakesAgainOnlyThePanelsOfFoldersThatChanged() {
+        Models models(FixtureHome::Contents::full);
+        const fs::path extra = models.addExtra("copies");
+        models.addExtra("more");
+        SourcesView view(*models.environment);
+        showAt(view, 1180);
+        QCOMPARE(view.panels().size(), size_t{3});
+        const QPointer<SourcePanel> main = view.panels()[0];
+        const QPointer<SourcePanel> copies = view.panels()[1];
+        const QPointer<SourcePanel> more = view.panels()[2];
+        const QPointer<GlassCard> lastScan = view.lastScanPanel();
+
+        // Nothing changed: every panel stays.
+        models.library->refreshRows();
+        settleView(*models.library);
+        QVERIFY(main && copies && more);
+        QCOMPARE(view.panels()[1], copies.data());
+
+        // One more file in one extra folder: that panel and the last scan's card are made again, in their places.
+        const fs::path copied = *std::find_if(
+            fs::recursive_directory_iterator(extra), fs::recursive_directory_iterator(),
+            [](const fs::directory_entry& entry) { return entry.path().extension() == ".jsonl"; });
+        fs::copy_file(copied, copied.parent_path() / "0new0000-copy.jsonl");
+        models.library->scan();
+        settleView(*models.library);
+        QVERIFY(main && more && !copies && !lastScan);
+        QCOMPARE(view.panels().size(), size_t{3});
+        QCOMPARE(view.panels()[0], main.data());
+        QCOMPARE(view.panels()[2], more.data());
+        SourcePanel* made = view.panels()[1];
+        QCOMPARE(made->row().source.id, models.library->extraRows()[0].source.id);
+        QCOMPARE(made->row().stats, models.library->extraRows()[0].stats);
+        QCOMPARE(made->parentWidget(), view.extrasSection());
+        QVERIFY(view.extrasSection()->layout()->indexOf(made) >= 0);
+        QTRY_VERIFY(made->isVisible() && view.lastScanPanel()->isVisible());
     }
 };
 

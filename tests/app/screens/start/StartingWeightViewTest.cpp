@@ -13,7 +13,9 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +123,31 @@ private slots:
         QVERIFY(view.monthPanel()->isVisible());
         QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
         QCOMPARE(view.headlineNumber()->text(), QStringLiteral("52K"));
+    }
+
+    // The numbers replaced hold the analysis they came from; when the screen lets go of its last reference, a large
+    // analysis is freed on the pool.
+    void anAnalysisTheScreenLetsGoIsFreedOffTheGuiThread() {
+        StartingWeightView view(*m_screen->environment);
+        std::atomic<bool> freed = false;
+        std::atomic<bool> onGui = false;
+        {
+            std::vector<ChatLog> chats;
+            chats.push_back(chat("-home-me-shop/a.jsonl", "2026-06-10T10:00:00Z", 30000, kParts));
+            std::shared_ptr<const Analysis> first(
+                new Analysis(std::move(chats), testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200})),
+                [&freed, &onGui](const Analysis* analysis) {
+                    onGui = QThread::currentThread() == qApp->thread();
+                    delete analysis;
+                    freed = true;
+                });
+            applyNumbers(*m_screen->insights, std::move(first));
+        }
+        QTRY_VERIFY(view.numbers());
+        applyNumbers(*m_screen->insights, twoProjects());
+        QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
+        QTRY_VERIFY(freed);
+        QVERIFY(!onGui);
     }
 
     void pickingAProjectShowsItsNewestChat() {
