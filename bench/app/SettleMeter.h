@@ -68,8 +68,7 @@ private:
         m_cpuAtStart = StallMeter::threadCpuMs();
         stalls.start();
         QMetaObject::invokeMethod(this, change, Qt::QueuedConnection);
-        while (m_clock.elapsed() < window.count())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (m_clock.elapsed() < window.count()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         stalls.stop();
         QCoreApplication::instance()->removeEventFilter(this);
         return {m_settledMs, m_settledCpuMs, stalls.longestMs(), stalls.longestCpuMs()};
@@ -88,8 +87,7 @@ private:
 // (settled_cpu_ms), the longest stall of all (longest_stall_ms, longest_stall_cpu_ms; the first switch to a period
 // often holds it) and the median of the switches' longest stalls (median_stall_ms).
 inline void measureSwitches(benchmark::State& state, const SettleMeter::Content& content,
-                            const std::function<void()>& there,
-                            const std::function<void()>& back) {
+                            const std::function<void()>& there, const std::function<void()>& back) {
     SettleMeter::measure(content, back);
     SettleMeter::Figures worst;
     double cpuMs = 0;
