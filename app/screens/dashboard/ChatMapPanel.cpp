@@ -99,7 +99,7 @@ void ChatMapPanel::setChats(Chats chats) {
     const std::optional<std::string> hovered = hoveredId();
     runInPool(
         this, [chats, redLine = m_redLine, hovered] { return ChatMap::spec(*chats, redLine, hovered); },
-        [this, list, chats, hovered](charts::ChartSpec spec) {
+        [this, list, chats, hovered](charts::ChartSpec spec) mutable {
             if (list != m_lists) return;
             m_updating = false;
             m_chats = chats;
@@ -107,7 +107,7 @@ void ChatMapPanel::setChats(Chats chats) {
             if (hovered != hoveredId())
                 refresh();
             else
-                showChart(spec);
+                showChart(std::optional(std::move(spec)));
         });
 }
 
