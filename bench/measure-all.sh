@@ -90,7 +90,7 @@ app() {  # name pinned|all binary [args...]
     rm -f "$work/app-copy.sqlite"*
 }
 app app all app_bench
-app dashboard pinned dashboard_bench
+app dashboard all dashboard_bench
 app findings_view pinned findings_view_bench
 app chats pinned chats_bench
 app chat_detail pinned chat_detail_bench

@@ -103,6 +103,8 @@ under("Dashboard built and drawn", wall("dashboard", "buildDashboard/draw:1"), 5
 under("Dashboard period to All time, drawn", wall("dashboard", "switchPeriodToAllTime/draw:1"), 50)
 under("Findings screen built", wall("findings_view", "buildFindingsView"), 50)
 under("Findings period to All time", wall("findings_view", "switchPeriodToAllTime"), 50)
+stall("Dashboard period to All time, from the event loop", "dashboard", "switchToAllTimeSettled")
+stall("Findings period to All time, from the event loop", "findings_view", "switchToAllTimeSettled")
 under("Chats screen entered", wall("chats", "enterChats"), 50)
 for index, column in enumerate(("chat", "project", "replies", "peak", "median", "$", "typed", "last reply")):
     under(f"Chats re-sorted by {column}", wall("chats", f"resort/{index}"), 50)

@@ -5,6 +5,7 @@
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
+#include "app/platform/PoolWork.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -14,9 +15,14 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -107,6 +113,89 @@ private:
 
 namespace {
 
+// The painter a point cloud was last drawn with: its device transform and the size of the buffer it paints.
+struct PaintTarget {
+    QTransform device;
+    QSize buffer;
+};
+
+// Where a point cloud's dots land: the axes' mappings and the plot as laid out for one chart description, and the
+// painter. Dots drawn for equal places are the same pixels.
+struct DotPlace {
+    struct AxisMap {
+        bool log = false;
+        double lo = 0;
+        double hi = 1;
+        double start = 0;  // the pixel of lo
+        double span = 0;   // pixels from lo to hi
+        // As QCustomPlot maps a value, operation for operation, so that a dot lands on the same pixel either way.
+        double pixel(double value) const {
+            return log ? std::log(value / lo) / std::log(hi / lo) * span + start
+                       : (value - lo) / (hi - lo) * span + start;
+        }
+        bool operator==(const AxisMap&) const = default;
+    };
+    uint64_t spec = 0;  // which chart description's points
+    AxisMap x;
+    AxisMap y;
+    QRectF plot;  // a dot whose centre falls outside is left out
+    QTransform device;
+    QSize buffer;
+    bool operator==(const DotPlace&) const = default;
+};
+
+DotPlace::AxisMap axisMap(const QCPAxis& axis) {
+    const QCPRange range = axis.range();
+    const double start = axis.coordToPixel(range.lower);
+    return {axis.scaleType() == QCPAxis::stLogarithmic, range.lower, range.upper, start,
+            axis.coordToPixel(range.upper) - start};
+}
+
+void drawDots(QPainter* painter, const std::vector<Point>& points, const DotPlace& place, DotStamps& stamps) {
+    // Copies of drawn dots stand in for antialiased ones only.
+    const bool stamped = painter->testRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    for (const Point& p : points) {
+        const QPointF at(place.x.pixel(p.x), place.y.pixel(p.y));
+        const double radius = symbolDiameter(p.area) / 2;
+        if (!(radius > 0) || !place.plot.contains(at)) continue;
+        const QColor colour = Palette::faded(p.colour, std::clamp(p.opacity, 0.0, 1.0));
+        if (stamped && stamps.draw(painter, at, radius, p.shape, colour)) continue;
+        painter->setBrush(colour);
+        DotStamps::drawDot(painter, at, radius, p.shape);
+    }
+}
+
+// The dots of a large cloud drawn on the work pool, into an image the size of the plot's buffer.
+struct DotLayer {
+    DotPlace place;
+    QImage image;
+};
+
+// What the work pool draws large clouds with: stamps of its own, the GUI thread's being the GUI thread's alone.
+struct PoolDots {
+    std::mutex lock;  // over the stamps, for work overtaken while it draws
+    DotStamps stamps;
+    std::atomic<uint64_t> latest = 0;  // the newest description's count: older work gives up before it starts
+};
+
+}  // namespace
+
+// What a chart keeps for its point clouds from one description to the next.
+struct DotHost {
+    DotStamps stamps;  // the GUI thread's
+    std::optional<PaintTarget> target;
+    uint64_t spec = 0;                      // the chart descriptions made so far
+    std::shared_ptr<const DotLayer> layer;  // the pool's latest drawing
+    bool drawing = false;                   // the pool draws the current description's dots
+    std::shared_ptr<PoolDots> pool = std::make_shared<PoolDots>();
+};
+
+namespace {
+
+// A cloud of this many points or more is drawn on the work pool when its chart changes.
+constexpr size_t kPoolDots = 2000;
+
 constexpr int kTickFontSize = 11;
 constexpr int kAnnotationFontSize = 10;
 constexpr int kTitleGap = 4;  // between the plot's top and a y title above it
@@ -126,8 +215,10 @@ void split(const std::vector<QPointF>& points, QVector<double>& xs, QVector<doub
 // A dot at the plot's edge is drawn whole rather than cut by the axes.
 class PointCloud : public QCPAbstractPlottable {
 public:
-    PointCloud(QCPAxis* keyAxis, QCPAxis* valueAxis, std::vector<Point> points, DotStamps& stamps)
-        : QCPAbstractPlottable(keyAxis, valueAxis), m_points(std::move(points)), m_stamps(stamps) {}
+    PointCloud(QCPAxis* keyAxis, QCPAxis* valueAxis, std::vector<Point> points, DotHost& host)
+        : QCPAbstractPlottable(keyAxis, valueAxis),
+          m_points(std::make_shared<const std::vector<Point>>(std::move(points))),
+          m_host(host) {}
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
     QCPRange getKeyRange(bool& found, QCP::SignDomain domain) const override {
@@ -137,30 +228,35 @@ public:
         return rangeOf(found, domain, [](const Point& p) { return p.y; });
     }
 
+    const std::shared_ptr<const std::vector<Point>>& points() const { return m_points; }
+
+    DotPlace place(const PaintTarget& target) const {
+        return {m_host.spec,           axisMap(*keyAxis()),
+                axisMap(*valueAxis()), QRectF(keyAxis()->axisRect()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5),
+                target.device,         target.buffer};
+    }
+
 protected:
     QRect clipRect() const override { return mParentPlot ? mParentPlot->viewport() : QRect(); }
 
     void draw(QCPPainter* painter) override {
-        const QRectF plot = QRectF(keyAxis()->axisRect()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
         applyScattersAntialiasingHint(painter);
-        // Copies of drawn dots stand in for antialiased ones only.
-        const bool stamped = painter->testRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        for (const Point& p : m_points) {
-            const QPointF at = coordsToPixels(p.x, p.y);
-            const double radius = symbolDiameter(p.area) / 2;
-            if (!(radius > 0) || !plot.contains(at)) continue;
-            const QColor colour = Palette::faded(p.colour, std::clamp(p.opacity, 0.0, 1.0));
-            if (stamped && m_stamps.draw(painter, at, radius, p.shape, colour)) continue;
-            painter->setBrush(colour);
-            DotStamps::drawDot(painter, at, radius, p.shape);
+        const PaintTarget target{painter->deviceTransform(),
+                                 QSize(painter->device()->width(), painter->device()->height())};
+        m_host.target = target;
+        const DotPlace here = place(target);
+        if (m_host.layer && m_host.layer->place == here) {
+            // The pool's drawing, its corner on the buffer's.
+            painter->drawImage(target.device.inverted().map(QPointF(0, 0)), m_host.layer->image);
+            return;
         }
+        drawDots(painter, *m_points, here, m_host.stamps);
     }
 
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
-        if (m_points.empty()) return;
+        if (m_points->empty()) return;
         painter->setPen(Qt::NoPen);
-        painter->setBrush(m_points.front().colour);
+        painter->setBrush(m_points->front().colour);
         painter->drawEllipse(rect);
     }
 
@@ -169,7 +265,7 @@ private:
     QCPRange rangeOf(bool& found, QCP::SignDomain domain, Coordinate coordinate) const {
         QCPRange range(std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity());
         found = false;
-        for (const Point& p : m_points) {
+        for (const Point& p : *m_points) {
             const double v = coordinate(p);
             if (!std::isfinite(v) || (domain == QCP::sdPositive && v <= 0) || (domain == QCP::sdNegative && v >= 0))
                 continue;
@@ -180,8 +276,15 @@ private:
         return found ? range : QCPRange();
     }
 
-    std::vector<Point> m_points;
-    DotStamps& m_stamps;
+    std::shared_ptr<const std::vector<Point>> m_points;
+    DotHost& m_host;
+};
+
+// QCustomPlot with its layout step at hand: a chart whose dots the pool draws needs the axes' places before then.
+class Plot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+    void layOut() { updateLayout(); }
 };
 
 // Bars with rounded corners, each filled with the gradient over its own height; the legend shows a dot.
@@ -270,7 +373,7 @@ QCPItemText* addText(QCustomPlot* plot, const QString& text, const QFont& font, 
 }  // namespace
 
 ChartWidget::ChartWidget(QWidget* parent)
-    : QWidget(parent), m_plot(new QCustomPlot(this)), m_stamps(std::make_unique<DotStamps>()) {
+    : QWidget(parent), m_plot(new Plot(this)), m_dots(std::make_unique<DotHost>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_plot);
@@ -312,6 +415,8 @@ ChartWidget::~ChartWidget() = default;
 
 void ChartWidget::setSpec(const ChartSpec& spec) {
     m_spec = spec;
+    ++m_dots->spec;
+    m_dots->drawing = false;
     // The ids now name the new chart's points: the next pointer move reports its point even when the id is the same.
     m_hoveredPoint = kPointUnknown;
     m_plot->clearPlottables();
@@ -371,10 +476,58 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
     m_plot->plotLayout()->element(1, 0)->setVisible(m_plot->legend->visible());
     // A hidden chart is drawn when it is shown: at its final size, and only once, since showing it usually
     // resizes it and QCustomPlot draws on every resize anyway.
-    if (isVisible())
-        m_plot->replot(QCustomPlot::rpQueuedRefresh);
-    else
+    if (!isVisible())
         m_replotPending = true;
+    else if (!drawDotsInPool())
+        m_plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+bool ChartWidget::drawDotsInPool() {
+    // The pool draws the dots into an image the plot then copies whole: thousands of dots take the GUI thread longer
+    // than a frame. It needs the painter the plot draws with, known once the plot has drawn a cloud, and one that
+    // only scales (the image is copied pixel for pixel).
+    const std::optional<PaintTarget>& target = m_dots->target;
+    if (!target || target->device.type() > QTransform::TxScale || target->device.m11() != target->device.m22())
+        return false;
+    const PointCloud* large = nullptr;
+    for (int i = 0; i < m_plot->plottableCount(); ++i) {
+        const auto* cloud = dynamic_cast<const PointCloud*>(m_plot->plottable(i));
+        if (!cloud || cloud->points()->size() < kPoolDots) continue;
+        if (large) return false;  // one drawing per chart
+        large = cloud;
+    }
+    if (!large) return false;
+
+    // Until the dots come back, the plot's buffer keeps the previous drawing, which its paints show.
+    static_cast<Plot*>(m_plot)->layOut();
+    const DotPlace place = large->place(*target);
+    m_dots->pool->latest = place.spec;
+    m_dots->drawing = true;
+    auto work = [pool = m_dots->pool, points = large->points(), place]() -> std::shared_ptr<const DotLayer> {
+        if (pool->latest != place.spec) return nullptr;
+        QImage image(place.buffer, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(place.device);
+            const std::lock_guard lock(pool->lock);
+            drawDots(&painter, *points, place, pool->stamps);
+        }
+        image.setDevicePixelRatio(place.device.m11());
+        return std::make_shared<const DotLayer>(DotLayer{place, std::move(image)});
+    };
+    runInPool(this, std::move(work), [this](std::shared_ptr<const DotLayer> layer) {
+        if (!layer || layer->place.spec != m_dots->spec) return;  // overtaken by a newer description
+        m_dots->drawing = false;
+        m_dots->layer = std::move(layer);
+        m_plot->replot(QCustomPlot::rpQueuedRefresh);
+    });
+    return true;
+}
+
+bool ChartWidget::drawingDots() const {
+    return m_dots->drawing;
 }
 
 void ChartWidget::showEvent(QShowEvent* event) {
@@ -404,7 +557,7 @@ void ChartWidget::addMarks() {
             graph->setBrush(MiniChart::verticalBrush(area->fill));
             graph->setName(area->name);
         } else if (const auto* points = std::get_if<PointMark>(&mark)) {
-            auto* cloud = new PointCloud(xAxis, yAxis, points->points, *m_stamps);
+            auto* cloud = new PointCloud(xAxis, yAxis, points->points, *m_dots);
             cloud->setName(points->name);
         } else if (const auto* bars = std::get_if<BarMark>(&mark)) {
             auto* plottable = new RoundedBars(xAxis, yAxis, bars->cornerRadius);

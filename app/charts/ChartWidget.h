@@ -14,7 +14,7 @@ class QCPItemText;
 
 namespace plovik::charts {
 
-class DotStamps;
+struct DotHost;
 
 // Draws a ChartSpec with QCustomPlot and reports the pointer in the chart description's terms: point ids for the
 // nearest-point interaction, x indexes for the pointer-x one. The only place that knows the chart library.
@@ -32,6 +32,10 @@ public:
     QPointF pixelForValue(QPointF value) const;
     QPointF valueForPixel(QPointF pixel) const;
 
+    // True while the work pool draws the dots of the current description's large point mark (thousands of
+    // points); the chart shows its previous drawing meanwhile, and draws again when they come back.
+    bool drawingDots() const;
+
     // Screens give their charts a height; this is the size a chart takes when they do not.
     QSize sizeHint() const override { return {400, 260}; }
 
@@ -48,10 +52,12 @@ private:
     void hover(QPointF at);
     std::optional<int> pointAt(QPointF at) const;
     void addMarks();
+    // Sends a large point mark's dots to the work pool instead of drawing now; false when it draws now.
+    bool drawDotsInPool();
     void placeTitles();
 
     QCustomPlot* m_plot;
-    std::unique_ptr<DotStamps> m_stamps;  // kept from chart to chart
+    std::unique_ptr<DotHost> m_dots;  // kept from chart to chart
     QCPItemText* m_xTitle = nullptr;
     QCPItemText* m_yTitle = nullptr;
     ChartSpec m_spec;

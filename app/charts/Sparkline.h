@@ -3,6 +3,8 @@
 #include "app/charts/ChartSpec.h"
 
 #include <QColor>
+#include <QImage>
+#include <QTransform>
 #include <QWidget>
 
 #include <vector>
@@ -19,6 +21,25 @@ struct Sparkline {
 
     charts::ChartSpec spec() const;
     void paint(QPainter& painter, const QRectF& bounds) const;
+};
+
+// Sparklines drawn once into images and copied after: a tile repaints its sparkline on every frame of its fade, and
+// stroking the curve is most of the tile's drawing. Keeps the last two (a period switched back and forth), each for
+// its values, tint, bounds and the painter's transform less its whole device pixels, so a copy looks as the drawing
+// it stands for.
+class SparklineImages {
+public:
+    void paint(QPainter& painter, const QRectF& bounds, const Sparkline& sparkline);
+
+private:
+    struct Drawn {
+        std::vector<double> values;
+        QColor tint;
+        QRectF bounds;
+        QTransform device;  // into the image, whose corner is a whole device pixel
+        QImage image;
+    };
+    std::vector<Drawn> m_drawn;
 };
 
 // Draws a Sparkline over all of its area.

@@ -318,7 +318,7 @@ void MetricTile::paintEvent(QPaintEvent*) {
         painter.setPen(Palette::textTertiary);
         painter.drawText(layout.note, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_spec.note);
     }
-    if (!layout.spark.isEmpty()) Sparkline{m_spec.spark, tint}.paint(painter, layout.spark);
+    if (!layout.spark.isEmpty()) m_sparkline.paint(painter, layout.spark, Sparkline{m_spec.spark, tint});
 }
 
 void MetricTile::paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale,

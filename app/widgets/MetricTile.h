@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/charts/Sparkline.h"
 #include "app/widgets/Delta.h"
 
 #include <QAbstractButton>
@@ -103,6 +104,7 @@ private:
     // The layouts worked out for the tile's contents: the page asks for the same few widths many times over while
     // it is laid out, and a fade repaints at the current one every frame. New contents or a new font forget them.
     mutable QHash<int, MetricTileLayout> m_layouts;
+    SparklineImages m_sparkline;
     // The value shown before the last change, while the fade runs.
     QString m_previousText;
     bool m_previousUnknown = false;

@@ -107,11 +107,21 @@ void ClampedLabel::setText(const QString& given) {
     const QString text = TextLabels::shown(given);
     if (text == m_text) return;
     m_text = text;
+    m_lines.clear();
     updateGeometry();
     update();
 }
 
+void ClampedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) m_lines.clear();
+    QWidget::changeEvent(event);
+}
+
 QStringList ClampedLabel::linesAt(qreal width) const {
+    constexpr size_t kWidthsKept = 4;
+    const auto kept =
+        std::find_if(m_lines.begin(), m_lines.end(), [width](const auto& entry) { return entry.first == width; });
+    if (kept != m_lines.end()) return kept->second;
     QStringList lines;
     if (m_text.isEmpty() || width <= 0) return lines;
     QString text = m_text;
@@ -134,6 +144,8 @@ QStringList ClampedLabel::linesAt(qreal width) const {
         lines.append(piece);
     }
     layout.endLayout();
+    if (m_lines.size() == kWidthsKept) m_lines.erase(m_lines.begin());
+    m_lines.emplace_back(width, lines);
     return lines;
 }
 

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPoint;
 class QRect;
@@ -97,10 +99,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString m_text;
     int m_maxLines;
+    // The lines at the widths last asked for: a layout asks the same widths again and again, and each asking would
+    // shape the whole text anew.
+    mutable std::vector<std::pair<qreal, QStringList>> m_lines;
 };
 
 namespace TextLabels {

@@ -2,8 +2,11 @@
 // original is never opened for writing; without it a small generated corpus): building the screen once the insights
 // model has rebuilt its numbers, as a switch to the screen does, and switching its period from 7 days to All time. Each
 // includes showing the screen at 1480 x 1000 and the event-loop turns that lay it out and paint it. "Now" stands just
-// after the newest reply, so every period holds findings. Also: listing all of the largest finding's evidence rows at
-// All time.
+// after the newest reply, so every period holds findings. The switch is also measured as the user feels it
+// (switchToAllTimeSettled): chosen from the event loop, which then runs on until the screen has settled and painted,
+// with the GUI thread's longest gap between two turns of its loop (longest_stall_ms, and its own CPU in that gap,
+// longest_stall_cpu_ms), the time until the last paint and the GUI thread's CPU until then (settled_cpu_ms). Also:
+// listing all of the largest finding's evidence rows at All time.
 //
 //   PLOVIK_STORE=/tmp/store1m.sqlite taskset -c 3 build/release/bench/findings_view_bench
 
@@ -12,6 +15,7 @@
 #include "app/screens/findings/FindingPanel.h"
 #include "app/screens/findings/FindingsView.h"
 #include "bench/app/BenchMain.h"
+#include "bench/app/SettleMeter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +83,21 @@ void switchPeriodToAllTime(benchmark::State& state) {
     state.counters["evidence_rows"] = static_cast<double>(evidenceRows(view));
 }
 BENCHMARK(switchPeriodToAllTime)->Unit(benchmark::kMillisecond);
+
+void switchToAllTimeSettled(benchmark::State& state) {
+    bench::BenchWindow& w = bench::sharedWindow();
+    w.preferences().set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QStringLiteral("7 days")));
+    FindingsView view(w.environment());
+    showSettled(view);
+    const auto content = [](const QWidget* widget) {
+        for (; widget; widget = widget->parentWidget())
+            if (qobject_cast<const FindingPanel*>(widget)) return true;
+        return false;
+    };
+    bench::measureSwitches(
+        state, content, [&view] { view.choosePeriod(Period::all); }, [&view] { view.choosePeriod(Period::week); });
+}
+BENCHMARK(switchToAllTimeSettled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // At All time, listing every evidence row of the finding that holds the most, and back to five (not timed).
 void showAllEvidence(benchmark::State& state) {

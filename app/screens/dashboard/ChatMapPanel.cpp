@@ -3,6 +3,7 @@
 #include "app/charts/ChartWidget.h"
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
+#include "app/platform/PoolWork.h"
 #include "app/screens/dashboard/ChatMap.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/PanelHeader.h"
@@ -85,8 +86,29 @@ void ChatMapPanel::setChats(std::vector<ChatSummary> chats) {
 }
 
 void ChatMapPanel::setChats(Chats chats) {
-    m_chats = chats ? std::move(chats) : std::make_shared<const std::vector<ChatSummary>>();
-    refresh();
+    if (!chats) chats = std::make_shared<const std::vector<ChatSummary>>();
+    const uint64_t list = ++m_lists;
+    if (chats->size() < kChatsOnPool) {
+        m_updating = false;
+        m_chats = std::move(chats);
+        refresh();
+        return;
+    }
+    // The ids of the chart's points index the list: the previous list stays until its chart is replaced.
+    m_updating = true;
+    const std::optional<std::string> hovered = hoveredId();
+    runInPool(
+        this, [chats, redLine = m_redLine, hovered] { return ChatMap::spec(*chats, redLine, hovered); },
+        [this, list, chats, hovered](charts::ChartSpec spec) mutable {
+            if (list != m_lists) return;
+            m_updating = false;
+            m_chats = chats;
+            // A pointer that moved meanwhile marks another dot.
+            if (hovered != hoveredId())
+                refresh();
+            else
+                showChart(std::optional(std::move(spec)));
+        });
 }
 
 void ChatMapPanel::hoverPoint(int id) {
@@ -99,13 +121,19 @@ void ChatMapPanel::hoverPoint(int id) {
     refresh();
 }
 
+std::optional<std::string> ChatMapPanel::hoveredId() const {
+    return m_hover ? std::optional(m_hover->id) : std::nullopt;
+}
+
 void ChatMapPanel::refresh() {
-    const bool empty = m_chats->empty();
-    m_empty->setVisible(empty);
-    m_chart->setVisible(!empty);
-    m_caption->setVisible(!empty);
-    if (!empty)
-        m_chart->setSpec(ChatMap::spec(*m_chats, m_redLine, m_hover ? std::optional(m_hover->id) : std::nullopt));
+    showChart(m_chats->empty() ? std::nullopt : std::optional(ChatMap::spec(*m_chats, m_redLine, hoveredId())));
+}
+
+void ChatMapPanel::showChart(const std::optional<charts::ChartSpec>& spec) {
+    m_empty->setVisible(!spec);
+    m_chart->setVisible(spec.has_value());
+    m_caption->setVisible(spec.has_value());
+    if (spec) m_chart->setSpec(*spec);
 
     m_explanation->setVisible(!m_hover);
     for (QWidget* item : {static_cast<QWidget*>(m_hoverTitle), static_cast<QWidget*>(m_hoverNumbers),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/charts/ChartSpec.h"
 #include "app/models/Money.h"
 #include "core/analysis/ChatSummary.h"
 
@@ -40,8 +41,13 @@ public:
     using Chats = std::shared_ptr<const std::vector<ChatSummary>>;
 
     void setChats(std::vector<ChatSummary> chats);
-    // Shares the list rather than copying it: a period's chats can be tens of thousands.
+    // Shares the list rather than copying it: a period's chats can be tens of thousands. The chart of a list of
+    // kChatsOnPool chats or more is worked out on the work pool, the panel showing the previous list until it comes
+    // back; a newer list overtakes it.
     void setChats(Chats chats);
+    static constexpr size_t kChatsOnPool = 2000;
+    // True while the chart of the latest list is being worked out.
+    bool updating() const { return m_updating; }
 
     const std::optional<ChatSummary>& hovered() const { return m_hover; }
     charts::ChartWidget* chart() const { return m_chart; }
@@ -54,12 +60,17 @@ public:
 private:
     void hoverPoint(int id);
     void refresh();
+    // Shows the chart, or the empty text without one, and the caption.
+    void showChart(const std::optional<charts::ChartSpec>& spec);
+    std::optional<std::string> hoveredId() const;
 
     Chats m_chats;  // never null
     int64_t m_redLine;
     MoneyFor m_money;
     Open m_open;
     std::optional<ChatSummary> m_hover;
+    uint64_t m_lists = 0;  // the lists given so far: work for an older one is dropped
+    bool m_updating = false;
 
     charts::ChartWidget* m_chart;
     QLabel* m_empty;

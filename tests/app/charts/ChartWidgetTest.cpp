@@ -1,4 +1,5 @@
 #include "app/charts/ChartWidget.h"
+#include "app/platform/PoolWork.h"
 #include "tests/app/support/AppTest.h"
 
 #include <QApplication>
@@ -48,6 +49,31 @@ public:
     ChartWidget chart;
 };
 
+// Enough overlapping dots of mixed sizes, colours and opacities, on a log x axis, that the pool draws them; `shift`
+// moves every dot, for a second cloud unlike the first.
+ChartSpec largeCloud(double shift) {
+    std::vector<Point> points;
+    for (int i = 0; i < 3000; ++i) {
+        Point p = point(1 + (i % 97) * 1.37 + shift, ((i * 37) % 1000) / 100.0, i);
+        p.area = 20 + (i * 13) % 400;
+        p.colour = i % 3 == 0 ? kRed : QColor(40, 200, 90);
+        p.opacity = i % 5 == 0 ? 0.95 : 0.55;
+        points.push_back(p);
+    }
+    ChartSpec spec = pointsSpec(std::move(points), NoInteraction{});
+    spec.x.scale = AxisScale::Logarithmic;
+    spec.x.min = 0.8;
+    spec.x.max = 150;
+    return spec;
+}
+
+// The chart as drawn by a new chart of the same size, which draws every description in place.
+QImage drawnInPlace(const ChartSpec& spec) {
+    Shown fresh(spec);
+    if (fresh.chart.drawingDots()) return {};
+    return fresh.chart.grab().toImage();
+}
+
 }  // namespace
 
 class ChartWidgetTest : public QObject {
@@ -64,6 +90,36 @@ private slots:
         }
         const QPointF back = shown.chart.valueForPixel(shown.chart.pixelForValue({7, 8}));
         QVERIFY(std::abs(back.x() - 7) < 1e-9 && std::abs(back.y() - 8) < 1e-9);
+    }
+
+    void largeCloudsAreDrawnOnThePoolAsInPlaceKeepingThePreviousDrawingMeanwhile() {
+        Shown shown(pointsSpec({point(2, 3, 1)}, NoInteraction{}));
+        const QImage before = shown.chart.grab().toImage();
+        const ChartSpec large = largeCloud(0);
+        shown.chart.setSpec(large);
+        QVERIFY(shown.chart.drawingDots());
+        QCOMPARE(shown.chart.grab().toImage(), before);
+        QTRY_VERIFY(!shown.chart.drawingDots());
+        const QImage expected = drawnInPlace(large);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(shown.chart.grab().toImage(), expected);
+    }
+
+    void aNewerDescriptionOvertakesThePoolsDots() {
+        Shown shown(pointsSpec({point(2, 3, 1)}, NoInteraction{}));
+        // A large cloud after another: the second is shown once its dots come back.
+        shown.chart.setSpec(largeCloud(0));
+        shown.chart.setSpec(largeCloud(0.5));
+        QTRY_VERIFY(!shown.chart.drawingDots());
+        QCOMPARE(shown.chart.grab().toImage(), drawnInPlace(largeCloud(0.5)));
+        // A small one after a large one is drawn at once, and the large one's dots never replace it.
+        const ChartSpec small = pointsSpec({point(7, 8, 2)}, NoInteraction{});
+        shown.chart.setSpec(largeCloud(0));
+        shown.chart.setSpec(small);
+        QVERIFY(!shown.chart.drawingDots());
+        workPool().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.chart.grab().toImage(), drawnInPlace(small));
     }
 
     void barsHaveRoundedCorners() {

@@ -1,4 +1,5 @@
 #include "app/charts/ChartWidget.h"
+#include "app/platform/PoolWork.h"
 #include "app/screens/dashboard/ChatMap.h"
 #include "app/screens/dashboard/ChatMapPanel.h"
 #include "app/widgets/TextLabels.h"
@@ -26,6 +27,21 @@ ChatSummary chat(std::string id, int64_t replies, int64_t peak, std::optional<do
 
 std::vector<ChatSummary> twoChats() {
     return {chat("a.jsonl", 10, 50'000, 1.0, "<b>bold</b>"), chat("b.jsonl", 1000, 180'000, 0.25, "the other one")};
+}
+
+// `count` chats named `prefix` and a number, spread across the chart.
+std::vector<ChatSummary> manyChats(const std::string& prefix, size_t count) {
+    std::vector<ChatSummary> chats;
+    for (size_t i = 0; i < count; ++i)
+        chats.push_back(chat(prefix + std::to_string(i) + ".jsonl", static_cast<int64_t>(1 + i % 500),
+                             static_cast<int64_t>(1000 + (i * 97) % 200'000), 0.01 * static_cast<double>(i % 50), "x"));
+    return chats;
+}
+
+size_t dotsOf(const ChatMapPanel& panel) {
+    for (const charts::Mark& mark : panel.chart()->spec().marks)
+        if (const auto* points = std::get_if<charts::PointMark>(&mark)) return points->points.size();
+    return 0;
 }
 
 // A shown panel whose opened chats are recorded.
@@ -112,6 +128,32 @@ private slots:
         QCOMPARE(shown.panel.hoverTitle()->text(), QStringLiteral("shop-api · <b>bold</b>"));
         shown.move(first + QPoint(1, 0));
         QCOMPARE(shown.panel.hovered()->id, std::string("c.jsonl"));
+    }
+
+    void aLargeListIsChartedOnThePoolTheNewestWinning() {
+        Shown shown(m_home.context(), twoChats());
+        shown.panel.setChats(manyChats("a", ChatMapPanel::kChatsOnPool));
+        QVERIFY(shown.panel.updating());
+        // Meanwhile the previous list shows, and its dots open its own chats.
+        QCOMPARE(dotsOf(shown.panel), size_t(2));
+        shown.click(shown.dot(1000, 180'000));
+        QCOMPARE(shown.opened, QStringList({QStringLiteral("b.jsonl")}));
+
+        shown.panel.setChats(manyChats("b", ChatMapPanel::kChatsOnPool + 500));
+        QTRY_VERIFY(!shown.panel.updating());
+        QCOMPARE(dotsOf(shown.panel), ChatMapPanel::kChatsOnPool + 500);
+        workPool().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(dotsOf(shown.panel), ChatMapPanel::kChatsOnPool + 500);
+
+        // A small list given while a large one is worked out shows at once and stays.
+        shown.panel.setChats(manyChats("c", ChatMapPanel::kChatsOnPool));
+        shown.panel.setChats(twoChats());
+        QVERIFY(!shown.panel.updating());
+        QCOMPARE(dotsOf(shown.panel), size_t(2));
+        workPool().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(dotsOf(shown.panel), size_t(2));
     }
 
     void noChatsShowsTheEmptyText() {

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QHelpEvent>
+#include <QImage>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -126,6 +126,26 @@ private slots:
         if (!cut) QCOMPARE(shown.join(u' ').remove(u'\n'), QString(text).replace(u'\n', u' '));
         QCOMPARE(label.heightForWidth(240), static_cast<int>(std::ceil(lines * metrics.lineSpacing())));
     }
+    // The lines a width gave are kept for that width, yet a new text or font lays them out again.
+    void clampedLabelLaysOutAgainForANewTextOrFont() {
+        ClampedLabel label(QStringLiteral("Fix the scanner"), 3);
+        QCOMPARE(label.linesAt(240).size(), 1);
+        label.setText(
+            QStringLiteral("Fix the flaky scanner test that times out on the build machine when the disk is "
+                           "slow and the logs are large"));
+        const QStringList twoOrMore = label.linesAt(240);
+        QVERIFY(twoOrMore.size() > 1);
+        QFont larger = label.font();
+        if (larger.pixelSize() > 0)
+            larger.setPixelSize(larger.pixelSize() * 2);
+        else
+            larger.setPointSizeF(larger.pointSizeF() * 2);
+        label.setFont(larger);
+        QVERIFY(label.linesAt(240) != twoOrMore);
+        QCOMPARE(label.heightForWidth(240),
+                 static_cast<int>(std::ceil(label.linesAt(240).size() * QFontMetricsF(larger).lineSpacing())));
+    }
+
     // A right-to-left override in a title would show the rest of it backwards: the labels and tooltips leave the
     // bidirectional controls out, so they draw exactly what the text without them draws.
     void bidiControlsDoNotReorderTheText() {
