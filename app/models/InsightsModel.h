@@ -7,6 +7,7 @@
 #include "core/analysis/Plan.h"
 #include "core/analysis/PlanComparison.h"
 #include "core/analysis/PriceTable.h"
+#include "core/common/StringMap.h"
 #include "core/findings/Finding.h"
 #include "core/logs/ChatLog.h"
 #include "core/logs/PlanLimits.h"
@@ -37,8 +38,9 @@ using ChatsSnapshot = std::shared_ptr<const std::vector<ChatSummary>>;
 using WeeksSnapshot = std::shared_ptr<const std::vector<Analysis::Bucket>>;
 using FindingsByPeriod = std::map<Period, std::vector<Finding>>;
 using FindingsSnapshot = std::shared_ptr<const FindingsByPeriod>;
-// A main chat's file -> plan dollars per API-equivalent dollar.
-using ChatRates = std::map<std::string, double, std::less<>>;  // looked up by a view of the key
+// A main chat's file -> plan dollars per API-equivalent dollar. Hashed: a list of the chats looks up every one of
+// them, by long paths that an ordered search would compare a dozen times a chat.
+using ChatRates = StringMap<double>;
 
 // The red line and the comeback size as the nudges' thresholds file states them, in thousands of tokens.
 struct NudgeThresholds {
@@ -90,6 +92,8 @@ Comparison comparison(const Analysis& analysis, Period period, Instant now);
 std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vector<ChatSummary>& allTime,
                                       std::optional<Instant> from, std::optional<Instant> to,
                                       const Executor& executor = {});
+// A chat's money on `plan` from the chat rates; no plan dollars for a chat without a rate.
+Money chatMoney(const ChatRates& rates, Plan plan, std::string_view file);
 // The user's markers and, with an install date, a fresh automatic "Nudges installed" marker; by date, stably.
 std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled);
 // The library's default settings with the thresholds (in tokens) and the prices.

@@ -39,6 +39,12 @@ std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vecto
     return main;
 }
 
+Money chatMoney(const ChatRates& rates, Plan plan, std::string_view file) {
+    const auto found = rates.find(file);
+    if (found == rates.end()) return Money{plan, std::nullopt};
+    return Money{plan, found->second};
+}
+
 std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled) {
     std::vector<Marker> all = markers;
     if (nudgesInstalled) all.push_back(Marker::make(*nudgesInstalled, QStringLiteral("Nudges installed"), true));
@@ -90,9 +96,7 @@ Money InsightsModel::moneyForPeriod(Period) const {
 }
 
 Money InsightsModel::moneyForChat(std::string_view file) const {
-    const auto found = m_chatRates->find(file);
-    if (found == m_chatRates->end()) return Money{m_plan, std::nullopt};
-    return Money{m_plan, found->second};
+    return InsightsQuestions::chatMoney(*m_chatRates, m_plan, file);
 }
 
 Analysis::Settings InsightsModel::analysisSettings() const {

@@ -2,6 +2,7 @@
 
 #include "core/common/Instant.h"
 #include "core/common/Json.h"
+#include "core/common/StringMap.h"
 #include "core/logs/ChatLog.h"
 #include "core/logs/ClaudeCodeReader.h"
 #include "core/logs/ShellCommand.h"
@@ -32,13 +33,6 @@ private:
     // Composition counters with fixed names; tool counters are kept by tool name apart from these.
     enum Counter { aiText, aiThinking, aiToolCalls, userText, otherUserText, toolOutput, autoAttachments,
                    imagesEstChars, kCounterCount };
-
-    struct StringHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
-    template <typename V>
-    using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 
     void assistantLine(JsonRef line, JsonRef message, std::optional<Instant> t);
     void assistantContent(JsonRef content);

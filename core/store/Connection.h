@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Blob.h"
+#include "core/common/StringMap.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -189,17 +190,13 @@ private:
         std::unique_ptr<SQLite::Statement> statement;
         bool busy = false;
     };
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
 
     Query prepare(std::string_view sql);
     Query use(Cached& cached, std::string_view sql);
 
     SQLite::Database m_db;
     // Declared after m_db: statements are finalized before the connection closes.
-    std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> m_statements;
+    StringMap<Cached> m_statements;
     std::unordered_map<const void*, Cached> m_fixedStatements;
 };
 

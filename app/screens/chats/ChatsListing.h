@@ -7,24 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace plovik::ChatsSort {
-
-// A chat's money from a snapshot of the chat rates, as InsightsModel::moneyForChat gives it. The chats come in no
-// order of the rates' keys, and a search of the ordered rates compares long paths a dozen times a chat: the rates
-// are hashed once for the listing instead.
-class RateIndex {
-public:
-    RateIndex(const ChatRates& rates, Plan plan);
-    Money money(std::string_view file) const;
-
-private:
-    std::unordered_map<std::string_view, double> m_rates;  // views of the snapshot's keys
-    Plan m_plan;
-};
 
 // What the Chats screen needs to list the chats: copies and snapshots only, so that the listing can be worked out
 // off the GUI thread while the models move on.
