@@ -167,16 +167,18 @@ bool SourcesView::replaceChangedPanels() {
         SourcePanel* old = m_panels[i];
         if (sameRow(old->row(), rows[i])) continue;
         const bool typesShown = old->health()->typesToggle() && old->health()->typesToggle()->isChecked();
-        const LibraryModel::SourceRow& row = rows[i];
-        SourcePanel* made =
-            row.source.main ? new SourcePanel(m_library, m_context, row, {}, old->parentWidget())
-                            : new SourcePanel(m_library, m_context, row, [this, row] { confirmRemoval(row); },
-                                              old->parentWidget());
-        replaceInBody(row.source.main ? m_body->layout() : m_extras->layout(), old, made);
+        SourcePanel* made = makePanel(rows[i], old->parentWidget());
+        replaceInBody(rows[i].source.main ? m_body->layout() : m_extras->layout(), old, made);
         if (made->health()->typesToggle()) made->health()->setTypesShown(typesShown);
         m_panels[i] = made;
     }
     return true;
+}
+
+SourcePanel* SourcesView::makePanel(const LibraryModel::SourceRow& row, QWidget* parent) {
+    // Only an extra folder can be removed.
+    if (row.source.main) return new SourcePanel(m_library, m_context, row, {}, parent);
+    return new SourcePanel(m_library, m_context, row, [this, row] { confirmRemoval(row); }, parent);
 }
 
 void SourcesView::rebuildBody() {
@@ -196,7 +198,7 @@ void SourcesView::rebuildBody() {
     m_builtTwoColumns = twoColumns();
     std::vector<QWidget*> mainColumn;
     if (const std::optional<LibraryModel::SourceRow> main = m_library.mainRow()) {
-        auto* panel = new SourcePanel(m_library, m_context, *main, {}, m_body);
+        SourcePanel* panel = makePanel(*main, m_body);
         m_panels.push_back(panel);
         mainColumn.push_back(panel);
     } else {
@@ -307,7 +309,7 @@ QWidget* SourcesView::buildExtrasSection() {
     m_extrasText->setWordWrap(true);
     column->addWidget(m_extrasText);
     for (const LibraryModel::SourceRow& extra : extraRows) {
-        auto* panel = new SourcePanel(m_library, m_context, extra, [this, extra] { confirmRemoval(extra); }, m_extras);
+        SourcePanel* panel = makePanel(extra, m_extras);
         m_panels.push_back(panel);
         column->addWidget(panel);
     }

@@ -77,6 +77,7 @@ private:
     void scheduleRebuild();
     void rebuildBody();
     bool replaceChangedPanels();
+    SourcePanel* makePanel(const LibraryModel::SourceRow& row, QWidget* parent);
     void replaceInBody(QLayout* layout, QWidget* old, QWidget* made);
     QWidget* buildSetupCard();
     QWidget* buildLastScanCard();
