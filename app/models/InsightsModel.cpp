@@ -137,6 +137,7 @@ void InsightsModel::applyRebuilt(RebuiltNumbers numbers, int64_t version) {
     setAnalysis(std::move(numbers.analysis));
     setChats(std::move(numbers.chats));
     setWeeks(std::move(numbers.weeks));
+    m_weeksAnalysis.reset();  // numbers from elsewhere: their weeks may not be the analysis's own
     applyDerived(std::move(numbers.derived));
     setLimitHits(std::move(numbers.limitHits));
     setBuiltVersion(version);

@@ -339,6 +339,7 @@ private:
     void endRebuild(uint64_t ticket);
     void numbersApplied(const DeriveInputs& usedInputs);
     void runSummaryWrite();
+    WeeksSnapshot weeksOfAnalysis() const;
     void summaryWriteEnded();
 
     // The stored settings (InsightsStored.cpp).
@@ -377,6 +378,7 @@ private:
     // Rebuilds and recomputes.
     ChatLoader m_loadChats;
     PeriodViewsSnapshot m_periodViews;
+    std::weak_ptr<const Analysis> m_weeksAnalysis;  // the analysis whose week buckets m_weeks are
     int64_t m_numbersVersion = 0;
     uint64_t m_ticket = 0;                          // every rebuild and recompute takes the next one
     uint64_t m_settledTicket = 0;                   // the newest rebuild that has applied or failed

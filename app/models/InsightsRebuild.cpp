@@ -247,6 +247,7 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
         // million replies itself (about 0.4 s).
         auto old = std::make_tuple(m_analysis, m_chats, m_weeks, m_findings, m_periodViews);
         applyRebuilt(std::move(*outcome.numbers), m_rebuilds.at(ticket).version);
+        m_weeksAnalysis = m_analysis;  // the rebuild made both, so the summary need not count the weeks again
         releaseInPool(std::move(old));
         numbersApplied(inputs);
         writeSummary([this, ticket] { endRebuild(ticket); });

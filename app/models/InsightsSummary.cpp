@@ -27,9 +27,11 @@ struct InsightsModel::SummaryInputs {
     Plan plan = Plan::pro;
     std::vector<LimitSample> readings;
     FindingSettings findingSettings;
+    WeeksSnapshot weeks;  // the analysis's week buckets, when the rebuild that made it has them
 
     CommentarySummary build() const {
-        return buildSummary(*analysis, now.seconds(), chatTitles, plan, readings, findingSettings, poolExecutor());
+        return buildSummary(*analysis, now.seconds(), chatTitles, plan, readings, findingSettings, poolExecutor(),
+                            weeks.get());
     }
 };
 
@@ -72,8 +74,10 @@ void InsightsModel::runSummaryWrite() {
         summaryWriteEnded();
         return;
     }
-    SummaryInputs inputs{m_analysis, m_context.clock().now(), preferences.boolean(PreferenceKeys::summaryChatTitles),
-                         m_plan,     m_limitSamples,          m_findingSettings};
+    SummaryInputs inputs{
+        m_analysis,       m_context.clock().now(), preferences.boolean(PreferenceKeys::summaryChatTitles),
+        m_plan,           m_limitSamples,          m_findingSettings,
+        weeksOfAnalysis()};
     m_summaryRunning = true;
     auto work = [inputs = std::move(inputs), claudeFolder = localPath(*folder)]() -> std::optional<QString> {
         try {
@@ -95,6 +99,11 @@ void InsightsModel::runSummaryWrite() {
     });
 }
 
+WeeksSnapshot InsightsModel::weeksOfAnalysis() const {
+    if (!m_analysis || m_weeksAnalysis.lock() != m_analysis) return nullptr;
+    return m_weeks;
+}
+
 void InsightsModel::summaryWriteEnded() {
     std::vector<Done> served = std::exchange(m_summaryWaiters, {});
     if (m_summaryAgain) {
@@ -111,8 +120,9 @@ void InsightsModel::copySummary(std::function<void(bool copied)> done) {
         return;
     }
     SummaryInputs inputs{
-        m_analysis, m_context.clock().now(), m_context.preferences().boolean(PreferenceKeys::summaryChatTitles),
-        m_plan,     m_limitSamples,          m_findingSettings};
+        m_analysis,       m_context.clock().now(), m_context.preferences().boolean(PreferenceKeys::summaryChatTitles),
+        m_plan,           m_limitSamples,          m_findingSettings,
+        weeksOfAnalysis()};
     auto work = [inputs = std::move(inputs)]() -> std::optional<QString> {
         try {
             return QString::fromStdString(summaryRequestText(inputs.build()));

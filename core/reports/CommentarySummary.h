@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/Analysis.h"
 #include "core/analysis/Plan.h"
 #include "core/common/Executor.h"
 #include "core/common/JSONValue.h"
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace plovik {
-
-class Analysis;
 
 // The numbers-only account of the user's Claude Code use that Claude reads for /plovik: written as summary.json in
 // the `plovik` folder of the .claude folder, and wrapped in a request text for pasting. Built by buildSummary only.
@@ -192,10 +191,12 @@ double roundedTo(double value, int decimals);
 // microseconds, saturating), its weeks and its projects. The plan's month is measured from the status line's
 // plan-limit readings (`samples`) or, without enough of them, from the average recent month. Pure; never fails.
 // Its independent parts (plan money, each period's findings, the weeks, the projects) run on `executor`, on this
-// thread without one; the document is the same either way.
+// thread without one; the document is the same either way. `weekBuckets`, when given, are the analysis's own week
+// buckets (Analysis::buckets by week, over all time), which a caller holding them already spares the pass.
 CommentarySummary buildSummary(const Analysis& analysis, double now, bool includesChatTitles, Plan plan,
                                const std::vector<LimitSample>& samples, const FindingSettings& findingSettings,
-                               const Executor& executor = {});
+                               const Executor& executor = {},
+                               const std::vector<Analysis::Bucket>* weekBuckets = nullptr);
 // The document's plan block.
 CommentarySummary::PlanBlock planBlock(const PlanMoney& money, Plan plan);
 

@@ -33,22 +33,21 @@ std::optional<double> share(std::optional<double> fraction) {
     return fraction ? std::optional(roundedTo(*fraction, 3)) : std::nullopt;
 }
 
-// One period's span and its findings, ranked: F1 to F6 in build order, ranked with findingRanksBefore (stable).
+// One period's span, its figures and those of the span before, and its findings, ranked: F1 to F6 in build order,
+// ranked with findingRanksBefore (stable).
 struct Period {
     int64_t days = 0;
     Instant from;
     Instant beforeFrom;
     std::vector<Finding> findings;
+    PeriodSummary current;
+    PeriodSummary before;
 };
 
-Period periodOf(const Analysis& analysis, Instant now, int64_t days, const FindingSettings& settings,
-                const Executor& executor) {
+Period periodSpan(Instant now, int64_t days) {
     const int64_t span = days * kDayMicros;
     const Instant from{satSub(now.micros, span)};
-    const Instant beforeFrom{satSub(from.micros, span)};
-    return {
-        days, from, beforeFrom,
-        allFindings(analysis, {from, now}, PreviousRange{beforeFrom, from}, settings, FindingStyle::plain(), executor)};
+    return {days, from, Instant{satSub(from.micros, span)}, {}, {}, {}};
 }
 
 // The chats by file, the first of two with one file staying. Only the files that the evidence rows name (at most
@@ -144,13 +143,12 @@ S::AdviceBlock adviceBlock(const Advice& advice) {
 
 S::PeriodBlock periodBlock(const Context& context, const Period& p, Instant now,
                            const std::optional<PlanMoney>& money) {
-    const Analysis& analysis = context.analysis;
-    const PeriodSummary current = analysis.summary({p.from, now});
+    const PeriodSummary& current = p.current;
     S::PeriodBlock block{"last " + std::to_string(p.days) + " days",
                          p.from.iso8601(context.tz),
                          now.iso8601(context.tz),
                          numbersOf(current),
-                         numbersOf(analysis.summary({p.beforeFrom, p.from})),
+                         numbersOf(p.before),
                          adviceBlock(buildAdvice(p.findings, kAdviceItems, FindingStyle::plain())),
                          {},
                          std::nullopt};
@@ -163,8 +161,7 @@ S::PeriodBlock periodBlock(const Context& context, const Period& p, Instant now,
     return block;
 }
 
-std::vector<S::Week> weeksOf(const Analysis& analysis) {
-    const std::vector<Analysis::Bucket> buckets = analysis.buckets(Analysis::Grouping::week);
+std::vector<S::Week> weeksOf(const std::vector<Analysis::Bucket>& buckets) {
     std::vector<S::Week> weeks;
     for (size_t i = buckets.size() > kWeeks ? buckets.size() - kWeeks : 0; i < buckets.size(); ++i) {
         const PeriodSummary& s = buckets[i].summary;
@@ -176,7 +173,7 @@ std::vector<S::Week> weeksOf(const Analysis& analysis) {
 
 // The projects with chats in the last 30 days: their chats and dollars from the chat summaries, the starting sizes
 // of the main chats that started in the window, and the newest recorded start.
-std::vector<S::Project> projectsOf(const Analysis& analysis, Instant now) {
+std::vector<S::Project> projectsOf(const Analysis& analysis, Instant now, const Executor& executor) {
     const TimeWindow window{Instant{satSub(now.micros, kProjectDays * kDayMicros)}, now};
     struct Group {
         int64_t chats = 0;
@@ -187,7 +184,7 @@ std::vector<S::Project> projectsOf(const Analysis& analysis, Instant now) {
     };
     // By raw project key, so that two keys with one display name stay two entries in a fixed order.
     std::map<std::string_view, Group> groups;
-    const std::vector<ChatSummary> summaries = analysis.chatSummaries(window);
+    const std::vector<ChatSummary> summaries = analysis.chatSummaries(window, executor);
     for (const ChatSummary& summary : summaries) {
         Group& group = groups[summary.project];
         group.usd += summary.usd.value_or(0.0);
@@ -243,29 +240,43 @@ CommentarySummary::PlanBlock planBlock(const PlanMoney& money, Plan plan) {
 
 CommentarySummary buildSummary(const Analysis& analysis, double now, bool includesChatTitles, Plan plan,
                                const std::vector<LimitSample>& samples, const FindingSettings& findingSettings,
-                               const Executor& executor) {
+                               const Executor& executor, const std::vector<Analysis::Bucket>* weekBuckets) {
     const Instant at = Instant::fromSeconds(now);
-    // The parts that read the whole analysis do not depend on one another: side by side on the executor.
+    // The parts that read the whole analysis do not depend on one another: side by side on the executor. Each of a
+    // period's figures is a pass over the replies of its span, so they are parts of their own too.
     std::optional<PlanMoney> money;
-    std::vector<Period> periods(2);
+    std::vector<Period> periods = {periodSpan(at, 7), periodSpan(at, 30)};
     std::vector<S::Week> weeks;
     std::vector<S::Project> projects;
-    runTasks(executor, 5, [&](size_t part) {
+    constexpr size_t kPeriodParts = 3;
+    constexpr size_t kOtherParts = 3;
+    runTasks(executor, kOtherParts + kPeriodParts * periods.size(), [&](size_t part) {
+        if (part >= kOtherParts) {
+            Period& period = periods[(part - kOtherParts) / kPeriodParts];
+            switch ((part - kOtherParts) % kPeriodParts) {
+                case 0:
+                    period.findings =
+                        allFindings(analysis, {period.from, at}, PreviousRange{period.beforeFrom, period.from},
+                                    findingSettings, FindingStyle::plain(), executor);
+                    break;
+                case 1:
+                    period.current = analysis.summary({period.from, at});
+                    break;
+                default:
+                    period.before = analysis.summary({period.beforeFrom, period.from});
+                    break;
+            }
+            return;
+        }
         switch (part) {
             case 0:
                 money = PlanMoney::make(analysis, plan, samples, at);
                 break;
             case 1:
-                periods[0] = periodOf(analysis, at, 7, findingSettings, executor);
-                break;
-            case 2:
-                periods[1] = periodOf(analysis, at, 30, findingSettings, executor);
-                break;
-            case 3:
-                weeks = weeksOf(analysis);
+                weeks = weekBuckets ? weeksOf(*weekBuckets) : weeksOf(analysis.buckets(Analysis::Grouping::week));
                 break;
             default:
-                projects = projectsOf(analysis, at);
+                projects = projectsOf(analysis, at, executor);
                 break;
         }
     });

@@ -419,6 +419,17 @@ private slots:
             summaryRequestText(buildSummary(*model.analysis(), home.clock().now().seconds(), true, model.plan(),
                                             model.limitSamples(), model.findingSettings()));
         QCOMPARE(home.platform().clipboard->texts.back(), QString::fromStdString(expected));
+
+        // Numbers applied from elsewhere, with weeks that are not the analysis's: the summary counts its own.
+        RebuiltNumbers numbers{model.analysis(), model.chats(), nullptr, {}, {}};
+        Analysis::Bucket foreign;
+        foreign.label = "not a week of this analysis";
+        numbers.weeks = std::make_shared<const std::vector<Analysis::Bucket>>(std::vector{foreign});
+        model.applyRebuilt(std::move(numbers), 2);
+        answered = false;
+        model.copySummary([&](bool) { answered = true; });
+        waitFor(answered);
+        QCOMPARE(home.platform().clipboard->texts.back(), QString::fromStdString(expected));
     }
 
     // The model destroyed while a rebuild, a recompute, a summary write or a copy runs: the results are dropped and
