@@ -68,9 +68,10 @@ void InsightsModel::setPlanMoney(std::optional<PlanMoney> money) {
     emit planMoneyChanged();
 }
 
-void InsightsModel::setChatRates(ChatRates rates) {
-    if (rates == *m_chatRates) return;
-    m_chatRates = std::make_shared<const ChatRates>(std::move(rates));
+void InsightsModel::setChatRates(std::shared_ptr<const ChatRates> rates) {
+    rates = orEmpty(std::move(rates));
+    if (rates == m_chatRates || *rates == *m_chatRates) return;
+    m_chatRates = std::move(rates);
     emit chatRatesChanged();
 }
 

@@ -67,7 +67,7 @@ using PeriodViewsSnapshot = std::shared_ptr<const PeriodViews>;
 // What the plan and the finding settings make of an analysis; they always travel together.
 struct DerivedNumbers {
     std::optional<PlanMoney> planMoney;
-    ChatRates chatRates;
+    std::shared_ptr<const ChatRates> chatRates;  // none for no rates
     FindingsSnapshot findings;
     PeriodViewsSnapshot views;
 };
@@ -241,10 +241,12 @@ public:
     // called once it has applied (or had nothing to do).
     void reloadNudgeState(Done done = {});
     // The plan money, the chat rates, the four periods' findings and views of an analysis at `now`. The all-time
-    // chat list may still be in the making: only the all-time view waits for it. Pure; any thread.
+    // chat list may still be in the making: only the all-time view waits for it. Rates equal to `previousRates` come
+    // back as that very snapshot, so that the GUI thread neither compares nor frees a map of every chat. Pure; any
+    // thread.
     static DerivedNumbers deriveNumbers(const Analysis& analysis, QFuture<ChatsSnapshot> allTimeChats, Plan plan,
                                         const std::vector<LimitSample>& readings, const FindingSettings& settings,
-                                        Instant now);
+                                        Instant now, std::shared_ptr<const ChatRates> previousRates = nullptr);
 
     // Writes plovik/summary.json into the .claude folder and records the outcome in summaryWritten and
     // summaryProblem. One write at a time: a request during a write runs once after it, with the settings and
@@ -300,7 +302,7 @@ private:
     void setWeeks(WeeksSnapshot weeks);
     void setFindings(FindingsSnapshot findings);
     void setPlanMoney(std::optional<PlanMoney> money);
-    void setChatRates(ChatRates rates);
+    void setChatRates(std::shared_ptr<const ChatRates> rates);
     void setBuilding(bool building);
     void setBuiltVersion(int64_t version);
     void setError(std::optional<QString> error);

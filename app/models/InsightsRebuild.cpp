@@ -78,7 +78,7 @@ struct RebuildOutcome {
 
 DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<ChatsSnapshot> allTimeChats, Plan plan,
                                             const std::vector<LimitSample>& readings, const FindingSettings& settings,
-                                            Instant now) {
+                                            Instant now, std::shared_ptr<const ChatRates> previousRates) {
     // The comparisons and chat lists need no plan money: they run while it is worked out. A period's comparison and
     // its chat list are apart, as each is a pass over the period's replies.
     std::array<QFuture<PeriodView>, kAllPeriods.size()> views;
@@ -104,18 +104,24 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
     // The plan money and the chats' rates, side by side with the findings below.
     struct PlanPart {
         std::optional<PlanMoney> money;
-        ChatRates chatRates;
+        std::shared_ptr<const ChatRates> chatRates;
     };
     // Shared, as every finding builder reads it through a copy of the future; taken apart once they are all done.
-    QFuture<std::shared_ptr<PlanPart>> planPart = QtConcurrent::run(&workPool(), [&analysis, plan, &readings, now] {
-        auto part = std::make_shared<PlanPart>(PlanMoney::make(analysis, plan, readings, now));
-        if (part->money) {
-            const double rate = part->money->rate();
-            for (const ChatLog& chat : analysis.chats())
-                if (!chat.isHelper) part->chatRates.emplace(chat.file, rate);
-        }
-        return part;
-    });
+    QFuture<std::shared_ptr<PlanPart>> planPart =
+        QtConcurrent::run(&workPool(), [&analysis, plan, &readings, now, previousRates = std::move(previousRates)] {
+            auto part = std::make_shared<PlanPart>(PlanMoney::make(analysis, plan, readings, now));
+            ChatRates rates;
+            if (part->money) {
+                const double rate = part->money->rate();
+                for (const ChatLog& chat : analysis.chats())
+                    if (!chat.isHelper) rates.emplace(chat.file, rate);
+            }
+            if (previousRates && *previousRates == rates)
+                part->chatRates = previousRates;  // and the new map is freed here
+            else
+                part->chatRates = std::make_shared<const ChatRates>(std::move(rates));
+            return part;
+        });
 
     // The findings' figures need no plan money, only their wording does (dollars as a share of the plan): they start
     // at once, and a builder waits for the plan money when it first words an amount, at the end of its work.
@@ -204,7 +210,7 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
     const RunningRebuild& running = m_rebuilds.at(ticket);
     DeriveInputs inputs = deriveInputs();
     auto work = [store = running.store, load = m_loadChats, settings = analysisSettings(), inputs,
-                 now = m_context.clock().now()]() -> RebuildOutcome {
+                 now = m_context.clock().now(), previousRates = m_chatRates]() -> RebuildOutcome {
         try {
             std::vector<ChatLog> chats;
             if (store) chats = load(*store);
@@ -220,8 +226,8 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
             });
             QFuture<std::vector<LimitHit>> stops =
                 QtConcurrent::run(&workPool(), [analysis] { return PlanLimits::distinctHits(analysis->chats()); });
-            DerivedNumbers derived =
-                deriveNumbers(*analysis, summaries, inputs.plan, inputs.readings, inputs.findingSettings, now);
+            DerivedNumbers derived = deriveNumbers(*analysis, summaries, inputs.plan, inputs.readings,
+                                                   inputs.findingSettings, now, previousRates);
             return RebuildOutcome{RebuiltNumbers{analysis, summaries.takeResult(), weeks.takeResult(),
                                                  std::move(derived), stops.takeResult()},
                                   {}};
@@ -245,7 +251,7 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
         // The old numbers are held here until the new ones are in place and only then let go on the pool: handed
         // over first, the pool could drop its copies before the assignments below, and the GUI thread would free a
         // million replies itself (about 0.4 s).
-        auto old = std::make_tuple(m_analysis, m_chats, m_weeks, m_findings, m_periodViews);
+        auto old = std::make_tuple(m_analysis, m_chats, m_weeks, m_findings, m_periodViews, m_chatRates);
         applyRebuilt(std::move(*outcome.numbers), m_rebuilds.at(ticket).version);
         m_weeksAnalysis = m_analysis;  // the rebuild made both, so the summary need not count the weeks again
         releaseInPool(std::move(old));
@@ -274,9 +280,10 @@ void InsightsModel::recompute(Done done) {
     }
     const uint64_t ticket = ++m_ticket;
     DeriveInputs inputs = deriveInputs();
-    auto work = [analysis = m_analysis, chats = m_chats, inputs, now = m_context.clock().now()] {
+    auto work = [analysis = m_analysis, chats = m_chats, inputs, now = m_context.clock().now(),
+                 previousRates = m_chatRates] {
         return deriveNumbers(*analysis, QtFuture::makeReadyFuture(chats), inputs.plan, inputs.readings,
-                             inputs.findingSettings, now);
+                             inputs.findingSettings, now, previousRates);
     };
     runInPool(this, std::move(work),
               [this, ticket, analysis = m_analysis, inputs = std::move(inputs),
@@ -287,7 +294,7 @@ void InsightsModel::recompute(Done done) {
                       return;
                   }
                   m_derivedTicket = ticket;
-                  auto old = std::make_tuple(m_findings, m_periodViews);  // let go once replaced, as above
+                  auto old = std::make_tuple(m_findings, m_periodViews, m_chatRates);  // let go once replaced, as above
                   applyDerived(std::move(derived));
                   releaseInPool(std::move(old));
                   numbersApplied(inputs);

@@ -138,7 +138,7 @@ void switchPeriodToAllTimeFiveRowsEach(benchmark::State& state) {
     const auto applyFindings = [&w](FindingsSnapshot findings) {
         DerivedNumbers derived;
         derived.planMoney = w.insights().planMoney();
-        derived.chatRates = w.insights().chatRates();
+        derived.chatRates = w.insights().sharedChatRates();
         derived.findings = std::move(findings);
         w.insights().applyDerived(std::move(derived));
     };

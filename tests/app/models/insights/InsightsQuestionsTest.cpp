@@ -63,7 +63,7 @@ RebuiltNumbers numbersOf(std::shared_ptr<const Analysis> analysis, FindingsByPer
     numbers.weeks = std::make_shared<const std::vector<Analysis::Bucket>>(analysis->buckets(Analysis::Grouping::week));
     numbers.analysis = std::move(analysis);
     numbers.derived.planMoney = PlanMoney{Plan::pro, 20, 80, PlanMoney::Basis::average(30)};
-    numbers.derived.chatRates = {{kMainFile, 0.25}, {kOldFile, 0.25}};
+    numbers.derived.chatRates = std::make_shared<const ChatRates>(ChatRates{{kMainFile, 0.25}, {kOldFile, 0.25}});
     numbers.derived.findings = std::make_shared<const FindingsByPeriod>(std::move(findings));
     numbers.limitHits = {LimitHit{ago(kHour / 2), LimitHit::Kind::weekly, ago(-6 * kDay)}};
     return numbers;
