@@ -280,12 +280,56 @@ private:
     DotHost& m_host;
 };
 
-// QCustomPlot with its layout step at hand: a chart whose dots the pool draws needs the axes' places before then.
+}  // namespace
+
+// QCustomPlot drawn when it is painted rather than on every change. QCustomPlot draws its whole chart into its
+// buffer on each resize and each replot: a screen that shows a chart, then fits its height, then lays out again drew
+// a large chart three times in one turn of the event loop, for one frame. Here a change only marks the drawing stale,
+// and the next paint draws it once, at the size it is shown at.
 class Plot : public QCustomPlot {
 public:
     using QCustomPlot::QCustomPlot;
-    void layOut() { updateLayout(); }
+
+    // The layout step alone: a chart whose dots the pool draws needs the axes' places before its drawing.
+    void layOut() {
+        updateLayout();
+        m_laidOut = true;
+    }
+
+    void replotLater() {
+        m_stale = true;
+        m_laidOut = false;
+        update();
+    }
+
+    // The axes' places for the current description and size, before the paint that draws them.
+    void layOutIfStale() {
+        if (m_stale && !m_laidOut) layOut();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        setViewport(rect());
+        replotLater();
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        if (m_stale) {
+            m_stale = false;
+            // The drawing asks for a repaint when done, which this paint is: kept from queueing another.
+            setAttribute(Qt::WA_UpdatesDisabled, true);
+            replot(rpQueuedRefresh);
+            setAttribute(Qt::WA_UpdatesDisabled, false);
+        }
+        QCustomPlot::paintEvent(event);
+    }
+
+private:
+    bool m_stale = true;
+    bool m_laidOut = false;
 };
+
+namespace {
 
 // Bars with rounded corners, each filled with the gradient over its own height; the legend shows a dot.
 class RoundedBars : public QCPBars {
@@ -408,7 +452,6 @@ ChartWidget::ChartWidget(QWidget* parent)
     legend->setColumnSpacing(14);
     legend->setMargins(QMargins(0, 0, 0, 0));
     connect(m_plot, &QCustomPlot::afterLayout, this, &ChartWidget::placeTitles);
-    connect(m_plot, &QCustomPlot::afterReplot, this, [this] { m_replotPending = false; });
 }
 
 ChartWidget::~ChartWidget() = default;
@@ -474,12 +517,8 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
         if (m_plot->plottable(i)->name().isEmpty()) m_plot->plottable(i)->removeFromLegend();
     m_plot->legend->setVisible(m_spec.legend.shown && m_plot->legend->itemCount() > 0);
     m_plot->plotLayout()->element(1, 0)->setVisible(m_plot->legend->visible());
-    // A hidden chart is drawn when it is shown: at its final size, and only once, since showing it usually
-    // resizes it and QCustomPlot draws on every resize anyway.
-    if (!isVisible())
-        m_replotPending = true;
-    else if (!drawDotsInPool())
-        m_plot->replot(QCustomPlot::rpQueuedRefresh);
+    // A hidden chart is drawn when it is shown, at the size it is shown at.
+    if (!isVisible() || !drawDotsInPool()) plot()->replotLater();
 }
 
 bool ChartWidget::drawDotsInPool() {
@@ -499,7 +538,7 @@ bool ChartWidget::drawDotsInPool() {
     if (!large) return false;
 
     // Until the dots come back, the plot's buffer keeps the previous drawing, which its paints show.
-    static_cast<Plot*>(m_plot)->layOut();
+    plot()->layOut();
     const DotPlace place = large->place(*target);
     m_dots->pool->latest = place.spec;
     m_dots->drawing = true;
@@ -521,7 +560,7 @@ bool ChartWidget::drawDotsInPool() {
         if (!layer || layer->place.spec != m_dots->spec) return;  // overtaken by a newer description
         m_dots->drawing = false;
         m_dots->layer = std::move(layer);
-        m_plot->replot(QCustomPlot::rpQueuedRefresh);
+        plot()->replotLater();
     });
     return true;
 }
@@ -530,9 +569,8 @@ bool ChartWidget::drawingDots() const {
     return m_dots->drawing;
 }
 
-void ChartWidget::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_replotPending) m_plot->replot(QCustomPlot::rpQueuedRefresh);
+Plot* ChartWidget::plot() const {
+    return static_cast<Plot*>(m_plot);
 }
 
 void ChartWidget::addMarks() {
@@ -626,11 +664,13 @@ void ChartWidget::placeTitles() {
 }
 
 QPointF ChartWidget::pixelForValue(QPointF value) const {
+    plot()->layOutIfStale();
     return QPointF(m_plot->pos()) +
            QPointF(m_plot->xAxis->coordToPixel(value.x()), m_plot->yAxis2->coordToPixel(value.y()));
 }
 
 QPointF ChartWidget::valueForPixel(QPointF pixel) const {
+    plot()->layOutIfStale();
     const QPointF local = pixel - QPointF(m_plot->pos());
     return {m_plot->xAxis->pixelToCoord(local.x()), m_plot->yAxis2->pixelToCoord(local.y())};
 }

@@ -15,6 +15,7 @@ class QCPItemText;
 namespace plovik::charts {
 
 struct DotHost;
+class Plot;
 
 // Draws a ChartSpec with QCustomPlot and reports the pointer in the chart description's terms: point ids for the
 // nearest-point interaction, x indexes for the pointer-x one. The only place that knows the chart library.
@@ -46,7 +47,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void hover(QPointF at);
@@ -55,6 +55,7 @@ private:
     // Sends a large point mark's dots to the work pool instead of drawing now; false when it draws now.
     bool drawDotsInPool();
     void placeTitles();
+    Plot* plot() const;
 
     QCustomPlot* m_plot;
     std::unique_ptr<DotHost> m_dots;  // kept from chart to chart
@@ -64,7 +65,6 @@ private:
     static constexpr int kPointUnknown = -2;
     int m_hoveredPoint = -1;
     int m_hoveredIndex = -1;
-    bool m_replotPending = false;  // a chart described while hidden, not drawn yet
 };
 
 }  // namespace plovik::charts

@@ -122,6 +122,35 @@ private slots:
         QCOMPARE(shown.chart.grab().toImage(), drawnInPlace(small));
     }
 
+    void aChartIsDrawnOnceWhenPaintedWhateverChangedBefore() {
+        // Drawing a chart is the costly part: a new description and the resizes of one layout pass are drawn once,
+        // at the size painted, and a hidden chart is not drawn at all.
+        Shown shown(pointsSpec({point(2, 3, 1)}, NoInteraction{}));
+        shown.chart.grab();
+        auto* plot = shown.chart.findChild<QCustomPlot*>();
+        QSignalSpy drawn(plot, &QCustomPlot::afterReplot);
+        const ChartSpec moved = pointsSpec({point(7, 8, 2)}, NoInteraction{});
+        shown.chart.setSpec(moved);
+        shown.chart.resize(300, 200);
+        shown.chart.resize(400, 300);
+        QCOMPARE(drawn.count(), 0);
+        const QImage painted = shown.chart.grab().toImage();
+        QCOMPARE(drawn.count(), 1);
+        QCOMPARE(painted, drawnInPlace(moved));
+        // The pointer's mapping holds before the paint that draws the change.
+        shown.chart.resize(300, 200);
+        const QPointF at = shown.chart.pixelForValue({7, 8});
+        QCOMPARE(drawn.count(), 1);
+        const QImage smaller = shown.chart.grab().toImage();
+        QCOMPARE(smaller.pixelColor(at.toPoint() * smaller.devicePixelRatio()), kRed);
+
+        shown.chart.hide();
+        shown.chart.setSpec(pointsSpec({point(2, 3, 1)}, NoInteraction{}));
+        shown.chart.resize(400, 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(drawn.count(), 2);
+    }
+
     void barsHaveRoundedCorners() {
         ChartSpec spec;
         BarMark bar;
@@ -228,6 +257,7 @@ private slots:
         Shown shown(spec);
         auto* plot = shown.chart.findChild<QCustomPlot*>();
         QVERIFY(plot);
+        shown.chart.grab();  // the annotations are placed as the chart is drawn
         std::vector<QRectF> boxes;
         for (auto* text : plot->findChildren<QCPItemText*>())
             if (text->text() == label)
