@@ -277,18 +277,8 @@ void MetricTile::changeEvent(QEvent* event) {
 void MetricTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QRectF bounds = rect();
     const QColor& tint = m_spec.tint;
-
-    painter.save();
-    painter.setClipPath(Shapes::roundedRect(bounds, MetricTileLayout::kCornerRadius));
-    painter.fillRect(bounds, Palette::white(0.035));
-    QRadialGradient glow(bounds.topLeft(), kGlowRadius);
-    glow.setColorAt(0, Palette::faded(tint, 0.18));
-    glow.setColorAt(1, Palette::faded(tint, 0));
-    painter.fillRect(bounds, glow);
-    painter.restore();
-    Shapes::strokeInside(painter, bounds, MetricTileLayout::kCornerRadius, Palette::faded(tint, 0.25), 1);
+    paintCard(painter);
 
     const MetricTileLayout& layout = currentLayout();
     if (!layout.icon.isEmpty()) Symbols::draw(painter, layout.icon, m_spec.icon, kIconSize, tint);
@@ -319,6 +309,42 @@ void MetricTile::paintEvent(QPaintEvent*) {
         painter.drawText(layout.note, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_spec.note);
     }
     if (!layout.spark.isEmpty()) m_sparkline.paint(painter, layout.spark, Sparkline{m_spec.spark, tint});
+}
+
+void MetricTile::paintCard(QPainter& painter) {
+    const auto draw = [this](QPainter& on) {
+        const QRectF bounds = rect();
+        on.save();
+        on.setClipPath(Shapes::roundedRect(bounds, MetricTileLayout::kCornerRadius));
+        on.fillRect(bounds, Palette::white(0.035));
+        QRadialGradient glow(bounds.topLeft(), kGlowRadius);
+        glow.setColorAt(0, Palette::faded(m_spec.tint, 0.18));
+        glow.setColorAt(1, Palette::faded(m_spec.tint, 0));
+        on.fillRect(bounds, glow);
+        on.restore();
+        Shapes::strokeInside(on, bounds, MetricTileLayout::kCornerRadius, Palette::faded(m_spec.tint, 0.25), 1);
+    };
+    // The card is filled through a rounded clip, with a gradient, and outlined: most of the tile's drawing, and the
+    // same on every frame of a fade. Drawn once per size and tint, then copied, where a copy lands on whole device
+    // pixels under a plain scale.
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale != device.m22() || scale <= 0 ||
+        device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy())) {
+        draw(painter);
+        return;
+    }
+    const QSize pixels(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale)));
+    if (m_card.size() != pixels || m_card.devicePixelRatio() != scale || m_cardTint != m_spec.tint) {
+        m_card = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_card.setDevicePixelRatio(scale);
+        m_card.fill(Qt::transparent);
+        m_cardTint = m_spec.tint;
+        QPainter onCard(&m_card);
+        onCard.setRenderHints(painter.renderHints());
+        draw(onCard);
+    }
+    painter.drawImage(QPointF(0, 0), m_card);
 }
 
 void MetricTile::paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale,

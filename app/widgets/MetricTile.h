@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -99,12 +100,16 @@ private:
     const MetricTileLayout& layoutAt(int width) const;
     void paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale, bool unknown,
                     qreal opacity) const;
+    void paintCard(QPainter& painter);
 
     MetricTileSpec m_spec;
     // The layouts worked out for the tile's contents: the page asks for the same few widths many times over while
     // it is laid out, and a fade repaints at the current one every frame. New contents or a new font forget them.
     mutable QHash<int, MetricTileLayout> m_layouts;
     SparklineImages m_sparkline;
+    // The card under the contents as last drawn, for its size, device pixel ratio and tint.
+    QImage m_card;
+    QColor m_cardTint;
     // The value shown before the last change, while the fade runs.
     QString m_previousText;
     bool m_previousUnknown = false;

@@ -1,6 +1,7 @@
 // The chart layer's cost on screen: building the chart gallery (every kind of mark and axis, one chart of 1,500
 // points) from its specs into chart widgets and painting it once into an image, offscreen (target under 30 ms), and
-// the same for a row of eight metric tiles with trend lines.
+// the same for a row of eight metric tiles with trend lines; and painting that row again as it stands (tileRepaint),
+// which a period switch and every frame of a tile's fade pay.
 
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
@@ -36,6 +37,21 @@ void tileGallery(benchmark::State& state) {
     buildAndPaint<plovik::test::TileGallery>(state, {1280, 520});
 }
 BENCHMARK(tileGallery)->Unit(benchmark::kMillisecond);
+
+void tileRepaint(benchmark::State& state) {
+    const QSize size(1280, 520);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    plovik::test::TileGallery gallery;
+    gallery.setAttribute(Qt::WA_DontShowOnScreen);
+    gallery.resize(size);
+    gallery.show();
+    gallery.render(&image);
+    for (auto _ : state) {
+        gallery.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(tileRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

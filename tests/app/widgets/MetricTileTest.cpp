@@ -216,6 +216,23 @@ private slots:
         QCOMPARE(shown.valueFade()->currentTime(), 0);
     }
 
+    // The tile's card is drawn once and copied on later paints: a new tint or size draws it anew.
+    void theCardFollowsTheTintAndSize() {
+        MetricTile reused(tile());
+        reused.resize(300, 160);
+        const QImage green = reused.grab().toImage();
+        MetricTileSpec blue = tile();
+        blue.tint = Palette::accentBlue;
+        reused.setSpec(blue);
+        MetricTile fresh(blue);
+        fresh.resize(300, 160);
+        QVERIFY(fresh.grab().toImage() != green);
+        QCOMPARE(reused.grab().toImage(), fresh.grab().toImage());
+        reused.resize(320, 190);
+        fresh.resize(320, 190);
+        QCOMPARE(reused.grab().toImage(), fresh.grab().toImage());
+    }
+
     // The tile keeps the layouts it has worked out: new contents or a new width are laid out anew.
     void aNewSpecOrWidthIsLaidOutAnew() {
         MetricTile shown(tile(QStringLiteral("$1")));
