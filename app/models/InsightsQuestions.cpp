@@ -15,25 +15,15 @@ namespace plovik {
 
 namespace InsightsQuestions {
 
-Comparison comparison(const Analysis& analysis, Period period, Instant now, const Executor& executor) {
+Comparison comparison(const Analysis& analysis, Period period, Instant now) {
     const std::optional<int64_t> days = periodDays(period);
     if (!days)
         return Comparison{analysis.summary(), std::nullopt, TimeWindow{}, QStringLiteral("Everything Plovik has read")};
     const PeriodWindows windows = periodWindows(period, now);
     const QString n = QString::number(*days);  // plain digits, whatever the locale
-    Comparison compared{
-        {},
-        PeriodSummary{},
-        windows.current,
+    return Comparison{
+        analysis.summary(windows.current), analysis.summary(windows.previous->window()), windows.current,
         QStringLiteral("Last ") + n + QStringLiteral(" days vs the ") + n + QStringLiteral(" days before")};
-    // Each side is a pass over every chat of the window: over a long period each takes tens of milliseconds.
-    runTasks(executor, 2, [&](size_t side) {
-        if (side == 0)
-            compared.current = analysis.summary(windows.current);
-        else
-            compared.previous = analysis.summary(windows.previous->window());
-    });
-    return compared;
 }
 
 std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vector<ChatSummary>& allTime,

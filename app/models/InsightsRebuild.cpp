@@ -79,64 +79,40 @@ struct RebuildOutcome {
 DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<ChatsSnapshot> allTimeChats, Plan plan,
                                             const std::vector<LimitSample>& readings, const FindingSettings& settings,
                                             Instant now, std::shared_ptr<const ChatRates> previousRates) {
-    // The comparisons and chat lists need no plan money: they run while it is worked out. A period's comparison and
-    // its chat list are apart, as each is a pass over the period's replies.
+    // The comparisons and chat lists need no plan money: they run while it is worked out.
     std::array<QFuture<PeriodView>, kAllPeriods.size()> views;
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
         views[i] = QtConcurrent::run(&workPool(), [&analysis, allTimeChats, period = kAllPeriods[i], now]() mutable {
             const PeriodWindows windows = periodWindows(period, now);
+            PeriodView view{InsightsQuestions::comparison(analysis, period, now), {}};
             const bool allTime = !windows.current.from && !windows.current.to;
-            PeriodView view;
-            runTasks(poolExecutor(), 2, [&](size_t part) {
-                if (part == 0) {
-                    view.comparison = InsightsQuestions::comparison(analysis, period, now, poolExecutor());
-                    return;
-                }
-                static const std::vector<ChatSummary> kNone;
-                view.mainChats =
-                    InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
-                                                    windows.current.from, windows.current.to, poolExecutor());
-            });
+            static const std::vector<ChatSummary> kNone;
+            view.mainChats = InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
+                                                             windows.current.from, windows.current.to, poolExecutor());
             return view;
         });
     }
 
-    // The plan money and the chats' rates, side by side with the findings below.
-    struct PlanPart {
-        std::optional<PlanMoney> money;
-        std::shared_ptr<const ChatRates> chatRates;
-    };
-    // Shared, as every finding builder reads it through a copy of the future; taken apart once they are all done.
-    QFuture<std::shared_ptr<PlanPart>> planPart =
-        QtConcurrent::run(&workPool(), [&analysis, plan, &readings, now, previousRates = std::move(previousRates)] {
-            auto part = std::make_shared<PlanPart>(PlanMoney::make(analysis, plan, readings, now));
-            ChatRates rates;
-            if (part->money) {
-                const double rate = part->money->rate();
-                for (const ChatLog& chat : analysis.chats())
-                    if (!chat.isHelper) rates.emplace(chat.file, rate);
-            }
-            if (previousRates && *previousRates == rates)
-                part->chatRates = previousRates;  // and the new map is freed here
-            else
-                part->chatRates = std::make_shared<const ChatRates>(std::move(rates));
-            return part;
-        });
+    DerivedNumbers derived;
+    derived.planMoney = PlanMoney::make(analysis, plan, readings, now);
+    std::optional<double> rate;
+    ChatRates rates;
+    if (derived.planMoney) {
+        rate = derived.planMoney->rate();
+        for (const ChatLog& chat : analysis.chats())
+            if (!chat.isHelper) rates.emplace(chat.file, *rate);
+    }
+    // Rates equal to those on screen keep their snapshot; the new map is freed here, off the GUI thread.
+    derived.chatRates = previousRates && *previousRates == rates ? std::move(previousRates)
+                                                                 : std::make_shared<const ChatRates>(std::move(rates));
 
-    // The findings' figures need no plan money, only their wording does (dollars as a share of the plan): they start
-    // at once, and a builder waits for the plan money when it first words an amount, at the end of its work.
-    const FindingStyle style{
-        [plan, planPart](double usd) {
-            const std::optional<PlanMoney>& money = planPart.result()->money;
-            return Money{plan, money ? std::optional<double>(money->rate()) : std::nullopt}.text(usd).toStdString();
-        },
-        findingStyle(Money{}).tokens,
-    };
+    const Money money{plan, rate};
     std::array<QFuture<std::vector<Finding>>, kAllPeriods.size()> findings;
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
-        findings[i] = QtConcurrent::run(&workPool(), [&analysis, &settings, &style, period = kAllPeriods[i], now] {
+        findings[i] = QtConcurrent::run(&workPool(), [&analysis, &settings, money, period = kAllPeriods[i], now] {
             const PeriodWindows windows = periodWindows(period, now);
-            return allFindings(analysis, windows.current, windows.previous, settings, style, poolExecutor());
+            return allFindings(analysis, windows.current, windows.previous, settings, findingStyle(money),
+                               poolExecutor());
         });
     }
 
@@ -147,10 +123,6 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
         byPeriod.emplace(kAllPeriods[i], findings[i].takeResult());
         viewsByPeriod.emplace(kAllPeriods[i], views[i].takeResult());
     }
-    DerivedNumbers derived;
-    const std::shared_ptr<PlanPart> part = planPart.result();
-    derived.planMoney = std::move(part->money);
-    derived.chatRates = std::move(part->chatRates);
     derived.findings = std::make_shared<const FindingsByPeriod>(std::move(byPeriod));
     derived.views = std::make_shared<const PeriodViews>(std::move(viewsByPeriod));
     return derived;

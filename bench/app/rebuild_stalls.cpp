@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
 
     fmt::print("threads in the pool: {}\n", workPool().maxThreadCount());
     for (int i = 0; i < runs; ++i) {
+        // Each run starts on an idle pool, as a rebuild after a scan does: the previous run's numbers, let go on the
+        // pool once replaced, would otherwise still be freed while this run loads.
+        workPool().waitForDone();
         const Run run = measure(model, store, i + 1);
         if (model.error()) {
             fmt::print(stderr, "rebuild_stalls: {}\n", model.error()->toStdString());

@@ -207,10 +207,9 @@ private:
     };
     // One summary per key, in no particular order; without a grouping every instant in the window has key 0.
     std::vector<Keyed> accumulate(const TimeWindow& window, std::optional<Grouping> grouping) const;
-    // A chat's summary over the window given its replies' price entries (indices into the price table), and their
-    // costs when they were priced already (a chat of this analysis); without them each priced reply is priced here.
+    // A chat's summary over the window given its replies' price entries (indices into the price table).
     std::optional<ChatSummary> summaryOf(const ChatLog& chat, const uint32_t* entries, bool sorted,
-                                         const TimeWindow& window, const CostBreakdown* costs = nullptr) const;
+                                         const TimeWindow& window) const;
     std::optional<ChatSummary> summaryOf(size_t chat, const TimeWindow& window) const;
     // Prepares the chats as prepare() does, and fills each chat's entries of the side-by-side arrays in the same pass,
     // while its replies are at hand.

@@ -264,8 +264,7 @@ std::optional<std::string> mostUsedModel(const std::map<std::string, int64_t>& c
 
 std::optional<ChatSummary> Analysis::summaryOf(size_t chat, const TimeWindow& window) const {
     const ChatFacts& facts = m_facts[chat];
-    return summaryOf(m_chats[chat], m_priceEntries.data() + facts.firstEntry, facts.sorted, window,
-                     m_replyCosts.data() + facts.firstEntry);
+    return summaryOf(m_chats[chat], m_priceEntries.data() + facts.firstEntry, facts.sorted, window);
 }
 
 std::optional<ChatSummary> Analysis::chatSummary(const ChatLog& chat, const TimeWindow& window) const {
@@ -285,7 +284,7 @@ std::optional<ChatSummary> Analysis::chatSummary(const ChatLog& chat, const Time
 }
 
 std::optional<ChatSummary> Analysis::summaryOf(const ChatLog& chat, const uint32_t* entries, bool sorted,
-                                               const TimeWindow& window, const CostBreakdown* costs) const {
+                                               const TimeWindow& window) const {
     // In a chat in time order the replies of the window are one run, found by bisection.
     size_t begin = 0;
     size_t end = chat.replies.size();
@@ -321,7 +320,7 @@ std::optional<ChatSummary> Analysis::summaryOf(const ChatLog& chat, const uint32
         s.costUnits += costUnitsOf(reply, ratio);
         double reSave = 0.0;
         if (entry) {
-            const CostBreakdown cost = costs ? costs[r] : m_settings.prices.costWith(*entry, reply);
+            const CostBreakdown cost = m_settings.prices.costWith(*entry, reply);
             s.usd = s.usd.value_or(0.0) + cost.total();
             reSave = cost.reSave;
         } else {
