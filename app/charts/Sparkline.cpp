@@ -4,10 +4,6 @@
 
 #include <QPainter>
 
-#include <algorithm>
-#include <cmath>
-#include <iterator>
-
 namespace plovik {
 
 namespace {
@@ -43,39 +39,8 @@ void Sparkline::paint(QPainter& painter, const QRectF& bounds) const {
 }
 
 void SparklineImages::paint(QPainter& painter, const QRectF& bounds, const Sparkline& sparkline) {
-    const QTransform device = painter.deviceTransform();
-    // A copy lands on whole device pixels only under a plain scale.
-    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) {
-        sparkline.paint(painter, bounds);
-        return;
-    }
-    // The image starts a few whole device pixels before the corner, for the antialiased edges of the round caps and
-    // the last dot, and reaches as far past the bounds.
-    const int pad = 4 * static_cast<int>(std::ceil(device.m11()));
-    const QPointF corner = device.map(bounds.topLeft());
-    const QPointF origin(std::floor(corner.x()) - pad, std::floor(corner.y()) - pad);
-    const QTransform local = device * QTransform::fromTranslate(-origin.x(), -origin.y());
-    auto found = std::find_if(m_drawn.begin(), m_drawn.end(), [&](const Drawn& drawn) {
-        return drawn.device == local && drawn.bounds == bounds && drawn.tint == sparkline.tint &&
-               drawn.values == sparkline.values;
-    });
-    if (found == m_drawn.end()) {
-        Drawn drawn{sparkline.values, sparkline.tint, bounds, local, {}};
-        const QRectF reach = local.mapRect(bounds);
-        drawn.image = QImage(static_cast<int>(std::ceil(reach.right())) + pad,
-                             static_cast<int>(std::ceil(reach.bottom())) + pad, QImage::Format_ARGB32_Premultiplied);
-        drawn.image.fill(Qt::transparent);
-        {
-            QPainter onImage(&drawn.image);
-            onImage.setTransform(local);
-            sparkline.paint(onImage, bounds);
-        }
-        drawn.image.setDevicePixelRatio(device.m11());
-        if (m_drawn.size() == 2) m_drawn.erase(m_drawn.begin());
-        m_drawn.push_back(std::move(drawn));
-        found = std::prev(m_drawn.end());
-    }
-    painter.drawImage(device.inverted().map(origin), found->image);
+    m_drawn.paint(painter, bounds, {sparkline.values, sparkline.tint},
+                  [&](QPainter& on) { sparkline.paint(on, bounds); });
 }
 
 SparklineWidget::SparklineWidget(Sparkline sparkline, QWidget* parent)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/charts/ChartSpec.h"
+#include "app/look/DrawingCopies.h"
 
 #include <QColor>
-#include <QImage>
-#include <QTransform>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -24,22 +24,13 @@ struct Sparkline {
 };
 
 // Sparklines drawn once into images and copied after: a tile repaints its sparkline on every frame of its fade, and
-// stroking the curve is most of the tile's drawing. Keeps the last two (a period switched back and forth), each for
-// its values, tint, bounds and the painter's transform less its whole device pixels, so a copy looks as the drawing
-// it stands for.
+// stroking the curve is most of the tile's drawing. Keeps the last two (a period switched back and forth).
 class SparklineImages {
 public:
     void paint(QPainter& painter, const QRectF& bounds, const Sparkline& sparkline);
 
 private:
-    struct Drawn {
-        std::vector<double> values;
-        QColor tint;
-        QRectF bounds;
-        QTransform device;  // into the image, whose corner is a whole device pixel
-        QImage image;
-    };
-    std::vector<Drawn> m_drawn;
+    DrawingCopies<std::pair<std::vector<double>, QColor>> m_drawn{2};
 };
 
 // Draws a Sparkline over all of its area.

@@ -312,8 +312,10 @@ void MetricTile::paintEvent(QPaintEvent*) {
 }
 
 void MetricTile::paintCard(QPainter& painter) {
-    const auto draw = [this](QPainter& on) {
-        const QRectF bounds = rect();
+    // The card is filled through a rounded clip, with a gradient, and outlined: most of the tile's drawing, and the
+    // same on every frame of a fade. Drawn once per size and tint, then copied.
+    const QRectF bounds = rect();
+    m_card.paint(painter, bounds, m_spec.tint, [&](QPainter& on) {
         on.save();
         on.setClipPath(Shapes::roundedRect(bounds, MetricTileLayout::kCornerRadius));
         on.fillRect(bounds, Palette::white(0.035));
@@ -323,28 +325,7 @@ void MetricTile::paintCard(QPainter& painter) {
         on.fillRect(bounds, glow);
         on.restore();
         Shapes::strokeInside(on, bounds, MetricTileLayout::kCornerRadius, Palette::faded(m_spec.tint, 0.25), 1);
-    };
-    // The card is filled through a rounded clip, with a gradient, and outlined: most of the tile's drawing, and the
-    // same on every frame of a fade. Drawn once per size and tint, then copied, where a copy lands on whole device
-    // pixels under a plain scale.
-    const QTransform device = painter.deviceTransform();
-    const double scale = device.m11();
-    if (device.type() > QTransform::TxScale || scale != device.m22() || scale <= 0 ||
-        device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy())) {
-        draw(painter);
-        return;
-    }
-    const QSize pixels(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale)));
-    if (m_card.size() != pixels || m_card.devicePixelRatio() != scale || m_cardTint != m_spec.tint) {
-        m_card = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_card.setDevicePixelRatio(scale);
-        m_card.fill(Qt::transparent);
-        m_cardTint = m_spec.tint;
-        QPainter onCard(&m_card);
-        onCard.setRenderHints(painter.renderHints());
-        draw(onCard);
-    }
-    painter.drawImage(QPointF(0, 0), m_card);
+    });
 }
 
 void MetricTile::paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale,

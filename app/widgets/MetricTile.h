@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
-#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -107,9 +106,8 @@ private:
     // it is laid out, and a fade repaints at the current one every frame. New contents or a new font forget them.
     mutable QHash<int, MetricTileLayout> m_layouts;
     SparklineImages m_sparkline;
-    // The card under the contents as last drawn, for its size, device pixel ratio and tint.
-    QImage m_card;
-    QColor m_cardTint;
+    // The card under the contents, for its tint (and size).
+    DrawingCopies<QColor> m_card{1};
     // The value shown before the last change, while the fade runs.
     QString m_previousText;
     bool m_previousUnknown = false;
