@@ -26,8 +26,7 @@ InsightsModel::InsightsModel(AppContext& context, QObject* parent)
       m_chats(std::make_shared<const std::vector<ChatSummary>>()),
       m_weeks(std::make_shared<const std::vector<Analysis::Bucket>>()),
       m_findings(std::make_shared<const FindingsByPeriod>()),
-      m_prices(PriceTable::standard()),
-      m_loadChats([](Store& store) { return store.loadChats(); }) {
+      m_prices(PriceTable::standard()) {
     loadStored();
     connect(this, &InsightsModel::recomputeRequested, this, [this] { recompute(); });
     reloadNudgeState();
@@ -139,6 +138,7 @@ void InsightsModel::applyRebuilt(RebuiltNumbers numbers, int64_t version) {
     setChats(std::move(numbers.chats));
     setWeeks(std::move(numbers.weeks));
     m_weeksAnalysis.reset();  // numbers from elsewhere: their weeks may not be the analysis's own
+    m_chatReuse.reset();      // nor their chats those of a load the next rebuild could copy from
     applyDerived(std::move(numbers.derived));
     setLimitHits(std::move(numbers.limitHits));
     setBuiltVersion(version);

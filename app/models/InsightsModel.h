@@ -30,6 +30,7 @@ namespace plovik {
 
 class AppContext;
 class Store;
+class ChatReuse;
 
 // Snapshots that background work reads while the GUI thread moves on: never changed once published, replaced
 // whole by the next rebuild.
@@ -155,7 +156,8 @@ public:
     static constexpr int64_t kPlanComparisonDays = 90;
 
     using Done = std::function<void()>;
-    // Loads every stored chat of a store; the production one is Store::loadChats.
+    // Loads every stored chat of a store. Without one (the app's case) the store's chats are loaded reading again only
+    // those saved since the analysis on screen was built (ChatReuse).
     using ChatLoader = std::function<std::vector<ChatLog>(Store& store)>;
 
     // Reads the stored settings and markers and starts reloading the nudge state. Nothing is computed until the
@@ -381,6 +383,7 @@ private:
     ChatLoader m_loadChats;
     PeriodViewsSnapshot m_periodViews;
     std::weak_ptr<const Analysis> m_weeksAnalysis;  // the analysis whose week buckets m_weeks are
+    std::shared_ptr<const ChatReuse> m_chatReuse;     // how the next rebuild may copy m_analysis's chats
     int64_t m_numbersVersion = 0;
     uint64_t m_ticket = 0;                          // every rebuild and recompute takes the next one
     uint64_t m_settledTicket = 0;                   // the newest rebuild that has applied or failed

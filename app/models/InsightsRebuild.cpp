@@ -1,5 +1,6 @@
 // The rebuild, the recompute and the reload of the nudge state: the heavy work on the thread pool, applied on the GUI
 // thread in one go.
+#include "app/models/ChatReuse.h"
 #include "app/models/InsightsModel.h"
 #include "app/models/Money.h"
 #include "app/platform/AppContext.h"
@@ -71,7 +72,8 @@ NudgeState readNudgeState(const fs::path& claudeFolder) {
 
 struct RebuildOutcome {
     std::optional<RebuiltNumbers> numbers;
-    QString error;  // when there are no numbers
+    std::shared_ptr<const ChatReuse> reuse;  // what the next rebuild may copy from these numbers' analysis
+    QString error;                           // when there are no numbers
 };
 
 }  // namespace
@@ -182,12 +184,20 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
     const RunningRebuild& running = m_rebuilds.at(ticket);
     DeriveInputs inputs = deriveInputs();
     auto work = [store = running.store, load = m_loadChats, settings = analysisSettings(), inputs,
-                 now = m_context.clock().now(), previousRates = m_chatRates]() -> RebuildOutcome {
+                 now = m_context.clock().now(), previousRates = m_chatRates, reuse = m_chatReuse,
+                 previous = m_analysis]() mutable -> RebuildOutcome {
         try {
-            std::vector<ChatLog> chats;
-            if (store) chats = load(*store);
+            // The chats of the analysis on screen that were not saved again since are copied from it. Once they are,
+            // it is let go: the model holds it until the new numbers replace it, and then frees it on the pool.
+            ChatReuse::Load loaded;
+            if (store && load)
+                loaded.chats = load(*store);
+            else if (store)
+                loaded = ChatReuse::load(store, settings.rules, reuse, previous, poolExecutor());
+            previous.reset();
             const AnalysisSnapshot analysis =
-                std::make_shared<const Analysis>(std::move(chats), settings, poolExecutor());
+                std::make_shared<const Analysis>(std::move(loaded.chats), settings, poolExecutor());
+            if (store && !load) reuse = ChatReuse::of(loaded, store, analysis);
             // The parts side by side; each task holds the analysis itself, so none outlives it.
             QFuture<ChatsSnapshot> summaries = QtConcurrent::run(&workPool(), [analysis] {
                 return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries({}, poolExecutor()));
@@ -202,9 +212,10 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
                                                    inputs.findingSettings, now, previousRates);
             return RebuildOutcome{RebuiltNumbers{analysis, summaries.takeResult(), weeks.takeResult(),
                                                  std::move(derived), stops.takeResult()},
+                                  std::move(reuse),
                                   {}};
         } catch (const std::exception& e) {
-            return RebuildOutcome{std::nullopt, QString::fromStdString(e.what())};
+            return RebuildOutcome{std::nullopt, nullptr, QString::fromStdString(e.what())};
         }
     };
     runInPool(this, std::move(work), [this, ticket, inputs = std::move(inputs)](RebuildOutcome outcome) {
@@ -226,6 +237,7 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
         auto old = std::make_tuple(m_analysis, m_chats, m_weeks, m_findings, m_periodViews, m_chatRates);
         applyRebuilt(std::move(*outcome.numbers), m_rebuilds.at(ticket).version);
         m_weeksAnalysis = m_analysis;  // the rebuild made both, so the summary need not count the weeks again
+        m_chatReuse = std::move(outcome.reuse);
         releaseInPool(std::move(old));
         numbersApplied(inputs);
         writeSummary([this, ticket] { endRebuild(ticket); });

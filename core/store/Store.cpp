@@ -153,6 +153,37 @@ CREATE INDEX file_figures ON file(sourceId, isHelper, chatKey, present, replyCou
 CREATE INDEX file_failed ON file(sourceId, relPath, error) WHERE error IS NOT NULL;
 )sql";
 
+// Which save of a file its stored rows come from: every insert of a file row, and every update of a column that a
+// load reads, takes the next number of one counter, so no two saves of any file ever share a stamp (a file row
+// removed and its id taken again by a new one included). A loaded chat whose file's stamp is unchanged would read
+// exactly as before, which lets a rebuild keep the chats it holds and read only the changed ones. The detail rows
+// are only ever written together with their file row, in its transaction. Marking a file present or gone, or a
+// failed parse that keeps the rows, stamps nothing. Files already stored share stamp 0, below every later one. (A
+// trigger's own conflict clause would give way to that of the statement that fired it: an upsert's is ABORT.)
+constexpr const char* kFileStamps = R"sql(
+CREATE TABLE stampCounter (stamp INTEGER NOT NULL);
+INSERT INTO stampCounter (stamp) VALUES (0);
+CREATE TABLE fileStamp (
+    fileId INTEGER PRIMARY KEY,
+    stamp INTEGER NOT NULL
+);
+INSERT INTO fileStamp (fileId, stamp) SELECT id, 0 FROM file;
+CREATE TRIGGER file_stampAdded AFTER INSERT ON file BEGIN
+    UPDATE stampCounter SET stamp = stamp + 1;
+    INSERT INTO fileStamp (fileId, stamp) VALUES (new.id, (SELECT stamp FROM stampCounter))
+        ON CONFLICT (fileId) DO UPDATE SET stamp = excluded.stamp;
+END;
+CREATE TRIGGER file_stampChanged AFTER UPDATE OF relPath, chatKey, chatId, parentId, project, isHelper, bytesRead,
+        replyCount, lastParsed, firstPrompt, editedFiles, startup, costRecords, commands, limitHits ON file BEGIN
+    UPDATE stampCounter SET stamp = stamp + 1;
+    INSERT INTO fileStamp (fileId, stamp) VALUES (new.id, (SELECT stamp FROM stampCounter))
+        ON CONFLICT (fileId) DO UPDATE SET stamp = excluded.stamp;
+END;
+CREATE TRIGGER file_stampRemoved AFTER DELETE ON file BEGIN
+    DELETE FROM fileStamp WHERE fileId = old.id;
+END;
+)sql";
+
 }  // namespace
 
 Store::Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {
@@ -185,6 +216,7 @@ Migrator Store::migrator() {
                                "ALTER TABLE file ADD COLUMN limitHits TEXT;\nUPDATE file SET mtime = -1;");
     migrator.registerMigration("v8 limit reset text", "UPDATE file SET mtime = -1");
     migrator.registerMigration("v9 folder figures", kFolderFigures);
+    migrator.registerMigration("v10 file stamps", kFileStamps);
     return migrator;
 }
 

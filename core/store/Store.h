@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -148,6 +149,22 @@ public:
     // of them on one committed state; 1 reads them one after another on one connection. The result is the same.
     static constexpr int kLoadConnections = 5;
     std::vector<ChatLog> loadChats(int connections = kLoadConnections);
+
+    // Which save of its file a loaded chat was read from: every save of a file gives it a stamp that no save of any
+    // file had before, so a chat loaded under the same stamp as before reads exactly as it did then.
+    struct ChatStamp {
+        int64_t fileId = 0;
+        int64_t stamp = 0;
+        bool operator==(const ChatStamp&) const = default;
+    };
+    struct StampedChats {
+        std::vector<ChatLog> chats;     // as loadChats gives them
+        std::vector<ChatStamp> stamps;  // stamps[i] is chats[i]'s
+    };
+    // As loadChats, with each chat's stamp; a chat whose stamp `held` accepts is not read: it comes back with its
+    // path alone, for a caller that holds the chat of that stamp already.
+    using HeldChat = std::function<bool(const ChatStamp&)>;
+    StampedChats loadChats(int connections, const HeldChat& held);
     SourceStats sourceStats(int64_t sourceId);
 
 private:

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -41,6 +42,12 @@ public:
     void bind(int index, int64_t value) {
         const int rc = sqlite3_bind_int64(m_statement, index, value);
         if (rc != SQLITE_OK) throw SQLite::Exception(m_db, rc);
+    }
+
+    // Ready to be stepped again from the start, with new bindings.
+    void reset() {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
     }
 
     bool step() {
@@ -119,7 +126,10 @@ struct Copy {
     int64_t size = 0;
     std::string path;
     std::string chatKey;
+    int64_t stamp = 0;
 };
+
+constexpr int64_t kUnstamped = -1;
 
 // Of the copies of one chat the one with most replies, then the largest, then the lowest folder id wins; the
 // path decides between equal copies in one folder, so the choice is the same on every load.
@@ -179,15 +189,16 @@ private:
 // the columns that choose, which come before the large ones. The file pass reads the rest of the kept rows.
 std::vector<Copy> candidates(sqlite3* db, int64_t from, int64_t to) {
     Rows rows(db,
-              "SELECT file.id, file.sourceId, file.relPath, file.replyCount, file.size, file.chatKey\n"
-              "FROM file JOIN source ON source.id = file.sourceId\n"
+              "SELECT file.id, file.sourceId, file.relPath, file.replyCount, file.size, file.chatKey, fileStamp.stamp\n"
+              "FROM file JOIN source ON source.id = file.sourceId LEFT JOIN fileStamp ON fileStamp.fileId = file.id\n"
               "WHERE file.id BETWEEN ?1 AND ?2 AND source.enabled = 1 AND file.lastParsed IS NOT NULL");
     rows.bind(1, from);
     rows.bind(2, to);
     CopyChooser chooser;
     while (rows.step()) {
+        // A file without a stamp (a row written around the triggers) gets one that no caller holds.
         chooser.offer({rows.integer(0), rows.integer(1), rows.integer(3), rows.integer(4), std::string(rows.text(2)),
-                       std::string(rows.text(5))});
+                       std::string(rows.text(5)), rows.isNull(6) ? kUnstamped : rows.integer(6)});
     }
     return chooser.take();
 }
@@ -218,15 +229,15 @@ bool pathBefore(const PathKey& a, const PathKey& b) {
 constexpr int64_t kMaxReservedReplies = int64_t{1} << 20;
 
 // The loaded chats in file id order, which is the order of every table's rows: ids[i] is the file of chat
-// logs[i] (byId[i] points at it), whose stored reply count is replyCounts[i] and whose folder is sourceIds[i].
+// logs[i], whose stored reply count is replyCounts[i], whose folder is sourceIds[i] and whose stamp is stamps[i].
 // The chats take their paths before any detail is read, so that the passes that fill them touch nothing but
 // their own fields; they go into path order once they are filled.
 struct Plan {
     std::vector<ChatLog> logs;
-    std::vector<ChatLog*> byId;
     std::vector<int64_t> ids;
     std::vector<int64_t> sourceIds;
     std::vector<int64_t> replyCounts;
+    std::vector<Store::ChatStamp> stamps;
 };
 
 Plan plan(std::vector<Copy> copies) {
@@ -234,17 +245,17 @@ Plan plan(std::vector<Copy> copies) {
     const size_t count = copies.size();
     Plan p;
     p.logs.resize(count);
-    p.byId.resize(count);
     p.ids.resize(count);
     p.sourceIds.resize(count);
     p.replyCounts.resize(count);
+    p.stamps.resize(count);
     for (size_t i = 0; i < count; ++i) {
         Copy& copy = copies[i];
         p.logs[i].file = std::move(copy.path);
-        p.byId[i] = &p.logs[i];
         p.ids[i] = copy.fileId;
         p.sourceIds[i] = copy.sourceId;
         p.replyCounts[i] = copy.replyCount;
+        p.stamps[i] = {copy.fileId, copy.stamp};
     }
     return p;
 }
@@ -291,39 +302,89 @@ struct Slice {
     }
 };
 
-// Walks the rows of one table whose file id (its first column) lies in the slice's range, in file id order, and
-// hands each row of a file of the slice to onRow with the file's place in the slice; rows of other files are
-// stepped over.
+// Slices read one range query each: within a run no chat of the plan is left out, so its query steps over the
+// rows of no chat that the caller holds (only over those of files that are not loaded at all).
+using Runs = std::vector<Slice>;
+
+// The chats of the plan to read, in file id order, as a Slice of them all; a run begins at each of runStarts.
+// Without held chats they are one run, the whole plan.
+struct ToRead {
+    std::vector<int64_t> ids;
+    std::vector<ChatLog*> logs;
+    std::vector<int64_t> replyCounts;
+    std::vector<size_t> runStarts;
+
+    Slice all() const { return {ids, logs, replyCounts}; }
+    size_t size() const { return ids.size(); }
+
+    // The chats [from, to) of the list, cut where a run begins.
+    Runs runs(size_t from, size_t to) const {
+        Runs result;
+        auto next = std::upper_bound(runStarts.begin(), runStarts.end(), from);
+        for (size_t begin = from; begin < to;) {
+            const size_t end = next != runStarts.end() && *next < to ? *next++ : to;
+            result.push_back(all().part(begin, end));
+            begin = end;
+        }
+        return result;
+    }
+};
+
+ToRead toRead(Plan& p, const Store::HeldChat& held) {
+    ToRead list;
+    bool previousRead = false;
+    for (size_t i = 0; i < p.logs.size(); ++i) {
+        const bool read = !held || p.stamps[i].stamp == kUnstamped || !held(p.stamps[i]);
+        if (read) {
+            if (!previousRead) list.runStarts.push_back(list.ids.size());
+            list.ids.push_back(p.ids[i]);
+            list.logs.push_back(&p.logs[i]);
+            list.replyCounts.push_back(p.replyCounts[i]);
+        }
+        previousRead = read;
+    }
+    return list;
+}
+
+// Walks the rows of one table whose file id (its first column) lies in one of the runs, in file id order, and
+// hands each row of a file of a run to onRow with the run and the file's place in it; rows of other files are
+// stepped over. The statement is made once for all the runs.
 // sql ends in a condition on the file id between ?1 and ?2.
 template <class OnRow>
-void forEachDetail(sqlite3* db, std::string_view sql, const Slice& slice, OnRow onRow) {
-    if (slice.ids.empty()) return;
-    Rows rows(db, sql);
-    rows.bind(1, slice.ids.front());
-    rows.bind(2, slice.ids.back());
-    size_t file = 0;
-    while (file < slice.ids.size() && rows.step()) {
-        const int64_t fileId = rows.integer(0);
-        while (file < slice.ids.size() && slice.ids[file] < fileId) ++file;
-        if (file < slice.ids.size() && slice.ids[file] == fileId) onRow(file, rows);
+void forEachDetail(sqlite3* db, std::string_view sql, const Runs& runs, OnRow onRow) {
+    std::optional<Rows> rows;
+    for (const Slice& slice : runs) {
+        if (slice.ids.empty()) continue;
+        if (rows)
+            rows->reset();
+        else
+            rows.emplace(db, sql);
+        rows->bind(1, slice.ids.front());
+        rows->bind(2, slice.ids.back());
+        size_t file = 0;
+        while (file < slice.ids.size() && rows->step()) {
+            const int64_t fileId = rows->integer(0);
+            while (file < slice.ids.size() && slice.ids[file] < fileId) ++file;
+            if (file < slice.ids.size() && slice.ids[file] == fileId) onRow(slice, file, *rows);
+        }
     }
 }
 
 // As forEachDetail for a list whose length is not stored: one file's rows are gathered in a buffer that serves
 // every file, then copied into a list of their exact number, so no list keeps the spare room of its growth.
 template <class T, class MakeItem>
-void readList(sqlite3* db, std::string_view sql, const Slice& slice, std::vector<T> ChatLog::*list, MakeItem makeItem) {
+void readList(sqlite3* db, std::string_view sql, const Runs& runs, std::vector<T> ChatLog::*list, MakeItem makeItem) {
     std::vector<T> buffer;
-    size_t current = 0;
+    ChatLog* current = nullptr;
     const auto flush = [&] {
         if (buffer.empty()) return;
-        (slice.logs[current]->*list).assign(buffer.begin(), buffer.end());
+        (current->*list).assign(buffer.begin(), buffer.end());
         buffer.clear();
     };
-    forEachDetail(db, sql, slice, [&](size_t file, const Rows& row) {
-        if (file != current) {
+    forEachDetail(db, sql, runs, [&](const Slice& slice, size_t file, const Rows& row) {
+        if (slice.logs[file] != current) {
             flush();
-            current = file;
+            current = slice.logs[file];
         }
         buffer.push_back(makeItem(row));
     });
@@ -331,12 +392,12 @@ void readList(sqlite3* db, std::string_view sql, const Slice& slice, std::vector
 }
 
 // The file rows' own fields; the path is in place already.
-void readFiles(sqlite3* db, const Slice& slice) {
+void readFiles(sqlite3* db, const Runs& runs) {
     forEachDetail(db,
                   "SELECT id, chatId, parentId, project, isHelper, bytesRead, firstPrompt, editedFiles, startup,\n"
                   "       costRecords, commands, limitHits\n"
                   "FROM file WHERE id BETWEEN ?1 AND ?2 ORDER BY id",
-                  slice, [&](size_t file, const Rows& row) {
+                  runs, [&](const Slice& slice, size_t file, const Rows& row) {
                       ChatLog& log = *slice.logs[file];
                       log.id = row.text(1);
                       row.optionalTextInto(2, log.parent);
@@ -352,12 +413,12 @@ void readFiles(sqlite3* db, const Slice& slice) {
                   });
 }
 
-void readReplies(sqlite3* db, const Slice& slice) {
+void readReplies(sqlite3* db, const Runs& runs) {
     forEachDetail(db,
                   "SELECT fileId, msgId, t, model, input, cacheRead, cacheWrite, cacheWrite1h, output, outputLast,\n"
                   "       speed, geo, webSearches\n"
                   "FROM reply WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, ord",
-                  slice, [&](size_t file, const Rows& row) {
+                  runs, [&](const Slice& slice, size_t file, const Rows& row) {
                       std::vector<Reply>& replies = slice.logs[file]->replies;
                       if (replies.capacity() == 0) {
                           replies.reserve(static_cast<size_t>(
@@ -381,44 +442,44 @@ void readReplies(sqlite3* db, const Slice& slice) {
 }
 
 // Keys come in the table's order, which is the maps' own (bytewise), so each goes in at the end.
-void readMap(sqlite3* db, std::string_view sql, const Slice& slice, std::map<std::string, int64_t> ChatLog::*map) {
-    forEachDetail(db, sql, slice, [&](size_t file, const Rows& row) {
+void readMap(sqlite3* db, std::string_view sql, const Runs& runs, std::map<std::string, int64_t> ChatLog::*map) {
+    forEachDetail(db, sql, runs, [&](const Slice& slice, size_t file, const Rows& row) {
         auto& m = slice.logs[file]->*map;
         m.emplace_hint(m.end(), row.text(1), row.integer(2));
     });
 }
 
-void readShortLists(sqlite3* db, const Slice& slice) {
-    readList(db, "SELECT fileId, t, chars FROM typedMessage WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, ord", slice,
+void readShortLists(sqlite3* db, const Runs& runs) {
+    readList(db, "SELECT fileId, t, chars FROM typedMessage WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, ord", runs,
              &ChatLog::typed, [](const Rows& row) {
                  return TypedMessage{row.optionalInstant(1), row.integer(2)};
              });
     readList(db, "SELECT fileId, t, source, tokens FROM image WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, ord",
-             slice, &ChatLog::images, [](const Rows& row) {
+             runs, &ChatLog::images, [](const Rows& row) {
                  const auto source = imageSourceFromRaw(row.text(2)).value_or(ImageRef::Source::other);
                  return ImageRef{row.optionalInstant(1), source, row.optionalInteger(3)};
              });
-    readList(db, "SELECT fileId, t FROM compactMarker WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, t", slice,
+    readList(db, "SELECT fileId, t FROM compactMarker WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, t", runs,
              &ChatLog::compactMarkers, [](const Rows& row) { return Instant{row.integer(1)}; });
 }
 
-// Cuts the chats into `parts` runs of file ids of about equal weight, weight(i) being that of the slice's i-th
-// chat, so that the parts of one pass run side by side. Each chat lies in one part.
+// Cuts the chats to read into `parts` pieces of about equal weight, weight(i) being that of the list's i-th chat,
+// so that the parts of one pass run side by side. Each chat lies in one part.
 template <class Weight>
-std::vector<Slice> split(const Slice& all, size_t parts, Weight weight) {
+std::vector<Runs> split(const ToRead& list, size_t parts, Weight weight) {
     double total = 0;
-    for (size_t i = 0; i < all.ids.size(); ++i) total += weight(i);
-    std::vector<Slice> result;
+    for (size_t i = 0; i < list.size(); ++i) total += weight(i);
+    std::vector<Runs> result;
     size_t from = 0;
     double seen = 0;
-    for (size_t i = 0; i < all.ids.size() && result.size() + 1 < parts; ++i) {
+    for (size_t i = 0; i < list.size() && result.size() + 1 < parts; ++i) {
         seen += weight(i);
         if (seen >= total * static_cast<double>(result.size() + 1) / static_cast<double>(parts)) {
-            result.push_back(all.part(from, i + 1));
+            result.push_back(list.runs(from, i + 1));
             from = i + 1;
         }
     }
-    if (from < all.ids.size()) result.push_back(all.part(from, all.ids.size()));
+    if (from < list.size()) result.push_back(list.runs(from, list.size()));
     return result;
 }
 
@@ -541,12 +602,19 @@ std::optional<Instant> instant(const std::optional<int64_t>& micros) {
 // from the file rows' small columns; then the passes run side by side on their own connections, all of them
 // on one committed state (Database::readTogether), each filling its own fields of the chats, or its own chats.
 std::vector<ChatLog> Store::loadChats(int connections) {
-    return m_db->readTogether(connections, [](std::span<Connection* const> readers) {
+    return loadChats(connections, nullptr).chats;
+}
+
+Store::StampedChats Store::loadChats(int connections, const HeldChat& held) {
+    return m_db->readTogether(connections, [&](std::span<Connection* const> readers) {
+        StampedChats loaded;
         Plan p = plan(retainedCopies(readers));
-        if (p.logs.empty()) return std::move(p.logs);
-        const Slice all{p.ids, p.byId, p.replyCounts};
+        if (p.logs.empty()) return loaded;
+        const ToRead list = toRead(p, held);
         std::vector<size_t> order;
-        const auto replyWeight = [&](size_t i) { return static_cast<double>(std::max<int64_t>(0, p.replyCounts[i])); };
+        const auto replyWeight = [&](size_t i) {
+            return static_cast<double>(std::max<int64_t>(0, list.replyCounts[i]));
+        };
         const auto sameWeight = [](size_t) { return 1.0; };
         // Each table is cut into parts by file id, a few per reader, and the parts are handed out largest first:
         // the replies (most of the rows), the file rows (their stored JSON is the costliest to decode per row),
@@ -555,27 +623,30 @@ std::vector<ChatLog> Store::loadChats(int connections) {
         const auto parts = [&](size_t perReader) { return n == 1 ? size_t{1} : perReader * n; };
         std::vector<Pass> passes;
         passes.emplace_back([&](sqlite3*) { order = pathOrder(p); });  // first, so that no thread waits for it
-        for (const Slice& part : split(all, parts(kReplyPartsPerReader), replyWeight)) {
-            passes.emplace_back([part](sqlite3* db) { readReplies(db, part); });
+        for (Runs& part : split(list, parts(kReplyPartsPerReader), replyWeight)) {
+            passes.emplace_back([part = std::move(part)](sqlite3* db) { readReplies(db, part); });
         }
-        for (const Slice& part : split(all, parts(kFilePartsPerReader), sameWeight)) {
-            passes.emplace_back([part](sqlite3* db) { readFiles(db, part); });
+        for (Runs& part : split(list, parts(kFilePartsPerReader), sameWeight)) {
+            passes.emplace_back([part = std::move(part)](sqlite3* db) { readFiles(db, part); });
         }
         const auto mapPasses = [&](std::string_view sql, std::map<std::string, int64_t> ChatLog::*map) {
-            for (const Slice& part : split(all, parts(1), sameWeight)) {
-                passes.emplace_back([part, sql, map](sqlite3* db) { readMap(db, sql, part, map); });
+            for (Runs& part : split(list, parts(1), sameWeight)) {
+                passes.emplace_back([part = std::move(part), sql, map](sqlite3* db) { readMap(db, sql, part, map); });
             }
         };
         mapPasses("SELECT fileId, key, value FROM composition WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
                   &ChatLog::composition);
         mapPasses("SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
                   &ChatLog::health);
-        passes.emplace_back([&](sqlite3* db) { readShortLists(db, all); });
+        passes.emplace_back([&, all = list.runs(0, list.size())](sqlite3* db) { readShortLists(db, all); });
         size_t filledBytes = 0;
-        if (onFreshMemory()) filledBytes = expectedBytes(p.replyCounts);
+        if (onFreshMemory()) filledBytes = expectedBytes(list.replyCounts);
         runPasses(readers, passes, filledBytes);
         reorder(p.logs, order);
-        return std::move(p.logs);
+        loaded.stamps.reserve(order.size());
+        for (const size_t i : order) loaded.stamps.push_back(p.stamps[i]);
+        loaded.chats = std::move(p.logs);
+        return loaded;
     });
 }
 

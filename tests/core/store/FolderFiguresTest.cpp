@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -207,11 +208,14 @@ TEST(FolderFiguresMigration, AnOlderDatabaseGetsItsFiguresFromTheRowsItHolds) {
     TempDir dir;
     const fs::path path = dir / "plovik.sqlite";
     const Migrator all = Store::migrator();
-    ASSERT_EQ(all.migrations().back().identifier, "v9 folder figures");
+    const auto figures = std::find_if(all.migrations().begin(), all.migrations().end(),
+                                      [](const auto& migration) { return migration.identifier == "v9 folder figures"; });
+    ASSERT_NE(figures, all.migrations().end());
+    const auto figuresAt = static_cast<size_t>(figures - all.migrations().begin());
     {
         auto db = Database::openFile(path);
         Migrator before;
-        for (size_t i = 0; i + 1 < all.migrations().size(); ++i) {
+        for (size_t i = 0; i < figuresAt; ++i) {
             before.registerMigration(all.migrations()[i].identifier, all.migrations()[i].sql);
         }
         before.migrate(*db);
@@ -233,7 +237,7 @@ TEST(FolderFiguresMigration, AnOlderDatabaseGetsItsFiguresFromTheRowsItHolds) {
         });
     }
     auto store = Store::init(path);
-    EXPECT_EQ(Migrator::appliedIdentifiers(StoreTestAccess::db(*store)).back(), "v9 folder figures");
+    EXPECT_EQ(Migrator::appliedIdentifiers(StoreTestAccess::db(*store)).at(figuresAt), "v9 folder figures");
     expectFiguresFollowTheRows(*store, {1, 2}, "after the migration");
     const Store::SourceStats one = store->sourceStats(1);
     EXPECT_EQ(one.firstReply, Instant{50});
@@ -243,9 +247,15 @@ TEST(FolderFiguresMigration, AnOlderDatabaseGetsItsFiguresFromTheRowsItHolds) {
     EXPECT_EQ(one.filesGone, 1);
     EXPECT_EQ(store->sourceStats(2).health, (std::map<std::string, int64_t>{{"lines", 4}, {"type:user", 1}}));
 
+    // Rows stored before the stamps share the first one; a save gives its file a later one.
+    const Store::StampedChats migrated = store->loadChats(1, nullptr);
+    ASSERT_FALSE(migrated.stamps.empty());
+    for (const Store::ChatStamp& stamp : migrated.stamps) EXPECT_EQ(stamp.stamp, 0);
+
     // A save over a migrated row replaces its part of the figures.
     store->saveParsed(1, test::sampleChat("-p/a.jsonl", 2), "a", 20, 2, 1);
     expectFiguresFollowTheRows(*store, {1, 2}, "after a save");
+    EXPECT_GT(store->loadChats(1, nullptr).stamps[0].stamp, 0);
     EXPECT_EQ(store->sourceStats(1).lastReply, Instant{1'700'000'000'000'000 + 90'000'000LL});
 }
 

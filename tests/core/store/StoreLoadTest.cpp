@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace plovik {
@@ -163,6 +165,49 @@ TEST_F(StoreLoadOnFile, OneLoadReadsOneCommittedStateOnAllItsConnections) {
     ASSERT_EQ(loaded.size(), kChats);
     expectAgreeing(loaded);
     EXPECT_EQ(loaded[0].bytesRead, 100u);
+}
+
+// A load that holds some chats reads the others alone, in runs of file ids that skip the held ones, on any number of
+// connections: each read chat equals its full load, each held one comes back with its path alone. A save of a file
+// gives its chat a new stamp; marking files present does not.
+TEST_F(StoreLoadOnFile, HeldChatsAreLeftUnreadAndSavesChangeTheirStamps) {
+    const Store::StampedChats all = store->loadChats(Store::kLoadConnections, nullptr);
+    ASSERT_EQ(all.chats, store->loadChats());
+    ASSERT_EQ(all.stamps.size(), kChats);
+    for (int connections : {1, 3, Store::kLoadConnections}) {
+        for (size_t every : {size_t{2}, size_t{3}, size_t{7}}) {
+            std::set<int64_t> heldIds;
+            for (size_t i = 0; i < kChats; i += every) heldIds.insert(all.stamps[i].fileId);
+            const Store::StampedChats some = store->loadChats(
+                connections, [&](const Store::ChatStamp& stamp) { return heldIds.count(stamp.fileId) != 0; });
+            ASSERT_EQ(some.stamps, all.stamps);
+            for (size_t i = 0; i < kChats; ++i) {
+                if (heldIds.count(all.stamps[i].fileId) != 0) {
+                    ChatLog pathOnly;
+                    pathOnly.file = all.chats[i].file;
+                    EXPECT_EQ(some.chats[i], pathOnly) << i << " of every " << every;
+                } else {
+                    EXPECT_EQ(some.chats[i], all.chats[i]) << i << " of every " << every;
+                }
+            }
+        }
+    }
+
+    const int64_t source = store->sources().front().id;
+    store->setPresent({all.stamps[3].fileId, all.stamps[4].fileId}, false);
+    store->setPresent({all.stamps[3].fileId, all.stamps[4].fileId}, true);
+    store->saveParsed(source, agreeingChat("-p/c5.jsonl", 2, 5), ChatIdentity("-p/c5.jsonl").key, 10, 1, 1);
+    store->saveParsed(source, agreeingChat("-p/c5.jsonl", 2, 5), ChatIdentity("-p/c5.jsonl").key, 10, 1, 1);
+    const Store::StampedChats after = store->loadChats(Store::kLoadConnections, nullptr);
+    const auto saved = static_cast<size_t>(
+        std::find_if(all.chats.begin(), all.chats.end(), [](const ChatLog& c) { return c.file == "-p/c5.jsonl"; }) -
+        all.chats.begin());
+    ASSERT_LT(saved, kChats);
+    for (size_t i = 0; i < kChats; ++i) {
+        EXPECT_EQ(after.stamps[i].fileId, all.stamps[i].fileId);
+        EXPECT_EQ(after.stamps[i].stamp == all.stamps[i].stamp, i != saved) << i;
+    }
+    EXPECT_GT(after.stamps[saved].stamp, all.stamps[saved].stamp);
 }
 
 // Loads beside a thread that commits all the time through a database of its own, as another process would:

@@ -25,7 +25,8 @@ const std::vector<std::string> kAllMigrations = {"v1",
                                                  "v6 command output",
                                                  "v7 limit hits",
                                                  "v8 limit reset text",
-                                                 "v9 folder figures"};
+                                                 "v9 folder figures",
+                                                 "v10 file stamps"};
 
 const std::vector<std::string> kFileColumns = {
     "id",    "sourceId",    "relPath",     "chatKey",   "chatId",      "parentId", "project",   "isHelper",

@@ -76,8 +76,8 @@ inline ChatLog asLoaded(ChatLog log) {
 // Every table as sorted lines of text, file rows keyed by (folder path, relative path) instead of row ids,
 // without the wall-clock times.
 inline std::vector<std::string> canonicalDump(Database& db) {
-    static const std::set<std::string> kLeftOut = {"id",    "sourceId", "fileId",  "firstSeen", "lastParsed",
-                                                   "added", "lastScan", "started", "finished"};
+    static const std::set<std::string> kLeftOut = {"id",       "sourceId", "fileId",   "firstSeen", "lastParsed",
+                                                   "added",    "lastScan", "started",  "finished",  "stamp"};
     return db.read([](Connection& c) {
         std::vector<std::string> tables;
         {

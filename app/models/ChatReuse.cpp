@@ -1,0 +1,84 @@
+#include "app/models/ChatReuse.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+namespace plovik {
+
+ChatReuse::Load ChatReuse::load(const std::shared_ptr<Store>& store, Analysis::Rules rules,
+                                const std::shared_ptr<const ChatReuse>& reuse,
+                                const std::shared_ptr<const Analysis>& previous, const Executor& executor) {
+    // The chats of `previous` that can stand for a stored chat, by file row.
+    struct Held {
+        Store::ChatStamp stamp;
+        size_t chat = 0;
+    };
+    std::unordered_map<int64_t, Held> held;
+    if (reuse && previous && reuse->m_store.lock() == store && reuse->m_analysis.lock() == previous &&
+        previous->settings().rules == rules) {
+        const std::vector<ChatLog>& chats = previous->chats();
+        held.reserve(chats.size());
+        for (size_t j = 0; j < chats.size(); ++j) {
+            if (chats[j].replies.size() == reuse->m_loadedReplies[j])
+                held.emplace(reuse->m_stamps[j].fileId, Held{reuse->m_stamps[j], j});
+        }
+    }
+    const auto holds = [&](const Store::ChatStamp& stamp) {
+        const auto found = held.find(stamp.fileId);
+        return found != held.end() && found->second.stamp == stamp;
+    };
+    Store::StampedChats stamped = held.empty() ? store->loadChats(Store::kLoadConnections, nullptr)
+                                               : store->loadChats(Store::kLoadConnections, holds);
+
+    Load load;
+    load.chats = std::move(stamped.chats);
+    load.stamps = std::move(stamped.stamps);
+    const size_t count = load.chats.size();
+    if (!held.empty()) {
+        std::vector<size_t> from(count, SIZE_MAX);  // the chat of `previous` each chat is copied from
+        for (size_t i = 0; i < count; ++i) {
+            if (holds(load.stamps[i])) from[i] = held.at(load.stamps[i].fileId).chat;
+        }
+        const std::vector<ChatLog>& chats = previous->chats();
+        const auto weight = [&](size_t i) {
+            return from[i] == SIZE_MAX ? size_t{1} : chats[from[i]].replies.size() + 1;
+        };
+        runRanges(executor, count, weight, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                if (from[i] != SIZE_MAX) load.chats[i] = chats[from[i]];
+        });
+        load.copied =
+            static_cast<size_t>(std::count_if(from.begin(), from.end(), [](size_t f) { return f != SIZE_MAX; }));
+    }
+    load.loadedReplies.resize(count);
+    load.files.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        load.loadedReplies[i] = load.chats[i].replies.size();
+        load.files[i] = load.chats[i].file;
+    }
+    return load;
+}
+
+std::shared_ptr<const ChatReuse> ChatReuse::of(const Load& load, const std::shared_ptr<Store>& store,
+                                               const std::shared_ptr<const Analysis>& analysis) {
+    auto reuse = std::make_shared<ChatReuse>();
+    reuse->m_store = store;
+    reuse->m_analysis = analysis;
+    // The analysis keeps the loaded chats in their order, leaving some out (orphaned files): each of its chats is
+    // the next loaded one of the same file.
+    const std::vector<ChatLog>& chats = analysis->chats();
+    reuse->m_stamps.reserve(chats.size());
+    reuse->m_loadedReplies.reserve(chats.size());
+    size_t i = 0;
+    for (const ChatLog& chat : chats) {
+        while (i < load.files.size() && load.files[i] != chat.file) ++i;
+        if (i == load.files.size()) return nullptr;  // not built from this load: nothing to reuse
+        reuse->m_stamps.push_back(load.stamps[i]);
+        reuse->m_loadedReplies.push_back(load.loadedReplies[i]);
+        ++i;
+    }
+    return reuse;
+}
+
+}  // namespace plovik
