@@ -8,7 +8,7 @@ namespace plovik {
 
 ChatReuse::Load ChatReuse::load(const std::shared_ptr<Store>& store, Analysis::Rules rules,
                                 const std::shared_ptr<const ChatReuse>& reuse,
-                                const std::shared_ptr<const Analysis>& previous, const Executor& executor) {
+                                const std::shared_ptr<const Analysis>& previous) {
     // The chats of `previous` that can stand for a stored chat, by file row.
     struct Held {
         Store::ChatStamp stamp;
@@ -17,7 +17,7 @@ ChatReuse::Load ChatReuse::load(const std::shared_ptr<Store>& store, Analysis::R
     std::unordered_map<int64_t, Held> held;
     if (reuse && previous && reuse->m_store.lock() == store && reuse->m_analysis.lock() == previous &&
         previous->settings().rules == rules) {
-        const std::vector<ChatLog>& chats = previous->chats();
+        const ChatList& chats = previous->chats();
         held.reserve(chats.size());
         for (size_t j = 0; j < chats.size(); ++j) {
             if (chats[j].replies.size() == reuse->m_loadedReplies[j])
@@ -32,30 +32,22 @@ ChatReuse::Load ChatReuse::load(const std::shared_ptr<Store>& store, Analysis::R
                                                : store->loadChats(Store::kLoadConnections, holds);
 
     Load load;
-    load.chats = std::move(stamped.chats);
     load.stamps = std::move(stamped.stamps);
-    const size_t count = load.chats.size();
-    if (!held.empty()) {
-        std::vector<size_t> from(count, SIZE_MAX);  // the chat of `previous` each chat is copied from
-        for (size_t i = 0; i < count; ++i) {
-            if (holds(load.stamps[i])) from[i] = held.at(load.stamps[i].fileId).chat;
-        }
-        const std::vector<ChatLog>& chats = previous->chats();
-        const auto weight = [&](size_t i) {
-            return from[i] == SIZE_MAX ? size_t{1} : chats[from[i]].replies.size() + 1;
-        };
-        runRanges(executor, count, weight, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                if (from[i] != SIZE_MAX) load.chats[i] = chats[from[i]];
-        });
-        load.copied =
-            static_cast<size_t>(std::count_if(from.begin(), from.end(), [](size_t f) { return f != SIZE_MAX; }));
-    }
+    const size_t count = stamped.chats.size();
+    load.chats.resize(count);
     load.loadedReplies.resize(count);
     load.files.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        load.loadedReplies[i] = load.chats[i].replies.size();
-        load.files[i] = load.chats[i].file;
+        Analysis::Source& source = load.chats[i];
+        if (holds(load.stamps[i])) {
+            source.prepared = previous->chats().shared(held.at(load.stamps[i].fileId).chat);
+            ++load.shared;
+        } else {
+            source.loaded = std::move(stamped.chats[i]);
+        }
+        const ChatLog& chat = source.prepared ? *source.prepared : source.loaded;
+        load.loadedReplies[i] = chat.replies.size();
+        load.files[i] = chat.file;
     }
     return load;
 }
@@ -67,7 +59,7 @@ std::shared_ptr<const ChatReuse> ChatReuse::of(const Load& load, const std::shar
     reuse->m_analysis = analysis;
     // The analysis keeps the loaded chats in their order, leaving some out (orphaned files): each of its chats is
     // the next loaded one of the same file.
-    const std::vector<ChatLog>& chats = analysis->chats();
+    const ChatList& chats = analysis->chats();
     reuse->m_stamps.reserve(chats.size());
     reuse->m_loadedReplies.reserve(chats.size());
     size_t i = 0;

@@ -138,7 +138,7 @@ void InsightsModel::applyRebuilt(RebuiltNumbers numbers, int64_t version) {
     setChats(std::move(numbers.chats));
     setWeeks(std::move(numbers.weeks));
     m_weeksAnalysis.reset();  // numbers from elsewhere: their weeks may not be the analysis's own
-    m_chatReuse.reset();      // nor their chats those of a load the next rebuild could copy from
+    m_chatReuse.reset();      // nor their chats those of a load the next rebuild could share
     applyDerived(std::move(numbers.derived));
     setLimitHits(std::move(numbers.limitHits));
     setBuiltVersion(version);

@@ -383,7 +383,7 @@ private:
     ChatLoader m_loadChats;
     PeriodViewsSnapshot m_periodViews;
     std::weak_ptr<const Analysis> m_weeksAnalysis;  // the analysis whose week buckets m_weeks are
-    std::shared_ptr<const ChatReuse> m_chatReuse;     // how the next rebuild may copy m_analysis's chats
+    std::shared_ptr<const ChatReuse> m_chatReuse;     // how the next rebuild may share m_analysis's chats
     int64_t m_numbersVersion = 0;
     uint64_t m_ticket = 0;                          // every rebuild and recompute takes the next one
     uint64_t m_settledTicket = 0;                   // the newest rebuild that has applied or failed

@@ -72,7 +72,7 @@ NudgeState readNudgeState(const fs::path& claudeFolder) {
 
 struct RebuildOutcome {
     std::optional<RebuiltNumbers> numbers;
-    std::shared_ptr<const ChatReuse> reuse;  // what the next rebuild may copy from these numbers' analysis
+    std::shared_ptr<const ChatReuse> reuse;  // what the next rebuild may share with these numbers' analysis
     QString error;                           // when there are no numbers
 };
 
@@ -187,16 +187,19 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
                  now = m_context.clock().now(), previousRates = m_chatRates, reuse = m_chatReuse,
                  previous = m_analysis]() mutable -> RebuildOutcome {
         try {
-            // The chats of the analysis on screen that were not saved again since are copied from it. Once they are,
-            // it is let go: the model holds it until the new numbers replace it, and then frees it on the pool.
+            // The chats of the analysis on screen that were not saved again since are shared with it. The analysis
+            // itself is let go here: the model holds it until the new numbers replace it, and then frees it on the
+            // pool (the chats the new one shares stay).
             ChatReuse::Load loaded;
+            std::vector<ChatLog> chats;
             if (store && load)
-                loaded.chats = load(*store);
+                chats = load(*store);
             else if (store)
-                loaded = ChatReuse::load(store, settings.rules, reuse, previous, poolExecutor());
+                loaded = ChatReuse::load(store, settings.rules, reuse, previous);
             previous.reset();
             const AnalysisSnapshot analysis =
-                std::make_shared<const Analysis>(std::move(loaded.chats), settings, poolExecutor());
+                load ? std::make_shared<const Analysis>(std::move(chats), settings, poolExecutor())
+                     : std::make_shared<const Analysis>(std::move(loaded.chats), settings, poolExecutor());
             if (store && !load) reuse = ChatReuse::of(loaded, store, analysis);
             // The parts side by side; each task holds the analysis itself, so none outlives it.
             QFuture<ChatsSnapshot> summaries = QtConcurrent::run(&workPool(), [analysis] {

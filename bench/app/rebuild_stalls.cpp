@@ -1,7 +1,11 @@
-// rebuild_stalls DATABASE [RUNS]
+// rebuild_stalls DATABASE [RUNS [CHANGED]]
 // Runs the insights model's rebuild over a copy of DATABASE (the original is never opened for writing) with the
 // application's event loop, RUNS times (3 unless given), and prints each run's wall time from the request to its
-// completion and the GUI thread's longest stall meanwhile: a 1 ms precise timer notes the gaps between its ticks,
+// completion and the GUI thread's longest stall meanwhile. The first run loads every chat, as the app's first rebuild
+// does; before each later one the CHANGED chats with the newest replies (none unless given; "all" for every chat) are
+// stamped as saved again, as a scan that parsed them again would, so that the rebuild reads those again and copies
+// the others from the analysis it holds (none changed: a price edit, or a scan that found nothing new). The stall is
+// found by a 1 ms precise timer notes the gaps between its ticks,
 // so a gap of N ms means the event loop was busy for about N ms. The first run's "now" is the system time; the
 // later runs stand just after the newest reply, so the periods hold the store's last days. The summary file is
 // written into a temporary .claude folder, as it would be for a user who chose one.
@@ -15,6 +19,8 @@
 #include "bench/app/StallMeter.h"
 #include "core/common/FreedMemory.h"
 #include "core/store/Store.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QApplication>
 #include <QDir>
@@ -93,11 +99,13 @@ int main(int argc, char** argv) {
     keepFreedMemory();  // as the app does
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() < 2 || args.size() > 3) {
-        fmt::print(stderr, "usage: rebuild_stalls DATABASE [RUNS]\n");
+    if (args.size() < 2 || args.size() > 4) {
+        fmt::print(stderr, "usage: rebuild_stalls DATABASE [RUNS [CHANGED]]\n");
         return 2;
     }
-    const int runs = args.size() == 3 ? args[2].toInt() : 3;
+    const int runs = args.size() >= 3 ? args[2].toInt() : 3;
+    const bool allChanged = args.size() == 4 && args[3] == QStringLiteral("all");
+    const int changed = args.size() == 4 && !allChanged ? args[3].toInt() : 0;
     const fs::path original = args[1].toStdString();
     if (!fs::exists(original) || runs < 1) {
         fmt::print(stderr, "rebuild_stalls: no database at {} or no runs\n", original.string());
@@ -120,8 +128,20 @@ int main(int argc, char** argv) {
     InsightsModel model(context);
     const std::shared_ptr<Store> store = Store::init(database);
 
-    fmt::print("threads in the pool: {}\n", workPool().maxThreadCount());
+    // Stamps files as saved again by setting their parse time anew, which changes nothing a chat holds.
+    const auto stampAgain = [&] {
+        if (!allChanged && changed == 0) return;
+        SQLite::Database db(database.string(), SQLite::OPEN_READWRITE, 5000);
+        const std::string which =
+            allChanged ? std::string("SELECT id FROM file")
+                       : fmt::format("SELECT fileId FROM fileSpan ORDER BY lastT DESC LIMIT {}", changed);
+        db.exec("UPDATE file SET lastParsed = lastParsed WHERE id IN (" + which + ")");
+    };
+
+    fmt::print("threads in the pool: {}; chats saved again before each run after the first: {}\n",
+               workPool().maxThreadCount(), allChanged ? std::string("all") : std::to_string(changed));
     for (int i = 0; i < runs; ++i) {
+        if (i > 0) stampAgain();
         // Each run starts on an idle pool, as a rebuild after a scan does: the previous run's numbers, let go on the
         // pool once replaced, would otherwise still be freed while this run loads.
         workPool().waitForDone();

@@ -26,9 +26,22 @@ FixedOffset currentSystemOffset() {
 
 Analysis::Analysis(std::vector<ChatLog> chats) : Analysis(std::move(chats), Settings{}) {}
 
+namespace {
+
+std::vector<Analysis::Source> loadedSources(std::vector<ChatLog>&& chats) {
+    std::vector<Analysis::Source> sources(chats.size());
+    for (size_t i = 0; i < chats.size(); ++i) sources[i].loaded = std::move(chats[i]);
+    return sources;
+}
+
+}  // namespace
+
 Analysis::Analysis(std::vector<ChatLog> chats, Settings settings, const Executor& executor)
-    : m_chats(std::move(chats)), m_settings(std::move(settings)) {
-    prepareAndAdd(executor);
+    : Analysis(loadedSources(std::move(chats)), std::move(settings), executor) {}
+
+Analysis::Analysis(std::vector<Source> chats, Settings settings, const Executor& executor)
+    : m_settings(std::move(settings)) {
+    prepareAndAdd(std::move(chats), executor);
     if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices, executor);
 }
 
@@ -61,8 +74,7 @@ void Analysis::prepareSideArrays(size_t begin, size_t end) {
     m_comebacks.prepare(first, last);
 }
 
-void Analysis::addChat(size_t c, PriceLookup& lookup) {
-    const ChatLog& chat = m_chats[c];
+void Analysis::addChat(size_t c, const ChatLog& chat, PriceLookup& lookup) {
     m_compositions[c] = compositionOf(chat.composition);
     TypedFacts& typed = m_typedFacts[c];
     for (const TypedMessage& message : chat.typed) {

@@ -12,6 +12,7 @@
 #include "core/common/ParallelArray.h"
 #include "core/common/RawValues.h"
 #include "core/common/TimeWindow.h"
+#include "core/logs/ChatList.h"
 #include "core/logs/ChatLog.h"
 
 #include <array>
@@ -88,6 +89,17 @@ public:
     // The chats' own work runs on `executor` (on this thread without one), a range of chats per task, and is joined
     // in the chats' order: every figure is the same, to the bit, whatever runs it.
     Analysis(std::vector<ChatLog> chats, Settings settings, const Executor& executor = {});
+
+    // A chat for an Analysis: a loaded chat, or (`prepared`) one that another Analysis under the same rules holds
+    // prepared, having dropped none of its loaded replies. Preparing a prepared chat again sets every field as it
+    // stands, so the new Analysis shares it instead of preparing a copy, unless replies of it must now be dropped
+    // (logged in a chat before it that is new).
+    struct Source {
+        ChatLog loaded;
+        ChatList::Chat prepared;
+    };
+    // The same figures as an Analysis of the loaded chats that the sources stand for.
+    Analysis(std::vector<Source> chats, Settings settings, const Executor& executor = {});
     // A million replies take hundreds of megabytes: an Analysis is moved, or shared between threads as
     // std::shared_ptr<const Analysis>, never copied.
     Analysis(const Analysis&) = delete;
@@ -95,7 +107,7 @@ public:
     Analysis(Analysis&&) noexcept = default;
     Analysis& operator=(Analysis&&) noexcept = default;
 
-    const std::vector<ChatLog>& chats() const { return m_chats; }
+    const ChatList& chats() const { return m_chats; }
     const Settings& settings() const { return m_settings; }
     // Per main chat file; empty under the reference rules.
     const std::map<std::string, std::vector<BackgroundStep>>& background() const { return m_background; }
@@ -212,17 +224,18 @@ private:
                                          const TimeWindow& window) const;
     std::optional<ChatSummary> summaryOf(size_t chat, const TimeWindow& window) const;
     // Prepares the chats as prepare() does, and fills each chat's entries of the side-by-side arrays in the same pass,
-    // while its replies are at hand.
-    void prepareAndAdd(const Executor& executor);
+    // while its replies are at hand; the prepared chats become chats().
+    void prepareAndAdd(std::vector<Source> sources, const Executor& executor);
     // Sets the offsets and sizes of the side-by-side arrays for chats of `counts` prepared replies each.
     void sizeSideArrays(const std::vector<size_t>& counts);
     // Maps the side-by-side arrays' pages for chats [begin, end), before addChat fills their entries.
     void prepareSideArrays(size_t begin, size_t end);
-    // Fills chat `chat`'s entries of the side-by-side arrays, whose sizes and offsets are set; the chat is prepared.
-    void addChat(size_t chat, PriceLookup& lookup);
+    // Fills chat `c`'s entries of the side-by-side arrays, whose sizes and offsets are set; `chat` is chat c,
+    // prepared.
+    void addChat(size_t c, const ChatLog& chat, PriceLookup& lookup);
     static constexpr uint32_t kUnpriced = UINT32_MAX;
 
-    std::vector<ChatLog> m_chats;
+    ChatList m_chats;
     Settings m_settings;
     std::map<std::string, std::vector<BackgroundStep>> m_background;
     ParallelArray<uint32_t> m_priceEntries;     // every reply of every chat, in order

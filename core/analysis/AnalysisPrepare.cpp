@@ -62,22 +62,32 @@ size_t shardOf(size_t hash) {
     return (hash >> 24) % kIdShards;
 }
 
+// The chat a list of chats or of an Analysis's sources holds at a place.
+const ChatLog& chatOf(const ChatLog& chat) {
+    return chat;
+}
+const ChatLog& chatOf(const Analysis::Source& source) {
+    return source.prepared ? *source.prepared : source.loaded;
+}
+
 // Where each chat's replies begin in a list of every reply of every chat, in order; one more entry for the end.
-std::vector<size_t> replyOffsets(const std::vector<ChatLog>& chats) {
+template <class Chats>
+std::vector<size_t> replyOffsets(const Chats& chats) {
     std::vector<size_t> offsets(chats.size() + 1, 0);
-    for (size_t c = 0; c < chats.size(); ++c) offsets[c + 1] = offsets[c] + chats[c].replies.size();
+    for (size_t c = 0; c < chats.size(); ++c) offsets[c + 1] = offsets[c] + chatOf(chats[c]).replies.size();
     return offsets;
 }
 
-size_t chatWeight(const std::vector<ChatLog>& chats, size_t c) {
-    return chats[c].replies.size() + 1;
+template <class Chats>
+size_t chatWeight(const Chats& chats, size_t c) {
+    return chatOf(chats[c]).replies.size() + 1;
 }
 
 // Under the accurate rules the same reply can be logged in several files (a resumed chat copies its history);
 // it counts once, in the first chat of the given order. Returns for every reply of every chat, in order, whether
 // it stays (1) or not (0).
-ParallelArray<uint8_t> keptReplies(const std::vector<ChatLog>& chats, const std::vector<size_t>& offsets,
-                                   const Executor& executor) {
+template <class Chats>
+ParallelArray<uint8_t> keptReplies(const Chats& chats, const std::vector<size_t>& offsets, const Executor& executor) {
     const size_t total = offsets.back();
     ParallelArray<size_t> hashes(total);
     ParallelArray<uint8_t> shards(total);
@@ -88,7 +98,7 @@ ParallelArray<uint8_t> keptReplies(const std::vector<ChatLog>& chats, const std:
         shards.prepare(offsets[begin], offsets[end]);
         keep.prepare(offsets[begin], offsets[end]);
         for (size_t c = begin; c < end; ++c) {
-            const std::vector<Reply>& replies = chats[c].replies;
+            const std::vector<Reply>& replies = chatOf(chats[c]).replies;
             for (size_t i = 0, at = offsets[c]; i < replies.size(); ++i, ++at) {
                 keep.set(at, 1);
                 const size_t hash = replies[i].id ? std::hash<std::string_view>{}(*replies[i].id) : 0;
@@ -102,7 +112,7 @@ ParallelArray<uint8_t> keptReplies(const std::vector<ChatLog>& chats, const std:
     const auto idAt = [&](size_t at) -> std::string_view {
         const size_t c =
             static_cast<size_t>(std::upper_bound(offsets.begin(), offsets.end(), at) - offsets.begin()) - 1;
-        return *chats[c].replies[at - offsets[c]].id;
+        return *chatOf(chats[c]).replies[at - offsets[c]].id;
     };
     runTasks(executor, kIdShards, [&](size_t shard) {
         const auto mine = static_cast<uint8_t>(shard);
@@ -181,16 +191,19 @@ struct Repeats {
     std::vector<size_t> offsets;  // where each chat's replies begin in `keep`; empty under the reference rules
     ParallelArray<uint8_t> keep;  // per reply of every chat, in order: whether it stays (1) or not (0)
 
-    Repeats(std::vector<ChatLog>& chats, Analysis::Rules rules, const Executor& executor) {
+    template <class Chat>
+    Repeats(std::vector<Chat>& chats, Analysis::Rules rules, const Executor& executor) {
         if (rules != Analysis::Rules::accurate) return;
-        std::erase_if(chats, [](const ChatLog& chat) { return chat.file.find(kOrphanedMark) != std::string::npos; });
+        std::erase_if(chats,
+                      [](const Chat& chat) { return chatOf(chat).file.find(kOrphanedMark) != std::string::npos; });
         offsets = replyOffsets(chats);
         keep = keptReplies(chats, offsets, executor);
     }
 
     // How many of chat `c`'s replies stay once it is prepared.
-    size_t kept(const std::vector<ChatLog>& chats, size_t c) const {
-        if (offsets.empty()) return chats[c].replies.size();
+    template <class Chats>
+    size_t kept(const Chats& chats, size_t c) const {
+        if (offsets.empty()) return chatOf(chats[c]).replies.size();
         return static_cast<size_t>(std::count(keep.data() + offsets[c], keep.data() + offsets[c + 1], 1));
     }
 
@@ -212,21 +225,31 @@ std::vector<ChatLog> Analysis::prepare(std::vector<ChatLog> chats, Rules rules, 
     return chats;
 }
 
-void Analysis::prepareAndAdd(const Executor& executor) {
-    const Repeats repeats(m_chats, m_settings.rules, executor);
-    std::vector<size_t> counts(m_chats.size());
-    for (size_t c = 0; c < m_chats.size(); ++c) counts[c] = repeats.kept(m_chats, c);
+void Analysis::prepareAndAdd(std::vector<Source> sources, const Executor& executor) {
+    const Repeats repeats(sources, m_settings.rules, executor);
+    std::vector<size_t> counts(sources.size());
+    for (size_t c = 0; c < sources.size(); ++c) counts[c] = repeats.kept(sources, c);
     sizeSideArrays(counts);
-    const auto weight = [&](size_t c) { return chatWeight(m_chats, c); };
-    runRanges(executor, m_chats.size(), weight, [&](size_t begin, size_t end) {
+    std::vector<ChatList::Chat> chats(sources.size());
+    const auto weight = [&](size_t c) { return chatWeight(sources, c); };
+    runRanges(executor, sources.size(), weight, [&](size_t begin, size_t end) {
         prepareSideArrays(begin, end);
         std::vector<int64_t> markers;
         PriceLookup lookup(m_settings.prices);
         for (size_t c = begin; c < end; ++c) {
-            repeats.prepare(m_chats[c], c, m_settings.rules, markers);
-            addChat(c, lookup);
+            Source& source = sources[c];
+            if (source.prepared && counts[c] == source.prepared->replies.size()) {
+                chats[c] = std::move(source.prepared);
+            } else {
+                ChatLog chat = source.prepared ? ChatLog(*source.prepared) : std::move(source.loaded);
+                source = {};
+                repeats.prepare(chat, c, m_settings.rules, markers);
+                chats[c] = std::make_shared<const ChatLog>(std::move(chat));
+            }
+            addChat(c, *chats[c], lookup);
         }
     });
+    m_chats = ChatList(std::move(chats));
 }
 
 }  // namespace plovik

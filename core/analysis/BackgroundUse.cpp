@@ -141,7 +141,7 @@ std::vector<BackgroundStep> stepsOf(const ChatLog& chat, const std::vector<Point
 // its own by bisection, with neither a key to build nor an allocation per chat.
 class Helpers {
 public:
-    explicit Helpers(const std::vector<ChatLog>& chats) {
+    explicit Helpers(const ChatList& chats) {
         for (const ChatLog& chat : chats)
             if (chat.isHelper && chat.parent) m_helpers.push_back(&chat);
         std::stable_sort(m_helpers.begin(), m_helpers.end(),
@@ -195,7 +195,7 @@ Steps merged(std::vector<std::pair<size_t, Steps>>& parts) {
 
 }  // namespace
 
-std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const std::vector<ChatLog>& chats,
+std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const ChatList& chats,
                                                                  const PriceTable& prices, const Executor& executor) {
     const Helpers helpers(chats);
     // Each range of chats puts its chats' steps in a map of its own, on its own thread; the maps are then merged in

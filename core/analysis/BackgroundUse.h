@@ -5,6 +5,7 @@
 #include "core/common/Instant.h"
 #include "core/common/JSONValue.h"
 #include "core/common/Json.h"
+#include "core/logs/ChatList.h"
 #include "core/logs/ChatLog.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ struct BackgroundUse {
 // each Claude Code process's cost-state records for background models, less what the chat's visible
 // background replies (and its helper chats') already account for. Chats without any step have no entry.
 // The main chats are worked out on `executor` (on this thread without one).
-std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const std::vector<ChatLog>& chats,
+std::map<std::string, std::vector<BackgroundStep>> backgroundUse(const ChatList& chats,
                                                                  const PriceTable& prices,
                                                                  const Executor& executor = {});
 

@@ -268,8 +268,8 @@ std::optional<ChatSummary> Analysis::summaryOf(size_t chat, const TimeWindow& wi
 }
 
 std::optional<ChatSummary> Analysis::chatSummary(const ChatLog& chat, const TimeWindow& window) const {
-    if (!m_chats.empty() && &chat >= m_chats.data() && &chat < m_chats.data() + m_chats.size())
-        return summaryOf(static_cast<size_t>(&chat - m_chats.data()), window);
+    for (size_t c = 0; c < m_chats.size(); ++c)
+        if (m_chats.shared(c).get() == &chat) return summaryOf(c, window);
     // A chat from elsewhere: its prices are looked up here, once per model name.
     PriceLookup lookup(m_settings.prices);
     std::vector<uint32_t> entries;

@@ -35,7 +35,7 @@ std::optional<int64_t> medianStart(const Analysis& analysis, const std::vector<s
 }
 
 // The chats' start loads that show at least one part, in order.
-std::vector<StartupLoad> shownLoads(const std::vector<ChatLog>& all, const std::vector<size_t>& chats) {
+std::vector<StartupLoad> shownLoads(const ChatList& all, const std::vector<size_t>& chats) {
     std::vector<StartupLoad> loads;
     for (const size_t c : chats)
         if (!all[c].startup.isEmpty()) loads.push_back(all[c].startup);
@@ -95,7 +95,7 @@ std::string actionFor(const StartupLoad::Part& part, const std::string& names) {
 std::optional<Finding> findingHeavyStart(const std::vector<size_t>& chats, const PreviousRange& previous,
                                          const FindingSettings& settings, const FindingStyle& style,
                                          const Analysis& analysis, const TimeWindow& period) {
-    const std::vector<ChatLog>& all = analysis.chats();
+    const ChatList& all = analysis.chats();
     const TimeWindow before = previous.window();
     // A chat belongs to the period of its first reply overall, even when it goes on past it.
     std::unordered_map<std::string_view, ProjectStarts> projects;

@@ -87,7 +87,7 @@ bool acts(const Habit& habit, const ChatReplay& chat, const Reply& reply, int64_
 
 AfterCompaction afterCompactionSize(const Analysis& analysis, int64_t fallback) {
     std::vector<int64_t> sizes;
-    const std::vector<ChatLog>& chats = analysis.chats();
+    const ChatList& chats = analysis.chats();
     for (size_t c = 0; c < chats.size(); ++c) {
         if (!analysis.hasCompaction(c)) continue;
         for (const Reply& reply : chats[c].replies)
@@ -115,7 +115,7 @@ WhatIfResult WhatIfResult::replay(const Analysis& analysis, const Habit& habit, 
     std::optional<Range> restarts;
 
     Reply simulated;  // one scratch reply, made again for every real one
-    const std::vector<ChatLog>& chats = analysis.chats();
+    const ChatList& chats = analysis.chats();
     for (size_t c = 0; c < chats.size(); ++c) {
         const ChatLog& chat = chats[c];
         if (chat.isHelper) continue;

@@ -22,7 +22,9 @@
 
 namespace plovik {
 
-int64_t LimitHitSummary::total() const { return satSum({fiveHour, weekly, other}); }
+int64_t LimitHitSummary::total() const {
+    return satSum({fiveHour, weekly, other});
+}
 
 }  // namespace plovik
 
@@ -36,24 +38,24 @@ constexpr int64_t kOneDay = 86'400'000'000;
 // A JSON number (or Boolean, as 1 or 0) as a double; an integer too long for 64 bits is read as written.
 std::optional<double> numberValue(JsonRef value) {
     switch (value.kind()) {
-    case JsonKind::Bool:
-        return value.node()->boolean ? 1.0 : 0.0;
-    case JsonKind::Int:
-        return static_cast<double>(value.node()->integer);
-    case JsonKind::Double:
-        return value.node()->number;
-    case JsonKind::BigInt: {
-        const std::string_view text = value.node()->text;
-        double number = 0;
-        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (ec == std::errc::result_out_of_range)
-            return text.starts_with('-') ? -std::numeric_limits<double>::infinity()
-                                         : std::numeric_limits<double>::infinity();
-        if (ec != std::errc()) return std::nullopt;
-        return number;
-    }
-    default:
-        return std::nullopt;
+        case JsonKind::Bool:
+            return value.node()->boolean ? 1.0 : 0.0;
+        case JsonKind::Int:
+            return static_cast<double>(value.node()->integer);
+        case JsonKind::Double:
+            return value.node()->number;
+        case JsonKind::BigInt: {
+            const std::string_view text = value.node()->text;
+            double number = 0;
+            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (ec == std::errc::result_out_of_range)
+                return text.starts_with('-') ? -std::numeric_limits<double>::infinity()
+                                             : std::numeric_limits<double>::infinity();
+            if (ec != std::errc()) return std::nullopt;
+            return number;
+        }
+        default:
+            return std::nullopt;
     }
 }
 
@@ -341,7 +343,10 @@ std::optional<LimitHit> limitHit(JsonRef entry, Instant t) {
     return LimitHit{t, *kind, resetsAt};
 }
 
-std::vector<LimitHit> distinctHits(const std::vector<ChatLog>& chats) {
+namespace {
+
+template <class Chats>
+std::vector<LimitHit> distinctHitsOf(const Chats& chats) {
     std::vector<LimitHit> all;
     for (const ChatLog& chat : chats) all.insert(all.end(), chat.limitHits.begin(), chat.limitHits.end());
     std::stable_sort(all.begin(), all.end(), [](const LimitHit& a, const LimitHit& b) { return a.t < b.t; });
@@ -360,6 +365,16 @@ std::vector<LimitHit> distinctHits(const std::vector<ChatLog>& chats) {
         coveredUntil[hit.kind] = until;
     }
     return kept;
+}
+
+}  // namespace
+
+std::vector<LimitHit> distinctHits(const std::vector<ChatLog>& chats) {
+    return distinctHitsOf(chats);
+}
+
+std::vector<LimitHit> distinctHits(const ChatList& chats) {
+    return distinctHitsOf(chats);
 }
 
 LimitHitSummary hitSummary(const std::vector<LimitHit>& hits, std::optional<Instant> from, std::optional<Instant> to) {
@@ -427,18 +442,17 @@ std::optional<PlanLimitSummary> summary(const std::vector<LimitSample>& samples,
         if (!result) result.emplace();
         result->latest = sample;
         if (sample.fiveHour)
-            result->peakFiveHour = result->peakFiveHour ? std::max(*result->peakFiveHour, *sample.fiveHour)
-                                                        : *sample.fiveHour;
+            result->peakFiveHour =
+                result->peakFiveHour ? std::max(*result->peakFiveHour, *sample.fiveHour) : *sample.fiveHour;
         if (sample.sevenDay)
-            result->peakSevenDay = result->peakSevenDay ? std::max(*result->peakSevenDay, *sample.sevenDay)
-                                                        : *sample.sevenDay;
+            result->peakSevenDay =
+                result->peakSevenDay ? std::max(*result->peakSevenDay, *sample.sevenDay) : *sample.sevenDay;
         result->samples = satAdd(result->samples, 1);
     }
     return result;
 }
 
-std::vector<std::pair<int64_t, double>> weeklyPeaksByDay(const std::vector<LimitSample>& samples,
-                                                         FixedOffset offset) {
+std::vector<std::pair<int64_t, double>> weeklyPeaksByDay(const std::vector<LimitSample>& samples, FixedOffset offset) {
     std::map<int64_t, double> peaks;
     for (const LimitSample& sample : samples) {
         if (!sample.sevenDay) continue;

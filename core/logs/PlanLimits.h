@@ -3,6 +3,7 @@
 #include "core/common/Instant.h"
 #include "core/common/Json.h"
 #include "core/common/TimeWindow.h"
+#include "core/logs/ChatList.h"
 #include "core/logs/ChatLog.h"
 
 #include <cstdint>
@@ -57,6 +58,7 @@ std::optional<LimitHit> limitHit(JsonRef entry, Instant t);
 std::optional<Instant> parseResetText(std::string_view text, Instant t);
 // The stops of all chats in time order; retries that an earlier kept stop of the same kind covers are dropped.
 std::vector<LimitHit> distinctHits(const std::vector<ChatLog>& chats);
+std::vector<LimitHit> distinctHits(const ChatList& chats);
 // Counts the stops with (from absent or t >= from) and (to absent or t < to).
 LimitHitSummary hitSummary(const std::vector<LimitHit>& hits, std::optional<Instant> from,
                            std::optional<Instant> to);

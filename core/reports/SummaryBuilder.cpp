@@ -192,7 +192,7 @@ std::vector<S::Project> projectsOf(const Analysis& analysis, Instant now, const 
         group.chats += 1;
         group.biggestChat = std::max(group.biggestChat, summary.maxContext);
     }
-    const std::vector<ChatLog>& chats = analysis.chats();
+    const ChatList& chats = analysis.chats();
     for (size_t c = 0; c < chats.size(); ++c) {
         // The time first, from the side-by-side times: most chats started before the window and are not read.
         if (analysis.times(c).empty() || !window.contains(analysis.firstReplyTime(c)) || chats[c].isHelper) continue;

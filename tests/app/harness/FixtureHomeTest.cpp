@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 using test::FixtureHome;
 
 // Columns that differ between two scans of the same files by nature: the wall-clock times of the scan, the files'
-// inodes and the folders' bookmarks (which hold the folder's absolute path and inode). Row ids are replaced by what
-// they stand for.
-const std::set<std::string> kVaryingColumns = {"added",   "lastScan", "firstSeen", "lastParsed",
-                                               "started", "finished", "inode",     "bookmark"};
+// inodes, the folders' bookmarks (which hold the folder's absolute path and inode) and the files' stamps (given in the
+// order the files were saved). Row ids are replaced by what they stand for.
+const std::set<std::string> kVaryingColumns = {"added",    "lastScan", "firstSeen", "lastParsed", "started",
+                                               "finished", "inode",    "bookmark",  "stamp"};
 
 std::string valueText(const SQLite::Column& column) {
     if (column.isNull()) return "null";

@@ -38,7 +38,7 @@ Reply haikuReply(Instant t, int64_t input, int64_t searches = 0) {
 }
 
 std::map<std::string, std::vector<BackgroundStep>> useOf(const std::vector<ChatLog>& chats) {
-    return backgroundUse(chats, PriceTable::standard());
+    return backgroundUse(ChatList(std::vector<ChatLog>(chats)), PriceTable::standard());
 }
 
 TEST(BackgroundUse, VisibleBackgroundRepliesAreTakenOffTheRecordedTotal) {
@@ -145,8 +145,9 @@ TEST(BackgroundUse, AFileListedTwiceKeepsTheLaterChatsStepsOnAnyExecutor) {
     const auto backwards = [](size_t count, const std::function<void(size_t)>& task) {
         for (size_t i = count; i-- > 0;) task(i);
     };
-    EXPECT_EQ(backgroundUse(chats, PriceTable::standard(), threadExecutor(4)), one);
-    EXPECT_EQ(backgroundUse(chats, PriceTable::standard(), backwards), one);
+    const ChatList list{std::vector<ChatLog>(chats)};
+    EXPECT_EQ(backgroundUse(list, PriceTable::standard(), threadExecutor(4)), one);
+    EXPECT_EQ(backgroundUse(list, PriceTable::standard(), backwards), one);
 }
 
 TEST(BackgroundUse, ModelNamesAreTestedCaselessly) {

@@ -1,5 +1,4 @@
 #include "app/models/ChatReuse.h"
-#include "core/common/Executor.h"
 #include "core/store/Store.h"
 #include "tests/app/support/AppTest.h"
 
@@ -50,16 +49,16 @@ std::vector<std::string> ids(const std::string& prefix, int count) {
     return result;
 }
 
-// Rebuilds as the app does, one after another, each copying what it may from the one before.
+// Rebuilds as the app does, one after another, each sharing what it may with the one before.
 struct Rebuilds {
     std::shared_ptr<Store> store;
     std::shared_ptr<const ChatReuse> reuse;
     std::shared_ptr<const Analysis> analysis;
-    size_t copied = 0;
+    size_t shared = 0;
 
     void rebuild(const Analysis::Settings& settings) {
-        ChatReuse::Load load = ChatReuse::load(store, settings.rules, reuse, analysis, threadExecutor(3));
-        copied = load.copied;
+        ChatReuse::Load load = ChatReuse::load(store, settings.rules, reuse, analysis);
+        shared = load.shared;
         auto next = std::make_shared<const Analysis>(std::move(load.chats), settings);
         reuse = ChatReuse::of(load, store, next);
         analysis = std::move(next);
@@ -85,7 +84,7 @@ class ChatReuseTest : public QObject {
 private slots:
     // Saves, re-saves, a disabled folder, repeated replies coming and going, new rules and new prices between
     // rebuilds: each rebuild's chats, prepared, equal those of an analysis of a full load, and the chats that were
-    // not saved since (and lost no repeated replies) were copied rather than read.
+    // not saved since (and lost no repeated replies) were shared rather than read.
     void everyRebuildEqualsOneFromAFullLoad() {
         QTemporaryDir dir;
         Rebuilds r;
@@ -108,7 +107,7 @@ private slots:
             const char* what;
             std::function<void()> change;
             Analysis::Settings settings;
-            size_t copied;
+            size_t shared;
         };
         Analysis::Settings lowerLine = settings();
         lowerLine.redLine = 90'000;
@@ -118,9 +117,10 @@ private slots:
             {"nothing saved", [] {}, settings(), 3},
             {"c saved again, longer", [&] { save(main, chat("-p/c.jsonl", ids("c", 7), 60)); }, settings(), 2},
             {"a failed parse keeps c's rows", [&] { r.store->saveFailure(main, "-p/c.jsonl", "busy"); }, settings(), 3},
-            // With a's folder off, b keeps every reply: its copy would lack the three it dropped before.
+            // With a's folder off, b keeps every reply: shared, it would lack the three it dropped before.
             {"a's folder disabled", [&] { r.store->setEnabled(false, other); }, settings(), 2},
-            // A new chat before c in path order logs two of c's replies: c's copy loses them as a read c would.
+            // A new chat before c in path order logs two of c's replies: c, shared, is prepared again without them, as
+            // a read c would be.
             {"a chat repeating c's replies",
              [&] {
                  save(main, chat("-p/0.jsonl", {"c1", "c2", "z"}, 59));
@@ -129,7 +129,7 @@ private slots:
             // c lost two replies last time: it is read again.
             {"a new red line", [] {}, lowerLine, 3},
             {"the reference rules", [] {}, settings(Analysis::Rules::reference), 0},
-            // The reference rules keep repeated replies and orphaned chats: every chat is copied.
+            // The reference rules keep repeated replies and orphaned chats: every chat is shared.
             {"the reference rules again", [] {}, settings(Analysis::Rules::reference), 5},
             {"back to the accurate rules", [] {}, settings(), 0},
         };
@@ -139,13 +139,13 @@ private slots:
             const Analysis full(r.store->loadChats(), step.settings);
             QVERIFY2(r.analysis->chats() == full.chats(), step.what);
             QCOMPARE(r.analysis->summary(), full.summary());
-            QVERIFY2(r.copied == step.copied,
-                     (std::string(step.what) + ": copied " + std::to_string(r.copied)).c_str());
+            QVERIFY2(r.shared == step.shared,
+                     (std::string(step.what) + ": shared " + std::to_string(r.shared)).c_str());
         }
         QCOMPARE(r.analysis->chats().size(), size_t{4});  // 0, b, c and c's helper: a's folder is off, the orphan out
     }
 
-    // Another store, or an analysis that did not come from the reuse's load, copies nothing.
+    // Another store, or an analysis that did not come from the reuse's load, shares nothing.
     void onlyTheAnalysisOfTheLoadIsCopiedFrom() {
         QTemporaryDir dir;
         Rebuilds r;
@@ -154,18 +154,18 @@ private slots:
         r.store->saveParsed(source, chat("-p/a.jsonl", ids("a", 4)), "a", 10, 1, 1);
         r.rebuild(settings());
         r.rebuild(settings());
-        QCOMPARE(r.copied, size_t{1});
+        QCOMPARE(r.shared, size_t{1});
 
         r.analysis = std::make_shared<const Analysis>(r.store->loadChats(), settings());
         r.rebuild(settings());
-        QCOMPARE(r.copied, size_t{0});
+        QCOMPARE(r.shared, size_t{0});
 
         auto second = Store::init(in(dir, "two.sqlite"));
         const int64_t secondSource = second->addSource("/main", std::nullopt, true).id;
         second->saveParsed(secondSource, chat("-p/a.jsonl", ids("x", 2)), "a", 10, 1, 1);
         r.store = second;
         r.rebuild(settings());
-        QCOMPARE(r.copied, size_t{0});
+        QCOMPARE(r.shared, size_t{0});
         QCOMPARE(r.analysis->chats().front().replies.size(), size_t{2});
     }
 };

@@ -175,7 +175,7 @@ private slots:
     void anEditReachesTheNumbers() {
         InsightsModel& insights = *m_screen->insights;
         const std::shared_ptr<const Analysis> small = test::findingsfixture::smallAnalysis();
-        std::vector<ChatLog> chats = small->chats();
+        const std::vector<ChatLog> chats(small->chats().begin(), small->chats().end());
         insights.setChatLoader([chats](Store&) { return chats; });
         const std::shared_ptr<Store> store = Store::init(m_screen->home.databaseFile());
         const auto rebuild = [&] {
