@@ -34,18 +34,17 @@ ChatReuse::Load ChatReuse::load(const std::shared_ptr<Store>& store, Analysis::R
     Load load;
     load.stamps = std::move(stamped.stamps);
     const size_t count = stamped.chats.size();
-    load.chats.resize(count);
+    load.chats.prepared.resize(count);
     load.loadedReplies.resize(count);
     load.files.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        Analysis::Source& source = load.chats[i];
         if (holds(load.stamps[i])) {
-            source.prepared = previous->chats().shared(held.at(load.stamps[i].fileId).chat);
+            load.chats.prepared[i] = previous->chats().shared(held.at(load.stamps[i].fileId).chat);
             ++load.shared;
         } else {
-            source.loaded = std::move(stamped.chats[i]);
+            load.chats.loaded.push_back(std::move(stamped.chats[i]));
         }
-        const ChatLog& chat = source.prepared ? *source.prepared : source.loaded;
+        const ChatLog& chat = load.chats.prepared[i] ? *load.chats.prepared[i] : load.chats.loaded.back();
         load.loadedReplies[i] = chat.replies.size();
         load.files[i] = chat.file;
     }

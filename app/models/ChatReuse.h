@@ -12,13 +12,13 @@ namespace plovik {
 // A rebuild loads every stored chat, and most of them are those of the analysis on screen: a scan changes the few
 // chats in use, a price edit none. What a rebuild keeps of its load lets the next one read again only the chats
 // whose files were saved since (each stored file's stamp changes with every save of it) and share the others with
-// the analysis on screen, which holds them prepared (Analysis::Source). A chat from which preparing dropped replies
+// the analysis on screen, which holds them prepared (Analysis::Sources). A chat from which preparing dropped replies
 // logged in an earlier chat too may need those replies back: it is read again.
 class ChatReuse {
 public:
     // A load of every stored chat of a store, with what the next rebuild needs of it.
     struct Load {
-        std::vector<Analysis::Source> chats;   // as Store::loadChats gives them, read or shared
+        Analysis::Sources chats;               // as Store::loadChats gives them, read or shared
         std::vector<Store::ChatStamp> stamps;  // of chats[i]
         std::vector<size_t> loadedReplies;     // chats[i]'s replies as loaded
         std::vector<std::string> files;        // chats[i]'s file, kept once the chats have gone into an analysis

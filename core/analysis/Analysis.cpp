@@ -28,19 +28,17 @@ Analysis::Analysis(std::vector<ChatLog> chats) : Analysis(std::move(chats), Sett
 
 namespace {
 
-std::vector<Analysis::Source> loadedSources(std::vector<ChatLog>&& chats) {
-    std::vector<Analysis::Source> sources(chats.size());
-    for (size_t i = 0; i < chats.size(); ++i) sources[i].loaded = std::move(chats[i]);
-    return sources;
+Analysis::Sources loadedOnly(std::vector<ChatLog>&& chats) {
+    std::vector<ChatList::Chat> none(chats.size());
+    return {std::move(chats), std::move(none)};
 }
 
 }  // namespace
 
 Analysis::Analysis(std::vector<ChatLog> chats, Settings settings, const Executor& executor)
-    : Analysis(loadedSources(std::move(chats)), std::move(settings), executor) {}
+    : Analysis(loadedOnly(std::move(chats)), std::move(settings), executor) {}
 
-Analysis::Analysis(std::vector<Source> chats, Settings settings, const Executor& executor)
-    : m_settings(std::move(settings)) {
+Analysis::Analysis(Sources chats, Settings settings, const Executor& executor) : m_settings(std::move(settings)) {
     prepareAndAdd(std::move(chats), executor);
     if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices, executor);
 }

@@ -90,16 +90,16 @@ public:
     // in the chats' order: every figure is the same, to the bit, whatever runs it.
     Analysis(std::vector<ChatLog> chats, Settings settings, const Executor& executor = {});
 
-    // A chat for an Analysis: a loaded chat, or (`prepared`) one that another Analysis under the same rules holds
-    // prepared, having dropped none of its loaded replies. Preparing a prepared chat again sets every field as it
-    // stands, so the new Analysis shares it instead of preparing a copy, unless replies of it must now be dropped
-    // (logged in a chat before it that is new).
-    struct Source {
-        ChatLog loaded;
-        ChatList::Chat prepared;
+    // The chats for an Analysis, in their order: chat i is prepared[i] where that is set, a chat that another
+    // Analysis under the same rules holds prepared, having dropped none of its loaded replies; else the next of
+    // `loaded`. Preparing a prepared chat again sets every field as it stands, so the new Analysis shares it instead
+    // of preparing a copy, unless replies of it must now be dropped (logged in a chat before it that is new).
+    struct Sources {
+        std::vector<ChatLog> loaded;
+        std::vector<ChatList::Chat> prepared;
     };
     // The same figures as an Analysis of the loaded chats that the sources stand for.
-    Analysis(std::vector<Source> chats, Settings settings, const Executor& executor = {});
+    Analysis(Sources chats, Settings settings, const Executor& executor = {});
     // A million replies take hundreds of megabytes: an Analysis is moved, or shared between threads as
     // std::shared_ptr<const Analysis>, never copied.
     Analysis(const Analysis&) = delete;
@@ -225,7 +225,7 @@ private:
     std::optional<ChatSummary> summaryOf(size_t chat, const TimeWindow& window) const;
     // Prepares the chats as prepare() does, and fills each chat's entries of the side-by-side arrays in the same pass,
     // while its replies are at hand; the prepared chats become chats().
-    void prepareAndAdd(std::vector<Source> sources, const Executor& executor);
+    void prepareAndAdd(Sources sources, const Executor& executor);
     // Sets the offsets and sizes of the side-by-side arrays for chats of `counts` prepared replies each.
     void sizeSideArrays(const std::vector<size_t>& counts);
     // Maps the side-by-side arrays' pages for chats [begin, end), before addChat fills their entries.

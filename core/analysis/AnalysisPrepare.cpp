@@ -62,12 +62,18 @@ size_t shardOf(size_t hash) {
     return (hash >> 24) % kIdShards;
 }
 
-// The chat a list of chats or of an Analysis's sources holds at a place.
+// A chat of an Analysis being made: one another Analysis holds prepared, or a loaded one.
+struct Place {
+    ChatList::Chat prepared;
+    ChatLog* loaded = nullptr;
+};
+
+// The chat a list of chats or of places holds at a place.
 const ChatLog& chatOf(const ChatLog& chat) {
     return chat;
 }
-const ChatLog& chatOf(const Analysis::Source& source) {
-    return source.prepared ? *source.prepared : source.loaded;
+const ChatLog& chatOf(const Place& place) {
+    return place.prepared ? *place.prepared : *place.loaded;
 }
 
 // Where each chat's replies begin in a list of every reply of every chat, in order; one more entry for the end.
@@ -225,26 +231,41 @@ std::vector<ChatLog> Analysis::prepare(std::vector<ChatLog> chats, Rules rules, 
     return chats;
 }
 
-void Analysis::prepareAndAdd(std::vector<Source> sources, const Executor& executor) {
-    const Repeats repeats(sources, m_settings.rules, executor);
-    std::vector<size_t> counts(sources.size());
-    for (size_t c = 0; c < sources.size(); ++c) counts[c] = repeats.kept(sources, c);
+void Analysis::prepareAndAdd(Sources sources, const Executor& executor) {
+    // The loaded chats are prepared where they lie, in one block that the chats of this Analysis point into.
+    const auto loaded = std::make_shared<std::vector<ChatLog>>(std::move(sources.loaded));
+    std::vector<Place> places(sources.prepared.size());
+    for (size_t c = 0, next = 0; c < places.size(); ++c) {
+        if (sources.prepared[c])
+            places[c].prepared = std::move(sources.prepared[c]);
+        else
+            places[c].loaded = &loaded->at(next++);
+    }
+    const Repeats repeats(places, m_settings.rules, executor);
+    if (m_settings.rules == Rules::accurate) {
+        for (ChatLog& chat : *loaded)
+            if (chat.file.find(kOrphanedMark) != std::string::npos) chat = {};  // left out: let its replies go
+    }
+    std::vector<size_t> counts(places.size());
+    for (size_t c = 0; c < places.size(); ++c) counts[c] = repeats.kept(places, c);
     sizeSideArrays(counts);
-    std::vector<ChatList::Chat> chats(sources.size());
-    const auto weight = [&](size_t c) { return chatWeight(sources, c); };
-    runRanges(executor, sources.size(), weight, [&](size_t begin, size_t end) {
+    std::vector<ChatList::Chat> chats(places.size());
+    const auto weight = [&](size_t c) { return chatWeight(places, c); };
+    runRanges(executor, places.size(), weight, [&](size_t begin, size_t end) {
         prepareSideArrays(begin, end);
         std::vector<int64_t> markers;
         PriceLookup lookup(m_settings.prices);
         for (size_t c = begin; c < end; ++c) {
-            Source& source = sources[c];
-            if (source.prepared && counts[c] == source.prepared->replies.size()) {
-                chats[c] = std::move(source.prepared);
+            Place& place = places[c];
+            if (place.loaded) {
+                repeats.prepare(*place.loaded, c, m_settings.rules, markers);
+                chats[c] = ChatList::Chat(loaded, place.loaded);
+            } else if (counts[c] == place.prepared->replies.size()) {
+                chats[c] = std::move(place.prepared);
             } else {
-                ChatLog chat = source.prepared ? ChatLog(*source.prepared) : std::move(source.loaded);
-                source = {};
-                repeats.prepare(chat, c, m_settings.rules, markers);
-                chats[c] = std::make_shared<const ChatLog>(std::move(chat));
+                ChatLog copy = *place.prepared;
+                repeats.prepare(copy, c, m_settings.rules, markers);
+                chats[c] = std::make_shared<const ChatLog>(std::move(copy));
             }
             addChat(c, *chats[c], lookup);
         }

@@ -12,7 +12,9 @@ namespace plovik {
 
 // Chats held each on its own, read as a list of chats: two lists may hold the very same chat, so that a list made
 // again after a few chats changed shares every other chat with the one before instead of copying a million
-// replies. Never changed once made.
+// replies. Never changed once made. A chat may point into a block of chats made together (a shared_ptr that aliases
+// the block's): the block lives while any list holds one of its chats, so a chat read again since keeps its older
+// version in memory until no chat of that block is held any longer.
 class ChatList {
 public:
     using Chat = std::shared_ptr<const ChatLog>;
@@ -65,10 +67,11 @@ public:
 
     ChatList() = default;
     explicit ChatList(std::vector<Chat> chats) : m_chats(std::move(chats)) {}
-    // Each chat moved into a place of its own.
+    // The chats moved into one block.
     explicit ChatList(std::vector<ChatLog>&& chats) {
-        m_chats.reserve(chats.size());
-        for (ChatLog& chat : chats) m_chats.push_back(std::make_shared<const ChatLog>(std::move(chat)));
+        const auto block = std::make_shared<const std::vector<ChatLog>>(std::move(chats));
+        m_chats.reserve(block->size());
+        for (const ChatLog& chat : *block) m_chats.emplace_back(block, &chat);
     }
 
     size_t size() const { return m_chats.size(); }
