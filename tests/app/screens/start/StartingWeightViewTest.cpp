@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -72,6 +74,23 @@ std::shared_ptr<const Analysis> manyProjects(int count) {
     }
     return std::make_shared<const Analysis>(std::move(chats),
                                             testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
+}
+
+// A project with a recorded start for each name, the first the newest; `context` is each first reply's.
+std::shared_ptr<const Analysis> projectsNewestFirst(const std::vector<std::string>& names, int64_t context) {
+    std::vector<ChatLog> chats;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string when = "2026-07-" + std::to_string(20 - i) + "T10:00:00Z";
+        chats.push_back(chat("-home-me-" + names[i] + "/a.jsonl", when.c_str(), context, kParts));
+    }
+    return std::make_shared<const Analysis>(std::move(chats),
+                                            testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
+}
+
+std::vector<std::string> dropDownItems(const QComboBox& dropDown) {
+    std::vector<std::string> items;
+    for (int i = 0; i < dropDown.count(); ++i) items.push_back(dropDown.itemText(i).toStdString());
+    return items;
 }
 
 void showAt(QWidget& view, int width) {
@@ -208,6 +227,38 @@ private slots:
         QVERIFY(inside->picker()->isVisible());
         QCOMPARE(inside->picker()->selection().toString(), QStringLiteral("-home-me-p1"));
         QCOMPARE(inside->shownIndex(), std::optional<size_t>(1));
+    }
+
+    // A rebuild that leaves the projects and the shown start as they were keeps the drop-down's items and the
+    // legend's lines rather than making them again; a change of either shows.
+    void aRebuildKeepsThePickerAndLegendWhenTheyAreTheSame() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1400);
+        const std::vector<std::string> names = {"p0", "p1", "p2", "p3", "p4", "p5"};
+        applyNumbers(*m_screen->insights, projectsNewestFirst(names, 10000));
+        QTRY_VERIFY(view.numbers());
+        WhatsInsidePanel* inside = view.whatsInside();
+        QComboBox* dropDown = inside->dropDown();
+        const QSignalSpy refilled(dropDown->model(), &QAbstractItemModel::rowsInserted);
+        QPointer<QWidget> legendLine = inside->legend()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(legendLine);
+
+        applyNumbers(*m_screen->insights, projectsNewestFirst(names, 10000));
+        QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
+        QCOMPARE(refilled.count(), 0);
+        QVERIFY(legendLine);
+        QCOMPARE(dropDownItems(*dropDown), names);
+
+        // Another order of the same projects, and a first reply holding more than the recorded parts.
+        const std::vector<std::string> reversed(names.rbegin(), names.rend());
+        applyNumbers(*m_screen->insights, projectsNewestFirst(reversed, 60000));
+        QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
+        QCOMPARE(dropDownItems(*dropDown), reversed);
+        QCOMPARE(dropDown->currentText(), QStringLiteral("p5"));
+        QVERIFY(!legendLine);
+        QCOMPARE(inside->slices().size(), size_t{3});
+        QCOMPARE(inside->legend()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 3);
+        QCOMPARE(inside->slices().back().tokens, 48000);  // 60,000 less the 12,000 the parts' 48,000 characters make
     }
 
     // Each number column is as wide as its title or widest line needs, wherever that line is, and 16 pixels more.
