@@ -186,16 +186,21 @@ void StartingWeightView::request() {
     const uint64_t generation = ++m_generation;
     const QDate today = localDate(m_context.clock().now());
     runInPool(
-        this, [analysis, today] { return StartingWeightScreen::numbers(analysis, today); },
-        [this, generation](Numbers computed) {
+        this,
+        [analysis, today] {
+            Numbers computed = StartingWeightScreen::numbers(analysis, today);
+            const StartingWeightTableModel::Widest widest = StartingWeightTableModel::widestRows(computed.table);
+            return std::make_pair(std::move(computed), widest);
+        },
+        [this, generation](std::pair<Numbers, StartingWeightTableModel::Widest> computed) {
             if (generation == m_generation)
-                present(std::move(computed));
+                present(std::move(computed.first), computed.second);
             else
-                releaseInPool(std::move(computed));
+                releaseInPool(std::move(computed.first));
         });
 }
 
-void StartingWeightView::present(Numbers computed) {
+void StartingWeightView::present(Numbers computed, const StartingWeightTableModel::Widest& widest) {
     std::shared_ptr<const Numbers> old = std::exchange(m_numbers, std::make_shared<const Numbers>(std::move(computed)));
     const Headline& headline = m_numbers->headline;
     m_number->setText(headline.number);
@@ -204,7 +209,7 @@ void StartingWeightView::present(Numbers computed) {
     m_change->setText(headline.change.value_or(QString()));
     TextLabels::setTextColour(*m_change, headline.changeColour);
     m_chart->setSpec(m_numbers->chart);
-    m_model->setRows(m_numbers->table);
+    m_model->setRows({m_numbers, &m_numbers->table}, widest);
     m_inside->setNumbers(m_numbers);
     m_reading->hide();
     m_body->show();
@@ -242,8 +247,8 @@ void StartingWeightView::arrange(int width) {
 }
 
 void StartingWeightView::fitTable() {
-    // Each column is measured on its widest line alone: measuring all of them through the style, as resizing to
-    // contents does, takes seconds for a table of a few thousand lines.
+    // Each column is measured on its widest line alone, found with the numbers: measuring all of them through the
+    // style, as resizing to contents does, takes seconds for a table of a few thousand lines.
     QHeaderView* header = m_table->horizontalHeader();
     const auto* table = static_cast<const ProjectTable*>(m_table);
     for (int column = StartingWeightTableModel::month; column < StartingWeightTableModel::columnCount_; ++column)

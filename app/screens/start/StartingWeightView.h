@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/screens/start/StartingWeight.h"
+#include "app/screens/start/StartingWeightTableModel.h"
 
 #include <QWidget>
 
@@ -17,7 +18,6 @@ class EmptyPanel;
 class InsightsModel;
 class PlainLabel;
 class ScreenPage;
-class StartingWeightTableModel;
 class WhatsInsidePanel;
 struct ScreenEnvironment;
 namespace charts {
@@ -57,7 +57,7 @@ public:
 
 private:
     void request();
-    void present(StartingWeightScreen::Numbers numbers);
+    void present(StartingWeightScreen::Numbers numbers, const StartingWeightTableModel::Widest& widest);
     void arrange(int width);
     void fitTable();
     void fitChart();
