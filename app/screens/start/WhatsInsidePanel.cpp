@@ -12,6 +12,7 @@
 #include "app/widgets/UnknownText.h"
 #include "core/analysis/ChatSummary.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -79,6 +80,39 @@ QWidget* legendRow(const WhatsInside::Slice& slice, int64_t total, QWidget* pare
     line->addWidget(share);
     return row;
 }
+
+// The drop-down's projects: display names, each with its key as the item's data. Filled in one go, since inserting
+// hundreds of items one by one costs the GUI thread milliseconds.
+class ProjectList final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setProjects(const std::vector<std::string>& projects) {
+        beginResetModel();
+        m_names.clear();
+        m_keys.clear();
+        for (const std::string& project : projects) {
+            m_names << QString::fromStdString(ProjectName::displayName(project));
+            m_keys << QString::fromStdString(project);
+        }
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_names.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= m_names.size()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return m_names[index.row()];
+        if (role == Qt::UserRole) return m_keys[index.row()];
+        return {};
+    }
+
+private:
+    QStringList m_names;
+    QStringList m_keys;
+};
 
 }  // namespace
 
@@ -156,6 +190,7 @@ WhatsInsidePanel::WhatsInsidePanel(AppContext& context, QWidget* parent) : QWidg
     m_dropDown = new QComboBox(header);
     m_dropDown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_dropDown->setMinimumContentsLength(kDropDownLetters);
+    m_dropDown->setModel(new ProjectList(m_dropDown));
     m_dropDown->hide();
     connect(m_dropDown, &QComboBox::activated, this,
             [this](int index) { pickProject(m_dropDown->itemData(index).toString().toStdString()); });
@@ -230,8 +265,7 @@ void WhatsInsidePanel::setNumbers(std::shared_ptr<const StartingWeightScreen::Nu
         listed.reserve(starts.size());
         for (const Analysis::StartPair& start : starts) listed.push_back(start.chat->project);
     }
-    // A rebuild seldom changes the projects: the picker keeps its items then, since refilling a drop-down of
-    // hundreds of projects takes the GUI thread milliseconds.
+    // A rebuild seldom changes the projects: the picker keeps its items then.
     if (kind != m_listedKind || listed != m_listed) {
         m_listedKind = kind;
         m_listed = std::move(listed);
@@ -242,11 +276,8 @@ void WhatsInsidePanel::setNumbers(std::shared_ptr<const StartingWeightScreen::Nu
                 options.push_back({QString::fromStdString(project),
                                    QString::fromStdString(ProjectName::displayName(project)), QString()});
         m_picker->setOptions(std::move(options));
-        m_dropDown->clear();
-        if (kind == WhatsInside::Picker::dropDown)
-            for (const std::string& project : m_listed)
-                m_dropDown->addItem(QString::fromStdString(ProjectName::displayName(project)),
-                                    QString::fromStdString(project));
+        static_cast<ProjectList*>(m_dropDown->model())
+            ->setProjects(kind == WhatsInside::Picker::dropDown ? m_listed : std::vector<std::string>());
     }
     m_picker->setVisible(kind == WhatsInside::Picker::segments);
     m_dropDown->setVisible(kind == WhatsInside::Picker::dropDown);

@@ -239,13 +239,14 @@ private slots:
         QTRY_VERIFY(view.numbers());
         WhatsInsidePanel* inside = view.whatsInside();
         QComboBox* dropDown = inside->dropDown();
-        const QSignalSpy refilled(dropDown->model(), &QAbstractItemModel::rowsInserted);
+        const QSignalSpy inserted(dropDown->model(), &QAbstractItemModel::rowsInserted);
+        const QSignalSpy reset(dropDown->model(), &QAbstractItemModel::modelReset);
         QPointer<QWidget> legendLine = inside->legend()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(legendLine);
 
         applyNumbers(*m_screen->insights, projectsNewestFirst(names, 10000));
         QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
-        QCOMPARE(refilled.count(), 0);
+        QCOMPARE(inserted.count() + reset.count(), 0);
         QVERIFY(legendLine);
         QCOMPARE(dropDownItems(*dropDown), names);
 
