@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -201,19 +202,58 @@ void StartingWeightView::request() {
 }
 
 void StartingWeightView::present(Numbers computed, const StartingWeightTableModel::Widest& widest) {
-    std::shared_ptr<const Numbers> old = std::exchange(m_numbers, std::make_shared<const Numbers>(std::move(computed)));
-    const Headline& headline = m_numbers->headline;
+    auto numbers = std::make_shared<const Numbers>(std::move(computed));
+    fill(numbers, widest);
+    if (!m_body->isHidden()) {
+        fitTable();
+        m_inside->setNumbers(numbers);
+        reveal(std::move(numbers));
+        return;
+    }
+    // The first numbers. The first measuring of each text and font (shaping it, loading the font's size) and the
+    // first layout and paint of the body are each a few milliseconds of the GUI thread: all at once, more than a
+    // frame. Each part takes a turn of its own, the body staying hidden until the last.
+    releaseInPool(std::exchange(m_pending, std::move(numbers)));
+    inTurns({[this] { fitTable(); },
+             [this] { m_inside->setNumbers(m_pending); },
+             [this] {
+                 for (QWidget* widget : m_body->findChildren<QWidget*>()) widget->sizeHint();
+             },
+             [this] { reveal(std::exchange(m_pending, nullptr)); }});
+}
+
+void StartingWeightView::inTurns(std::vector<std::function<void()>> steps) {
+    if (steps.empty()) return;
+    // A timer rather than a queued call: queued calls run in the same turn as the layouts and paints posted before
+    // them, timers only once those are done.
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer, generation = m_generation, steps = std::move(steps)]() mutable {
+        timer->deleteLater();
+        if (generation != m_generation) return;  // newer numbers have taken over
+        steps.front()();
+        steps.erase(steps.begin());
+        inTurns(std::move(steps));
+    });
+    timer->start(0);
+}
+
+void StartingWeightView::fill(const std::shared_ptr<const Numbers>& numbers,
+                              const StartingWeightTableModel::Widest& widest) {
+    const Headline& headline = numbers->headline;
     m_number->setText(headline.number);
     m_caption->setText(headline.caption);
     m_change->setVisible(headline.change.has_value());
     m_change->setText(headline.change.value_or(QString()));
     TextLabels::setTextColour(*m_change, headline.changeColour);
-    m_chart->setSpec(m_numbers->chart);
-    m_model->setRows({m_numbers, &m_numbers->table}, widest);
-    m_inside->setNumbers(m_numbers);
+    m_chart->setSpec(numbers->chart);
+    m_model->setRows({numbers, &numbers->table}, widest);
+}
+
+void StartingWeightView::reveal(std::shared_ptr<const Numbers> numbers) {
+    std::shared_ptr<const Numbers> old = std::exchange(m_numbers, std::move(numbers));
     m_reading->hide();
     m_body->show();
-    fitTable();
     fitChart();
     releaseInPool(std::move(old));
     // Once the page has laid the table out at its width, its panel's height is final.

@@ -93,6 +93,22 @@ std::vector<std::string> dropDownItems(const QComboBox& dropDown) {
     return items;
 }
 
+// Notes the numbers a screen holds each time `widget` is shown.
+class ShownNumbers final : public QObject {
+public:
+    ShownNumbers(const StartingWeightView& view, QWidget* widget) : m_view(view) { widget->installEventFilter(this); }
+    std::vector<std::shared_ptr<const Analysis>> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) seen.push_back(m_view.numbers() ? m_view.numbers()->analysis : nullptr);
+        return false;
+    }
+
+private:
+    const StartingWeightView& m_view;
+};
+
 void showAt(QWidget& view, int width) {
     view.resize(width, 900);
     view.show();
@@ -126,6 +142,53 @@ private slots:
         QCOMPARE(first.data().toString(), QStringLiteral("api"));
         QCOMPARE(first.data(Qt::ToolTipRole).toString(), TextLabels::toolTip(QStringLiteral("-home-me-api")));
         QVERIFY(!(view.tableModel()->flags(first) & (Qt::ItemIsSelectable | Qt::ItemIsEditable)));
+    }
+
+    // The first numbers are filled in over several turns of the event loop, none of them showing a part: the body
+    // appears on a later turn than the one they land in, whole, with the numbers it shows.
+    void theFirstNumbersAppearWholeOnALaterTurn() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1400);
+        ShownNumbers shown(view, view.monthPanel());
+        bool shownInTheirTurn = true;
+        connect(
+            view.tableModel(), &QAbstractItemModel::modelReset, &view,
+            [&] {
+                // Queued calls run in the turn they were made in, before any timer.
+                QMetaObject::invokeMethod(
+                    &view, [&] { shownInTheirTurn = view.monthPanel()->isVisible(); }, Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+        applyNumbers(*m_screen->insights, twoProjects());
+        QTRY_VERIFY(view.numbers());
+        QVERIFY(!shownInTheirTurn);
+        QCOMPARE(shown.seen, std::vector<std::shared_ptr<const Analysis>>{m_screen->insights->analysis()});
+        QVERIFY(!view.readingPanel()->isVisible());
+        QVERIFY(view.whatsInside()->isVisible());
+        QCOMPARE(view.headlineNumber()->text(), QStringLiteral("17K"));
+        QVERIFY(view.whatsInside()->captionLabel()->text().startsWith(
+            QStringLiteral("first reply of the newest chat in api, ")));
+    }
+
+    // Newer numbers asked for while the first are being filled in take their place: only they are shown.
+    void newerNumbersOvertakeTheFirstBeforeTheyShow() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1400);
+        ShownNumbers shown(view, view.monthPanel());
+        const std::shared_ptr<const Analysis> newer = twoProjects(90000);
+        connect(
+            view.tableModel(), &QAbstractItemModel::modelReset, &view,
+            [&] {
+                QMetaObject::invokeMethod(
+                    &view, [&] { applyNumbers(*m_screen->insights, newer); }, Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+        applyNumbers(*m_screen->insights, twoProjects());
+        QTRY_VERIFY(view.numbers());
+        QCOMPARE(shown.seen, std::vector<std::shared_ptr<const Analysis>>{newer});
+        QCOMPARE(view.numbers()->analysis, newer);
+        QCOMPARE(view.headlineNumber()->text(), QStringLiteral("52K"));
+        QCOMPARE(view.whatsInside()->numberLabel()->text(), QStringLiteral("14K"));
     }
 
     // The screen shows the old numbers while the new ones are worked out off the GUI thread, then the new ones.
