@@ -214,8 +214,7 @@ void StartingWeightView::present(Numbers computed, const StartingWeightTableMode
     // first layout and paint of the body are each a few milliseconds of the GUI thread: all at once, more than a
     // frame. Each part takes a turn of its own, the body staying hidden until the last.
     releaseInPool(std::exchange(m_pending, std::move(numbers)));
-    inTurns({[this] { fitTable(); },
-             [this] { m_inside->setNumbers(m_pending); },
+    inTurns({[this] { fitTable(); }, [this] { m_inside->setNumbers(m_pending); },
              [this] {
                  for (QWidget* widget : m_body->findChildren<QWidget*>()) widget->sizeHint();
              },
@@ -228,13 +227,14 @@ void StartingWeightView::inTurns(std::vector<std::function<void()>> steps) {
     // them, timers only once those are done.
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, timer, generation = m_generation, steps = std::move(steps)]() mutable {
-        timer->deleteLater();
-        if (generation != m_generation) return;  // newer numbers have taken over
-        steps.front()();
-        steps.erase(steps.begin());
-        inTurns(std::move(steps));
-    });
+    connect(timer, &QTimer::timeout, this,
+            [this, timer, generation = m_generation, steps = std::move(steps)]() mutable {
+                timer->deleteLater();
+                if (generation != m_generation) return;  // newer numbers have taken over
+                steps.front()();
+                steps.erase(steps.begin());
+                inTurns(std::move(steps));
+            });
     timer->start(0);
 }
 

@@ -43,6 +43,8 @@ public:
 
     // The numbers shown; null until the first ones arrive.
     const std::shared_ptr<const StartingWeightScreen::Numbers>& numbers() const { return m_numbers; }
+    // True while the first numbers are being put in, before they show.
+    bool filling() const { return m_pending != nullptr; }
     bool sideBySide() const { return m_sideBySide; }
 
     ScreenPage* page() const { return m_page; }
