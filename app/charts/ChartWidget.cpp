@@ -424,6 +424,11 @@ ChartWidget::ChartWidget(QWidget* parent)
     m_plot->setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_plot->setBackground(Qt::transparent);
     m_plot->setAntialiasedElements(QCP::aeAll);
+    // Nothing is drawn on QCustomPlot's own overlay layer (it holds the selection rectangle, which these charts do
+    // not use), yet it has a buffer of the chart's size to itself: drawn into the buffer below it, a chart needs one
+    // buffer rather than two. A first drawing took 14-23 ms with two buffers and 4-7 ms with one, most of it mapping
+    // the new buffers' memory.
+    m_plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m_plot->setMouseTracking(true);
     m_plot->installEventFilter(this);
     // The y labels sit on the trailing side.

@@ -10,7 +10,9 @@
 //   from the numbers or the library), a scan that finds one new chat file, then the rebuild the root view starts
 //   after it, until the screen has the new numbers, with the GUI thread's longest stall meanwhile (a 1 ms precise
 //   timer notes the gaps between its ticks, as in rebuild_stalls) in the counters longest_stall_ms and
-//   longest_stall_cpu_ms (the GUI thread's own CPU time in its longest gap).
+//   longest_stall_cpu_ms (the GUI thread's own CPU time in its longest gap); first_stall_ms and first_stall_cpu_ms
+//   are the same from the switch to screen N until it first shows the numbers. A stall counts the paint its new
+//   numbers ask for, which runs in the same turn of the event loop.
 //
 //   cp /tmp/store1m.sqlite /tmp/copy.sqlite
 //   PLOVIK_STORE=/tmp/copy.sqlite taskset -c 2-7 build/release/bench/app_bench
@@ -24,6 +26,7 @@
 #include "app/platform/Preferences.h"
 #include "app/shell/MainWindow.h"
 #include "app/screens/chats/ChatsView.h"
+#include "app/screens/start/StartingWeightView.h"
 #include "app/shell/RootView.h"
 #include "bench/app/BenchMain.h"
 #include "bench/app/PaintWatch.h"
@@ -138,8 +141,11 @@ bool rebuilt(const MainWindow& window) {
            window.insights().builtVersion() == window.library().dataVersion();
 }
 
-// The shown screen holds no listing still being worked out for it.
+// The shown screen holds no listing still being worked out for it, and the Start screen the numbers of the
+// current analysis.
 bool settled(MainWindow& window) {
+    if (const auto* start = qobject_cast<const StartingWeightView*>(window.root().screen()))
+        return start->numbers() && start->numbers()->analysis == window.insights().analysis();
     const auto* chats = qobject_cast<const ChatsView*>(window.root().screen());
     return !chats || !chats->refreshing();
 }
@@ -269,11 +275,21 @@ void switchScreen(benchmark::State& state) {
 }
 BENCHMARK(switchScreen)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Stops `meter` once the events posted in the turn that settled the screen are handled: the layouts and the paint
+// that its new numbers asked for run in that same turn, before the loop's timers.
+void endTurn(StallMeter& meter) {
+    QApplication::sendPostedEvents();
+    meter.stop();
+}
+
 void scanAndRebuild(benchmark::State& state) {
     const auto shown = static_cast<Screen>(state.range(0));
     MainWindow& window = sharedWindow();
     window.navigator().setScreen(shown);
+    StallMeter first;
+    first.start();
     runUntil([&] { return rebuilt(window) && settled(window); });
+    endTurn(first);
     double longestStallMs = 0;
     double longestStallCpuMs = 0;
     for (auto _ : state) {
@@ -284,7 +300,7 @@ void scanAndRebuild(benchmark::State& state) {
         meter.start();
         window.library().scan();
         runUntil([&] { return window.library().dataVersion() != before && rebuilt(window) && settled(window); });
-        meter.stop();
+        endTurn(meter);
         longestStallMs = std::max(longestStallMs, meter.longestMs());
         longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
         state.SetIterationTime(bench::secondsSince(start));
@@ -293,6 +309,8 @@ void scanAndRebuild(benchmark::State& state) {
     }
     state.counters["longest_stall_ms"] = longestStallMs;
     state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
+    state.counters["first_stall_ms"] = first.longestMs();
+    state.counters["first_stall_cpu_ms"] = first.longestCpuMs();
     state.SetLabel(title(shown).toStdString());
 }
 BENCHMARK(scanAndRebuild)

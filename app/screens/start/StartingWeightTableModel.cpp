@@ -59,32 +59,37 @@ QFont fontOf(int column) {
 
 StartingWeightTableModel::StartingWeightTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void StartingWeightTableModel::setRows(std::vector<StartingWeightScreen::ProjectRow> rows) {
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-int StartingWeightTableModel::widestRow(int column) const {
-    // Lines repeat their months, counts and changes: each text is shaped once, which is what measuring costs.
-    const QFontMetricsF metrics(fontOf(column));
-    QHash<QString, qreal> widths;
-    int widest = -1;
-    qreal widestWidth = -1;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const QString text = textOf(m_rows[i], column);
-        auto found = widths.constFind(text);
-        if (found == widths.constEnd()) found = widths.insert(text, metrics.horizontalAdvance(text));
-        if (*found > widestWidth) {
-            widest = static_cast<int>(i);
-            widestWidth = *found;
+StartingWeightTableModel::Widest StartingWeightTableModel::widestRows(const Rows& rows) {
+    Widest widest{};
+    for (int column = 0; column < columnCount_; ++column) {
+        // Lines repeat their months, counts and changes: each text is shaped once, which is what measuring costs.
+        const QFontMetricsF metrics(fontOf(column));
+        QHash<QString, qreal> widths;
+        int& found = widest[static_cast<size_t>(column)];
+        found = -1;
+        qreal widestWidth = -1;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const QString text = textOf(rows[i], column);
+            auto width = widths.constFind(text);
+            if (width == widths.constEnd()) width = widths.insert(text, metrics.horizontalAdvance(text));
+            if (*width > widestWidth) {
+                found = static_cast<int>(i);
+                widestWidth = *width;
+            }
         }
     }
     return widest;
 }
 
+void StartingWeightTableModel::setRows(std::shared_ptr<const Rows> rows, const Widest& widest) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_widest = widest;
+    endResetModel();
+}
+
 int StartingWeightTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows->size());
 }
 
 int StartingWeightTableModel::columnCount(const QModelIndex& parent) const {
@@ -93,7 +98,7 @@ int StartingWeightTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant StartingWeightTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const StartingWeightScreen::ProjectRow& row = m_rows[static_cast<size_t>(index.row())];
+    const StartingWeightScreen::ProjectRow& row = (*m_rows)[static_cast<size_t>(index.row())];
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:

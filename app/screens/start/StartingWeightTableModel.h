@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 
+#include <array>
+#include <memory>
 #include <vector>
 
 namespace plovik {
@@ -17,14 +19,21 @@ class StartingWeightTableModel final : public QAbstractTableModel {
 public:
     enum Column { project, month, chats, median, change, columnCount_ };
 
+    using Rows = std::vector<StartingWeightScreen::ProjectRow>;
+    // Per column, the line whose text is the widest in the column's font, or -1 without lines: the one line a
+    // column's width needs measuring on.
+    using Widest = std::array<int, columnCount_>;
+
     explicit StartingWeightTableModel(QObject* parent = nullptr);
 
-    void setRows(std::vector<StartingWeightScreen::ProjectRow> rows);
-    const std::vector<StartingWeightScreen::ProjectRow>& rows() const { return m_rows; }
+    // Measures every line's text: a history of a few thousand lines takes longer than a frame, so it is meant for
+    // the work pool, beside the rows it measures.
+    static Widest widestRows(const Rows& rows);
 
-    // The line whose text in `column` is the widest in the column's font, or -1 without lines: the one line a
-    // column's width needs measuring on.
-    int widestRow(int column) const;
+    // The rows are shared with the numbers they come from rather than copied; `widest` is widestRows(*rows).
+    void setRows(std::shared_ptr<const Rows> rows, const Widest& widest);
+    const Rows& rows() const { return *m_rows; }
+    int widestRow(int column) const { return m_widest[static_cast<size_t>(column)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,7 +42,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::vector<StartingWeightScreen::ProjectRow> m_rows;
+    std::shared_ptr<const Rows> m_rows = std::make_shared<const Rows>();
+    Widest m_widest = widestRows({});
 };
 
 }  // namespace plovik

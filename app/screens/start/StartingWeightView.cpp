@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -186,29 +187,73 @@ void StartingWeightView::request() {
     const uint64_t generation = ++m_generation;
     const QDate today = localDate(m_context.clock().now());
     runInPool(
-        this, [analysis, today] { return StartingWeightScreen::numbers(analysis, today); },
-        [this, generation](Numbers computed) {
+        this,
+        [analysis, today] {
+            Numbers computed = StartingWeightScreen::numbers(analysis, today);
+            const StartingWeightTableModel::Widest widest = StartingWeightTableModel::widestRows(computed.table);
+            return std::make_pair(std::move(computed), widest);
+        },
+        [this, generation](std::pair<Numbers, StartingWeightTableModel::Widest> computed) {
             if (generation == m_generation)
-                present(std::move(computed));
+                present(std::move(computed.first), computed.second);
             else
-                releaseInPool(std::move(computed));
+                releaseInPool(std::move(computed.first));
         });
 }
 
-void StartingWeightView::present(Numbers computed) {
-    std::shared_ptr<const Numbers> old = std::exchange(m_numbers, std::make_shared<const Numbers>(std::move(computed)));
-    const Headline& headline = m_numbers->headline;
+void StartingWeightView::present(Numbers computed, const StartingWeightTableModel::Widest& widest) {
+    auto numbers = std::make_shared<const Numbers>(std::move(computed));
+    fill(numbers, widest);
+    if (!m_body->isHidden()) {
+        fitTable();
+        m_inside->setNumbers(numbers);
+        reveal(std::move(numbers));
+        return;
+    }
+    // The first numbers. The first measuring of each text and font (shaping it, loading the font's size) and the
+    // first layout and paint of the body are each a few milliseconds of the GUI thread: all at once, more than a
+    // frame. Each part takes a turn of its own, the body staying hidden until the last.
+    releaseInPool(std::exchange(m_pending, std::move(numbers)));
+    inTurns({[this] { fitTable(); }, [this] { m_inside->setNumbers(m_pending); },
+             [this] {
+                 for (QWidget* widget : m_body->findChildren<QWidget*>()) widget->sizeHint();
+             },
+             [this] { reveal(std::exchange(m_pending, nullptr)); }});
+}
+
+void StartingWeightView::inTurns(std::vector<std::function<void()>> steps) {
+    if (steps.empty()) return;
+    // A timer rather than a queued call: queued calls run in the same turn as the layouts and paints posted before
+    // them, timers only once those are done.
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this,
+            [this, timer, generation = m_generation, steps = std::move(steps)]() mutable {
+                timer->deleteLater();
+                if (generation != m_generation) return;  // newer numbers have taken over
+                steps.front()();
+                steps.erase(steps.begin());
+                inTurns(std::move(steps));
+            });
+    timer->start(0);
+}
+
+void StartingWeightView::fill(const std::shared_ptr<const Numbers>& numbers,
+                              const StartingWeightTableModel::Widest& widest) {
+    const Headline& headline = numbers->headline;
     m_number->setText(headline.number);
     m_caption->setText(headline.caption);
     m_change->setVisible(headline.change.has_value());
     m_change->setText(headline.change.value_or(QString()));
     TextLabels::setTextColour(*m_change, headline.changeColour);
-    m_chart->setSpec(m_numbers->chart);
-    m_model->setRows(m_numbers->table);
-    m_inside->setNumbers(m_numbers);
+    m_chart->setSpec(numbers->chart);
+    m_model->setRows({numbers, &numbers->table}, widest);
+}
+
+void StartingWeightView::reveal(std::shared_ptr<const Numbers> numbers) {
+    std::shared_ptr<const Numbers> old = std::exchange(m_numbers, std::move(numbers));
     m_reading->hide();
     m_body->show();
-    fitTable();
     fitChart();
     releaseInPool(std::move(old));
     // Once the page has laid the table out at its width, its panel's height is final.
@@ -242,8 +287,8 @@ void StartingWeightView::arrange(int width) {
 }
 
 void StartingWeightView::fitTable() {
-    // Each column is measured on its widest line alone: measuring all of them through the style, as resizing to
-    // contents does, takes seconds for a table of a few thousand lines.
+    // Each column is measured on its widest line alone, found with the numbers: measuring all of them through the
+    // style, as resizing to contents does, takes seconds for a table of a few thousand lines.
     QHeaderView* header = m_table->horizontalHeader();
     const auto* table = static_cast<const ProjectTable*>(m_table);
     for (int column = StartingWeightTableModel::month; column < StartingWeightTableModel::columnCount_; ++column)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/screens/start/StartingWeight.h"
+#include "app/screens/start/StartingWeightTableModel.h"
 
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QGridLayout;
 class QTableView;
@@ -17,7 +20,6 @@ class EmptyPanel;
 class InsightsModel;
 class PlainLabel;
 class ScreenPage;
-class StartingWeightTableModel;
 class WhatsInsidePanel;
 struct ScreenEnvironment;
 namespace charts {
@@ -29,7 +31,8 @@ class ChartWidget;
 // chat of a project carried at its start.
 //
 // Everything it shows of an analysis is worked out in one task on the work pool, again for each new analysis; the
-// screen keeps what it shows until the new numbers arrive, and drops a result that a newer analysis overtook. From
+// screen keeps what it shows until the new numbers arrive, and drops a result that a newer analysis overtook. The
+// first numbers are put into the hidden panels over a few turns of the event loop and then shown at once. From
 // kSideBySideWidth the month panel and the by-project panel stand side by side, else one above the other.
 class StartingWeightView final : public QWidget {
     Q_OBJECT
@@ -40,6 +43,8 @@ public:
 
     // The numbers shown; null until the first ones arrive.
     const std::shared_ptr<const StartingWeightScreen::Numbers>& numbers() const { return m_numbers; }
+    // True while the first numbers are being put in, before they show.
+    bool filling() const { return m_pending != nullptr; }
     bool sideBySide() const { return m_sideBySide; }
 
     ScreenPage* page() const { return m_page; }
@@ -57,7 +62,15 @@ public:
 
 private:
     void request();
-    void present(StartingWeightScreen::Numbers numbers);
+    void present(StartingWeightScreen::Numbers numbers, const StartingWeightTableModel::Widest& widest);
+    // Runs each step on a later turn of the event loop than the one before, unless newer numbers are asked for
+    // meanwhile.
+    void inTurns(std::vector<std::function<void()>> steps);
+    // Puts the numbers in the month panel and the table's rows, shown or not.
+    void fill(const std::shared_ptr<const StartingWeightScreen::Numbers>& numbers,
+              const StartingWeightTableModel::Widest& widest);
+    // Makes the numbers filled in the ones shown.
+    void reveal(std::shared_ptr<const StartingWeightScreen::Numbers> numbers);
     void arrange(int width);
     void fitTable();
     void fitChart();
@@ -65,6 +78,7 @@ private:
     AppContext& m_context;
     InsightsModel& m_insights;
     std::shared_ptr<const StartingWeightScreen::Numbers> m_numbers;
+    std::shared_ptr<const StartingWeightScreen::Numbers> m_pending;  // the first ones, filled in, not shown yet
     std::shared_ptr<const Analysis> m_requested;  // the analysis of the latest task
     uint64_t m_generation = 0;
     bool m_sideBySide = false;

@@ -12,6 +12,7 @@
 #include "app/widgets/UnknownText.h"
 #include "core/analysis/ChatSummary.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -79,6 +80,39 @@ QWidget* legendRow(const WhatsInside::Slice& slice, int64_t total, QWidget* pare
     line->addWidget(share);
     return row;
 }
+
+// The drop-down's projects: display names, each with its key as the item's data. Filled in one go, since inserting
+// hundreds of items one by one costs the GUI thread milliseconds.
+class ProjectList final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setProjects(const std::vector<std::string>& projects) {
+        beginResetModel();
+        m_names.clear();
+        m_keys.clear();
+        for (const std::string& project : projects) {
+            m_names << QString::fromStdString(ProjectName::displayName(project));
+            m_keys << QString::fromStdString(project);
+        }
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_names.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= m_names.size()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return m_names[index.row()];
+        if (role == Qt::UserRole) return m_keys[index.row()];
+        return {};
+    }
+
+private:
+    QStringList m_names;
+    QStringList m_keys;
+};
 
 }  // namespace
 
@@ -156,6 +190,7 @@ WhatsInsidePanel::WhatsInsidePanel(AppContext& context, QWidget* parent) : QWidg
     m_dropDown = new QComboBox(header);
     m_dropDown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_dropDown->setMinimumContentsLength(kDropDownLetters);
+    m_dropDown->setModel(new ProjectList(m_dropDown));
     m_dropDown->hide();
     connect(m_dropDown, &QComboBox::activated, this,
             [this](int index) { pickProject(m_dropDown->itemData(index).toString().toStdString()); });
@@ -225,19 +260,26 @@ void WhatsInsidePanel::setNumbers(std::shared_ptr<const StartingWeightScreen::Nu
     const std::vector<Analysis::StartPair> none;
     const std::vector<Analysis::StartPair>& starts = m_numbers ? m_numbers->starts : none;
     const WhatsInside::Picker kind = WhatsInside::pickerFor(starts.size());
-    // Only the picker shown holds the projects.
-    std::vector<GlassSegmented::Option> options;
-    if (kind == WhatsInside::Picker::segments)
-        for (const Analysis::StartPair& start : starts)
-            options.push_back({QString::fromStdString(start.chat->project),
-                               QString::fromStdString(ProjectName::displayName(start.chat->project)), QString()});
-    m_picker->setOptions(std::move(options));
+    std::vector<std::string> listed;
+    if (kind != WhatsInside::Picker::none) {
+        listed.reserve(starts.size());
+        for (const Analysis::StartPair& start : starts) listed.push_back(start.chat->project);
+    }
+    // A rebuild seldom changes the projects: the picker keeps its items then.
+    if (kind != m_listedKind || listed != m_listed) {
+        m_listedKind = kind;
+        m_listed = std::move(listed);
+        // Only the picker shown holds the projects.
+        std::vector<GlassSegmented::Option> options;
+        if (kind == WhatsInside::Picker::segments)
+            for (const std::string& project : m_listed)
+                options.push_back({QString::fromStdString(project),
+                                   QString::fromStdString(ProjectName::displayName(project)), QString()});
+        m_picker->setOptions(std::move(options));
+        static_cast<ProjectList*>(m_dropDown->model())
+            ->setProjects(kind == WhatsInside::Picker::dropDown ? m_listed : std::vector<std::string>());
+    }
     m_picker->setVisible(kind == WhatsInside::Picker::segments);
-    m_dropDown->clear();
-    if (kind == WhatsInside::Picker::dropDown)
-        for (const Analysis::StartPair& start : starts)
-            m_dropDown->addItem(QString::fromStdString(ProjectName::displayName(start.chat->project)),
-                                QString::fromStdString(start.chat->project));
     m_dropDown->setVisible(kind == WhatsInside::Picker::dropDown);
     refresh();
 }
@@ -254,7 +296,12 @@ void WhatsInsidePanel::refresh() {
     m_breakdown->setVisible(m_shown.has_value());
     m_empty->setVisible(!m_shown);
     if (!m_shown) {
-        m_slices.clear();
+        if (!m_slices.empty()) {
+            m_slices.clear();
+            m_bar->setSlices({});
+            fillLegend();
+        }
+        m_points.clear();
         m_chartColumn->hide();
         m_picker->setSelection(QString());
         m_dropDown->setCurrentIndex(-1);
@@ -267,15 +314,20 @@ void WhatsInsidePanel::refresh() {
     const WhatsInside::Headline headline = WhatsInside::headline(start);
     m_number->setText(headline.number);
     m_caption->setText(headline.caption);
-    m_slices = WhatsInside::slices(*start.startup, start.chat->replies.front().context);
-    m_bar->setSlices(m_slices);
-    fillLegend();
+    // The bar, its legend and the chart are made again only when what they show changed.
+    std::vector<WhatsInside::Slice> slices = WhatsInside::slices(*start.startup, start.chat->replies.front().context);
+    if (slices != m_slices) {
+        m_slices = std::move(slices);
+        m_bar->setSlices(m_slices);
+        fillLegend();
+    }
 
     std::vector<WhatsInside::Point> points;
     if (const auto found = m_numbers->histories.find(start.chat->project); found != m_numbers->histories.end())
         points = WhatsInside::points(found->second);
     m_chartColumn->setVisible(!points.empty());
-    if (!points.empty()) m_chart->setSpec(WhatsInside::chart(points));
+    if (!points.empty() && points != m_points) m_chart->setSpec(WhatsInside::chart(points));
+    m_points = std::move(points);
 }
 
 void WhatsInsidePanel::fillLegend() {

@@ -42,6 +42,9 @@ protected:
 
 private:
     std::vector<WhatsInside::Slice> m_slices;
+    std::vector<WhatsInside::Point> m_points;  // the chart's
+    WhatsInside::Picker m_listedKind = WhatsInside::Picker::none;
+    std::vector<std::string> m_listed;  // the projects of the picker shown, in its order
     int m_hovered = -1;
 };
 
@@ -80,6 +83,9 @@ private:
     std::optional<std::string> m_project;
     std::optional<size_t> m_shown;
     std::vector<WhatsInside::Slice> m_slices;
+    std::vector<WhatsInside::Point> m_points;  // the chart's
+    WhatsInside::Picker m_listedKind = WhatsInside::Picker::none;
+    std::vector<std::string> m_listed;  // the projects of the picker shown, in its order
 
     GlassSegmented* m_picker;
     QComboBox* m_dropDown;

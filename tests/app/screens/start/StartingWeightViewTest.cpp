@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -74,6 +76,39 @@ std::shared_ptr<const Analysis> manyProjects(int count) {
                                             testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
 }
 
+// A project with a recorded start for each name, the first the newest; `context` is each first reply's.
+std::shared_ptr<const Analysis> projectsNewestFirst(const std::vector<std::string>& names, int64_t context) {
+    std::vector<ChatLog> chats;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string when = "2026-07-" + std::to_string(20 - i) + "T10:00:00Z";
+        chats.push_back(chat("-home-me-" + names[i] + "/a.jsonl", when.c_str(), context, kParts));
+    }
+    return std::make_shared<const Analysis>(std::move(chats),
+                                            testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
+}
+
+std::vector<std::string> dropDownItems(const QComboBox& dropDown) {
+    std::vector<std::string> items;
+    for (int i = 0; i < dropDown.count(); ++i) items.push_back(dropDown.itemText(i).toStdString());
+    return items;
+}
+
+// Notes the numbers a screen holds each time `widget` is shown.
+class ShownNumbers final : public QObject {
+public:
+    ShownNumbers(const StartingWeightView& view, QWidget* widget) : m_view(view) { widget->installEventFilter(this); }
+    std::vector<std::shared_ptr<const Analysis>> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) seen.push_back(m_view.numbers() ? m_view.numbers()->analysis : nullptr);
+        return false;
+    }
+
+private:
+    const StartingWeightView& m_view;
+};
+
 void showAt(QWidget& view, int width) {
     view.resize(width, 900);
     view.show();
@@ -107,6 +142,53 @@ private slots:
         QCOMPARE(first.data().toString(), QStringLiteral("api"));
         QCOMPARE(first.data(Qt::ToolTipRole).toString(), TextLabels::toolTip(QStringLiteral("-home-me-api")));
         QVERIFY(!(view.tableModel()->flags(first) & (Qt::ItemIsSelectable | Qt::ItemIsEditable)));
+    }
+
+    // The first numbers are filled in over several turns of the event loop, none of them showing a part: the body
+    // appears on a later turn than the one they land in, whole, with the numbers it shows.
+    void theFirstNumbersAppearWholeOnALaterTurn() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1400);
+        ShownNumbers shown(view, view.monthPanel());
+        bool shownInTheirTurn = true;
+        connect(
+            view.tableModel(), &QAbstractItemModel::modelReset, &view,
+            [&] {
+                // Queued calls run in the turn they were made in, before any timer.
+                QMetaObject::invokeMethod(
+                    &view, [&] { shownInTheirTurn = view.monthPanel()->isVisible(); }, Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+        applyNumbers(*m_screen->insights, twoProjects());
+        QTRY_VERIFY(view.numbers());
+        QVERIFY(!shownInTheirTurn);
+        QCOMPARE(shown.seen, std::vector<std::shared_ptr<const Analysis>>{m_screen->insights->analysis()});
+        QVERIFY(!view.readingPanel()->isVisible());
+        QVERIFY(view.whatsInside()->isVisible());
+        QCOMPARE(view.headlineNumber()->text(), QStringLiteral("17K"));
+        QVERIFY(view.whatsInside()->captionLabel()->text().startsWith(
+            QStringLiteral("first reply of the newest chat in api, ")));
+    }
+
+    // Newer numbers asked for while the first are being filled in take their place: only they are shown.
+    void newerNumbersOvertakeTheFirstBeforeTheyShow() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1400);
+        ShownNumbers shown(view, view.monthPanel());
+        const std::shared_ptr<const Analysis> newer = twoProjects(90000);
+        connect(
+            view.tableModel(), &QAbstractItemModel::modelReset, &view,
+            [&] {
+                QMetaObject::invokeMethod(
+                    &view, [&] { applyNumbers(*m_screen->insights, newer); }, Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+        applyNumbers(*m_screen->insights, twoProjects());
+        QTRY_VERIFY(view.numbers());
+        QCOMPARE(shown.seen, std::vector<std::shared_ptr<const Analysis>>{newer});
+        QCOMPARE(view.numbers()->analysis, newer);
+        QCOMPARE(view.headlineNumber()->text(), QStringLiteral("52K"));
+        QCOMPARE(view.whatsInside()->numberLabel()->text(), QStringLiteral("14K"));
     }
 
     // The screen shows the old numbers while the new ones are worked out off the GUI thread, then the new ones.
@@ -208,6 +290,39 @@ private slots:
         QVERIFY(inside->picker()->isVisible());
         QCOMPARE(inside->picker()->selection().toString(), QStringLiteral("-home-me-p1"));
         QCOMPARE(inside->shownIndex(), std::optional<size_t>(1));
+    }
+
+    // A rebuild that leaves the projects and the shown start as they were keeps the drop-down's items and the
+    // legend's lines rather than making them again; a change of either shows.
+    void aRebuildKeepsThePickerAndLegendWhenTheyAreTheSame() {
+        StartingWeightView view(*m_screen->environment);
+        showAt(view, 1400);
+        const std::vector<std::string> names = {"p0", "p1", "p2", "p3", "p4", "p5"};
+        applyNumbers(*m_screen->insights, projectsNewestFirst(names, 10000));
+        QTRY_VERIFY(view.numbers());
+        WhatsInsidePanel* inside = view.whatsInside();
+        QComboBox* dropDown = inside->dropDown();
+        const QSignalSpy inserted(dropDown->model(), &QAbstractItemModel::rowsInserted);
+        const QSignalSpy reset(dropDown->model(), &QAbstractItemModel::modelReset);
+        QPointer<QWidget> legendLine = inside->legend()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(legendLine);
+
+        applyNumbers(*m_screen->insights, projectsNewestFirst(names, 10000));
+        QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
+        QCOMPARE(inserted.count() + reset.count(), 0);
+        QVERIFY(legendLine);
+        QCOMPARE(dropDownItems(*dropDown), names);
+
+        // Another order of the same projects, and a first reply holding more than the recorded parts.
+        const std::vector<std::string> reversed(names.rbegin(), names.rend());
+        applyNumbers(*m_screen->insights, projectsNewestFirst(reversed, 60000));
+        QTRY_VERIFY(view.numbers()->analysis == m_screen->insights->analysis());
+        QCOMPARE(dropDownItems(*dropDown), reversed);
+        QCOMPARE(dropDown->currentText(), QStringLiteral("p5"));
+        QVERIFY(!legendLine);
+        QCOMPARE(inside->slices().size(), size_t{3});
+        QCOMPARE(inside->legend()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 3);
+        QCOMPARE(inside->slices().back().tokens, 48000);  // 60,000 less the 12,000 the parts' 48,000 characters make
     }
 
     // Each number column is as wide as its title or widest line needs, wherever that line is, and 16 pixels more.

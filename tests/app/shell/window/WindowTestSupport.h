@@ -5,7 +5,9 @@
 #include "app/platform/PoolWork.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
+#include "app/screens/start/StartingWeightView.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
 #include "tests/app/support/FixtureHome.h"
 
 #include <QCoreApplication>
@@ -27,15 +29,16 @@ inline void noScanOnOpen(const FixtureHome& home) {
 }
 
 // Runs the window's background work out: the pool's tasks end and what they sent back is applied, until no
-// rebuild is under way and nothing more is queued.
+// rebuild is under way, nothing more is queued and the Start screen has shown the first numbers it was putting in.
 inline bool settle(MainWindow& window) {
     return QTest::qWaitFor(
         [&] {
             workPool().waitForDone();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const auto* start = qobject_cast<const StartingWeightView*>(window.root().screen());
             return !window.insights().building() && !window.library().refreshing() && !window.library().scanning() &&
-                   workPool().activeThreadCount() == 0;
+                   workPool().activeThreadCount() == 0 && !(start && start->filling());
         },
         60000);
 }
