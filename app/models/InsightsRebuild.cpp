@@ -85,13 +85,23 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
     std::array<QFuture<PeriodView>, kAllPeriods.size()> views;
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
         views[i] = QtConcurrent::run(&workPool(), [&analysis, allTimeChats, period = kAllPeriods[i], now]() mutable {
-            const PeriodWindows windows = periodWindows(period, now);
-            PeriodView view{InsightsQuestions::comparison(analysis, period, now), {}};
-            const bool allTime = !windows.current.from && !windows.current.to;
-            static const std::vector<ChatSummary> kNone;
-            view.mainChats = InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
-                                                             windows.current.from, windows.current.to, poolExecutor());
-            return view;
+            // The chat list on the pool while this thread sums the period up: either can be the longer.
+            QFuture<std::vector<ChatSummary>> chats =
+                QtConcurrent::run(&workPool(), [&analysis, allTimeChats, period, now]() mutable {
+                    const PeriodWindows windows = periodWindows(period, now);
+                    const bool allTime = !windows.current.from && !windows.current.to;
+                    static const std::vector<ChatSummary> kNone;
+                    return InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
+                                                           windows.current.from, windows.current.to, poolExecutor());
+                });
+            Comparison comparison;
+            try {
+                comparison = InsightsQuestions::comparison(analysis, period, now);
+            } catch (...) {
+                chats.waitForFinished();  // it reads the analysis, which may not outlive this task's failure
+                throw;
+            }
+            return PeriodView{std::move(comparison), chats.takeResult()};
         });
     }
 
