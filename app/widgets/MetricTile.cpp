@@ -281,15 +281,7 @@ void MetricTile::paintEvent(QPaintEvent*) {
     paintCard(painter);
 
     const MetricTileLayout& layout = currentLayout();
-    if (!layout.icon.isEmpty()) Symbols::draw(painter, layout.icon, m_spec.icon, kIconSize, tint);
-    painter.setFont(metricTileLabelFont());
-    painter.setPen(tint);
-    painter.drawText(layout.label, kLabelFlags, layout.labelText);
-    if (!layout.link.isEmpty()) {
-        painter.setFont(linkFont());
-        painter.setPen(Palette::textSecondary);
-        painter.drawText(layout.link, Qt::AlignRight | Qt::AlignVCenter, layout.linkText);
-    }
+    paintTexts(painter, layout);
 
     const qreal progress = m_fade ? m_fade->currentValue().toReal() : 1;
     if (progress < 1) {
@@ -298,16 +290,6 @@ void MetricTile::paintEvent(QPaintEvent*) {
     }
     paintValue(painter, layout, layout.valueText, layout.valueScale, layout.unknown, progress);
 
-    if (!layout.delta.isEmpty()) {
-        painter.setFont(deltaFont());
-        painter.setPen(layout.deltaColour);
-        painter.drawText(layout.delta, Qt::AlignLeft | Qt::AlignVCenter, layout.deltaText);
-    }
-    if (!layout.note.isEmpty()) {
-        painter.setFont(noteFont());
-        painter.setPen(Palette::textTertiary);
-        painter.drawText(layout.note, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_spec.note);
-    }
     if (!layout.spark.isEmpty()) m_sparkline.paint(painter, layout.spark, Sparkline{m_spec.spark, tint});
 }
 
@@ -328,24 +310,63 @@ void MetricTile::paintCard(QPainter& painter) {
     });
 }
 
+void MetricTile::paintTexts(QPainter& painter, const MetricTileLayout& layout) {
+    const Texts texts{.icon = m_spec.icon,
+                      .tint = m_spec.tint,
+                      .iconBox = layout.icon,
+                      .label = layout.label,
+                      .link = layout.link,
+                      .delta = layout.delta,
+                      .note = layout.note,
+                      .labelText = layout.labelText,
+                      .linkText = layout.linkText,
+                      .deltaText = layout.deltaText,
+                      .noteText = layout.note.isEmpty() ? QString() : m_spec.note,
+                      .deltaColour = layout.deltaColour};
+    m_texts.paint(painter, QRectF(rect()), texts, [&](QPainter& on) {
+        if (!texts.iconBox.isEmpty()) Symbols::draw(on, texts.iconBox, texts.icon, kIconSize, texts.tint);
+        on.setFont(metricTileLabelFont());
+        on.setPen(texts.tint);
+        on.drawText(texts.label, kLabelFlags, texts.labelText);
+        if (!texts.link.isEmpty()) {
+            on.setFont(linkFont());
+            on.setPen(Palette::textSecondary);
+            on.drawText(texts.link, Qt::AlignRight | Qt::AlignVCenter, texts.linkText);
+        }
+        if (!texts.delta.isEmpty()) {
+            on.setFont(deltaFont());
+            on.setPen(texts.deltaColour);
+            on.drawText(texts.delta, Qt::AlignLeft | Qt::AlignVCenter, texts.deltaText);
+        }
+        if (!texts.note.isEmpty()) {
+            on.setFont(noteFont());
+            on.setPen(Palette::textTertiary);
+            on.drawText(texts.note, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texts.noteText);
+        }
+    });
+}
+
 void MetricTile::paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale,
-                            bool unknown, qreal opacity) const {
+                            bool unknown, qreal opacity) {
     if (opacity <= 0) return;
     painter.save();
     painter.setOpacity(opacity);
-    if (unknown) {
-        painter.setFont(unknownFont());
-        painter.setPen(Palette::textTertiary);
-        painter.drawText(layout.value, Qt::AlignLeft | Qt::AlignVCenter, UnknownText::mark());
-    } else {
-        painter.setFont(valueFont());
-        painter.setPen(Palette::textPrimary);
-        painter.translate(layout.value.left(), layout.value.center().y());
-        painter.scale(scale, scale);
-        const double height = layout.value.height();
-        painter.drawText(QRectF(0, -height / 2, layout.value.width() / scale, height), Qt::AlignLeft | Qt::AlignVCenter,
-                         text);
-    }
+    const Value value{unknown ? QString() : text, unknown ? 1 : scale, unknown, layout.value};
+    m_values.paint(painter, QRectF(rect()), value, [&](QPainter& on) {
+        if (value.unknown) {
+            on.setFont(unknownFont());
+            on.setPen(Palette::textTertiary);
+            on.drawText(value.row, Qt::AlignLeft | Qt::AlignVCenter, UnknownText::mark());
+        } else {
+            on.setFont(valueFont());
+            on.setPen(Palette::textPrimary);
+            on.translate(value.row.left(), value.row.center().y());
+            on.scale(value.scale, value.scale);
+            const double height = value.row.height();
+            on.drawText(QRectF(0, -height / 2, value.row.width() / value.scale, height),
+                        Qt::AlignLeft | Qt::AlignVCenter, value.text);
+        }
+    });
     painter.restore();
 }
 

@@ -98,16 +98,41 @@ protected:
 private:
     const MetricTileLayout& layoutAt(int width) const;
     void paintValue(QPainter& painter, const MetricTileLayout& layout, const QString& text, double scale, bool unknown,
-                    qreal opacity) const;
+                    qreal opacity);
     void paintCard(QPainter& painter);
+    void paintTexts(QPainter& painter, const MetricTileLayout& layout);
+
+    // What the tile's fixed texts show, which keys their kept drawing.
+    struct Texts {
+        QString icon;
+        QColor tint;
+        QRectF iconBox, label, link, delta, note;
+        QString labelText, linkText, deltaText, noteText;
+        QColor deltaColour;
+        bool operator==(const Texts&) const = default;
+    };
+    // What the value shows at one moment of its fade (the opacity is applied to the copy).
+    struct Value {
+        QString text;
+        double scale = 1;
+        bool unknown = false;
+        QRectF row;
+        bool operator==(const Value&) const = default;
+    };
 
     MetricTileSpec m_spec;
     // The layouts worked out for the tile's contents: the page asks for the same few widths many times over while
     // it is laid out, and a fade repaints at the current one every frame. New contents or a new font forget them.
     mutable QHash<int, MetricTileLayout> m_layouts;
     SparklineImages m_sparkline;
-    // The card under the contents, for its tint (and size).
-    DrawingCopies<QColor> m_card{1};
+    // The card under the contents, for its tint (and size). Two kept: a switch of period can change the tiles' row
+    // height, and switching back must not draw the card again.
+    DrawingCopies<QColor> m_card{2};
+    // The header, change and note lines, and the value: shaping these texts was most of a tile's repaint, and the
+    // page repaints every tile whenever a row above it changes height. Drawn once per contents and size, then
+    // copied; the value keeps its old and new texts for the fade and for a switch back and forth.
+    DrawingCopies<Texts> m_texts{2};
+    DrawingCopies<Value> m_values{4};
     // The value shown before the last change, while the fade runs.
     QString m_previousText;
     bool m_previousUnknown = false;

@@ -351,7 +351,7 @@ void DashboardView::updateNumbers(const std::shared_ptr<const PeriodView>& share
     std::array<MetricTileSpec, 6> specs = DashboardTiles::allTiles(in, DashboardTiles::comparePlansAction(m_navigator));
     for (size_t i = 0; i < specs.size(); ++i) m_tileWidgets[i]->setSpec(std::move(specs[i]));
 
-    rebuildAdvice();
+    updateAdvice();
     // The red line colours the dots and is the panel's for good: a new threshold takes a new panel.
     if (m_insights.analysisSettings().redLine != m_chatMapRedLine) makeChatMap();
     m_chatMap->setChats(ChatMapPanel::Chats(shared, &shared->mainChats));  // shares the view's own list
@@ -363,32 +363,39 @@ void DashboardView::updateNumbers(const std::shared_ptr<const PeriodView>& share
     }
 }
 
-void DashboardView::rebuildAdvice() {
-    delete m_advice;
-    m_advice = nullptr;
+void DashboardView::updateAdvice() {
     const FindingsSnapshot& findings = m_insights.findings();
     const std::vector<Finding>* list = nullptr;
     if (findings)
         if (const auto found = findings->find(m_period); found != findings->end()) list = &found->second;
-    if (list) {
+    if (!list) {
+        delete m_advice;
+        m_advice = nullptr;
+    } else {
         const Money money = m_insights.moneyForPeriod(m_period);
         const Advice advice = buildAdvice(*list, DashboardState::kAdviceItems, findingStyle(money));
-        m_advice = new AdvicePanel(
-            m_context, advice, money, m_layout.adviceColumns, 1, std::nullopt,
-            [navigator = QPointer<Navigator>(&m_navigator)](Finding::Kind kind) {
-                // The Findings screen takes the code when it shows; the switch waits for the click to return, as
-                // leaving the screen may take this view down.
-                QMetaObject::invokeMethod(
-                    navigator,
-                    [navigator, kind] {
-                        navigator->setFocusFinding(DashboardState::focusCode(kind));
-                        if (navigator->screen() != Screen::findings) navigator->setScreen(Screen::findings);
-                    },
-                    Qt::QueuedConnection);
-            },
-            m_adviceSlot);
-        m_adviceSlot->layout()->addWidget(m_advice);
-        m_advice->show();  // at once, not on the next turn as a new child of a shown parent would be
+        // The panel shown takes the new advice in place: a switch of period makes no widgets when it can.
+        if (m_advice && m_advice->columns() == m_layout.adviceColumns) {
+            m_advice->set(advice, money);
+        } else {
+            delete m_advice;
+            m_advice = new AdvicePanel(
+                m_context, advice, money, m_layout.adviceColumns, 1, std::nullopt,
+                [navigator = QPointer<Navigator>(&m_navigator)](Finding::Kind kind) {
+                    // The Findings screen takes the code when it shows; the switch waits for the click to return, as
+                    // leaving the screen may take this view down.
+                    QMetaObject::invokeMethod(
+                        navigator,
+                        [navigator, kind] {
+                            navigator->setFocusFinding(DashboardState::focusCode(kind));
+                            if (navigator->screen() != Screen::findings) navigator->setScreen(Screen::findings);
+                        },
+                        Qt::QueuedConnection);
+                },
+                m_adviceSlot);
+            m_adviceSlot->layout()->addWidget(m_advice);
+            m_advice->show();  // at once, not on the next turn as a new child of a shown parent would be
+        }
     }
     m_adviceSlot->setVisible(m_advice != nullptr && m_body == DashboardState::Body::numbers);
 }
@@ -420,7 +427,7 @@ void DashboardView::arrangeNumbers() {
     }
     m_chatMap->chart()->setFixedHeight(m_layout.chatMapHeight);
     m_trend->chart()->setFixedHeight(m_layout.trendHeight);
-    rebuildAdvice();
+    updateAdvice();
 }
 
 void DashboardView::resizeEvent(QResizeEvent* event) {

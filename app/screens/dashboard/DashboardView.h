@@ -84,7 +84,7 @@ private:
     void buildNumbers(const PeriodView& view);
     void makeChatMap();
     void updateNumbers(const std::shared_ptr<const PeriodView>& shared);
-    void rebuildAdvice();
+    void updateAdvice();
     void arrangeNumbers();
     void applyWidth(int width);
     void clearCard();

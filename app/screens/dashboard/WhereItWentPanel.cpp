@@ -49,32 +49,50 @@ private:
     std::function<void(QPainter&, const QRectF&)> m_paint;
 };
 
-QWidget* legendRow(const WhereItWent::LegendRow& row, QWidget* parent) {
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    const QColor tint = row.tint;
-    layout->addWidget(
-        new Painted(
-            QSize(kSwatch, kSwatch),
-            [tint](QPainter& painter, const QRectF& area) { painter.fillPath(Shapes::roundedRect(area, 3), tint); },
-            line),
-        0, Qt::AlignVCenter);
-    layout->addWidget(TextLabels::plainLabel(row.name, Fonts::ui(12), Palette::textSecondary, line), 0,
-                      Qt::AlignVCenter);
-    layout->addStretch(1);
-    QLabel* amount = TextLabels::plainLabel(row.amount, Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, line);
-    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(amount, 0, Qt::AlignVCenter);
-    QLabel* share = TextLabels::plainLabel(row.share, Fonts::mono(12), Palette::textTertiary, line);
-    share->setFixedWidth(kShareColumn);
-    share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(share, 0, Qt::AlignVCenter);
-    return line;
-}
-
 }  // namespace
+
+// One line of the legend, given new texts and a new tint in place when the period changes.
+class WhereItWentPanel::LegendRowView : public QWidget {
+public:
+    explicit LegendRowView(QWidget* parent) : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(new Painted(
+                              QSize(kSwatch, kSwatch),
+                              [this](QPainter& painter, const QRectF& area) {
+                                  painter.fillPath(Shapes::roundedRect(area, 3), m_tint);
+                              },
+                              this),
+                          0, Qt::AlignVCenter);
+        m_name = TextLabels::plainLabel(QString(), Fonts::ui(12), Palette::textSecondary, this);
+        layout->addWidget(m_name, 0, Qt::AlignVCenter);
+        layout->addStretch(1);
+        m_amount = TextLabels::plainLabel(QString(), Fonts::mono(12, Fonts::Weight::semibold), std::nullopt, this);
+        m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(m_amount, 0, Qt::AlignVCenter);
+        m_share = TextLabels::plainLabel(QString(), Fonts::mono(12), Palette::textTertiary, this);
+        m_share->setFixedWidth(kShareColumn);
+        m_share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(m_share, 0, Qt::AlignVCenter);
+    }
+
+    void set(const WhereItWent::LegendRow& row) {
+        if (m_tint != row.tint) {
+            m_tint = row.tint;
+            update();
+        }
+        m_name->setText(row.name);
+        m_amount->setText(row.amount);
+        m_share->setText(row.share);
+    }
+
+private:
+    QColor m_tint;
+    PlainLabel* m_name;
+    PlainLabel* m_amount;
+    PlainLabel* m_share;
+};
 
 WhereItWentBar::WhereItWentBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(static_cast<int>(WhereItWent::kBarHeight));
@@ -183,10 +201,23 @@ void WhereItWentPanel::set(const PeriodSummary& summary, const Money& money) {
     m_rows = WhereItWent::legend(parts, total, money);
     m_bar->setParts(parts, total);
 
-    for (QWidget* row : m_legend->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete row;
-    for (const WhereItWent::LegendRow& row : m_rows) m_legend->layout()->addWidget(legendRow(row, m_legend));
+    // The rows already made take the new texts: a switch of period makes no widgets, and a shown row is drawn in the
+    // same turn as the rest of the panel rather than shown a turn later, row by row, each time laying out again.
+    while (m_rowViews.size() > m_rows.size()) {
+        delete m_rowViews.back();
+        m_rowViews.pop_back();
+    }
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (i == m_rowViews.size()) {
+            m_rowViews.push_back(new LegendRowView(m_legend));
+            m_legend->layout()->addWidget(m_rowViews.back());
+            m_rowViews.back()->setVisible(true);
+        }
+        m_rowViews[i]->set(m_rows[i]);
+    }
     m_empty->setVisible(parts.empty());
 
+    // The background line is made again: its wrapped explanation would keep the height of the old text.
     delete m_background;
     m_background = nullptr;
     if (const std::optional<WhereItWent::BackgroundLine> line =
@@ -194,6 +225,7 @@ void WhereItWentPanel::set(const PeriodSummary& summary, const Money& money) {
         m_background = new BackgroundLineView(*line);
         // Below the empty text, above the closing stretch.
         m_content->insertWidget(m_content->count() - 1, m_background);
+        m_background->setVisible(true);
     }
 }
 

@@ -53,7 +53,8 @@ private:
 };
 
 // "Where it went": a period's API-equivalent dollars split into parts, as one bar and a legend of amounts and
-// shares, and below them the background line when there is one. Holds no state beyond what it was given.
+// shares, and below them the background line when there is one. Holds no state beyond what it was given; a new
+// period's parts go into the rows already made.
 class WhereItWentPanel : public QWidget {
     Q_OBJECT
 
@@ -78,6 +79,8 @@ private:
     QLabel* m_empty;
     BackgroundLineView* m_background = nullptr;
     std::vector<WhereItWent::LegendRow> m_rows;
+    class LegendRowView;
+    std::vector<LegendRowView*> m_rowViews;  // m_legend's rows, one per legend row
 };
 
 }  // namespace plovik

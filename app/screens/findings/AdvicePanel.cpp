@@ -21,15 +21,20 @@
 
 namespace plovik {
 
-namespace {
-
 // The item's number in black on a disc of its kind's colour.
-class NumberBadge : public QWidget {
+class AdviceNumberBadge : public QWidget {
 public:
-    NumberBadge(int number, Finding::Kind kind, int side, int fontSize, QWidget* parent)
+    AdviceNumberBadge(int number, Finding::Kind kind, int side, int fontSize, QWidget* parent)
         : QWidget(parent), m_text(QString::number(number)), m_fill(FindingLook::kindColour(kind)) {
         setFixedSize(side, side);
         setFont(Fonts::ui(fontSize, Fonts::Weight::heavy));
+    }
+
+    void setKind(Finding::Kind kind) {
+        const QColor fill = FindingLook::kindColour(kind);
+        if (fill == m_fill) return;
+        m_fill = fill;
+        update();
     }
 
 protected:
@@ -49,15 +54,23 @@ private:
     QColor m_fill;
 };
 
+namespace {
+
+QString knownSaving(const Advice::Item& item, const Money& money) {
+    return QStringLiteral("\u2248 ") + money.planDollarText(item.savingUSD);
+}
+
 // The item's saving, or the UNKNOWN mark with its reason.
 QWidget* saving(const Advice::Item& item, const Money& money, const QFont& known, const QFont& unknown,
                 QWidget* parent) {
-    if (item.savingUSD)
-        return TextLabels::plainLabel(QStringLiteral("\u2248 ") + money.planDollarText(item.savingUSD), known,
-                                      Palette::accentGreen, parent);
+    if (item.savingUSD) return TextLabels::plainLabel(knownSaving(item, money), known, Palette::accentGreen, parent);
     auto* mark = new UnknownText(QString::fromUtf8(AdvicePanel::kUnknownReason), parent);
     mark->setFont(unknown);
     return mark;
+}
+
+QWidget* cardSaving(const Advice::Item& item, const Money& money, QWidget* parent) {
+    return saving(item, money, Fonts::ui(13, Fonts::Weight::heavy), Fonts::ui(13, Fonts::Weight::heavy), parent);
 }
 
 // Every child but the UNKNOWN mark (whose reason shows under the pointer) lets the button take the pointer.
@@ -76,31 +89,51 @@ void fill(QWidget* widget, const QColor& colour) {
 
 AdviceCard::AdviceCard(int number, const Advice::Item& item, const Money& money, std::function<void()> open,
                        QWidget* parent)
-    : HoverButton(parent) {
+    : HoverButton(parent), m_open(std::move(open)) {
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
-        if (open) open();
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the action may take this card down.
+        if (const std::function<void()> action = m_open) action();
     });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
-    row->addWidget(new NumberBadge(number, item.kind, 20, 11, this), 0, Qt::AlignTop);
-    auto* stack = new QVBoxLayout;
-    stack->setSpacing(3);
-    auto* action = new ClampedLabel(QString::fromStdString(item.action), 2, this);
-    action->setFont(Fonts::ui(13, Fonts::Weight::bold));
-    stack->addWidget(action);
-    auto* why = new ElidedLabel(QString::fromStdString(item.why), Qt::ElideRight, this);
-    why->setFont(Fonts::ui(11));
-    TextLabels::setTextColour(*why, Palette::textTertiary);
-    stack->addWidget(why);
-    stack->addSpacing(1);
-    stack->addWidget(
-        saving(item, money, Fonts::ui(13, Fonts::Weight::heavy), Fonts::ui(13, Fonts::Weight::heavy), this), 0,
-        Qt::AlignLeft);
-    stack->addStretch(1);
-    row->addLayout(stack, 1);
+    m_badge = new AdviceNumberBadge(number, item.kind, 20, 11, this);
+    row->addWidget(m_badge, 0, Qt::AlignTop);
+    m_stack = new QVBoxLayout;
+    m_stack->setSpacing(3);
+    m_action = new ClampedLabel(QString::fromStdString(item.action), 2, this);
+    m_action->setFont(Fonts::ui(13, Fonts::Weight::bold));
+    m_stack->addWidget(m_action);
+    m_why = new ElidedLabel(QString::fromStdString(item.why), Qt::ElideRight, this);
+    m_why->setFont(Fonts::ui(11));
+    TextLabels::setTextColour(*m_why, Palette::textTertiary);
+    m_stack->addWidget(m_why);
+    m_stack->addSpacing(1);
+    m_saving = cardSaving(item, money, this);
+    m_stack->addWidget(m_saving, 0, Qt::AlignLeft);
+    m_stack->addStretch(1);
+    row->addLayout(m_stack, 1);
     passPointerToButton(this);
+}
+
+void AdviceCard::set(const Advice::Item& item, const Money& money, std::function<void()> open) {
+    m_open = std::move(open);
+    m_badge->setKind(item.kind);
+    m_action->setText(QString::fromStdString(item.action));
+    m_why->setText(QString::fromStdString(item.why));
+    auto* known = qobject_cast<PlainLabel*>(m_saving);
+    if (known && qobject_cast<UnknownText*>(m_saving)) known = nullptr;
+    if (item.savingUSD && known) {
+        known->setText(knownSaving(item, money));
+    } else if (item.savingUSD || known) {
+        QWidget* saving = cardSaving(item, money, this);
+        delete m_stack->replaceWidget(m_saving, saving);  // the old item is ours to free
+        delete m_saving;
+        m_saving = saving;
+        passPointerToButton(this);
+        m_saving->setVisible(true);
+    }
 }
 
 void AdviceCard::paintEvent(QPaintEvent*) {
@@ -117,7 +150,7 @@ AdviceRow::AdviceRow(int number, const Advice::Item& item, const Money& money, s
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(12);
-    row->addWidget(new NumberBadge(number, item.kind, 24, 13, this), 0, Qt::AlignVCenter);
+    row->addWidget(new AdviceNumberBadge(number, item.kind, 24, 13, this), 0, Qt::AlignVCenter);
     auto* stack = new QVBoxLayout;
     stack->setSpacing(2);
     PlainLabel* action = TextLabels::plainLabel(QString::fromStdString(item.action), Fonts::ui(15, Fonts::Weight::bold),
@@ -143,61 +176,90 @@ void AdviceRow::paintEvent(QPaintEvent*) {
 
 AdvicePanel::AdvicePanel(AppContext& context, const Advice& advice, const Money& money, int columns, int rowColumns,
                          const std::optional<QString>& note, std::function<void(Finding::Kind)> open, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_columns(columns), m_rowColumns(rowColumns), m_open(std::move(open)) {
     const bool cards = usesCards(columns);
     auto* inner = new QWidget;
-    auto* stack = new QVBoxLayout(inner);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(cards ? 10 : 12);
-    stack->addWidget(new PanelHeader(QStringLiteral("Advice"), QStringLiteral("lightbulb.fill"),
-                                     QStringLiteral("advice"), context, inner));
+    m_stack = new QVBoxLayout(inner);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(cards ? 10 : 12);
+    m_stack->addWidget(new PanelHeader(QStringLiteral("Advice"), QStringLiteral("lightbulb.fill"),
+                                       QStringLiteral("advice"), context, inner));
     m_headline = TextLabels::plainLabel(QString::fromStdString(advice.headline),
                                         Fonts::ui(cards ? 15 : 18, Fonts::Weight::semibold), std::nullopt, inner);
     m_headline->setWordWrap(true);
-    stack->addWidget(m_headline);
-
-    if (!advice.items.empty()) {
-        const int count = gridColumns(columns, rowColumns, static_cast<int>(advice.items.size()));
-        auto* gridHolder = new QWidget(inner);
-        m_grid = new QGridLayout(gridHolder);
-        m_grid->setContentsMargins(0, 0, 0, 0);
-        m_grid->setHorizontalSpacing(cards ? 10 : 24);
-        m_grid->setVerticalSpacing(cards ? 10 : 2);
-        for (int c = 0; c < count; ++c) {
-            m_grid->setColumnStretch(c, 1);
-            m_grid->setColumnMinimumWidth(c, 10);
-        }
-        for (size_t i = 0; i < advice.items.size(); ++i) {
-            const Advice::Item& item = advice.items[i];
-            std::function<void()> action = [open, kind = item.kind] {
-                if (open) open(kind);
-            };
-            const int number = static_cast<int>(i) + 1;
-            const int r = static_cast<int>(i) / count;
-            const int c = static_cast<int>(i) % count;
-            QAbstractButton* entry = nullptr;
-            if (cards) {
-                // Without an alignment a card fills its cell, so the cards of one row share its height.
-                entry = new AdviceCard(number, item, money, std::move(action), gridHolder);
-                m_grid->addWidget(entry, r, c);
-            } else {
-                entry = new AdviceRow(number, item, money, std::move(action), gridHolder);
-                m_grid->addWidget(entry, r, c, Qt::AlignTop);
-            }
-            // Columns share the width evenly whatever their texts; a button is otherwise fixed to its height.
-            entry->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            m_entries.push_back(entry);
-        }
-        stack->addWidget(gridHolder);
-    }
+    m_stack->addWidget(m_headline);
+    setItems(advice, money);
 
     m_note = new IndicativeNote(note, cards ? 11 : 12, inner);
-    stack->addWidget(m_note);
-    stack->addStretch(1);
+    m_stack->addWidget(m_note);
+    m_stack->addStretch(1);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new GlassCard(inner, Palette::accentMint, 22, this));
+}
+
+void AdvicePanel::set(const Advice& advice, const Money& money) {
+    static_cast<PlainLabel*>(m_headline)->setText(QString::fromStdString(advice.headline));
+    setItems(advice, money);
+    // A text of another height: the layouts from the cards out take it now, as those of new widgets shown would, so
+    // that the next paint draws nothing at its old height.
+    for (QAbstractButton* entry : m_entries) entry->layout()->activate();
+    for (QWidget* widget = m_gridHolder ? m_gridHolder : m_headline->parentWidget();
+         widget && widget != parentWidget(); widget = widget->parentWidget())
+        if (QLayout* layout = widget->layout()) layout->activate();
+}
+
+void AdvicePanel::setItems(const Advice& advice, const Money& money) {
+    const bool cards = usesCards(m_columns);
+    const auto action = [open = m_open](Finding::Kind kind) {
+        return [open, kind] {
+            if (open) open(kind);
+        };
+    };
+    // As many cards in as many columns: the same widgets take the new items, and nothing moves but their texts.
+    if (cards && m_grid && m_entries.size() == advice.items.size()) {
+        for (size_t i = 0; i < advice.items.size(); ++i)
+            static_cast<AdviceCard*>(m_entries[i])->set(advice.items[i], money, action(advice.items[i].kind));
+        return;
+    }
+    delete m_gridHolder;
+    m_gridHolder = nullptr;
+    m_grid = nullptr;
+    m_entries.clear();
+    if (advice.items.empty()) return;
+
+    const int count = gridColumns(m_columns, m_rowColumns, static_cast<int>(advice.items.size()));
+    m_gridHolder = new QWidget;
+    m_grid = new QGridLayout(m_gridHolder);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(cards ? 10 : 24);
+    m_grid->setVerticalSpacing(cards ? 10 : 2);
+    for (int c = 0; c < count; ++c) {
+        m_grid->setColumnStretch(c, 1);
+        m_grid->setColumnMinimumWidth(c, 10);
+    }
+    for (size_t i = 0; i < advice.items.size(); ++i) {
+        const Advice::Item& item = advice.items[i];
+        const int number = static_cast<int>(i) + 1;
+        const int r = static_cast<int>(i) / count;
+        const int c = static_cast<int>(i) % count;
+        QAbstractButton* entry = nullptr;
+        if (cards) {
+            // Without an alignment a card fills its cell, so the cards of one row share its height.
+            entry = new AdviceCard(number, item, money, action(item.kind), m_gridHolder);
+            m_grid->addWidget(entry, r, c);
+        } else {
+            entry = new AdviceRow(number, item, money, action(item.kind), m_gridHolder);
+            m_grid->addWidget(entry, r, c, Qt::AlignTop);
+        }
+        // Columns share the width evenly whatever their texts; a button is otherwise fixed to its height.
+        entry->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_entries.push_back(entry);
+    }
+    // Under the headline, before the note.
+    m_stack->insertWidget(2, m_gridHolder);
+    m_gridHolder->setVisible(true);  // at once in a shown panel, not on the next turn
 }
 
 int AdvicePanel::gridColumns(int columns, int rowColumns, int items) {

@@ -15,10 +15,14 @@
 
 class QGridLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace plovik {
 
+class AdviceNumberBadge;
 class AppContext;
+class ClampedLabel;
+class ElidedLabel;
 class IndicativeNote;
 
 // One advice item as a card of the Dashboard's grid: number badge, action (two lines at most), reason and saving.
@@ -30,8 +34,19 @@ public:
     AdviceCard(int number, const Advice::Item& item, const Money& money, std::function<void()> open,
                QWidget* parent = nullptr);
 
+    // Another item of the same number, in the widgets the card has.
+    void set(const Advice::Item& item, const Money& money, std::function<void()> open);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<void()> m_open;
+    AdviceNumberBadge* m_badge;
+    ClampedLabel* m_action;
+    ElidedLabel* m_why;
+    QVBoxLayout* m_stack;
+    QWidget* m_saving;
 };
 
 // One advice item as a row of the Findings screen: badge, action and reason in full, saving and a chevron.
@@ -56,6 +71,11 @@ public:
     AdvicePanel(AppContext& context, const Advice& advice, const Money& money, int columns, int rowColumns,
                 const std::optional<QString>& note, std::function<void(Finding::Kind)> open, QWidget* parent = nullptr);
 
+    // Another period's advice: the headline and the items' texts in the widgets already made, when they are cards as
+    // many as before; the grid made again otherwise.
+    void set(const Advice& advice, const Money& money);
+
+    int columns() const { return m_columns; }
     // The items' entries in the advice's order: AdviceCards or AdviceRows.
     const std::vector<QAbstractButton*>& entries() const { return m_entries; }
     // Null without items.
@@ -70,6 +90,13 @@ public:
     static constexpr const char* kUnknownReason = "The logs can't tell how much this would save.";
 
 private:
+    void setItems(const Advice& advice, const Money& money);
+
+    int m_columns;
+    int m_rowColumns;
+    std::function<void(Finding::Kind)> m_open;
+    QVBoxLayout* m_stack;
+    QWidget* m_gridHolder = nullptr;
     std::vector<QAbstractButton*> m_entries;
     QGridLayout* m_grid = nullptr;
     QLabel* m_headline = nullptr;

@@ -12,6 +12,9 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace plovik {
 
@@ -231,6 +234,53 @@ private slots:
         reused.resize(320, 190);
         fresh.resize(320, 190);
         QCOMPARE(reused.grab().toImage(), fresh.grab().toImage());
+    }
+
+    // The tile keeps copies of its texts and value: after any change of what it shows, and back again, it paints
+    // what a tile given those contents afresh paints.
+    void aTileShowsItsContentsWhateverCameBefore_data() {
+        QTest::addColumn<MetricTileSpec>("other");
+        const auto changed = [](const std::function<void(MetricTileSpec&)>& change) {
+            MetricTileSpec spec = tile();
+            spec.delta = Delta{125, 100, Delta::Kind::Percent, true};
+            change(spec);
+            return spec;
+        };
+        QTest::newRow("value") << changed([](MetricTileSpec& s) { s.value = QStringLiteral("$99.10"); });
+        QTest::newRow("unknown") << changed([](MetricTileSpec& s) { s.unknownReason = QStringLiteral("no plan"); });
+        QTest::newRow("label") << changed([](MetricTileSpec& s) { s.label = QStringLiteral("Cost"); });
+        QTest::newRow("icon") << changed([](MetricTileSpec& s) { s.icon = QStringLiteral("chart.pie.fill"); });
+        QTest::newRow("tint") << changed([](MetricTileSpec& s) { s.tint = Palette::accentBlue; });
+        QTest::newRow("link") << changed([](MetricTileSpec& s) { s.link = QStringLiteral("See why"); });
+        QTest::newRow("note") << changed([](MetricTileSpec& s) { s.note = QStringLiteral("Over all time."); });
+        QTest::newRow("change") << changed([](MetricTileSpec& s) {
+            s.delta = Delta{150, 100, Delta::Kind::Percent, true};
+        });
+        QTest::newRow("change's colour") << changed([](MetricTileSpec& s) {
+            s.delta = Delta{125, 100, Delta::Kind::Percent, false};
+        });
+    }
+
+    void aTileShowsItsContentsWhateverCameBefore() {
+        QFETCH(MetricTileSpec, other);
+        MetricTileSpec first = tile();
+        first.delta = Delta{125, 100, Delta::Kind::Percent, true};
+        const auto afresh = [](const MetricTileSpec& spec, QSize size) {
+            MetricTile fresh(spec);
+            fresh.resize(size);
+            return fresh.grab().toImage();
+        };
+        MetricTile reused(first);
+        // Back and forth between two contents and two heights, as a switch of period does.
+        const std::vector<std::pair<MetricTileSpec, QSize>> steps = {
+            {first, {300, 190}}, {other, {300, 190}}, {other, {300, 170}}, {first, {300, 190}}, {other, {300, 170}},
+        };
+        for (const auto& [spec, size] : steps) {
+            reused.setSpec(spec);
+            reused.resize(size);
+            QCOMPARE(reused.grab().toImage(), afresh(spec, size));
+        }
+        QVERIFY(afresh(first, {300, 190}) != afresh(other, {300, 190}));
     }
 
     // The tile keeps the layouts it has worked out: new contents or a new width are laid out anew.

@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -227,10 +228,13 @@ private slots:
 
         // The period control: a click stores the period; an empty list still shows the advice, with its headline.
         GlassSegmented* control = screen.view.periodControl();
+        const QPointer<AdvicePanel> shownAdvice = screen.view.advicePanel();
         click(control, control->segments()[1].rect.center().toPoint());
         QCOMPARE(screen.view.period(), Period::month);
         QCOMPARE(home.context().preferences().text(PreferenceKeys::dashboardPeriod), QStringLiteral("30 days"));
-        QVERIFY(screen.view.advicePanel());
+        // The panel shown takes the period's advice in place.
+        QVERIFY(shownAdvice);
+        QCOMPARE(screen.view.advicePanel(), shownAdvice.data());
         QVERIFY(screen.view.advicePanel()->entries().empty());
         QCOMPARE(screen.view.advicePanel()->headline()->text(),
                  QStringLiteral("Nothing to fix: no habit crossed a threshold in this period."));

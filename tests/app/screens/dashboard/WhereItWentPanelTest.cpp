@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 namespace plovik {
 
 namespace {
@@ -19,6 +22,20 @@ PeriodSummary everyPart() {
     summary.resaves[ResaveCause::first] = {1, 1000, 10};
     summary.background = {0.42, 3, 2};
     return summary;
+}
+
+PeriodSummary twoParts() {
+    PeriodSummary summary;
+    summary.usd = {12, 3, 0, 0, 0};
+    summary.background = {1.5, 0, 1};
+    return summary;
+}
+
+// How many of the panel's labels show `text` now.
+int shownLabels(const WhereItWentPanel& panel, const QString& text) {
+    int count = 0;
+    for (const QLabel* label : panel.findChildren<QLabel*>()) count += label->isVisible() && label->text() == text;
+    return count;
 }
 
 }  // namespace
@@ -73,6 +90,56 @@ private slots:
         for (const QLabel* shown : panel.findChildren<QLabel*>())
             freshInput += shown->text() == QStringLiteral("Fresh input");
         QCOMPARE(freshInput, 1);
+    }
+
+    // A new period's parts show in the same turn, in the rows already made: none waits for the event loop to show,
+    // none is left over from a longer list.
+    void aNewPeriodShowsAtOnceInTheRowsItHas() {
+        WhereItWentPanel panel(m_home.context(), everyPart(), Money{Plan::api, {}});
+        panel.resize(360, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        std::vector<QString> allNames;
+        for (const WhereItWent::LegendRow& row : panel.legendRows()) allNames.push_back(row.name);
+        for (const PeriodSummary& summary : {twoParts(), everyPart(), PeriodSummary{}, twoParts(), everyPart()}) {
+            panel.set(summary, Money{Plan::api, {}});
+            QCOMPARE(panel.emptyLabel()->isVisible(), panel.legendRows().empty());
+            for (const QString& name : allNames) {
+                const auto row = std::find_if(panel.legendRows().begin(), panel.legendRows().end(),
+                                              [&name](const WhereItWent::LegendRow& one) { return one.name == name; });
+                const bool listed = row != panel.legendRows().end();
+                QCOMPARE(shownLabels(panel, name), listed ? 1 : 0);
+                if (listed) QVERIFY(shownLabels(panel, row->amount) >= 1);
+                if (!listed) {
+                    // Not kept hidden either.
+                    int kept = 0;
+                    for (const QLabel* label : panel.findChildren<QLabel*>()) kept += label->text() == name;
+                    QCOMPARE(kept, 0);
+                }
+            }
+            BackgroundLineView* background = panel.backgroundLine();
+            QCOMPARE(panel.findChildren<BackgroundLineView*>().size(), background ? 1 : 0);
+            QCOMPARE(background != nullptr, summary.background.usd > 0);
+            if (background) {
+                QVERIFY(background->isVisible());
+                QCOMPARE(background->amount(),
+                         WhereItWent::backgroundLine(summary.background, Money{Plan::api, {}})->amount);
+            }
+        }
+    }
+
+    // Rows given new parts in place look as rows made for them.
+    void partsSetInPlaceLookAsOnesMadeForThem() {
+        WhereItWentPanel made(m_home.context(), everyPart(), Money{Plan::api, {}});
+        WhereItWentPanel reused(m_home.context(), twoParts(), Money{Plan::api, {}});
+        for (WhereItWentPanel* panel : {&made, &reused}) {
+            panel->resize(360, 400);
+            panel->show();
+            QVERIFY(QTest::qWaitForWindowExposed(panel));
+        }
+        reused.set(everyPart(), Money{Plan::api, {}});
+        QCoreApplication::sendPostedEvents();  // the layouts' requests
+        QCOMPARE(reused.grab().toImage(), made.grab().toImage());
     }
 
     void theTitleRowOpensItsHelpTopic() {

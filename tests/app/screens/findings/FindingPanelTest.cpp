@@ -473,6 +473,62 @@ private slots:
         QCOMPARE(pair.entries()[0]->height(), pair.entries()[1]->height());
     }
 
+    // Another period's advice: as many items take the cards already shown, with their texts, savings and kinds at
+    // once; another count lays out a new grid, shown at once too.
+    void anotherAdviceShowsInTheCardsItHas() {
+        std::vector<Finding::Kind> opened;
+        AdvicePanel panel(m_home.context(), advice(3), Money{}, 5, 1, std::nullopt,
+                          [&opened](Finding::Kind kind) { opened.push_back(kind); });
+        panel.resize(1400, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        Advice swapped = advice(3);
+        swapped.headline = "Keep the cache warm.";
+        std::swap(swapped.items[0], swapped.items[1]);  // the first saving unknown, the second known
+        swapped.items[2].action = "Act later";
+        for (const Advice& next : {swapped, advice(2), Advice{"Nothing to fix.", {}}, advice(4), swapped}) {
+            panel.set(next, Money{});
+            QCOMPARE(panel.headline()->text(), QString::fromStdString(next.headline));
+            QCOMPARE(panel.entries().size(), next.items.size());
+            QCOMPARE(panel.grid() != nullptr, !next.items.empty());
+            if (panel.grid()) QCOMPARE(panel.grid()->columnCount(), static_cast<int>(next.items.size()));
+            for (size_t i = 0; i < next.items.size(); ++i) {
+                QAbstractButton* entry = panel.entries()[i];
+                QVERIFY(entry->isVisible());
+                QCOMPARE(entry->findChild<ClampedLabel*>()->text(), QString::fromStdString(next.items[i].action));
+                const UnknownText* unknown = entry->findChild<UnknownText*>();
+                QCOMPARE(unknown != nullptr, !next.items[i].savingUSD);
+                if (unknown) QVERIFY(!unknown->testAttribute(Qt::WA_TransparentForMouseEvents));
+                opened.clear();
+                entry->click();
+                QCOMPARE(opened, std::vector<Finding::Kind>{next.items[i].kind});
+            }
+        }
+        // As many items as before: the same cards.
+        const std::vector<QAbstractButton*> kept = panel.entries();
+        panel.set(advice(3), Money{});
+        QCOMPARE(panel.entries(), kept);
+    }
+
+    // Cards given another item in place look as cards made for it, the saving's mark swapped either way.
+    void anAdviceSetInPlaceLooksAsOneMadeForIt() {
+        Advice swapped = advice(3);
+        std::swap(swapped.items[0], swapped.items[1]);
+        swapped.items[2].action = std::string(120, 'w') + " a b c";
+        swapped.headline = std::string(60, 'h') + " " + std::string(60, 'h') + " " + std::string(60, 'h');
+        AdvicePanel made(m_home.context(), swapped, Money{}, 5, 1, std::nullopt, {});
+        AdvicePanel reused(m_home.context(), advice(3), Money{}, 5, 1, std::nullopt, {});
+        for (AdvicePanel* panel : {&made, &reused}) {
+            panel->resize(1200, 300);
+            panel->show();
+            QVERIFY(QTest::qWaitForWindowExposed(panel));
+        }
+        reused.set(swapped, Money{});
+        QCoreApplication::sendPostedEvents();  // the layouts' requests
+        QCOMPARE(reused.grab().toImage(), made.grab().toImage());
+    }
+
     void hoveringACardDoublesItsFill() {
         AdvicePanel panel(m_home.context(), advice(2), Money{}, 2, 1, std::nullopt, {});
         panel.resize(700, 400);
