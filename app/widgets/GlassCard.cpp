@@ -37,8 +37,7 @@ void GlassCard::paint(QPainter& painter, const QRectF& area, const std::optional
 
 void GlassCard::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    const QRectF area(rect());
-    m_surface.paint(painter, area, m_tint, [&](QPainter& on) { paint(on, area, m_tint, m_cornerRadius); });
+    paint(painter, QRectF(rect()), m_tint, m_cornerRadius);
 }
 
 }  // namespace plovik

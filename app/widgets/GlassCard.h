@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/look/DrawingCopies.h"
-
 #include <QColor>
 #include <QWidget>
 
@@ -39,10 +37,6 @@ private:
     QWidget* m_content;
     std::optional<QColor> m_tint;
     qreal m_cornerRadius;
-    // The surface and edge: antialiased round corners over the whole card, drawn again on every repaint of the page
-    // (a row above changing height moves every card below). Drawn once per size and tint, then copied; two kept, so
-    // a card that takes turns between two heights (a switch of period) draws neither again.
-    DrawingCopies<std::optional<QColor>> m_surface{2};
 };
 
 }  // namespace plovik

@@ -12,15 +12,8 @@
 #include <QLayout>
 #include <QTest>
 
-#include <QPainter>
-
-#include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
 namespace plovik {
 namespace {
@@ -248,40 +241,6 @@ private slots:
         QVERIFY(high->height() >= 160 + 2 * GlassCard::kPadding);
         QCOMPARE(low->height(), high->height());
         QCOMPARE(shortContent->pos(), QPoint(GlassCard::kPadding, GlassCard::kPadding));
-    }
-
-    // A card keeps copies of its surface: whatever tints and sizes it went through, it shows what a card drawn
-    // afresh shows, within a unit of rounding per channel (the copy is blended once where the drawing blends twice).
-    void aCardShowsItsTintAndSizeWhateverCameBefore() {
-        const QColor backdrop(20, 40, 30);
-        const auto direct = [&](QSize size, const std::optional<QColor>& tint) {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(backdrop);
-            QPainter painter(&image);
-            GlassCard::paint(painter, QRectF(QPoint(), size), tint, 22);
-            return image;
-        };
-        const auto largestDifference = [](const QImage& a, const QImage& b) {
-            int largest = a.size() == b.size() ? 0 : 255;
-            for (int y = 0; y < a.height() && largest < 255; ++y)
-                for (int x = 0; x < a.width(); ++x) {
-                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                    largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-                }
-            return largest;
-        };
-        GlassCard reused(new QWidget);
-        const std::vector<std::pair<QSize, std::optional<QColor>>> steps = {
-            {{400, 217}, std::nullopt},       {{400, 199}, std::nullopt}, {{400, 217}, std::nullopt},
-            {{400, 199}, Palette::accentRed}, {{400, 217}, std::nullopt}, {{401, 217}, Palette::accentMint},
-            {{401, 217}, Palette::accentRed},
-        };
-        for (const auto& [size, tint] : steps) {
-            reused.setTint(tint);
-            QVERIFY2(largestDifference(drawn(reused, size, backdrop), direct(size, tint)) <= 1,
-                     qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
-        }
     }
 };
 
