@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,8 @@ namespace InsightsQuestions {
 // The period at `now` against the period before; all time has no previous and is titled "Everything Plovik has
 // read".
 Comparison comparison(const Analysis& analysis, Period period, Instant now);
+// comparison() of each period, from one pass over the replies.
+std::vector<Comparison> comparisons(const Analysis& analysis, std::span<const Period> periods, Instant now);
 // The main chats with replies in [from, to): the stored all-time list when both ends are open, else summaries
 // computed from the analysis for the range, on `executor` when given (the list is the same either way).
 std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vector<ChatSummary>& allTime,

@@ -4,6 +4,7 @@
 
 #include "app/platform/AppContext.h"
 #include "app/platform/PoolWork.h"
+#include "core/common/Executor.h"
 #include "core/common/Saturating.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,26 +17,60 @@ namespace plovik {
 namespace InsightsQuestions {
 
 Comparison comparison(const Analysis& analysis, Period period, Instant now) {
-    const std::optional<int64_t> days = periodDays(period);
-    if (!days)
-        return Comparison{analysis.summary(), std::nullopt, TimeWindow{}, QStringLiteral("Everything Plovik has read")};
-    const PeriodWindows windows = periodWindows(period, now);
-    const QString n = QString::number(*days);  // plain digits, whatever the locale
-    return Comparison{
-        analysis.summary(windows.current), analysis.summary(windows.previous->window()), windows.current,
-        QStringLiteral("Last ") + n + QStringLiteral(" days vs the ") + n + QStringLiteral(" days before")};
+    return std::move(comparisons(analysis, std::span(&period, 1), now).front());
+}
+
+std::vector<Comparison> comparisons(const Analysis& analysis, std::span<const Period> periods, Instant now) {
+    // Each period's window and the one before, summed side by side.
+    std::vector<TimeWindow> windows;
+    for (const Period period : periods) {
+        const PeriodWindows w = periodWindows(period, now);
+        windows.push_back(w.current);
+        if (w.previous) windows.push_back(w.previous->window());
+    }
+    std::vector<PeriodSummary> sums = analysis.summaries(windows);
+    std::vector<Comparison> result;
+    result.reserve(periods.size());
+    size_t next = 0;
+    for (const Period period : periods) {
+        const size_t current = next++;
+        const std::optional<int64_t> days = periodDays(period);
+        if (!days) {
+            result.push_back(Comparison{std::move(sums[current]), std::nullopt, TimeWindow{},
+                                        QStringLiteral("Everything Plovik has read")});
+            continue;
+        }
+        const size_t previous = next++;
+        const QString n = QString::number(*days);  // plain digits, whatever the locale
+        result.push_back(Comparison{
+            std::move(sums[current]), std::move(sums[previous]), windows[current],
+            QStringLiteral("Last ") + n + QStringLiteral(" days vs the ") + n + QStringLiteral(" days before")});
+    }
+    return result;
 }
 
 std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vector<ChatSummary>& allTime,
                                       std::optional<Instant> from, std::optional<Instant> to,
                                       const Executor& executor) {
-    std::vector<ChatSummary> computed;
-    if (from || to) computed = analysis.chatSummaries(TimeWindow{from, to}, executor);
-    const std::vector<ChatSummary>& source = from || to ? computed : allTime;
-    std::vector<ChatSummary> main;
-    main.reserve(source.size());
-    std::copy_if(source.begin(), source.end(), std::back_inserter(main),
-                 [](const ChatSummary& chat) { return !chat.isHelper; });
+    const auto helper = [](const ChatSummary& chat) { return chat.isHelper; };
+    if (from || to) {
+        // The window's own rows are moved, not copied: a row holds several strings and lists.
+        std::vector<ChatSummary> main = analysis.chatSummaries(TimeWindow{from, to}, executor);
+        main.erase(std::remove_if(main.begin(), main.end(), helper), main.end());
+        return main;
+    }
+    // The all-time rows are shared with the chats list, so they are copied: in ranges on the executor, as a row holds
+    // several strings and lists.
+    std::vector<const ChatSummary*> kept;
+    kept.reserve(allTime.size());
+    for (const ChatSummary& chat : allTime)
+        if (!helper(chat)) kept.push_back(&chat);
+    std::vector<ChatSummary> main(kept.size());
+    runRanges(
+        executor, kept.size(), [](size_t) { return size_t{1}; },
+        [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) main[i] = *kept[i];
+        });
     return main;
 }
 

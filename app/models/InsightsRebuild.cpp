@@ -12,6 +12,7 @@
 #include "core/store/Store.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -81,29 +82,32 @@ struct RebuildOutcome {
 DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<ChatsSnapshot> allTimeChats, Plan plan,
                                             const std::vector<LimitSample>& readings, const FindingSettings& settings,
                                             Instant now, std::shared_ptr<const ChatRates> previousRates) {
-    // The comparisons and chat lists need no plan money: they run while it is worked out.
-    std::array<QFuture<PeriodView>, kAllPeriods.size()> views;
+    // The comparisons and chat lists need no plan money: they run while it is worked out. Every task started is
+    // waited for on the way out, also when one throws: they read the analysis by reference.
+    std::array<QFuture<std::vector<ChatSummary>>, kAllPeriods.size()> chatLists;
+    std::array<QFuture<std::vector<Finding>>, kAllPeriods.size()> findings;
+    QFuture<std::vector<Comparison>> comparisons;
+    const auto waitForAll = qScopeGuard([&] {
+        const auto wait = [](auto& task) {
+            if (task.isValid()) task.waitForFinished();  // neither taken nor never started
+        };
+        for (auto& list : chatLists) wait(list);
+        for (auto& found : findings) wait(found);
+        wait(comparisons);
+    });
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
-        views[i] = QtConcurrent::run(&workPool(), [&analysis, allTimeChats, period = kAllPeriods[i], now]() mutable {
-            // The chat list on the pool while this thread sums the period up: either can be the longer.
-            QFuture<std::vector<ChatSummary>> chats =
-                QtConcurrent::run(&workPool(), [&analysis, allTimeChats, period, now]() mutable {
-                    const PeriodWindows windows = periodWindows(period, now);
-                    const bool allTime = !windows.current.from && !windows.current.to;
-                    static const std::vector<ChatSummary> kNone;
-                    return InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
-                                                           windows.current.from, windows.current.to, poolExecutor());
-                });
-            Comparison comparison;
-            try {
-                comparison = InsightsQuestions::comparison(analysis, period, now);
-            } catch (...) {
-                chats.waitForFinished();  // it reads the analysis, which may not outlive this task's failure
-                throw;
-            }
-            return PeriodView{std::move(comparison), chats.takeResult()};
-        });
+        chatLists[i] =
+            QtConcurrent::run(&workPool(), [&analysis, allTimeChats, period = kAllPeriods[i], now]() mutable {
+                const PeriodWindows windows = periodWindows(period, now);
+                const bool allTime = !windows.current.from && !windows.current.to;
+                static const std::vector<ChatSummary> kNone;
+                return InsightsQuestions::chatsInRange(analysis, allTime ? *allTimeChats.result() : kNone,
+                                                       windows.current.from, windows.current.to, poolExecutor());
+            });
     }
+    // Every period's sums in one pass over the replies.
+    comparisons = QtConcurrent::run(
+        &workPool(), [&analysis, now] { return InsightsQuestions::comparisons(analysis, kAllPeriods, now); });
 
     DerivedNumbers derived;
     derived.planMoney = PlanMoney::make(analysis, plan, readings, now);
@@ -119,7 +123,6 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
                                                                  : std::make_shared<const ChatRates>(std::move(rates));
 
     const Money money{plan, rate};
-    std::array<QFuture<std::vector<Finding>>, kAllPeriods.size()> findings;
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
         findings[i] = QtConcurrent::run(&workPool(), [&analysis, &settings, money, period = kAllPeriods[i], now] {
             const PeriodWindows windows = periodWindows(period, now);
@@ -131,9 +134,10 @@ DerivedNumbers InsightsModel::deriveNumbers(const Analysis& analysis, QFuture<Ch
     // Waiting inside a pool thread cannot starve the pool: a task not yet started runs on the waiting thread.
     FindingsByPeriod byPeriod;
     PeriodViews viewsByPeriod;
+    std::vector<Comparison> comparisonOf = comparisons.takeResult();
     for (size_t i = 0; i < kAllPeriods.size(); ++i) {
         byPeriod.emplace(kAllPeriods[i], findings[i].takeResult());
-        viewsByPeriod.emplace(kAllPeriods[i], views[i].takeResult());
+        viewsByPeriod.emplace(kAllPeriods[i], PeriodView{std::move(comparisonOf[i]), chatLists[i].takeResult()});
     }
     derived.findings = std::make_shared<const FindingsByPeriod>(std::move(byPeriod));
     derived.views = std::make_shared<const PeriodViews>(std::move(viewsByPeriod));
@@ -210,7 +214,7 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
             const AnalysisSnapshot analysis =
                 load ? std::make_shared<const Analysis>(std::move(chats), settings, poolExecutor())
                      : std::make_shared<const Analysis>(std::move(loaded.chats), settings, poolExecutor());
-            if (store && !load) reuse = ChatReuse::of(loaded, store, analysis);
+            reuse = store && !load ? ChatReuse::of(loaded, store, analysis) : nullptr;
             // The parts side by side; each task holds the analysis itself, so none outlives it.
             QFuture<ChatsSnapshot> summaries = QtConcurrent::run(&workPool(), [analysis] {
                 return std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries({}, poolExecutor()));

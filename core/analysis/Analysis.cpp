@@ -41,6 +41,12 @@ Analysis::Analysis(std::vector<ChatLog> chats, Settings settings, const Executor
 Analysis::Analysis(Sources chats, Settings settings, const Executor& executor) : m_settings(std::move(settings)) {
     prepareAndAdd(std::move(chats), executor);
     if (m_settings.rules == Rules::accurate) m_background = backgroundUse(m_chats, m_settings.prices, executor);
+    // Looked up once here rather than by path in every pass over the chats (a map's nodes stay put when it moves).
+    if (!m_background.empty()) {
+        for (size_t c = 0; c < m_chats.size(); ++c)
+            if (const auto steps = m_background.find(m_chats[c].file); steps != m_background.end())
+                m_facts[c].background = &steps->second;
+    }
 }
 
 void Analysis::sizeSideArrays(const std::vector<size_t>& counts) {

@@ -121,6 +121,8 @@ public:
 
     // Everything in the window; the default window holds everything.
     PeriodSummary summary(const TimeWindow& window = {}) const;
+    // summary() of each window, from one pass over the replies.
+    std::vector<PeriodSummary> summaries(std::span<const TimeWindow> windows) const;
     // Tokens weighted by price relative to input.
     double costUnits(const Reply& reply) const;
     // Cost units with a given weight of output tokens, for a caller that already knows the reply's price entry.
@@ -219,9 +221,13 @@ private:
     };
     // One summary per key, in no particular order; without a grouping every instant in the window has key 0.
     std::vector<Keyed> accumulate(const TimeWindow& window, std::optional<Grouping> grouping) const;
-    // A chat's summary over the window given its replies' price entries (indices into the price table).
+    // accumulate() of each window, from one pass.
+    std::vector<std::vector<Keyed>> accumulate(std::span<const TimeWindow> windows,
+                                               std::optional<Grouping> grouping) const;
+    // A chat's summary over the window given its replies' price entries (indices into the price table) and its
+    // background steps.
     std::optional<ChatSummary> summaryOf(const ChatLog& chat, const uint32_t* entries, bool sorted,
-                                         const TimeWindow& window) const;
+                                         const std::vector<BackgroundStep>* background, const TimeWindow& window) const;
     std::optional<ChatSummary> summaryOf(size_t chat, const TimeWindow& window) const;
     // Prepares the chats as prepare() does, and fills each chat's entries of the side-by-side arrays in the same pass,
     // while its replies are at hand; the prepared chats become chats().
@@ -252,7 +258,8 @@ private:
         size_t count = 0;       // its replies, so that a range or a span is found without reading the chat
         int64_t maxContext = INT64_MIN;
         bool compacted = false;  // a reply of the chat is a compaction
-        bool sorted = true;  // replies in time order, so a window's replies can be found by bisection
+        bool sorted = true;      // replies in time order, so a window's replies can be found by bisection
+        const std::vector<BackgroundStep>* background = nullptr;  // its steps in m_background, if any
     };
     std::vector<ChatFacts> m_facts;
 };

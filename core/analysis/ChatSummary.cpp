@@ -264,7 +264,7 @@ std::optional<std::string> mostUsedModel(const std::map<std::string, int64_t>& c
 
 std::optional<ChatSummary> Analysis::summaryOf(size_t chat, const TimeWindow& window) const {
     const ChatFacts& facts = m_facts[chat];
-    return summaryOf(m_chats[chat], m_priceEntries.data() + facts.firstEntry, facts.sorted, window);
+    return summaryOf(m_chats[chat], m_priceEntries.data() + facts.firstEntry, facts.sorted, facts.background, window);
 }
 
 std::optional<ChatSummary> Analysis::chatSummary(const ChatLog& chat, const TimeWindow& window) const {
@@ -280,10 +280,12 @@ std::optional<ChatSummary> Analysis::chatSummary(const ChatLog& chat, const Time
         entries.push_back(entry ? static_cast<uint32_t>(entry - m_settings.prices.entries.data()) : kUnpriced);
         if (r > 0 && chat.replies[r].t < chat.replies[r - 1].t) sorted = false;
     }
-    return summaryOf(chat, entries.data(), sorted, window);
+    const auto steps = m_background.find(chat.file);
+    return summaryOf(chat, entries.data(), sorted, steps == m_background.end() ? nullptr : &steps->second, window);
 }
 
 std::optional<ChatSummary> Analysis::summaryOf(const ChatLog& chat, const uint32_t* entries, bool sorted,
+                                               const std::vector<BackgroundStep>* background,
                                                const TimeWindow& window) const {
     // In a chat in time order the replies of the window are one run, found by bisection.
     size_t begin = 0;
@@ -359,11 +361,9 @@ std::optional<ChatSummary> Analysis::summaryOf(const ChatLog& chat, const uint32
     s.growth = growthOf(contexts);
     s.medianContext = PythonCompat::median(std::move(contexts));
     if (const auto model = models.most()) s.model = std::string(*model);
-    if (!m_background.empty()) {
-        if (const auto steps = m_background.find(chat.file); steps != m_background.end()) {
-            for (const BackgroundStep& step : steps->second)
-                if (window.contains(step.t)) s.backgroundUSD += step.usd;
-        }
+    if (background) {
+        for (const BackgroundStep& step : *background)
+            if (window.contains(step.t)) s.backgroundUSD += step.usd;
     }
     s.firstPrompt = chat.firstPrompt;
     s.editedFiles = chat.editedFiles;

@@ -21,6 +21,16 @@ std::optional<double> ratio(double part, double whole) {
     return part / whole;
 }
 
+// The smallest window holding every one of the windows.
+TimeWindow hullOf(std::span<const TimeWindow> windows) {
+    TimeWindow hull = windows.empty() ? TimeWindow{} : windows.front();
+    for (const TimeWindow& window : windows) {
+        hull.from = hull.from && window.from ? std::min(*hull.from, *window.from) : std::optional<Instant>();
+        hull.to = hull.to && window.to ? std::max(*hull.to, *window.to) : std::optional<Instant>();
+    }
+    return hull;
+}
+
 void addAmount(PeriodSummary::Amount& amount, const Reply& reply, const std::optional<CostBreakdown>& price) {
     amount.count += 1;
     amount.tokens = satAdd(amount.tokens, reply.cacheWrite);
@@ -106,75 +116,94 @@ std::string PeriodSummary::unpricedModelsText() const {
 }
 
 std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std::optional<Grouping> grouping) const {
+    return std::move(accumulate(std::span(&window, 1), grouping).front());
+}
+
+std::vector<std::vector<Analysis::Keyed>> Analysis::accumulate(std::span<const TimeWindow> windows,
+                                                               std::optional<Grouping> grouping) const {
     const Settings& settings = m_settings;
     const bool accurate = settings.rules == Rules::accurate;
-    Accumulator acc(window, grouping, settings.tz);
+    // Each window gathers exactly the additions, in exactly the order, that a pass of its own would make: the
+    // replies are read once for all of them.
+    std::vector<Accumulator> windowed;
+    windowed.reserve(windows.size());
+    for (const TimeWindow& window : windows) windowed.emplace_back(window, grouping, settings.tz);
+    const TimeWindow hull = hullOf(windows);
 
     for (size_t c = 0; c < m_chats.size(); ++c) {
         const ChatLog& chat = m_chats[c];
         const bool main = !chat.isHelper;
 
         for (const TypedMessage& typed : chat.typed) {
-            if (!typed.t || typed.chars <= 0) continue;
-            if (const size_t s = acc.slotOf(*typed.t); s != kNone) acc[s].summary.typedMessages += 1;
-        }
-        for (const TypedMessage& typed : chat.typed) {
             if (!typed.t) continue;
-            if (const size_t s = acc.slotOf(*typed.t); s != kNone)
-                acc[s].summary.typedChars = satAdd(acc[s].summary.typedChars, typed.chars);
+            for (Accumulator& acc : windowed) {
+                const size_t s = acc.slotOf(*typed.t);
+                if (s == kNone) continue;
+                PeriodSummary& sum = acc[s].summary;
+                if (typed.chars > 0) sum.typedMessages += 1;
+                sum.typedChars = satAdd(sum.typedChars, typed.chars);
+            }
         }
 
-        // Replies outside the window add nothing; in a chat in time order they are skipped without a look.
-        const auto [begin, end] = replyRange(c, window);
+        // Replies outside every window add nothing; in a chat in time order they are skipped without a look.
+        const auto [begin, end] = replyRange(c, hull);
         for (size_t r = begin; r < end; ++r) {
             const Reply& reply = chat.replies[r];
-            const size_t s = acc.slotOf(reply.t);
-            if (s == kNone) continue;
-            Slot& slot = acc[s];
-            PeriodSummary& sum = slot.summary;
-
-            const PriceTable::Entry* entry = priceEntry(c, r);
+            const PriceTable::Entry* entry = nullptr;
             std::optional<CostBreakdown> price;
-            if (entry) price = replyCost(c, r);  // priced once per build
             double outputWeight = 5.0;
-            if (accurate && entry && entry->rate.input > 0) outputWeight = entry->rate.output / entry->rate.input;
+            bool priced = false;  // entry, price and weight looked up, once for every window
+            for (Accumulator& acc : windowed) {
+                const size_t s = acc.slotOf(reply.t);
+                if (s == kNone) continue;
+                Slot& slot = acc[s];
+                PeriodSummary& sum = slot.summary;
 
-            sum.replies += 1;
-            sum.tokens.cacheRead = satAdd(sum.tokens.cacheRead, reply.cacheRead);
-            sum.tokens.cacheWrite1h = satAdd(sum.tokens.cacheWrite1h, reply.cacheWrite1h);
-            sum.tokens.cacheWrite5m = satAdd(sum.tokens.cacheWrite5m, satSub(reply.cacheWrite, reply.cacheWrite1h));
-            sum.tokens.input = satAdd(sum.tokens.input, reply.input);
-            sum.tokens.output = satAdd(sum.tokens.output, reply.output);
-            sum.costUnits += costUnitsWith(reply, outputWeight);
-            if (price)
-                sum.usd += *price;
-            else {
-                sum.unpricedReplies += 1;
-                sum.unpricedModels[reply.model.value_or(std::string())] += 1;
-            }
-            if (reply.resave) addAmount(sum.resaves[*reply.resave], reply, price);
+                if (!priced) {
+                    priced = true;
+                    entry = priceEntry(c, r);
+                    if (entry) price = replyCost(c, r);  // priced once per build
+                    if (accurate && entry && entry->rate.input > 0)
+                        outputWeight = entry->rate.output / entry->rate.input;
+                }
 
-            if (!main) continue;
-            sum.mainReplies += 1;
-            slot.contexts.push_back(reply.context);
-            if (settings.redLine < reply.context) {
-                sum.habits.redLineReplies += 1;
-                sum.habits.redLineUSD += price ? price->total() : 0.0;
-            }
-            if (reply.context > kOver300K) sum.mainOver300K += 1;
-            if (isComeback(reply)) {
-                addAmount(sum.comebacks, reply, price);
-                if (reply.context >= settings.comeback) addAmount(sum.habits.bigComebacks, reply, price);
-            }
-            if (slot.mainChat != c) {
-                slot.mainChat = c;
-                sum.mainChats += 1;
+                sum.replies += 1;
+                sum.tokens.cacheRead = satAdd(sum.tokens.cacheRead, reply.cacheRead);
+                sum.tokens.cacheWrite1h = satAdd(sum.tokens.cacheWrite1h, reply.cacheWrite1h);
+                sum.tokens.cacheWrite5m = satAdd(sum.tokens.cacheWrite5m, satSub(reply.cacheWrite, reply.cacheWrite1h));
+                sum.tokens.input = satAdd(sum.tokens.input, reply.input);
+                sum.tokens.output = satAdd(sum.tokens.output, reply.output);
+                sum.costUnits += costUnitsWith(reply, outputWeight);
+                if (price)
+                    sum.usd += *price;
+                else {
+                    sum.unpricedReplies += 1;
+                    sum.unpricedModels[reply.model.value_or(std::string())] += 1;
+                }
+                if (reply.resave) addAmount(sum.resaves[*reply.resave], reply, price);
+
+                if (!main) continue;
+                sum.mainReplies += 1;
+                slot.contexts.push_back(reply.context);
+                if (settings.redLine < reply.context) {
+                    sum.habits.redLineReplies += 1;
+                    sum.habits.redLineUSD += price ? price->total() : 0.0;
+                }
+                if (reply.context > kOver300K) sum.mainOver300K += 1;
+                if (isComeback(reply)) {
+                    addAmount(sum.comebacks, reply, price);
+                    if (reply.context >= settings.comeback) addAmount(sum.habits.bigComebacks, reply, price);
+                }
+                if (slot.mainChat != c) {
+                    slot.mainChat = c;
+                    sum.mainChats += 1;
+                }
             }
         }
 
-        if (!m_background.empty()) {
-            if (const auto steps = m_background.find(chat.file); steps != m_background.end()) {
-                for (const BackgroundStep& step : steps->second) {
+        if (const std::vector<BackgroundStep>* steps = m_facts[c].background) {
+            for (const BackgroundStep& step : *steps) {
+                for (Accumulator& acc : windowed) {
                     const size_t s = acc.slotOf(step.t);
                     if (s == kNone) continue;
                     Slot& slot = acc[s];
@@ -189,29 +218,43 @@ std::vector<Analysis::Keyed> Analysis::accumulate(const TimeWindow& window, std:
         }
 
         if (main && !chat.replies.empty() && static_cast<int64_t>(chat.replies.size()) >= settings.minRepliesForChat) {
-            if (const size_t s = acc.slotOf(chat.replies.back().t); s != kNone) {
-                acc[s].summary.habits.chatsEnded += 1;
-                if (maxContext(c) <= settings.redLine) acc[s].summary.habits.chatsKeptUnder += 1;
+            for (Accumulator& acc : windowed) {
+                if (const size_t s = acc.slotOf(chat.replies.back().t); s != kNone) {
+                    acc[s].summary.habits.chatsEnded += 1;
+                    if (maxContext(c) <= settings.redLine) acc[s].summary.habits.chatsKeptUnder += 1;
+                }
             }
         }
     }
 
-    std::vector<Keyed> result;
-    result.reserve(acc.slots().size());
-    for (Slot& slot : acc.slots()) {
-        if (!slot.contexts.empty()) {
-            slot.summary.maxContextMain = *std::max_element(slot.contexts.begin(), slot.contexts.end());
-            slot.summary.medianContextMain = PythonCompat::median(std::move(slot.contexts));
+    std::vector<std::vector<Keyed>> results;
+    results.reserve(windowed.size());
+    for (Accumulator& acc : windowed) {
+        std::vector<Keyed>& result = results.emplace_back();
+        result.reserve(acc.slots().size());
+        for (Slot& slot : acc.slots()) {
+            if (!slot.contexts.empty()) {
+                slot.summary.maxContextMain = *std::max_element(slot.contexts.begin(), slot.contexts.end());
+                slot.summary.medianContextMain = PythonCompat::median(std::move(slot.contexts));
+            }
+            result.push_back({slot.key, std::move(slot.summary)});
         }
-        result.push_back({slot.key, std::move(slot.summary)});
     }
-    return result;
+    return results;
 }
 
 PeriodSummary Analysis::summary(const TimeWindow& window) const {
     auto keyed = accumulate(window, std::nullopt);
     if (keyed.empty()) return {};
     return std::move(keyed.front().summary);
+}
+
+std::vector<PeriodSummary> Analysis::summaries(std::span<const TimeWindow> windows) const {
+    std::vector<PeriodSummary> result;
+    result.reserve(windows.size());
+    for (std::vector<Keyed>& keyed : accumulate(windows, std::nullopt))
+        result.push_back(keyed.empty() ? PeriodSummary{} : std::move(keyed.front().summary));
+    return result;
 }
 
 }  // namespace plovik

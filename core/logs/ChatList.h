@@ -92,12 +92,6 @@ public:
             if (a.m_chats[i] != b.m_chats[i] && a[i] != b[i]) return false;
         return true;
     }
-    friend bool operator==(const ChatList& a, const std::vector<ChatLog>& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
 
 private:
     std::vector<Chat> m_chats;

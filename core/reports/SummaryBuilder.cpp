@@ -242,30 +242,18 @@ CommentarySummary buildSummary(const Analysis& analysis, double now, bool includ
                                const std::vector<LimitSample>& samples, const FindingSettings& findingSettings,
                                const Executor& executor, const std::vector<Analysis::Bucket>* weekBuckets) {
     const Instant at = Instant::fromSeconds(now);
-    // The parts that read the whole analysis do not depend on one another: side by side on the executor. Each of a
-    // period's figures is a pass over the replies of its span, so they are parts of their own too.
+    // The parts that read the whole analysis do not depend on one another: side by side on the executor.
     std::optional<PlanMoney> money;
     std::vector<Period> periods = {periodSpan(at, 7), periodSpan(at, 30)};
     std::vector<S::Week> weeks;
     std::vector<S::Project> projects;
-    constexpr size_t kPeriodParts = 3;
-    constexpr size_t kOtherParts = 3;
-    runTasks(executor, kOtherParts + kPeriodParts * periods.size(), [&](size_t part) {
+    // Every period's two sums come from one pass over the replies; each period's findings are a part of their own.
+    constexpr size_t kOtherParts = 4;
+    runTasks(executor, kOtherParts + periods.size(), [&](size_t part) {
         if (part >= kOtherParts) {
-            Period& period = periods[(part - kOtherParts) / kPeriodParts];
-            switch ((part - kOtherParts) % kPeriodParts) {
-                case 0:
-                    period.findings =
-                        allFindings(analysis, {period.from, at}, PreviousRange{period.beforeFrom, period.from},
-                                    findingSettings, FindingStyle::plain(), executor);
-                    break;
-                case 1:
-                    period.current = analysis.summary({period.from, at});
-                    break;
-                default:
-                    period.before = analysis.summary({period.beforeFrom, period.from});
-                    break;
-            }
+            Period& period = periods[part - kOtherParts];
+            period.findings = allFindings(analysis, {period.from, at}, PreviousRange{period.beforeFrom, period.from},
+                                          findingSettings, FindingStyle::plain(), executor);
             return;
         }
         switch (part) {
@@ -275,9 +263,22 @@ CommentarySummary buildSummary(const Analysis& analysis, double now, bool includ
             case 1:
                 weeks = weekBuckets ? weeksOf(*weekBuckets) : weeksOf(analysis.buckets(Analysis::Grouping::week));
                 break;
-            default:
+            case 2:
                 projects = projectsOf(analysis, at, executor);
                 break;
+            default: {
+                std::vector<TimeWindow> windows;
+                for (const Period& period : periods) {
+                    windows.push_back({period.from, at});
+                    windows.push_back({period.beforeFrom, period.from});
+                }
+                std::vector<PeriodSummary> sums = analysis.summaries(windows);
+                for (size_t p = 0; p < periods.size(); ++p) {
+                    periods[p].current = std::move(sums[2 * p]);
+                    periods[p].before = std::move(sums[2 * p + 1]);
+                }
+                break;
+            }
         }
     });
     const Context context{analysis, analysis.settings().tz, chatIndex(analysis, periods), includesChatTitles};

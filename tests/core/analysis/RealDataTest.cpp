@@ -78,6 +78,51 @@ TEST(RealData, OneAnalysisIsReadFromSeveralThreadsAtOnce) {
     EXPECT_EQ(same, std::vector<int>(4, 1));
 }
 
+// Sums of several windows from one pass over the replies are each what a pass of its own gives, bit for bit:
+// overlapping, nested, cut in the middle of chats, open at either end, empty, and repeated windows, under both rule
+// sets (the accurate ones add background steps: the real logs have no cost records, so some chats get two each,
+// one early in the chat and one halfway through).
+TEST(RealData, SeveralWindowsInOnePassSumAsEachOnItsOwn) {
+    std::vector<ChatLog> chats = realChats();
+    for (size_t c = 0; c < chats.size(); c += 3) {
+        ChatLog& chat = chats[c];
+        if (chat.isHelper || chat.replies.size() < 4) continue;
+        const Instant start = chat.replies.front().t;
+        const Instant halfway = chat.replies[chat.replies.size() / 2].t;
+        const auto record = [&](Instant at, double usd) {
+            return CostRecord{start.micros / 1000, at.micros, {{"claude-haiku-4-5", usd}}, {{"claude-haiku-4-5", 1}}};
+        };
+        chat.costRecords = {record(Instant{start.micros + 60'000'000}, 0.25), record(halfway, 0.75)};
+    }
+    for (const Analysis::Rules rules : {Analysis::Rules::accurate, Analysis::Rules::reference}) {
+        Analysis::Settings settings = realSettings();
+        settings.rules = rules;
+        const Analysis analysis(std::vector<ChatLog>(chats), settings);
+        const auto [first, last] = *analysis.span();
+        const Instant mid{first.micros + (last.micros - first.micros) / 2};
+        const Instant quarter{first.micros + (last.micros - first.micros) / 4};
+        const Instant end{last.micros + 1};
+        const std::vector<TimeWindow> windows = {
+            {first, end},        {first, mid},        {mid, end}, {quarter, mid},
+            {std::nullopt, mid}, {mid, std::nullopt}, {},         {Instant{first.micros - 10}, first},
+            {quarter, mid},
+        };
+        const std::vector<PeriodSummary> together = analysis.summaries(windows);
+        ASSERT_EQ(together.size(), windows.size());
+        for (size_t i = 0; i < windows.size(); ++i)
+            EXPECT_TRUE(together[i] == analysis.summary(windows[i])) << toRaw(rules) << " window " << i;
+        // The windows cut chats and their background: a pass that mixed the windows up would show it.
+        EXPECT_GT(together[1].replies, 0);
+        EXPECT_GT(together[2].replies, 0);
+        EXPECT_EQ(together[0].replies, together[1].replies + together[2].replies);
+        EXPECT_EQ(together[7].replies, 0);
+        if (rules == Analysis::Rules::accurate) {
+            EXPECT_GT(together[1].background.chats, 0);
+            EXPECT_GT(together[2].background.chats, 0);
+        }
+    }
+}
+
 // The per-reply and per-chat facts kept side by side must describe the very chat and reply they are looked up for,
 // under both rule sets (which keep different replies and find comebacks differently).
 TEST(RealData, SideBySideFactsMatchTheChats) {
