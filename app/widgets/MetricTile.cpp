@@ -136,10 +136,13 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
         }
     const double valueHeight = valueRowHeight(layout.unknown);
     const double deltaHeight = layout.deltaText.isEmpty() ? 0 : QFontMetricsF(deltaFont()).height();
+    // A tile that compares keeps its change line's room when there is nothing to tell (a period with none before
+    // it), empty under the note: its row then stands as tall in every period, and what is below does not jump.
+    const double deltaRoom = spec.delta ? QFontMetricsF(deltaFont()).height() : 0;
     TrailingShare::Leading leading;
     leading.heightForWidth = [&](double columnWidth) {
         const double note = noteHeight(spec.note, columnWidth);
-        const double below = deltaHeight + note + (deltaHeight > 0 && note > 0 ? kSubRowSpacing : 0);
+        const double below = deltaRoom + note + (deltaRoom > 0 && note > 0 ? kSubRowSpacing : 0);
         return valueHeight + (below > 0 ? MetricTileLayout::kRowSpacing + below : 0);
     };
     const bool hasSpark = spec.spark.size() >= 2;

@@ -26,7 +26,7 @@ struct MetricTileSpec {
     QString value;                         // already formatted by the caller
     std::optional<QString> unknownReason;  // present: "UNKNOWN" takes the value's place, with this as its tooltip
     QString note;                          // one explaining line under the number; wraps
-    std::optional<Delta> delta;
+    std::optional<Delta> delta;            // present: the tile compares, and keeps the change line's room
     std::vector<double> spark;     // the trend line, oldest first; drawn from two values
     std::optional<QString> link;   // a call to action at the header's right, and the tile's tooltip
     std::function<void()> action;  // present: the whole tile is a button that runs it
