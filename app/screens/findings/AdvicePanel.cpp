@@ -205,8 +205,8 @@ void AdvicePanel::set(const Advice& advice, const Money& money) {
     // A text of another height: the layouts from the cards out take it now, as those of new widgets shown would, so
     // that the next paint draws nothing at its old height.
     for (QAbstractButton* entry : m_entries) entry->layout()->activate();
-    for (QWidget* widget = m_gridHolder ? m_gridHolder : m_headline->parentWidget();
-         widget && widget != parentWidget(); widget = widget->parentWidget())
+    for (QWidget* widget = m_gridHolder ? m_gridHolder : m_headline->parentWidget(); widget && widget != parentWidget();
+         widget = widget->parentWidget())
         if (QLayout* layout = widget->layout()) layout->activate();
 }
 

@@ -533,7 +533,10 @@ private slots:
         swapped.headline = std::string(60, 'h') + " " + std::string(60, 'h') + " " + std::string(60, 'h');
         const Advice none{"Nothing to fix.", {}};
         const std::vector<std::vector<Advice>> cases = {
-            {advice(3), swapped}, {advice(4), advice(2)}, {advice(2), swapped}, {none, swapped},
+            {advice(3), swapped},
+            {advice(4), advice(2)},
+            {advice(2), swapped},
+            {none, swapped},
             {advice(4), none, advice(2), swapped},
         };
         for (const std::vector<Advice>& steps : cases) {
