@@ -129,8 +129,9 @@ private:
     // height, and switching back must not draw the card again.
     DrawingCopies<QColor> m_card{2};
     // The header, change and note lines, and the value: shaping these texts was most of a tile's repaint, and the
-    // page repaints every tile whenever a row above it changes height. Drawn once per contents and size, then
-    // copied; the value keeps its old and new texts for the fade and for a switch back and forth.
+    // page repaints every tile whenever a row above it changes height. Drawn once per contents, each into an image
+    // as large as it reaches, then copied; the value keeps its old and new texts for the fade and for a switch back
+    // and forth.
     DrawingCopies<Texts> m_texts{2};
     DrawingCopies<Value> m_values{4};
     // The value shown before the last change, while the fade runs.
