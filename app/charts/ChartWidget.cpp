@@ -215,10 +215,8 @@ void split(const std::vector<QPointF>& points, QVector<double>& xs, QVector<doub
 // A dot at the plot's edge is drawn whole rather than cut by the axes.
 class PointCloud : public QCPAbstractPlottable {
 public:
-    PointCloud(QCPAxis* keyAxis, QCPAxis* valueAxis, std::vector<Point> points, DotHost& host)
-        : QCPAbstractPlottable(keyAxis, valueAxis),
-          m_points(std::make_shared<const std::vector<Point>>(std::move(points))),
-          m_host(host) {}
+    PointCloud(QCPAxis* keyAxis, QCPAxis* valueAxis, std::shared_ptr<const std::vector<Point>> points, DotHost& host)
+        : QCPAbstractPlottable(keyAxis, valueAxis), m_points(std::move(points)), m_host(host) {}
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
     QCPRange getKeyRange(bool& found, QCP::SignDomain domain) const override {
@@ -461,29 +459,29 @@ ChartWidget::ChartWidget(QWidget* parent)
 
 ChartWidget::~ChartWidget() = default;
 
-void ChartWidget::setSpec(const ChartSpec& spec) {
-    m_spec = spec;
+void ChartWidget::setSpec(ChartSpec spec) {
+    m_spec = std::make_shared<const ChartSpec>(std::move(spec));
     ++m_dots->spec;
     m_dots->drawing = false;
     // The ids now name the new chart's points: the next pointer move reports its point even when the id is the same.
     m_hoveredPoint = kPointUnknown;
     m_plot->clearPlottables();
     m_plot->clearItems();
-    const ChartRanges ranges = chartRanges(m_spec);
+    const ChartRanges ranges = chartRanges(*m_spec);
     addMarks();
-    const std::vector<Tick> xTicks = setUpAxis(m_plot->xAxis, m_spec.x, ranges.x);
-    const std::vector<Tick> yTicks = setUpAxis(m_plot->yAxis2, m_spec.y, ranges.y);
+    const std::vector<Tick> xTicks = setUpAxis(m_plot->xAxis, m_spec->x, ranges.x);
+    const std::vector<Tick> yTicks = setUpAxis(m_plot->yAxis2, m_spec->y, ranges.y);
 
     // Axis titles sit at the trailing end: the x title under the tick labels at the right, the y title above the
     // plot at the right. QCustomPlot centres its own axis label, so the x label is kept, invisible, only to reserve
     // the row, and both titles are placed after each layout (placeTitles).
-    const bool xTitled = !m_spec.x.hidden && !m_spec.x.title.isEmpty();
-    const bool yTitled = !m_spec.y.hidden && !m_spec.y.title.isEmpty();
-    m_plot->xAxis->setLabel(xTitled ? m_spec.x.title : QString());
+    const bool xTitled = !m_spec->x.hidden && !m_spec->x.title.isEmpty();
+    const bool yTitled = !m_spec->y.hidden && !m_spec->y.title.isEmpty();
+    m_plot->xAxis->setLabel(xTitled ? m_spec->x.title : QString());
     m_plot->xAxis->setLabelColor(Qt::transparent);
     const QFont titleFont = Fonts::ui(kTickFontSize);
-    m_xTitle = xTitled ? addText(m_plot, m_spec.x.title, titleFont, Palette::textTertiary) : nullptr;
-    m_yTitle = yTitled ? addText(m_plot, m_spec.y.title, titleFont, Palette::textTertiary) : nullptr;
+    m_xTitle = xTitled ? addText(m_plot, m_spec->x.title, titleFont, Palette::textTertiary) : nullptr;
+    m_yTitle = yTitled ? addText(m_plot, m_spec->y.title, titleFont, Palette::textTertiary) : nullptr;
     for (QCPItemText* title : {m_xTitle, m_yTitle}) {
         if (!title) continue;
         title->position->setType(QCPItemPosition::ptAbsolute);
@@ -496,7 +494,7 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
     const QFontMetrics tickMetrics(Fonts::ui(kTickFontSize));
     int top = yTitled ? QFontMetrics(titleFont).height() + kTitleGap : 0;
     if (atEnd(yTicks, true, ranges.y.hi)) top = std::max(top, tickMetrics.height() / 2 + 1);
-    for (const Mark& mark : m_spec.marks)
+    for (const Mark& mark : m_spec->marks)
         if (const auto* rule = std::get_if<RuleMark>(&mark);
             rule && rule->orientation == RuleOrientation::Horizontal && !rule->annotation.isEmpty())
             top = std::max(top, QFontMetrics(Fonts::ui(kAnnotationFontSize, Fonts::Weight::semibold)).height() + 2);
@@ -520,7 +518,7 @@ void ChartWidget::setSpec(const ChartSpec& spec) {
     // Only named marks have a legend entry.
     for (int i = 0; i < m_plot->plottableCount(); ++i)
         if (m_plot->plottable(i)->name().isEmpty()) m_plot->plottable(i)->removeFromLegend();
-    m_plot->legend->setVisible(m_spec.legend.shown && m_plot->legend->itemCount() > 0);
+    m_plot->legend->setVisible(m_spec->legend.shown && m_plot->legend->itemCount() > 0);
     m_plot->plotLayout()->element(1, 0)->setVisible(m_plot->legend->visible());
     // A hidden chart is drawn when it is shown, at the size it is shown at.
     if (!isVisible() || !drawDotsInPool()) plot()->replotLater();
@@ -581,7 +579,7 @@ Plot* ChartWidget::plot() const {
 void ChartWidget::addMarks() {
     QCPAxis* xAxis = m_plot->xAxis;
     QCPAxis* yAxis = m_plot->yAxis2;
-    for (const Mark& mark : m_spec.marks) {
+    for (const Mark& mark : m_spec->marks) {
         if (const auto* line = std::get_if<LineMark>(&mark)) {
             auto* curve = new QCPCurve(xAxis, yAxis);
             QVector<double> xs;
@@ -600,7 +598,9 @@ void ChartWidget::addMarks() {
             graph->setBrush(MiniChart::verticalBrush(area->fill));
             graph->setName(area->name);
         } else if (const auto* points = std::get_if<PointMark>(&mark)) {
-            auto* cloud = new PointCloud(xAxis, yAxis, points->points, *m_dots);
+            // The points stay in the spec, which the plottable keeps alive.
+            auto* cloud = new PointCloud(xAxis, yAxis,
+                                         std::shared_ptr<const std::vector<Point>>(m_spec, &points->points), *m_dots);
             cloud->setName(points->name);
         } else if (const auto* bars = std::get_if<BarMark>(&mark)) {
             auto* plottable = new RoundedBars(xAxis, yAxis, bars->cornerRadius);
@@ -681,11 +681,11 @@ QPointF ChartWidget::valueForPixel(QPointF pixel) const {
 }
 
 std::optional<int> ChartWidget::pointAt(QPointF at) const {
-    const auto* nearest = std::get_if<NearestPoint>(&m_spec.interaction);
+    const auto* nearest = std::get_if<NearestPoint>(&m_spec->interaction);
     if (!nearest) return std::nullopt;
     std::vector<QPointF> pixels;
     std::vector<int> ids;
-    for (const Mark& mark : m_spec.marks) {
+    for (const Mark& mark : m_spec->marks) {
         if (const auto* points = std::get_if<PointMark>(&mark)) {
             for (const Point& p : points->points) {
                 pixels.push_back(pixelForValue({p.x, p.y}));
@@ -704,7 +704,7 @@ void ChartWidget::hover(QPointF at) {
         emit hoveredPointChanged(point);
     }
     int index = -1;
-    if (const auto* pointer = std::get_if<PointerIndex>(&m_spec.interaction)) {
+    if (const auto* pointer = std::get_if<PointerIndex>(&m_spec->interaction)) {
         const std::optional<size_t> found = indexForX(pointer->xs, valueForPixel(at).x());
         index = found ? static_cast<int>(*found) : -1;
     }

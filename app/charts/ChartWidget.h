@@ -26,8 +26,8 @@ public:
     explicit ChartWidget(QWidget* parent = nullptr);
     ~ChartWidget() override;
 
-    void setSpec(const ChartSpec& spec);
-    const ChartSpec& spec() const { return m_spec; }
+    void setSpec(ChartSpec spec);
+    const ChartSpec& spec() const { return *m_spec; }
 
     // Between data values and pixels of this widget, so that tests can aim the pointer; valid once shown.
     QPointF pixelForValue(QPointF value) const;
@@ -61,7 +61,9 @@ private:
     std::unique_ptr<DotHost> m_dots;  // kept from chart to chart
     QCPItemText* m_xTitle = nullptr;
     QCPItemText* m_yTitle = nullptr;
-    ChartSpec m_spec;
+    // Shared with the dots' plottable, which draws the spec's points where they lie (on the pool too): a chat map's
+    // tens of thousands of points are neither copied nor, the first time, paged in again on the GUI thread.
+    std::shared_ptr<const ChartSpec> m_spec = std::make_shared<const ChartSpec>();
     static constexpr int kPointUnknown = -2;
     int m_hoveredPoint = -1;
     int m_hoveredIndex = -1;

@@ -136,10 +136,13 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
         }
     const double valueHeight = valueRowHeight(layout.unknown);
     const double deltaHeight = layout.deltaText.isEmpty() ? 0 : QFontMetricsF(deltaFont()).height();
+    // A tile that compares keeps its change line's room when there is nothing to tell (a period with none before
+    // it), empty under the note: its row then stands as tall in every period, and what is below does not jump.
+    const double deltaRoom = spec.delta ? QFontMetricsF(deltaFont()).height() : 0;
     TrailingShare::Leading leading;
     leading.heightForWidth = [&](double columnWidth) {
         const double note = noteHeight(spec.note, columnWidth);
-        const double below = deltaHeight + note + (deltaHeight > 0 && note > 0 ? kSubRowSpacing : 0);
+        const double below = deltaRoom + note + (deltaRoom > 0 && note > 0 ? kSubRowSpacing : 0);
         return valueHeight + (below > 0 ? MetricTileLayout::kRowSpacing + below : 0);
     };
     const bool hasSpark = spec.spark.size() >= 2;
@@ -323,7 +326,12 @@ void MetricTile::paintTexts(QPainter& painter, const MetricTileLayout& layout) {
                       .deltaText = layout.deltaText,
                       .noteText = layout.note.isEmpty() ? QString() : m_spec.note,
                       .deltaColour = layout.deltaColour};
-    m_texts.paint(painter, QRectF(rect()), texts, [&](QPainter& on) {
+    // Each copy is only as large as what it draws: a switch of period makes new ones for every tile in one turn, and
+    // an image of the whole tile for each text and value was most of that turn's memory to page in.
+    QRectF reach;
+    for (const QRectF& part : {texts.iconBox, texts.label, texts.link, texts.delta, texts.note})
+        if (!part.isEmpty()) reach |= part;
+    m_texts.paint(painter, reach, texts, [&](QPainter& on) {
         if (!texts.iconBox.isEmpty()) Symbols::draw(on, texts.iconBox, texts.icon, kIconSize, texts.tint);
         on.setFont(metricTileLabelFont());
         on.setPen(texts.tint);
@@ -352,7 +360,7 @@ void MetricTile::paintValue(QPainter& painter, const MetricTileLayout& layout, c
     painter.save();
     painter.setOpacity(opacity);
     const Value value{unknown ? QString() : text, unknown ? 1 : scale, unknown, layout.value};
-    m_values.paint(painter, QRectF(rect()), value, [&](QPainter& on) {
+    m_values.paint(painter, value.row, value, [&](QPainter& on) {
         if (value.unknown) {
             on.setFont(unknownFont());
             on.setPen(Palette::textTertiary);

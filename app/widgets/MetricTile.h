@@ -26,7 +26,7 @@ struct MetricTileSpec {
     QString value;                         // already formatted by the caller
     std::optional<QString> unknownReason;  // present: "UNKNOWN" takes the value's place, with this as its tooltip
     QString note;                          // one explaining line under the number; wraps
-    std::optional<Delta> delta;
+    std::optional<Delta> delta;            // present: the tile compares, and keeps the change line's room
     std::vector<double> spark;     // the trend line, oldest first; drawn from two values
     std::optional<QString> link;   // a call to action at the header's right, and the tile's tooltip
     std::function<void()> action;  // present: the whole tile is a button that runs it
@@ -129,8 +129,9 @@ private:
     // height, and switching back must not draw the card again.
     DrawingCopies<QColor> m_card{2};
     // The header, change and note lines, and the value: shaping these texts was most of a tile's repaint, and the
-    // page repaints every tile whenever a row above it changes height. Drawn once per contents and size, then
-    // copied; the value keeps its old and new texts for the fade and for a switch back and forth.
+    // page repaints every tile whenever a row above it changes height. Drawn once per contents, each into an image
+    // as large as it reaches, then copied; the value keeps its old and new texts for the fade and for a switch back
+    // and forth.
     DrawingCopies<Texts> m_texts{2};
     DrawingCopies<Value> m_values{4};
     // The value shown before the last change, while the fade runs.

@@ -107,7 +107,7 @@ void ChatMapPanel::setChats(Chats chats) {
             if (hovered != hoveredId())
                 refresh();
             else
-                showChart(std::optional(std::move(spec)));
+                showChart(std::move(spec));
         });
 }
 
@@ -129,11 +129,11 @@ void ChatMapPanel::refresh() {
     showChart(m_chats->empty() ? std::nullopt : std::optional(ChatMap::spec(*m_chats, m_redLine, hoveredId())));
 }
 
-void ChatMapPanel::showChart(const std::optional<charts::ChartSpec>& spec) {
+void ChatMapPanel::showChart(std::optional<charts::ChartSpec> spec) {
     m_empty->setVisible(!spec);
     m_chart->setVisible(spec.has_value());
     m_caption->setVisible(spec.has_value());
-    if (spec) m_chart->setSpec(*spec);
+    if (spec) m_chart->setSpec(std::move(*spec));
 
     m_explanation->setVisible(!m_hover);
     for (QWidget* item : {static_cast<QWidget*>(m_hoverTitle), static_cast<QWidget*>(m_hoverNumbers),

@@ -61,7 +61,7 @@ private:
     void hoverPoint(int id);
     void refresh();
     // Shows the chart, or the empty text without one, and the caption.
-    void showChart(const std::optional<charts::ChartSpec>& spec);
+    void showChart(std::optional<charts::ChartSpec> spec);
     std::optional<std::string> hoveredId() const;
 
     Chats m_chats;  // never null

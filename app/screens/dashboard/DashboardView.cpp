@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,7 +63,13 @@ DashboardView::DashboardView(ScreenEnvironment& environment, QWidget* parent)
       m_library(environment.library),
       m_insights(environment.insights),
       m_period(DashboardState::storedPeriod(environment.context.preferences())),
-      m_layout(DashboardState::layoutFor(DashboardState::kInitialWidth)) {
+      m_layout(DashboardState::layoutFor(DashboardState::kInitialWidth)),
+      m_panelsTimer(new QTimer(this)) {
+    // A timer, not a queued call: posted events sent in one turn include those posted meanwhile, so a queued call
+    // would run in the switch's own turn, before its paint.
+    m_panelsTimer->setSingleShot(true);
+    m_panelsTimer->setInterval(0);
+    connect(m_panelsTimer, &QTimer::timeout, this, &DashboardView::updatePanels);
     auto* outer = bareColumn(this);
     m_page = new ScreenPage(this);
     outer->addWidget(m_page);
@@ -135,7 +142,9 @@ void DashboardView::setPeriod(Period period) {
     m_period = period;
     DashboardState::storePeriod(m_context.preferences(), period);
     m_numbersDirty = true;
+    m_switching = true;
     refresh();
+    m_switching = false;
 }
 
 void DashboardView::scheduleRefresh(bool numbers) {
@@ -286,7 +295,7 @@ void DashboardView::showNumbers(const std::shared_ptr<const PeriodView>& view) {
     }
     if (m_numbersDirty) {
         m_numbersDirty = false;
-        updateNumbers(view);
+        updateNumbers(view, m_switching);
     }
     for (QWidget* part : {m_tiles, m_charts}) part->show();
     m_adviceSlot->setVisible(m_advice != nullptr);
@@ -330,9 +339,8 @@ void DashboardView::makeChatMap() {
     }
 }
 
-void DashboardView::updateNumbers(const std::shared_ptr<const PeriodView>& shared) {
-    const PeriodView& view = *shared;
-    const Comparison& comparison = view.comparison;
+void DashboardView::updateNumbers(const std::shared_ptr<const PeriodView>& shared, bool panelsLater) {
+    const Comparison& comparison = shared->comparison;
     const Money money = m_insights.moneyForPeriod(m_period);
     const std::vector<Analysis::Bucket>& weeks = m_insights.weeks() ? *m_insights.weeks() : kNoWeeks;
 
@@ -351,14 +359,28 @@ void DashboardView::updateNumbers(const std::shared_ptr<const PeriodView>& share
     std::array<MetricTileSpec, 6> specs = DashboardTiles::allTiles(in, DashboardTiles::comparePlansAction(m_navigator));
     for (size_t i = 0; i < specs.size(); ++i) m_tileWidgets[i]->setSpec(std::move(specs[i]));
 
+    m_panelsView = shared;
+    if (panelsLater) {
+        m_panelsTimer->start();
+        return;
+    }
+    m_panelsTimer->stop();
+    updatePanels();
+}
+
+void DashboardView::updatePanels() {
+    const std::shared_ptr<const PeriodView> shared = std::move(m_panelsView);
+    if (!shared) return;
+    const Money money = m_insights.moneyForPeriod(m_period);
     updateAdvice();
     // The red line colours the dots and is the panel's for good: a new threshold takes a new panel.
     if (m_insights.analysisSettings().redLine != m_chatMapRedLine) makeChatMap();
     m_chatMap->setChats(ChatMapPanel::Chats(shared, &shared->mainChats));  // shares the view's own list
-    m_whereItWent->set(comparison.current, money);
+    m_whereItWent->set(shared->comparison.current, money);
     // All weeks whatever the period, each valued as a month of the plan is, which no period changes.
     if (m_trendDirty) {
         m_trendDirty = false;
+        const std::vector<Analysis::Bucket>& weeks = m_insights.weeks() ? *m_insights.weeks() : kNoWeeks;
         m_trend->set(weeks, m_insights.allMarkers(), [money](const Analysis::Bucket&) { return money; });
     }
 }

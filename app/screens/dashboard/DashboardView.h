@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 namespace plovik {
 
 class AdvicePanel;
@@ -83,7 +85,10 @@ private:
     void showNumbers(const std::shared_ptr<const PeriodView>& view);
     void buildNumbers(const PeriodView& view);
     void makeChatMap();
-    void updateNumbers(const std::shared_ptr<const PeriodView>& shared);
+    // The tiles now; the panels below them now too, or with `panelsLater` on the next turn of the event loop.
+    void updateNumbers(const std::shared_ptr<const PeriodView>& shared, bool panelsLater);
+    // The advice, chat map, where-it-went and trend of m_panelsView.
+    void updatePanels();
     void updateAdvice();
     void arrangeNumbers();
     void applyWidth(int width);
@@ -100,6 +105,11 @@ private:
     bool m_refreshQueued = false;
     bool m_numbersDirty = true;  // the tiles, advice, chat map and where-it-went
     bool m_trendDirty = true;    // the dollar trend, which no period changes
+    // A switch of period draws the tiles in its own turn and the panels in the next: both in one turn held the GUI
+    // thread longer than a frame over a large store, the first time a period shows most of all.
+    bool m_switching = false;
+    QTimer* m_panelsTimer;
+    std::shared_ptr<const PeriodView> m_panelsView;
 
     ScreenPage* m_page;
     ScreenHero* m_hero;

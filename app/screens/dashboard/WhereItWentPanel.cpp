@@ -162,6 +162,11 @@ BackgroundLineView::BackgroundLineView(const WhereItWent::BackgroundLine& line, 
     TextLabels::setToolTip(*this, WhereItWent::backgroundHelp());
 }
 
+void BackgroundLineView::set(const WhereItWent::BackgroundLine& line) {
+    m_amount->setText(line.amount);
+    m_explanation->setText(line.explanation);
+}
+
 QString BackgroundLineView::amount() const {
     return m_amount->text();
 }
@@ -217,11 +222,18 @@ void WhereItWentPanel::set(const PeriodSummary& summary, const Money& money) {
     }
     m_empty->setVisible(parts.empty());
 
-    // The background line is made again: its wrapped explanation would keep the height of the old text.
-    delete m_background;
-    m_background = nullptr;
-    if (const std::optional<WhereItWent::BackgroundLine> line =
-            WhereItWent::backgroundLine(summary.background, money)) {
+    const std::optional<WhereItWent::BackgroundLine> line = WhereItWent::backgroundLine(summary.background, money);
+    if (!line) {
+        delete m_background;
+        m_background = nullptr;
+    } else if (m_background) {
+        // The line shown takes the new texts (making it again cost a switch of period a few milliseconds). Its
+        // wrapped explanation may take another number of lines: the layouts from the line out take its new height
+        // now, as those of a new line shown would, so that the next paint draws nothing at the old one.
+        m_background->set(*line);
+        for (QWidget* widget = m_background; widget && widget != this; widget = widget->parentWidget())
+            if (QLayout* layout = widget->layout()) layout->activate();
+    } else {
         m_background = new BackgroundLineView(*line);
         // Below the empty text, above the closing stretch.
         m_content->insertWidget(m_content->count() - 1, m_background);

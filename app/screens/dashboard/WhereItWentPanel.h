@@ -44,6 +44,8 @@ class BackgroundLineView : public QWidget {
 public:
     BackgroundLineView(const WhereItWent::BackgroundLine& line, QWidget* parent = nullptr);
 
+    void set(const WhereItWent::BackgroundLine& line);
+
     QString amount() const;
     QString explanation() const;
 

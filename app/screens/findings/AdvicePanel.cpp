@@ -205,22 +205,20 @@ void AdvicePanel::set(const Advice& advice, const Money& money) {
     // A text of another height: the layouts from the cards out take it now, as those of new widgets shown would, so
     // that the next paint draws nothing at its old height.
     for (QAbstractButton* entry : m_entries) entry->layout()->activate();
-    for (QWidget* widget = m_gridHolder ? m_gridHolder : m_headline->parentWidget();
-         widget && widget != parentWidget(); widget = widget->parentWidget())
+    for (QWidget* widget = m_gridHolder ? m_gridHolder : m_headline->parentWidget(); widget && widget != parentWidget();
+         widget = widget->parentWidget())
         if (QLayout* layout = widget->layout()) layout->activate();
 }
 
-void AdvicePanel::setItems(const Advice& advice, const Money& money) {
-    const bool cards = usesCards(m_columns);
-    const auto action = [open = m_open](Finding::Kind kind) {
-        return [open, kind] {
-            if (open) open(kind);
-        };
+std::function<void()> AdvicePanel::opener(Finding::Kind kind) const {
+    return [open = m_open, kind] {
+        if (open) open(kind);
     };
-    // As many cards in as many columns: the same widgets take the new items, and nothing moves but their texts.
-    if (cards && m_grid && m_entries.size() == advice.items.size()) {
-        for (size_t i = 0; i < advice.items.size(); ++i)
-            static_cast<AdviceCard*>(m_entries[i])->set(advice.items[i], money, action(advice.items[i].kind));
+}
+
+void AdvicePanel::setItems(const Advice& advice, const Money& money) {
+    if (usesCards(m_columns)) {
+        setCards(advice, money);
         return;
     }
     delete m_gridHolder;
@@ -233,26 +231,16 @@ void AdvicePanel::setItems(const Advice& advice, const Money& money) {
     m_gridHolder = new QWidget;
     m_grid = new QGridLayout(m_gridHolder);
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(cards ? 10 : 24);
-    m_grid->setVerticalSpacing(cards ? 10 : 2);
+    m_grid->setHorizontalSpacing(24);
+    m_grid->setVerticalSpacing(2);
     for (int c = 0; c < count; ++c) {
         m_grid->setColumnStretch(c, 1);
         m_grid->setColumnMinimumWidth(c, 10);
     }
     for (size_t i = 0; i < advice.items.size(); ++i) {
         const Advice::Item& item = advice.items[i];
-        const int number = static_cast<int>(i) + 1;
-        const int r = static_cast<int>(i) / count;
-        const int c = static_cast<int>(i) % count;
-        QAbstractButton* entry = nullptr;
-        if (cards) {
-            // Without an alignment a card fills its cell, so the cards of one row share its height.
-            entry = new AdviceCard(number, item, money, action(item.kind), m_gridHolder);
-            m_grid->addWidget(entry, r, c);
-        } else {
-            entry = new AdviceRow(number, item, money, action(item.kind), m_gridHolder);
-            m_grid->addWidget(entry, r, c, Qt::AlignTop);
-        }
+        auto* entry = new AdviceRow(static_cast<int>(i) + 1, item, money, opener(item.kind), m_gridHolder);
+        m_grid->addWidget(entry, static_cast<int>(i) / count, static_cast<int>(i) % count, Qt::AlignTop);
         // Columns share the width evenly whatever their texts; a button is otherwise fixed to its height.
         entry->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_entries.push_back(entry);
@@ -260,6 +248,51 @@ void AdvicePanel::setItems(const Advice& advice, const Money& money) {
     // Under the headline, before the note.
     m_stack->insertWidget(2, m_gridHolder);
     m_gridHolder->setVisible(true);  // at once in a shown panel, not on the next turn
+}
+
+void AdvicePanel::setCards(const Advice& advice, const Money& money) {
+    const size_t items = advice.items.size();
+    const bool sameCount = m_grid && m_entries.size() == items;
+    // The cards the items take, in order: a card's number is its place, so the one at a place serves any advice.
+    for (size_t i = 0; i < items; ++i) {
+        const Advice::Item& item = advice.items[i];
+        if (i < m_cards.size()) {
+            m_cards[i]->set(item, money, opener(item.kind));
+            continue;
+        }
+        if (!m_gridHolder) {
+            m_gridHolder = new QWidget;
+            m_stack->insertWidget(2, m_gridHolder);  // under the headline, before the note
+        }
+        auto* card = new AdviceCard(static_cast<int>(i) + 1, item, money, opener(item.kind), m_gridHolder);
+        // Columns share the width evenly whatever their texts; a button is otherwise fixed to its height.
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_cards.push_back(card);
+    }
+    // As many as before: nothing moves but their texts.
+    if (sameCount) return;
+
+    m_entries.assign(m_cards.begin(), m_cards.begin() + static_cast<std::ptrdiff_t>(items));
+    delete m_grid;
+    m_grid = nullptr;
+    if (items == 0) {
+        if (m_gridHolder) m_gridHolder->hide();
+        return;
+    }
+    const int count = gridColumns(m_columns, m_rowColumns, static_cast<int>(items));
+    m_grid = new QGridLayout(m_gridHolder);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(10);
+    for (int c = 0; c < count; ++c) {
+        m_grid->setColumnStretch(c, 1);
+        m_grid->setColumnMinimumWidth(c, 10);
+    }
+    // Without an alignment a card fills its cell, so the cards of one row share its height.
+    for (size_t i = 0; i < items; ++i)
+        m_grid->addWidget(m_cards[i], static_cast<int>(i) / count, static_cast<int>(i) % count);
+    // At once in a shown panel, not on the next turn; the cards beyond the count wait hidden for a longer advice.
+    for (size_t i = 0; i < m_cards.size(); ++i) m_cards[i]->setVisible(i < items);
+    m_gridHolder->setVisible(true);
 }
 
 int AdvicePanel::gridColumns(int columns, int rowColumns, int items) {

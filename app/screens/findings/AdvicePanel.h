@@ -71,8 +71,8 @@ public:
     AdvicePanel(AppContext& context, const Advice& advice, const Money& money, int columns, int rowColumns,
                 const std::optional<QString>& note, std::function<void(Finding::Kind)> open, QWidget* parent = nullptr);
 
-    // Another period's advice: the headline and the items' texts in the widgets already made, when they are cards as
-    // many as before; the grid made again otherwise.
+    // Another period's advice: the headline and the items' texts in the widgets already made. Cards are kept whatever
+    // the count (those beyond it hidden) and only laid out in a new grid when the count changes; rows are made again.
     void set(const Advice& advice, const Money& money);
 
     int columns() const { return m_columns; }
@@ -91,6 +91,8 @@ public:
 
 private:
     void setItems(const Advice& advice, const Money& money);
+    void setCards(const Advice& advice, const Money& money);
+    std::function<void()> opener(Finding::Kind kind) const;
 
     int m_columns;
     int m_rowColumns;
@@ -98,6 +100,8 @@ private:
     QVBoxLayout* m_stack;
     QWidget* m_gridHolder = nullptr;
     std::vector<QAbstractButton*> m_entries;
+    // Every card made so far, the shown ones first: a switch of period between counts of items makes none again.
+    std::vector<AdviceCard*> m_cards;
     QGridLayout* m_grid = nullptr;
     QLabel* m_headline = nullptr;
     IndicativeNote* m_note = nullptr;

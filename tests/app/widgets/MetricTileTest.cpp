@@ -149,6 +149,18 @@ private slots:
         QCOMPARE(plain.label.right(), kWidth - MetricTileLayout::kPadding);
         QVERIFY(plain.delta.isEmpty());
         QCOMPARE(plain.note.top(), plain.value.bottom() + MetricTileLayout::kRowSpacing);
+        // Nothing to compare with: the change line's room stays, under the note, so the tile is as tall as with one.
+        spec.delta = Delta{125, 100, Delta::Kind::Percent, false};
+        const double told = layoutMetricTile(spec, kWidth).height;
+        for (const std::optional<double> before : {std::optional<double>(), std::optional<double>(0.0)}) {
+            spec.delta = Delta{125, before, Delta::Kind::Percent, false};
+            const MetricTileLayout untold = layoutMetricTile(spec, kWidth);
+            QVERIFY(untold.deltaText.isEmpty());
+            QCOMPARE(untold.note.top(), untold.value.bottom() + MetricTileLayout::kRowSpacing);
+            QCOMPARE(untold.height, told);
+        }
+        spec.delta.reset();
+        QVERIFY(layoutMetricTile(spec, kWidth).height < told);
     }
 
     // Beside a trend line in a tile of a row of six, the change line is cut with an ellipsis, not through a letter.

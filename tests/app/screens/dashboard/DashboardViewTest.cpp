@@ -230,6 +230,7 @@ private slots:
         GlassSegmented* control = screen.view.periodControl();
         const QPointer<AdvicePanel> shownAdvice = screen.view.advicePanel();
         click(control, control->segments()[1].rect.center().toPoint());
+        QCoreApplication::processEvents();  // the panels take the period on the turn after the switch
         QCOMPARE(screen.view.period(), Period::month);
         QCOMPARE(home.context().preferences().text(PreferenceKeys::dashboardPeriod), QStringLiteral("30 days"));
         // The panel shown takes the period's advice in place.
@@ -241,6 +242,7 @@ private slots:
 
         // No entry for the period: no advice panel at all.
         screen.view.setPeriod(Period::quarter);
+        QCoreApplication::processEvents();
         QVERIFY(!screen.view.advicePanel());
         screen.view.setPeriod(Period::all);
         QCOMPARE(screen.subtitle(), QStringLiteral("Everything Plovik has read"));
@@ -249,6 +251,57 @@ private slots:
         // A view built later starts on the stored period.
         DashboardView again(screen.environment);
         QCOMPARE(again.period(), Period::all);
+    }
+
+    // A switch of period shows its tiles and subtitle in its own turn of the event loop and the panels below in the
+    // next, as a view made on that period shows them; another switch before then leaves no older period showing.
+    void aSwitchShowsItsTilesAtOnceAndItsPanelsOnTheNextTurn() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        keepMainFolder(home, home.projectsFolder());
+        Window screen(home);
+        screen.show(1480);
+        screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
+        screen.settle();
+        QCOMPARE(screen.view.advicePanel()->entries().size(), size_t{5});
+
+        const auto shown = [](const DashboardView& view) {
+            QStringList texts;
+            for (const MetricTile* tile : view.tiles()) texts << tile->spec().value << tile->spec().note;
+            texts << view.hero()->subtitleLabel()->text();
+            return texts;
+        };
+        const auto panels = [](const DashboardView& view) {
+            QStringList texts;
+            if (view.advicePanel()) texts << view.advicePanel()->headline()->text();
+            for (const WhereItWent::LegendRow& row : view.whereItWent()->legendRows()) texts << row.amount;
+            size_t dots = 0;
+            for (const charts::Mark& mark : view.chatMap()->chart()->spec().marks)
+                if (const auto* points = std::get_if<charts::PointMark>(&mark)) dots += points->points.size();
+            texts << QString::number(dots);
+            return texts;
+        };
+        const QStringList weekPanels = panels(screen.view);
+        for (const std::vector<Period>& switches :
+             {std::vector{Period::month}, std::vector{Period::all, Period::month}}) {
+            screen.view.setPeriod(Period::week);
+            QCoreApplication::processEvents();
+            for (const Period period : switches) screen.view.setPeriod(period);
+            const QStringList tilesAtOnce = shown(screen.view);
+            const QStringList panelsAtOnce = panels(screen.view);
+            QCoreApplication::processEvents();
+            const QStringList panelsNext = panels(screen.view);
+
+            DashboardView made(screen.environment);  // on the stored period
+            made.resize(1480, 1100);
+            made.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&made));
+            QCoreApplication::processEvents();
+            QCOMPARE(tilesAtOnce, shown(made));
+            QCOMPARE(panelsAtOnce, weekPanels);
+            QCOMPARE(panelsNext, panels(made));
+            QVERIFY(panels(made) != weekPanels);
+        }
     }
 
     // The advice, the chat map and the cost tile each take the user elsewhere.
@@ -425,18 +478,18 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("reason");  // what follows the database's path in the banner
 
-        const QString damaged =
-            QStringLiteral(" is damaged (%1). Plovik leaves it as it is; move it elsewhere or put back a copy, and "
-                           "Plovik starts a new one when it opens next.");
+        const QString damaged = QStringLiteral(
+            " is damaged (%1). Plovik leaves it as it is; move it elsewhere or put back a copy, and "
+            "Plovik starts a new one when it opens next.");
         QTest::newRow("garbage") << QStringLiteral("garbage") << damaged.arg(QStringLiteral("file is not a database"));
-        QTest::newRow("header overwritten") << QStringLiteral("header")
-                                            << damaged.arg(QStringLiteral("file is not a database"));
+        QTest::newRow("header overwritten")
+            << QStringLiteral("header") << damaged.arg(QStringLiteral("file is not a database"));
         QTest::newRow("truncated") << QStringLiteral("truncated")
                                    << damaged.arg(QStringLiteral("database disk image is malformed"));
-        QTest::newRow("a folder in its place") << QStringLiteral("folder")
-                                               << QStringLiteral(": unable to open database file");
-        QTest::newRow("data folder through a file") << QStringLiteral("data folder is a file")
-                                                    << QStringLiteral(": unable to open database file");
+        QTest::newRow("a folder in its place")
+            << QStringLiteral("folder") << QStringLiteral(": unable to open database file");
+        QTest::newRow("data folder through a file")
+            << QStringLiteral("data folder is a file") << QStringLiteral(": unable to open database file");
     }
     void aStoreThatCannotOpenSaysWhy() {
         QFETCH(QString, damage);

@@ -6,6 +6,7 @@
 #include "tests/app/support/FixtureHome.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -128,18 +129,25 @@ private slots:
         }
     }
 
-    // Rows given new parts in place look as rows made for them.
+    // Rows and a background line given new parts in place look as ones made for them: the same line takes the
+    // new texts, its explanation wrapped to another number of lines.
     void partsSetInPlaceLookAsOnesMadeForThem() {
-        WhereItWentPanel made(m_home.context(), everyPart(), Money{Plan::api, {}});
-        WhereItWentPanel reused(m_home.context(), twoParts(), Money{Plan::api, {}});
-        for (WhereItWentPanel* panel : {&made, &reused}) {
-            panel->resize(360, 400);
-            panel->show();
-            QVERIFY(QTest::qWaitForWindowExposed(panel));
+        PeriodSummary longer = everyPart();
+        longer.background = {1234.5, 123456, 65432};
+        for (const PeriodSummary& next : {everyPart(), longer}) {
+            WhereItWentPanel made(m_home.context(), next, Money{Plan::api, {}});
+            WhereItWentPanel reused(m_home.context(), twoParts(), Money{Plan::api, {}});
+            for (WhereItWentPanel* panel : {&made, &reused}) {
+                panel->resize(360, 400);
+                panel->show();
+                QVERIFY(QTest::qWaitForWindowExposed(panel));
+            }
+            const QPointer<BackgroundLineView> line = reused.backgroundLine();
+            reused.set(next, Money{Plan::api, {}});
+            QVERIFY(line && reused.backgroundLine() == line.data());
+            QCoreApplication::sendPostedEvents();  // the layouts' requests
+            QCOMPARE(reused.grab().toImage(), made.grab().toImage());
         }
-        reused.set(everyPart(), Money{Plan::api, {}});
-        QCoreApplication::sendPostedEvents();  // the layouts' requests
-        QCOMPARE(reused.grab().toImage(), made.grab().toImage());
     }
 
     void theTitleRowOpensItsHelpTopic() {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QtMath>
@@ -473,8 +474,8 @@ private slots:
         QCOMPARE(pair.entries()[0]->height(), pair.entries()[1]->height());
     }
 
-    // Another period's advice: as many items take the cards already shown, with their texts, savings and kinds at
-    // once; another count lays out a new grid, shown at once too.
+    // Another period's advice: the items take the cards already made, with their texts, savings and kinds at once;
+    // another count lays the same cards out in a new grid, shown at once too, and makes only the cards it lacks.
     void anotherAdviceShowsInTheCardsItHas() {
         std::vector<Finding::Kind> opened;
         AdvicePanel panel(m_home.context(), advice(3), Money{}, 5, 1, std::nullopt,
@@ -505,28 +506,51 @@ private slots:
                 QCOMPARE(opened, std::vector<Finding::Kind>{next.items[i].kind});
             }
         }
-        // As many items as before: the same cards.
-        const std::vector<QAbstractButton*> kept = panel.entries();
+        // As many items as before, fewer or more up to the most shown: the same cards, each in its place.
+        const std::vector<QPointer<QAbstractButton>> kept(panel.entries().begin(), panel.entries().end());
+        const auto keptFirst = [&panel, &kept](size_t count) {
+            for (size_t i = 0; i < count; ++i)
+                if (!kept[i] || panel.entries()[i] != kept[i].data()) return false;
+            return true;
+        };
         panel.set(advice(3), Money{});
-        QCOMPARE(panel.entries(), kept);
+        QVERIFY(keptFirst(3));
+        panel.set(advice(2), Money{});
+        QVERIFY(keptFirst(2));
+        QVERIFY(kept[2] && !kept[2]->isVisible());
+        panel.set(Advice{"Nothing to fix.", {}}, Money{});
+        panel.set(advice(4), Money{});
+        QVERIFY(keptFirst(3));
+        QVERIFY(panel.entries()[3]->isVisible());
     }
 
-    // Cards given another item in place look as cards made for it, the saving's mark swapped either way.
+    // Cards given another item in place look as cards made for it, the saving's mark swapped either way, and a
+    // grid of another count (cards hidden, shown again or made) as one made for that count.
     void anAdviceSetInPlaceLooksAsOneMadeForIt() {
         Advice swapped = advice(3);
         std::swap(swapped.items[0], swapped.items[1]);
         swapped.items[2].action = std::string(120, 'w') + " a b c";
         swapped.headline = std::string(60, 'h') + " " + std::string(60, 'h') + " " + std::string(60, 'h');
-        AdvicePanel made(m_home.context(), swapped, Money{}, 5, 1, std::nullopt, {});
-        AdvicePanel reused(m_home.context(), advice(3), Money{}, 5, 1, std::nullopt, {});
-        for (AdvicePanel* panel : {&made, &reused}) {
-            panel->resize(1200, 300);
-            panel->show();
-            QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const Advice none{"Nothing to fix.", {}};
+        const std::vector<std::vector<Advice>> cases = {
+            {advice(3), swapped},
+            {advice(4), advice(2)},
+            {advice(2), swapped},
+            {none, swapped},
+            {advice(4), none, advice(2), swapped},
+        };
+        for (const std::vector<Advice>& steps : cases) {
+            AdvicePanel made(m_home.context(), steps.back(), Money{}, 5, 1, std::nullopt, {});
+            AdvicePanel reused(m_home.context(), steps.front(), Money{}, 5, 1, std::nullopt, {});
+            for (AdvicePanel* panel : {&made, &reused}) {
+                panel->resize(1200, 300);
+                panel->show();
+                QVERIFY(QTest::qWaitForWindowExposed(panel));
+            }
+            for (size_t i = 1; i < steps.size(); ++i) reused.set(steps[i], Money{});
+            QCoreApplication::sendPostedEvents();  // the layouts' requests
+            QCOMPARE(reused.grab().toImage(), made.grab().toImage());
         }
-        reused.set(swapped, Money{});
-        QCoreApplication::sendPostedEvents();  // the layouts' requests
-        QCOMPARE(reused.grab().toImage(), made.grab().toImage());
     }
 
     void hoveringACardDoublesItsFill() {
