@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <new>
@@ -19,7 +21,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 
 namespace plovik {
@@ -118,15 +119,18 @@ std::vector<std::string> splitLines(const Rows& row, int column) {
     return pieces;
 }
 
-// A parsed file row of an enabled folder, with what decides between the copies of its chat.
+// A parsed file row of an enabled folder, with what decides between the copies of its chat. Its chat key lies in
+// the keys text of its part of the table (Candidates): one allocation per part for every key rather than one per row.
 struct Copy {
     int64_t fileId = 0;
     int64_t sourceId = 0;
     int64_t replyCount = 0;
     int64_t size = 0;
     std::string path;
-    std::string chatKey;
     int64_t stamp = 0;
+    size_t keyAt = 0;
+    size_t keyLength = 0;
+    size_t keyHash = 0;
 };
 
 constexpr int64_t kUnstamped = -1;
@@ -140,67 +144,87 @@ bool betterCopy(const Copy& copy, const Copy& held) {
     return copy.path < held.path;  // SQLite's own text order: bytewise
 }
 
-// Keeps the better copy of each chat key; the choice does not depend on the order of the copies. The keys are
-// looked up by the kept copies' places, so choosing makes no second copy of any key.
-class CopyChooser {
-public:
-    explicit CopyChooser(size_t expected = 0) : m_byKey(expected, KeyHash{&m_kept}, KeyEqual{&m_kept}) {
-        m_kept.reserve(expected);
-    }
-    CopyChooser(const CopyChooser&) = delete;
-    CopyChooser& operator=(const CopyChooser&) = delete;
+// The copies among the rows of one range of file ids, in id order, with their chat keys one after the other.
+struct Candidates {
+    std::vector<Copy> copies;
+    std::string keys;
 
-    void offer(Copy&& copy) {
-        const auto found = m_byKey.find(std::string_view(copy.chatKey));
-        if (found == m_byKey.end()) {
-            m_kept.push_back(std::move(copy));
-            m_byKey.insert(m_kept.size() - 1);
-        } else if (Copy& held = m_kept[*found]; betterCopy(copy, held)) {
-            held = std::move(copy);
-        }
-    }
-    std::vector<Copy> take() {
-        m_byKey.clear();
-        return std::move(m_kept);
-    }
-
-private:
-    // A kept copy's place stands for its key; a key being looked up is a text.
-    struct KeyHash {
-        using is_transparent = void;
-        const std::vector<Copy>* kept;
-        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-        size_t operator()(size_t place) const noexcept { return (*this)(std::string_view((*kept)[place].chatKey)); }
-    };
-    struct KeyEqual {
-        using is_transparent = void;
-        const std::vector<Copy>* kept;
-        std::string_view key(size_t place) const { return (*kept)[place].chatKey; }
-        bool operator()(size_t a, size_t b) const { return a == b || key(a) == key(b); }
-        bool operator()(std::string_view a, size_t b) const { return a == key(b); }
-        bool operator()(size_t a, std::string_view b) const { return key(a) == b; }
-    };
-
-    std::vector<Copy> m_kept;
-    std::unordered_set<size_t, KeyHash, KeyEqual> m_byKey;
+    std::string_view key(const Copy& copy) const { return std::string_view(keys).substr(copy.keyAt, copy.keyLength); }
 };
 
-// The better copy of each chat key among the parsed rows of enabled folders whose ids lie in [from, to]: only
-// the columns that choose, which come before the large ones. The file pass reads the rest of the kept rows.
-std::vector<Copy> candidates(sqlite3* db, int64_t from, int64_t to) {
+// The parsed rows of enabled folders whose ids lie in [from, to]: only the columns that choose between copies,
+// which come before the large ones. The file pass reads the rest of the kept rows.
+Candidates candidates(sqlite3* db, int64_t from, int64_t to) {
     Rows rows(db,
               "SELECT file.id, file.sourceId, file.relPath, file.replyCount, file.size, file.chatKey, fileStamp.stamp\n"
               "FROM file JOIN source ON source.id = file.sourceId LEFT JOIN fileStamp ON fileStamp.fileId = file.id\n"
-              "WHERE file.id BETWEEN ?1 AND ?2 AND source.enabled = 1 AND file.lastParsed IS NOT NULL");
+              "WHERE file.id BETWEEN ?1 AND ?2 AND source.enabled = 1 AND file.lastParsed IS NOT NULL\n"
+              "ORDER BY file.id");
     rows.bind(1, from);
     rows.bind(2, to);
-    CopyChooser chooser;
+    Candidates found;
     while (rows.step()) {
+        const std::string_view key = rows.text(5);
+        Copy& copy = found.copies.emplace_back();
+        copy.fileId = rows.integer(0);
+        copy.sourceId = rows.integer(1);
+        copy.path = rows.text(2);
+        copy.replyCount = rows.integer(3);
+        copy.size = rows.integer(4);
         // A file without a stamp (a row written around the triggers) gets one that no caller holds.
-        chooser.offer({rows.integer(0), rows.integer(1), rows.integer(3), rows.integer(4), std::string(rows.text(2)),
-                       std::string(rows.text(5)), rows.isNull(6) ? kUnstamped : rows.integer(6)});
+        copy.stamp = rows.isNull(6) ? kUnstamped : rows.integer(6);
+        copy.keyAt = found.keys.size();
+        copy.keyLength = key.size();
+        copy.keyHash = std::hash<std::string_view>{}(key);
+        found.keys.append(key);
     }
-    return chooser.take();
+    return found;
+}
+
+// The better copy of each chat key, in file id order, of the candidates of consecutive ranges of ids; the choice
+// does not depend on the order of the copies. One table of places, with the hashes that the parts worked out side by
+// side, finds each key: choosing allocates nothing per copy and leaves the kept ones in the parts' order.
+std::vector<Copy*> keptCopies(std::vector<Candidates>& parts) {
+    struct Place {
+        const Candidates* part;
+        Copy* copy;
+        std::string_view key() const { return part->key(*copy); }
+    };
+    std::vector<Place> all;
+    size_t total = 0;
+    for (const Candidates& part : parts) total += part.copies.size();
+    all.reserve(total);
+    for (Candidates& part : parts) {
+        for (Copy& copy : part.copies) all.push_back({&part, &copy});
+    }
+    constexpr size_t kEmpty = SIZE_MAX;
+    const size_t capacity = std::bit_ceil(std::max<size_t>(2 * total, 2));
+    std::vector<size_t> slots(capacity, kEmpty);
+    std::vector<char> lost(total, 0);
+    for (size_t i = 0; i < total; ++i) {
+        const Copy& copy = *all[i].copy;
+        for (size_t slot = copy.keyHash & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
+            if (slots[slot] == kEmpty) {
+                slots[slot] = i;
+                break;
+            }
+            const Place& held = all[slots[slot]];
+            if (held.copy->keyHash != copy.keyHash || held.key() != all[i].key()) continue;
+            if (betterCopy(copy, *held.copy)) {
+                lost[slots[slot]] = 1;
+                slots[slot] = i;
+            } else {
+                lost[i] = 1;
+            }
+            break;
+        }
+    }
+    std::vector<Copy*> kept;
+    kept.reserve(total);
+    for (size_t i = 0; i < total; ++i) {
+        if (!lost[i]) kept.push_back(all[i].copy);
+    }
+    return kept;
 }
 
 // Relative paths in code-point order, ties by folder id. Valid UTF-8 sorts by code point as it sorts by byte,
@@ -240,8 +264,8 @@ struct Plan {
     std::vector<Store::ChatStamp> stamps;
 };
 
-Plan plan(std::vector<Copy> copies) {
-    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.fileId < b.fileId; });
+// The kept copies come in file id order.
+Plan plan(std::span<Copy* const> copies) {
     const size_t count = copies.size();
     Plan p;
     p.logs.resize(count);
@@ -250,7 +274,7 @@ Plan plan(std::vector<Copy> copies) {
     p.replyCounts.resize(count);
     p.stamps.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        Copy& copy = copies[i];
+        Copy& copy = *copies[i];
         p.logs[i].file = std::move(copy.path);
         p.ids[i] = copy.fileId;
         p.sourceIds[i] = copy.sourceId;
@@ -272,23 +296,6 @@ std::vector<size_t> pathOrder(const Plan& p) {
     }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pathBefore(keys[a], keys[b]); });
     return order;
-}
-
-// Puts logs[order[k]] at place k for every k, moving the chats where they lie, one cycle of places at a time, so
-// that no second list of chats is held.
-void reorder(std::vector<ChatLog>& logs, const std::vector<size_t>& order) {
-    std::vector<bool> placed(logs.size());
-    for (size_t start = 0; start < logs.size(); ++start) {
-        if (placed[start]) continue;
-        ChatLog first = std::move(logs[start]);
-        size_t place = start;
-        for (size_t from = order[place]; from != start; place = from, from = order[place]) {
-            logs[place] = std::move(logs[from]);
-            placed[place] = true;
-        }
-        logs[place] = std::move(first);
-        placed[place] = true;
-    }
 }
 
 // Some of the chats in file id order: ids[i] is the file of chat logs[i], with replyCounts[i] stored replies.
@@ -487,6 +494,8 @@ using Pass = std::function<void(sqlite3*)>;
 
 constexpr size_t kReplyPartsPerReader = 4;
 constexpr size_t kFilePartsPerReader = 2;
+constexpr size_t kMapPartsPerReader = 2;
+constexpr size_t kShortListPartsPerReader = 1;
 
 // About what the loaded chats hold per stored reply, everything else of the chats included (a million replies of
 // Claude Code logs take a little over 500 MB): on the process's first two loads the readers' heaps are mapped ahead
@@ -553,12 +562,28 @@ void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& pa
     }
 }
 
-// The kept copy of each chat key. The file rows' pages hold the stored JSON as well, so even their small
+// The chats in path order, order[k] being the place in logs of the k-th: moved into `into` (made to their number
+// beside the passes) by the readers' threads side by side, each a range of places.
+void gather(std::span<Connection* const> readers, std::vector<ChatLog>& logs, const std::vector<size_t>& order,
+            std::vector<ChatLog>& into) {
+    std::vector<Pass> passes;
+    const size_t parts = readers.size();
+    for (size_t k = 0; k < parts; ++k) {
+        const size_t from = order.size() * k / parts;
+        const size_t to = order.size() * (k + 1) / parts;
+        passes.emplace_back([&, from, to](sqlite3*) {
+            for (size_t place = from; place < to; ++place) into[place] = std::move(logs[order[place]]);
+        });
+    }
+    runPasses(readers, passes);
+}
+
+// The plan of the kept copy of each chat key. The file rows' pages hold the stored JSON as well, so even their small
 // columns take reading all of them: on several connections the table is read in equal id ranges, a few per
 // connection since their rows are not equally large.
 constexpr size_t kKeyPartsPerConnection = 4;
 
-std::vector<Copy> retainedCopies(std::span<Connection* const> readers) {
+Plan retainedCopies(std::span<Connection* const> readers) {
     int64_t low = 0;
     int64_t high = 0;
     {
@@ -571,7 +596,7 @@ std::vector<Copy> retainedCopies(std::span<Connection* const> readers) {
     const size_t wanted = readers.size() == 1 ? 1 : readers.size() * kKeyPartsPerConnection;
     const uint64_t step = width / wanted;
     const size_t parts = step == 0 ? 1 : wanted;
-    std::vector<std::vector<Copy>> found(parts);
+    std::vector<Candidates> found(parts);
     std::vector<Pass> passes;
     for (size_t k = 0; k < parts; ++k) {
         const auto from = static_cast<int64_t>(static_cast<uint64_t>(low) + step * k);
@@ -580,14 +605,7 @@ std::vector<Copy> retainedCopies(std::span<Connection* const> readers) {
         passes.emplace_back([&found, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to); });
     }
     runPasses(readers, passes);
-    size_t total = 0;
-    for (const std::vector<Copy>& part : found) total += part.size();
-    CopyChooser chooser(total);
-    for (std::vector<Copy>& part : found) {
-        for (Copy& copy : part) chooser.offer(std::move(copy));
-        part = {};
-    }
-    return chooser.take();
+    return plan(keptCopies(found));
 }
 
 std::optional<Instant> instant(const std::optional<int64_t>& micros) {
@@ -608,7 +626,7 @@ std::vector<ChatLog> Store::loadChats(int connections) {
 Store::StampedChats Store::loadChats(int connections, const HeldChat& held) {
     return m_db->readTogether(connections, [&](std::span<Connection* const> readers) {
         StampedChats loaded;
-        Plan p = plan(retainedCopies(readers));
+        Plan p = retainedCopies(readers);
         if (p.logs.empty()) return loaded;
         const ToRead list = toRead(p, held);
         std::vector<size_t> order;
@@ -618,11 +636,15 @@ Store::StampedChats Store::loadChats(int connections, const HeldChat& held) {
         const auto sameWeight = [](size_t) { return 1.0; };
         // Each table is cut into parts by file id, a few per reader, and the parts are handed out largest first:
         // the replies (most of the rows), the file rows (their stored JSON is the costliest to decode per row),
-        // the two maps, the short lists. One reader reads each table whole.
+        // the two maps, the short lists. The later tables are cut finer, so that the last parts to be taken are
+        // short and the readers end about together. One reader reads each table whole.
         const size_t n = readers.size();
         const auto parts = [&](size_t perReader) { return n == 1 ? size_t{1} : perReader * n; };
         std::vector<Pass> passes;
-        passes.emplace_back([&](sqlite3*) { order = pathOrder(p); });  // first, so that no thread waits for it
+        // First, so that no thread waits for them: the order and the list of chats that the filled chats are
+        // moved into once every pass is done.
+        passes.emplace_back([&](sqlite3*) { order = pathOrder(p); });
+        passes.emplace_back([&](sqlite3*) { loaded.chats.resize(p.logs.size()); });
         for (Runs& part : split(list, parts(kReplyPartsPerReader), replyWeight)) {
             passes.emplace_back([part = std::move(part)](sqlite3* db) { readReplies(db, part); });
         }
@@ -630,7 +652,7 @@ Store::StampedChats Store::loadChats(int connections, const HeldChat& held) {
             passes.emplace_back([part = std::move(part)](sqlite3* db) { readFiles(db, part); });
         }
         const auto mapPasses = [&](std::string_view sql, std::map<std::string, int64_t> ChatLog::*map) {
-            for (Runs& part : split(list, parts(1), sameWeight)) {
+            for (Runs& part : split(list, parts(kMapPartsPerReader), sameWeight)) {
                 passes.emplace_back([part = std::move(part), sql, map](sqlite3* db) { readMap(db, sql, part, map); });
             }
         };
@@ -638,14 +660,15 @@ Store::StampedChats Store::loadChats(int connections, const HeldChat& held) {
                   &ChatLog::composition);
         mapPasses("SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
                   &ChatLog::health);
-        passes.emplace_back([&, all = list.runs(0, list.size())](sqlite3* db) { readShortLists(db, all); });
+        for (Runs& part : split(list, parts(kShortListPartsPerReader), sameWeight)) {
+            passes.emplace_back([part = std::move(part)](sqlite3* db) { readShortLists(db, part); });
+        }
         size_t filledBytes = 0;
         if (onFreshMemory()) filledBytes = expectedBytes(list.replyCounts);
         runPasses(readers, passes, filledBytes);
-        reorder(p.logs, order);
+        gather(readers, p.logs, order, loaded.chats);
         loaded.stamps.reserve(order.size());
         for (const size_t i : order) loaded.stamps.push_back(p.stamps[i]);
-        loaded.chats = std::move(p.logs);
         return loaded;
     });
 }
