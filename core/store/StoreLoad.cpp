@@ -587,7 +587,9 @@ Plan retainedCopies(std::span<Connection* const> readers) {
     int64_t low = 0;
     int64_t high = 0;
     {
-        Rows bounds(readers[0]->handle().getHandle(), "SELECT MIN(id), MAX(id) FROM file");
+        // Each of its own: SQLite looks up a lone MIN or MAX at one end of the table, but both in one query
+        // take a scan of all the file rows.
+        Rows bounds(readers[0]->handle().getHandle(), "SELECT (SELECT MIN(id) FROM file), (SELECT MAX(id) FROM file)");
         if (!bounds.step() || bounds.isNull(0)) return {};
         low = bounds.integer(0);
         high = bounds.integer(1);
