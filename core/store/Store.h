@@ -162,7 +162,8 @@ public:
         std::vector<ChatStamp> stamps;  // stamps[i] is chats[i]'s
     };
     // As loadChats, with each chat's stamp; a chat whose stamp `held` accepts is not read: it comes back with its
-    // path alone, for a caller that holds the chat of that stamp already.
+    // path alone, for a caller that holds the chat of that stamp already. `held` is asked on the load's reader
+    // threads, several at once, as the file rows are read: it must only look things up.
     using HeldChat = std::function<bool(const ChatStamp&)>;
     StampedChats loadChats(int connections, const HeldChat& held);
     SourceStats sourceStats(int64_t sourceId);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <new>
@@ -19,7 +21,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 
 namespace plovik {
@@ -118,15 +119,19 @@ std::vector<std::string> splitLines(const Rows& row, int column) {
     return pieces;
 }
 
-// A parsed file row of an enabled folder, with what decides between the copies of its chat.
+// A parsed file row of an enabled folder, with what decides between the copies of its chat. Its chat key lies in
+// the keys text of its part of the table (Candidates): one allocation per part for every key rather than one per row.
 struct Copy {
     int64_t fileId = 0;
     int64_t sourceId = 0;
     int64_t replyCount = 0;
     int64_t size = 0;
     std::string path;
-    std::string chatKey;
     int64_t stamp = 0;
+    size_t keyAt = 0;
+    size_t keyLength = 0;
+    size_t keyHash = 0;
+    bool read = true;  // not held by the caller: its chat is read
 };
 
 constexpr int64_t kUnstamped = -1;
@@ -140,67 +145,117 @@ bool betterCopy(const Copy& copy, const Copy& held) {
     return copy.path < held.path;  // SQLite's own text order: bytewise
 }
 
-// Keeps the better copy of each chat key; the choice does not depend on the order of the copies. The keys are
-// looked up by the kept copies' places, so choosing makes no second copy of any key.
-class CopyChooser {
-public:
-    explicit CopyChooser(size_t expected = 0) : m_byKey(expected, KeyHash{&m_kept}, KeyEqual{&m_kept}) {
-        m_kept.reserve(expected);
-    }
-    CopyChooser(const CopyChooser&) = delete;
-    CopyChooser& operator=(const CopyChooser&) = delete;
+// The copies among the rows of one range of file ids, in id order, with their chat keys one after the other, and
+// the chat of each: logs[i] is copies[i]'s, with the file row's own fields unless the caller holds it.
+struct Candidates {
+    std::vector<Copy> copies;
+    std::vector<ChatLog> logs;
+    std::string keys;
 
-    void offer(Copy&& copy) {
-        const auto found = m_byKey.find(std::string_view(copy.chatKey));
-        if (found == m_byKey.end()) {
-            m_kept.push_back(std::move(copy));
-            m_byKey.insert(m_kept.size() - 1);
-        } else if (Copy& held = m_kept[*found]; betterCopy(copy, held)) {
-            held = std::move(copy);
-        }
-    }
-    std::vector<Copy> take() {
-        m_byKey.clear();
-        return std::move(m_kept);
-    }
-
-private:
-    // A kept copy's place stands for its key; a key being looked up is a text.
-    struct KeyHash {
-        using is_transparent = void;
-        const std::vector<Copy>* kept;
-        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-        size_t operator()(size_t place) const noexcept { return (*this)(std::string_view((*kept)[place].chatKey)); }
-    };
-    struct KeyEqual {
-        using is_transparent = void;
-        const std::vector<Copy>* kept;
-        std::string_view key(size_t place) const { return (*kept)[place].chatKey; }
-        bool operator()(size_t a, size_t b) const { return a == b || key(a) == key(b); }
-        bool operator()(std::string_view a, size_t b) const { return a == key(b); }
-        bool operator()(size_t a, std::string_view b) const { return key(a) == b; }
-    };
-
-    std::vector<Copy> m_kept;
-    std::unordered_set<size_t, KeyHash, KeyEqual> m_byKey;
+    std::string_view key(const Copy& copy) const { return std::string_view(keys).substr(copy.keyAt, copy.keyLength); }
 };
 
-// The better copy of each chat key among the parsed rows of enabled folders whose ids lie in [from, to]: only
-// the columns that choose, which come before the large ones. The file pass reads the rest of the kept rows.
-std::vector<Copy> candidates(sqlite3* db, int64_t from, int64_t to) {
-    Rows rows(db,
-              "SELECT file.id, file.sourceId, file.relPath, file.replyCount, file.size, file.chatKey, fileStamp.stamp\n"
-              "FROM file JOIN source ON source.id = file.sourceId LEFT JOIN fileStamp ON fileStamp.fileId = file.id\n"
-              "WHERE file.id BETWEEN ?1 AND ?2 AND source.enabled = 1 AND file.lastParsed IS NOT NULL");
+// The file row's own fields of a chat from the row's columns from `first` on (those of the query below); the
+// path is the copy's.
+void readFileFields(const Rows& row, int first, ChatLog& log) {
+    log.id = row.text(first);
+    row.optionalTextInto(first + 1, log.parent);
+    log.project = row.text(first + 2);
+    log.isHelper = row.integer(first + 3) != 0;
+    log.bytesRead = static_cast<uint64_t>(std::max<int64_t>(0, row.integer(first + 4)));
+    row.optionalTextInto(first + 5, log.firstPrompt);
+    log.editedFiles = splitLines(row, first + 6);
+    log.startup = decoded<StartupLoad>(row, first + 7, decodeStartupLoad);
+    log.costRecords = decoded<std::vector<CostRecord>>(row, first + 8, decodeCostRecords);
+    log.commands = decoded<std::map<std::string, CommandStat>>(row, first + 9, decodeCommands);
+    log.limitHits = decoded<std::vector<LimitHit>>(row, first + 10, decodeLimitHits);
+}
+
+// The parsed rows of enabled folders whose ids lie in [from, to], each with its chat's file row fields unless `held`
+// accepts its stamp. The rows' pages hold their stored JSON as well, so the columns that choose between copies cost
+// reading every page anyway: each row is read once, whole, and a losing copy's fields are dropped (copies of one chat
+// are rare: the same logs in two folders).
+Candidates candidates(sqlite3* db, int64_t from, int64_t to, const Store::HeldChat& held) {
+    constexpr int kFileFields = 7;
+    Rows rows(
+        db,
+        "SELECT file.id, file.sourceId, file.relPath, file.replyCount, file.size, file.chatKey, fileStamp.stamp,\n"
+        "       file.chatId, file.parentId, file.project, file.isHelper, file.bytesRead, file.firstPrompt,\n"
+        "       file.editedFiles, file.startup, file.costRecords, file.commands, file.limitHits\n"
+        "FROM file JOIN source ON source.id = file.sourceId LEFT JOIN fileStamp ON fileStamp.fileId = file.id\n"
+        "WHERE file.id BETWEEN ?1 AND ?2 AND source.enabled = 1 AND file.lastParsed IS NOT NULL\n"
+        "ORDER BY file.id");
     rows.bind(1, from);
     rows.bind(2, to);
-    CopyChooser chooser;
+    Candidates found;
     while (rows.step()) {
+        const std::string_view key = rows.text(5);
+        Copy& copy = found.copies.emplace_back();
+        copy.fileId = rows.integer(0);
+        copy.sourceId = rows.integer(1);
+        copy.path = rows.text(2);
+        copy.replyCount = rows.integer(3);
+        copy.size = rows.integer(4);
         // A file without a stamp (a row written around the triggers) gets one that no caller holds.
-        chooser.offer({rows.integer(0), rows.integer(1), rows.integer(3), rows.integer(4), std::string(rows.text(2)),
-                       std::string(rows.text(5)), rows.isNull(6) ? kUnstamped : rows.integer(6)});
+        copy.stamp = rows.isNull(6) ? kUnstamped : rows.integer(6);
+        copy.keyAt = found.keys.size();
+        copy.keyLength = key.size();
+        copy.keyHash = std::hash<std::string_view>{}(key);
+        found.keys.append(key);
+        copy.read = !held || copy.stamp == kUnstamped || !held({copy.fileId, copy.stamp});
+        ChatLog& log = found.logs.emplace_back();
+        if (copy.read) readFileFields(rows, kFileFields, log);
     }
-    return chooser.take();
+    return found;
+}
+
+// The better copy of each chat key, in file id order, of the candidates of consecutive ranges of ids; the choice
+// does not depend on the order of the copies. One table of places, with the hashes that the parts worked out side by
+// side, finds each key: choosing allocates nothing per copy and leaves the kept ones in the parts' order.
+struct Kept {
+    Candidates* part;
+    size_t index;
+    Copy& copy() const { return part->copies[index]; }
+    ChatLog& log() const { return part->logs[index]; }
+    std::string_view key() const { return part->key(copy()); }
+};
+
+std::vector<Kept> keptCopies(std::vector<Candidates>& parts) {
+    std::vector<Kept> all;
+    size_t total = 0;
+    for (const Candidates& part : parts) total += part.copies.size();
+    all.reserve(total);
+    for (Candidates& part : parts) {
+        for (size_t i = 0; i < part.copies.size(); ++i) all.push_back({&part, i});
+    }
+    constexpr size_t kEmpty = SIZE_MAX;
+    const size_t capacity = std::bit_ceil(std::max<size_t>(2 * total, 2));
+    std::vector<size_t> slots(capacity, kEmpty);
+    std::vector<char> lost(total, 0);
+    for (size_t i = 0; i < total; ++i) {
+        const Copy& copy = all[i].copy();
+        for (size_t slot = copy.keyHash & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
+            if (slots[slot] == kEmpty) {
+                slots[slot] = i;
+                break;
+            }
+            const Kept& held = all[slots[slot]];
+            if (held.copy().keyHash != copy.keyHash || held.key() != all[i].key()) continue;
+            if (betterCopy(copy, held.copy())) {
+                lost[slots[slot]] = 1;
+                slots[slot] = i;
+            } else {
+                lost[i] = 1;
+            }
+            break;
+        }
+    }
+    std::vector<Kept> kept;
+    kept.reserve(total);
+    for (size_t i = 0; i < total; ++i) {
+        if (!lost[i]) kept.push_back(all[i]);
+    }
+    return kept;
 }
 
 // Relative paths in code-point order, ties by folder id. Valid UTF-8 sorts by code point as it sorts by byte,
@@ -229,34 +284,47 @@ bool pathBefore(const PathKey& a, const PathKey& b) {
 constexpr int64_t kMaxReservedReplies = int64_t{1} << 20;
 
 // The loaded chats in file id order, which is the order of every table's rows: ids[i] is the file of chat
-// logs[i], whose stored reply count is replyCounts[i], whose folder is sourceIds[i] and whose stamp is stamps[i].
-// The chats take their paths before any detail is read, so that the passes that fill them touch nothing but
-// their own fields; they go into path order once they are filled.
+// *logs[i], whose stored reply count is replyCounts[i], whose folder is sourceIds[i] and whose stamp is stamps[i];
+// read[i] says whether it is read (not held by the caller). The chats lie where the file rows' parts put them, the
+// rows of parts[k] before those of parts[k + 1]; they have their paths and file row fields before any detail is
+// read, so that the passes that fill them touch nothing but their own fields. They go into path order once filled.
 struct Plan {
-    std::vector<ChatLog> logs;
+    std::vector<Candidates> parts;
+    std::vector<ChatLog*> logs;
     std::vector<int64_t> ids;
     std::vector<int64_t> sourceIds;
     std::vector<int64_t> replyCounts;
     std::vector<Store::ChatStamp> stamps;
+    std::vector<char> read;
+    std::vector<size_t> partStarts;  // parts[k]'s kept chats are at places partStarts[k] to partStarts[k + 1]
+    bool freshMemory = false;        // the load maps the readers' heaps ahead
 };
 
-Plan plan(std::vector<Copy> copies) {
-    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.fileId < b.fileId; });
-    const size_t count = copies.size();
+// The kept copies come in file id order.
+Plan plan(std::vector<Candidates> parts) {
+    const std::vector<Kept> kept = keptCopies(parts);
+    const size_t count = kept.size();
     Plan p;
     p.logs.resize(count);
     p.ids.resize(count);
     p.sourceIds.resize(count);
     p.replyCounts.resize(count);
     p.stamps.resize(count);
+    p.read.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        Copy& copy = copies[i];
-        p.logs[i].file = std::move(copy.path);
+        Copy& copy = kept[i].copy();
+        p.logs[i] = &kept[i].log();
+        p.logs[i]->file = std::move(copy.path);
         p.ids[i] = copy.fileId;
         p.sourceIds[i] = copy.sourceId;
         p.replyCounts[i] = copy.replyCount;
         p.stamps[i] = {copy.fileId, copy.stamp};
+        p.read[i] = copy.read;
     }
+    p.partStarts.assign(parts.size() + 1, 0);
+    for (const Kept& k : kept) ++p.partStarts[static_cast<size_t>(k.part - parts.data()) + 1];
+    for (size_t k = 0; k < parts.size(); ++k) p.partStarts[k + 1] += p.partStarts[k];
+    p.parts = std::move(parts);  // the chats stay where they lie
     return p;
 }
 
@@ -267,28 +335,11 @@ std::vector<size_t> pathOrder(const Plan& p) {
     std::vector<PathKey> keys(count);
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; ++i) {
-        keys[i] = {p.logs[i].file, p.sourceIds[i], Text::isValidUtf8(p.logs[i].file)};
+        keys[i] = {p.logs[i]->file, p.sourceIds[i], Text::isValidUtf8(p.logs[i]->file)};
         order[i] = i;
     }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pathBefore(keys[a], keys[b]); });
     return order;
-}
-
-// Puts logs[order[k]] at place k for every k, moving the chats where they lie, one cycle of places at a time, so
-// that no second list of chats is held.
-void reorder(std::vector<ChatLog>& logs, const std::vector<size_t>& order) {
-    std::vector<bool> placed(logs.size());
-    for (size_t start = 0; start < logs.size(); ++start) {
-        if (placed[start]) continue;
-        ChatLog first = std::move(logs[start]);
-        size_t place = start;
-        for (size_t from = order[place]; from != start; place = from, from = order[place]) {
-            logs[place] = std::move(logs[from]);
-            placed[place] = true;
-        }
-        logs[place] = std::move(first);
-        placed[place] = true;
-    }
 }
 
 // Some of the chats in file id order: ids[i] is the file of chat logs[i], with replyCounts[i] stored replies.
@@ -330,15 +381,15 @@ struct ToRead {
     }
 };
 
-ToRead toRead(Plan& p, const Store::HeldChat& held) {
+ToRead toRead(const Plan& p) {
     ToRead list;
     bool previousRead = false;
     for (size_t i = 0; i < p.logs.size(); ++i) {
-        const bool read = !held || p.stamps[i].stamp == kUnstamped || !held(p.stamps[i]);
+        const bool read = p.read[i] != 0;
         if (read) {
             if (!previousRead) list.runStarts.push_back(list.ids.size());
             list.ids.push_back(p.ids[i]);
-            list.logs.push_back(&p.logs[i]);
+            list.logs.push_back(p.logs[i]);
             list.replyCounts.push_back(p.replyCounts[i]);
         }
         previousRead = read;
@@ -389,28 +440,6 @@ void readList(sqlite3* db, std::string_view sql, const Runs& runs, std::vector<T
         buffer.push_back(makeItem(row));
     });
     flush();
-}
-
-// The file rows' own fields; the path is in place already.
-void readFiles(sqlite3* db, const Runs& runs) {
-    forEachDetail(db,
-                  "SELECT id, chatId, parentId, project, isHelper, bytesRead, firstPrompt, editedFiles, startup,\n"
-                  "       costRecords, commands, limitHits\n"
-                  "FROM file WHERE id BETWEEN ?1 AND ?2 ORDER BY id",
-                  runs, [&](const Slice& slice, size_t file, const Rows& row) {
-                      ChatLog& log = *slice.logs[file];
-                      log.id = row.text(1);
-                      row.optionalTextInto(2, log.parent);
-                      log.project = row.text(3);
-                      log.isHelper = row.integer(4) != 0;
-                      log.bytesRead = static_cast<uint64_t>(std::max<int64_t>(0, row.integer(5)));
-                      row.optionalTextInto(6, log.firstPrompt);
-                      log.editedFiles = splitLines(row, 7);
-                      log.startup = decoded<StartupLoad>(row, 8, decodeStartupLoad);
-                      log.costRecords = decoded<std::vector<CostRecord>>(row, 9, decodeCostRecords);
-                      log.commands = decoded<std::map<std::string, CommandStat>>(row, 10, decodeCommands);
-                      log.limitHits = decoded<std::vector<LimitHit>>(row, 11, decodeLimitHits);
-                  });
 }
 
 void readReplies(sqlite3* db, const Runs& runs) {
@@ -486,14 +515,17 @@ std::vector<Runs> split(const ToRead& list, size_t parts, Weight weight) {
 using Pass = std::function<void(sqlite3*)>;
 
 constexpr size_t kReplyPartsPerReader = 4;
-constexpr size_t kFilePartsPerReader = 2;
+constexpr size_t kMapPartsPerReader = 2;
+constexpr size_t kShortListPartsPerReader = 1;
 
-// About what the loaded chats hold per stored reply, everything else of the chats included (a million replies of
-// Claude Code logs take a little over 500 MB): on the process's first two loads the readers' heaps are mapped ahead
-// for that much, in large blocks (warmHeap), which halves such a load's CPU time where page faults are slow. Both need
+// About what the loaded chats hold (a million replies of Claude Code logs take a little over 500 MB): per file row
+// for what the file rows' read fills (the chats' own fields, the copies), per stored reply for everything the passes
+// after it fill. On the process's first two loads the readers' heaps are mapped ahead for that much before each of
+// the two, in large blocks (warmHeap), which halves such a load's CPU time where page faults are slow. Both loads need
 // memory nobody has freed yet, as the app holds its numbers until new ones replace them; later loads find the
 // memory of the load before last, which the app keeps, and mapping more for them would only grow the process.
-constexpr size_t kLoadedBytesPerReply = 480;
+constexpr size_t kLoadedBytesPerFile = 4608;
+constexpr size_t kLoadedBytesPerReply = 340;
 constexpr int kLoadsOnFreshMemory = 2;
 
 bool onFreshMemory() {
@@ -501,18 +533,23 @@ bool onFreshMemory() {
     return loads++ < kLoadsOnFreshMemory;
 }
 
-// What the chats of these stored reply counts will take, for mapping ahead. A damaged row's count could be absurd:
-// each counts as at most the replies a list is reserved for, and the whole as at most a quarter of the machine's
-// memory, so that a wrong count never maps memory the load will not fill.
-size_t expectedBytes(std::span<const int64_t> replyCounts) {
-    int64_t replies = 0;
-    for (const int64_t count : replyCounts)
-        replies = satAdd(replies, std::clamp<int64_t>(count, 0, kMaxReservedReplies));
+// For mapping ahead: `count` things of `bytesEach`, as at most a quarter of the machine's memory, so that a wrong
+// count never maps memory the load will not fill.
+size_t expectedBytes(double count, size_t bytesEach) {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
     const double quarter = static_cast<double>(pages) * static_cast<double>(pageSize) / 4;
-    return static_cast<size_t>(std::min(static_cast<double>(replies) * kLoadedBytesPerReply, quarter));
+    return static_cast<size_t>(std::min(count * static_cast<double>(bytesEach), quarter));
+}
+
+// What the chats of these stored reply counts will take besides their file rows' part. A damaged row's count could be
+// absurd: each counts as at most the replies a list is reserved for.
+size_t expectedBytes(std::span<const int64_t> replyCounts) {
+    int64_t replies = 0;
+    for (const int64_t count : replyCounts)
+        replies = satAdd(replies, std::clamp<int64_t>(count, 0, kMaxReservedReplies));
+    return expectedBytes(static_cast<double>(replies), kLoadedBytesPerReply);
 }
 
 // Runs the passes side by side, each reader on a thread of its own (the first on the calling thread): every
@@ -553,41 +590,60 @@ void runPasses(std::span<Connection* const> readers, const std::vector<Pass>& pa
     }
 }
 
-// The kept copy of each chat key. The file rows' pages hold the stored JSON as well, so even their small
-// columns take reading all of them: on several connections the table is read in equal id ranges, a few per
-// connection since their rows are not equally large.
-constexpr size_t kKeyPartsPerConnection = 4;
+// Moves the filled chats into `into` (made to their number beside the passes) in path order, order[k] being the
+// plan's place of the k-th: part by part, on the readers' threads side by side, each part freeing what is left of it
+// (the chats moved from, the losing copies) as soon as its chats are moved.
+void gather(std::span<Connection* const> readers, Plan& p, const std::vector<size_t>& order,
+            std::vector<ChatLog>& into) {
+    std::vector<size_t> rank(order.size());
+    for (size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
+    std::vector<Pass> passes;
+    for (size_t part = 0; part < p.parts.size(); ++part) {
+        passes.emplace_back([&, part](sqlite3*) {
+            for (size_t i = p.partStarts[part]; i < p.partStarts[part + 1]; ++i) into[rank[i]] = std::move(*p.logs[i]);
+            p.parts[part] = {};
+        });
+    }
+    runPasses(readers, passes);
+}
 
-std::vector<Copy> retainedCopies(std::span<Connection* const> readers) {
+// The plan of the kept copy of each chat key, with the file rows' own fields of the chats that `held` does not
+// accept. On several connections the file table is read in equal id ranges, several per connection since their
+// rows are not equally large and the passes that fill the chats' other fields wait for the last of them.
+constexpr size_t kFilePartsPerConnection = 8;
+
+// On fresh memory the readers map ahead what the rows of the file ids' range take, a caller that holds chats aside:
+// it holds most of them, whose rows take little.
+Plan retainedCopies(std::span<Connection* const> readers, const Store::HeldChat& held) {
     int64_t low = 0;
     int64_t high = 0;
     {
-        Rows bounds(readers[0]->handle().getHandle(), "SELECT MIN(id), MAX(id) FROM file");
+        // Each of its own: SQLite looks up a lone MIN or MAX at one end of the table, but both in one query
+        // take a scan of all the file rows.
+        Rows bounds(readers[0]->handle().getHandle(), "SELECT (SELECT MIN(id) FROM file), (SELECT MAX(id) FROM file)");
         if (!bounds.step() || bounds.isNull(0)) return {};
         low = bounds.integer(0);
         high = bounds.integer(1);
     }
     const uint64_t width = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
-    const size_t wanted = readers.size() == 1 ? 1 : readers.size() * kKeyPartsPerConnection;
+    const size_t wanted = readers.size() == 1 ? 1 : readers.size() * kFilePartsPerConnection;
     const uint64_t step = width / wanted;
     const size_t parts = step == 0 ? 1 : wanted;
-    std::vector<std::vector<Copy>> found(parts);
+    std::vector<Candidates> found(parts);
     std::vector<Pass> passes;
     for (size_t k = 0; k < parts; ++k) {
         const auto from = static_cast<int64_t>(static_cast<uint64_t>(low) + step * k);
         const int64_t to =
             k + 1 == parts ? high : static_cast<int64_t>(static_cast<uint64_t>(low) + step * (k + 1) - 1);
-        passes.emplace_back([&found, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to); });
+        passes.emplace_back([&found, &held, k, from, to](sqlite3* db) { found[k] = candidates(db, from, to, held); });
     }
-    runPasses(readers, passes);
-    size_t total = 0;
-    for (const std::vector<Copy>& part : found) total += part.size();
-    CopyChooser chooser(total);
-    for (std::vector<Copy>& part : found) {
-        for (Copy& copy : part) chooser.offer(std::move(copy));
-        part = {};
-    }
-    return chooser.take();
+    const bool freshMemory = onFreshMemory();
+    size_t filledBytes = 0;
+    if (freshMemory && !held) filledBytes = expectedBytes(static_cast<double>(width) + 1, kLoadedBytesPerFile);
+    runPasses(readers, passes, filledBytes);
+    Plan p = plan(std::move(found));
+    p.freshMemory = freshMemory;
+    return p;
 }
 
 std::optional<Instant> instant(const std::optional<int64_t>& micros) {
@@ -598,9 +654,10 @@ std::optional<Instant> instant(const std::optional<int64_t>& micros) {
 }  // namespace
 
 // One pass over each table in file id order rather than six queries per chat: the detail tables are keyed by
-// (fileId, ord), so every pass reads its table front to back without sorting. The kept copies are chosen first
-// from the file rows' small columns; then the passes run side by side on their own connections, all of them
-// on one committed state (Database::readTogether), each filling its own fields of the chats, or its own chats.
+// (fileId, ord), so every pass reads its table front to back without sorting. The file rows are read first, with
+// the chats' own fields, and the kept copies chosen; then the passes run side by side on their own connections,
+// all of them on one committed state (Database::readTogether), each filling its own fields of the chats, or its own
+// chats.
 std::vector<ChatLog> Store::loadChats(int connections) {
     return loadChats(connections, nullptr).chats;
 }
@@ -608,29 +665,30 @@ std::vector<ChatLog> Store::loadChats(int connections) {
 Store::StampedChats Store::loadChats(int connections, const HeldChat& held) {
     return m_db->readTogether(connections, [&](std::span<Connection* const> readers) {
         StampedChats loaded;
-        Plan p = plan(retainedCopies(readers));
+        Plan p = retainedCopies(readers, held);
         if (p.logs.empty()) return loaded;
-        const ToRead list = toRead(p, held);
+        const ToRead list = toRead(p);
         std::vector<size_t> order;
         const auto replyWeight = [&](size_t i) {
             return static_cast<double>(std::max<int64_t>(0, list.replyCounts[i]));
         };
         const auto sameWeight = [](size_t) { return 1.0; };
         // Each table is cut into parts by file id, a few per reader, and the parts are handed out largest first:
-        // the replies (most of the rows), the file rows (their stored JSON is the costliest to decode per row),
-        // the two maps, the short lists. One reader reads each table whole.
+        // the replies (most of the rows), the two maps, the short lists. The later tables are cut finer, so that
+        // the last parts to be taken are short and the readers end about together. One reader reads each table
+        // whole.
         const size_t n = readers.size();
         const auto parts = [&](size_t perReader) { return n == 1 ? size_t{1} : perReader * n; };
         std::vector<Pass> passes;
-        passes.emplace_back([&](sqlite3*) { order = pathOrder(p); });  // first, so that no thread waits for it
+        // First, so that no thread waits for them: the order and the list of chats that the filled chats are
+        // moved into once every pass is done.
+        passes.emplace_back([&](sqlite3*) { order = pathOrder(p); });
+        passes.emplace_back([&](sqlite3*) { loaded.chats.resize(p.logs.size()); });
         for (Runs& part : split(list, parts(kReplyPartsPerReader), replyWeight)) {
             passes.emplace_back([part = std::move(part)](sqlite3* db) { readReplies(db, part); });
         }
-        for (Runs& part : split(list, parts(kFilePartsPerReader), sameWeight)) {
-            passes.emplace_back([part = std::move(part)](sqlite3* db) { readFiles(db, part); });
-        }
         const auto mapPasses = [&](std::string_view sql, std::map<std::string, int64_t> ChatLog::*map) {
-            for (Runs& part : split(list, parts(1), sameWeight)) {
+            for (Runs& part : split(list, parts(kMapPartsPerReader), sameWeight)) {
                 passes.emplace_back([part = std::move(part), sql, map](sqlite3* db) { readMap(db, sql, part, map); });
             }
         };
@@ -638,14 +696,13 @@ Store::StampedChats Store::loadChats(int connections, const HeldChat& held) {
                   &ChatLog::composition);
         mapPasses("SELECT fileId, key, value FROM formatHealth WHERE fileId BETWEEN ?1 AND ?2 ORDER BY fileId, key",
                   &ChatLog::health);
-        passes.emplace_back([&, all = list.runs(0, list.size())](sqlite3* db) { readShortLists(db, all); });
-        size_t filledBytes = 0;
-        if (onFreshMemory()) filledBytes = expectedBytes(list.replyCounts);
-        runPasses(readers, passes, filledBytes);
-        reorder(p.logs, order);
+        for (Runs& part : split(list, parts(kShortListPartsPerReader), sameWeight)) {
+            passes.emplace_back([part = std::move(part)](sqlite3* db) { readShortLists(db, part); });
+        }
+        runPasses(readers, passes, p.freshMemory ? expectedBytes(list.replyCounts) : 0);
+        gather(readers, p, order, loaded.chats);
         loaded.stamps.reserve(order.size());
         for (const size_t i : order) loaded.stamps.push_back(p.stamps[i]);
-        loaded.chats = std::move(p.logs);
         return loaded;
     });
 }
