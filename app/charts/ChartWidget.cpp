@@ -598,7 +598,7 @@ void ChartWidget::addMarks() {
             graph->setBrush(MiniChart::verticalBrush(area->fill));
             graph->setName(area->name);
         } else if (const auto* points = std::get_if<PointMark>(&mark)) {
-            // The points stay in the spec, which the plottable keeps alive.
+            // The points stay in the chart's ChartSpec, which the plottable keeps alive.
             auto* cloud = new PointCloud(xAxis, yAxis,
                                          std::shared_ptr<const std::vector<Point>>(m_spec, &points->points), *m_dots);
             cloud->setName(points->name);

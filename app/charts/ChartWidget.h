@@ -61,8 +61,8 @@ private:
     std::unique_ptr<DotHost> m_dots;  // kept from chart to chart
     QCPItemText* m_xTitle = nullptr;
     QCPItemText* m_yTitle = nullptr;
-    // Shared with the dots' plottable, which draws the spec's points where they lie (on the pool too): a chat map's
-    // tens of thousands of points are neither copied nor, the first time, paged in again on the GUI thread.
+    // Shared with the dots' plottable, which draws the ChartSpec's points where they lie (on the pool too): a chat
+    // map's tens of thousands of points are neither copied nor, the first time, paged in again on the GUI thread.
     std::shared_ptr<const ChartSpec> m_spec = std::make_shared<const ChartSpec>();
     static constexpr int kPointUnknown = -2;
     int m_hoveredPoint = -1;

@@ -1,6 +1,7 @@
 #include "app/models/ChatReuse.h"
 #include "core/store/Store.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/core/analysis/AnalysisFixtures.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,13 +18,7 @@ namespace {
 // A chat whose replies carry the given ids (empty: no id), a minute apart from `start` minutes, with numbers that
 // make re-saves, a compaction and an expired cache, so that the prepared fields differ from the loaded ones.
 ChatLog chat(const std::string& relPath, const std::vector<std::string>& ids, int64_t start = 0) {
-    const ChatIdentity identity(relPath);
-    ChatLog log;
-    log.file = relPath;
-    log.id = identity.id;
-    log.parent = identity.parent;
-    log.project = identity.project;
-    log.isHelper = identity.isHelper;
+    ChatLog log = testing::chatAt(relPath);
     for (size_t i = 0; i < ids.size(); ++i) {
         Reply r;
         if (!ids[i].empty()) r.id = ids[i];
