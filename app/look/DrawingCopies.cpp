@@ -1,6 +1,9 @@
 #include "app/look/DrawingCopies.h"
 
+#include "core/common/Prefault.h"
+
 #include <cmath>
+#include <cstdlib>
 
 namespace plovik::DrawingCopyPlace {
 
@@ -27,8 +30,23 @@ QImage blankImage(const Place& place, const QRectF& bounds) {
     // As far past the bounds as the image starts before them.
     const int pad = padFor(place.scale);
     const QRectF reach = place.local.mapRect(bounds);
-    QImage image(static_cast<int>(std::ceil(reach.right())) + pad, static_cast<int>(std::ceil(reach.bottom())) + pad,
-                 QImage::Format_ARGB32_Premultiplied);
+    const int width = static_cast<int>(std::ceil(reach.right())) + pad;
+    const int height = static_cast<int>(std::ceil(reach.bottom())) + pad;
+    if (width <= 0 || height <= 0) return {};
+    // A copy is new memory as often as not (a new widget, a new size). Its pages are mapped in one request to the
+    // system rather than a page fault each on the fill: under some virtual machines the faults of a tile's copies
+    // cost more than drawing them.
+    const qsizetype bytesPerLine = qsizetype{width} * 4;
+    const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height);
+    void* data = std::malloc(bytes);
+    QImage image;
+    if (data != nullptr) {
+        prefault(data, bytes);
+        image = QImage(static_cast<uchar*>(data), width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+                       [](void* block) { std::free(block); }, data);
+    } else {
+        image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    }
     image.fill(Qt::transparent);
     return image;
 }

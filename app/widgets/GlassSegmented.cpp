@@ -198,8 +198,11 @@ bool GlassSegmented::event(QEvent* event) {
 void GlassSegmented::paintShadow(QPainter& painter) const {
     const QRectF highlight = highlightRect();
     if (highlight.isNull()) return;
-    SoftShadow::draw(painter, highlight, highlight.height() / 2, kShadowBlur,
-                     Palette::faded(Palette::accentGreen, 0.35), kShadowOffset);
+    // A sliding highlight changes size on every frame: its shadow is the one of where it ends, stretched.
+    const QSizeF madeFor =
+        m_slide.state() != QAbstractAnimation::Stopped ? m_slide.endValue().toRectF().size() : highlight.size();
+    SoftShadow::drawStretched(painter, highlight, madeFor, highlight.height() / 2, kShadowBlur,
+                              Palette::faded(Palette::accentGreen, 0.35), kShadowOffset);
 }
 
 void GlassSegmented::paintEvent(QPaintEvent* /*event*/) {

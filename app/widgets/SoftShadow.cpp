@@ -124,35 +124,55 @@ QCache<Key, QImage>& cache() {
 
 }  // namespace
 
-void draw(QPainter& painter, const QRectF& shape, qreal cornerRadius, qreal blurRadius, const QColor& colour,
-          QPointF offset) {
-    if (shape.isEmpty() || colour.alpha() == 0) return;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+namespace {
+
+// The shadow image of a shape of `size` (device-independent pixels), from the cache or made now; `uncached` holds
+// one larger than the whole cache.
+const QImage& shadowImage(qreal ratio, const QSizeF& size, qreal cornerRadius, qreal blurRadius, const QColor& colour,
+                          QImage& uncached) {
     const Key key{
-        std::max(1, static_cast<int>(std::lround(shape.width() * ratio))),
-        std::max(1, static_cast<int>(std::lround(shape.height() * ratio))),
-        hundredths(std::min(cornerRadius, std::min(shape.width(), shape.height()) / 2) * ratio),
+        std::max(1, static_cast<int>(std::lround(size.width() * ratio))),
+        std::max(1, static_cast<int>(std::lround(size.height() * ratio))),
+        hundredths(std::min(cornerRadius, std::min(size.width(), size.height()) / 2) * ratio),
         std::max(1, hundredths(blurRadius * ratio)),
         colour.rgba(),
     };
-    const QImage* image = cache().object(key);
-    QImage uncached;
-    if (!image) {
-        auto made = std::make_unique<QImage>(makeImage(key));
-        made->setDevicePixelRatio(ratio);
-        const qsizetype cost = static_cast<qsizetype>(made->width()) * made->height();
-        if (cost <= cache().maxCost()) {
-            image = made.get();
-            cache().insert(key, made.release(), cost);
-        } else {
-            uncached = std::move(*made);  // larger than the whole cache: drawn once, not kept
-            image = &uncached;
-        }
+    if (const QImage* image = cache().object(key)) return *image;
+    auto made = std::make_unique<QImage>(makeImage(key));
+    made->setDevicePixelRatio(ratio);
+    const qsizetype cost = static_cast<qsizetype>(made->width()) * made->height();
+    if (cost > cache().maxCost()) {
+        uncached = std::move(*made);  // larger than the whole cache: drawn once, not kept
+        return uncached;
     }
-    // The image is the shape's size plus the blur's margin on every side: centring it centres the shape.
-    const QSizeF size(image->width() / ratio, image->height() / ratio);
+    const QImage* image = made.get();
+    cache().insert(key, made.release(), cost);
+    return *image;
+}
+
+qreal ratioOf(const QPainter& painter) {
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+}  // namespace
+
+void draw(QPainter& painter, const QRectF& shape, qreal cornerRadius, qreal blurRadius, const QColor& colour,
+          QPointF offset) {
+    drawStretched(painter, shape, shape.size(), cornerRadius, blurRadius, colour, offset);
+}
+
+void drawStretched(QPainter& painter, const QRectF& shape, const QSizeF& madeFor, qreal cornerRadius,
+                   qreal blurRadius, const QColor& colour, QPointF offset) {
+    if (shape.isEmpty() || madeFor.isEmpty() || colour.alpha() == 0) return;
+    const qreal ratio = ratioOf(painter);
+    QImage uncached;
+    const QImage& image = shadowImage(ratio, madeFor, cornerRadius, blurRadius, colour, uncached);
+    // The image is the shape's size plus the blur's margin on every side: centring it centres the shape. Stretched,
+    // the margins keep their size and the shape's part takes the new one.
+    QSizeF size(image.width() / ratio, image.height() / ratio);
+    if (madeFor != shape.size()) size += shape.size() - madeFor;
     const QPointF centre = shape.center() + offset;
-    painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), *image);
+    painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), image);
 }
 
 namespace {
@@ -243,6 +263,12 @@ void ShadowHalo::place() {
 
 void ShadowHalo::placeOnce() {
     QWidget* host = chooseHost();
+    // The halo's place is asked again whenever the owner or an ancestor moves, resizes or shows, as a page's layout
+    // does to all of them when any view in it changes size: it draws again only when it has moved, and what it
+    // draws over (the owner and the backdrop under it) with it.
+    const QRect geometryBefore = geometry();
+    const QWidget* parentBefore = parentWidget();
+    const bool visibleBefore = isVisible();
     if (m_owner) watch(host);  // without a host, the owner and all its ancestors: one may gain a parent
     if (!host) {
         if (parentWidget()) setParent(nullptr);
@@ -258,14 +284,17 @@ void ShadowHalo::placeOnce() {
     QWidget* above = nullptr;
     for (qsizetype i = branchAt + 1; i < siblings.size() && !above; ++i)
         if (siblings[i]->isWidgetType()) above = static_cast<QWidget*>(siblings[i]);
+    bool restacked = false;
     if (above != this) {
         if (above)
             stackUnder(above);
         else
             raise();
+        restacked = true;
     }
     setVisible(m_owner->isVisibleTo(host));
-    update();
+    if (restacked || geometry() != geometryBefore || parentWidget() != parentBefore || isVisible() != visibleBefore)
+        update();
 }
 
 bool ShadowHalo::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QSizeF>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,6 +23,10 @@ namespace plovik::SoftShadow {
 // beyond the shape.
 void draw(QPainter& painter, const QRectF& shape, qreal cornerRadius, qreal blurRadius, const QColor& colour,
           QPointF offset = {});
+// As draw, with the shadow made for a shape of `madeFor`'s size, stretched to `shape`: for a shape that changes size
+// on every frame of an animation, which would otherwise blur a new shadow on each frame.
+void drawStretched(QPainter& painter, const QRectF& shape, const QSizeF& madeFor, qreal cornerRadius,
+                   qreal blurRadius, const QColor& colour, QPointF offset = {});
 
 // How far a shadow of that blur and offset reaches beyond its shape, on each side: its image, and the part of it
 // that can be seen (beyond 2.5 blur radii what is left is under 1 % of the colour).

@@ -26,6 +26,7 @@
 #include "app/platform/Preferences.h"
 #include "app/shell/MainWindow.h"
 #include "app/screens/chats/ChatsView.h"
+#include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/shell/RootView.h"
 #include "bench/app/BenchMain.h"
@@ -141,9 +142,11 @@ bool rebuilt(const MainWindow& window) {
            window.insights().builtVersion() == window.library().dataVersion();
 }
 
-// The shown screen holds no listing still being worked out for it, and the Start screen the numbers of the
-// current analysis.
+// The shown screen holds no listing still being worked out for it, the Start screen the numbers of the current
+// analysis and the Dashboard all its panels.
 bool settled(MainWindow& window) {
+    if (const auto* dashboard = qobject_cast<const DashboardView*>(window.root().screen()))
+        return dashboard->dollarTrend() && !dashboard->panelsPending();
     if (const auto* start = qobject_cast<const StartingWeightView*>(window.root().screen()))
         return start->numbers() && start->numbers()->analysis == window.insights().analysis();
     const auto* chats = qobject_cast<const ChatsView*>(window.root().screen());

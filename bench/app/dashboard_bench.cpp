@@ -35,9 +35,11 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 1480;
 constexpr int kHeight = 1100;
 
-// Lays the screen out and, when asked, draws it once.
+// Lays the screen out, its panels made or updated on the turn after the tiles, and, when asked, draws it once.
 void settle(DashboardView& view, bool draw) {
     QCoreApplication::sendPostedEvents();  // the layouts' requests
+    while (view.panelsPending()) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     if (draw) benchmark::DoNotOptimize(view.grab());
 }
 
@@ -89,7 +91,7 @@ void switchToAllTimeSettled(benchmark::State& state) {
     view.show();
     // The chat map comes last, as it has the most to draw.
     const auto content = [&view](const QWidget* widget) {
-        return widget == view.chatMap() || view.chatMap()->isAncestorOf(widget);
+        return view.chatMap() && (widget == view.chatMap() || view.chatMap()->isAncestorOf(widget));
     };
     bench::measureSwitches(
         state, content, [&view] { view.setPeriod(Period::all); }, [&view] { view.setPeriod(Period::week); });

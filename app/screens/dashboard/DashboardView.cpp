@@ -45,6 +45,7 @@ constexpr int kChartSpacing = 14;
 constexpr int kWhereItWentWidth = 360;
 constexpr int kTrailingSpacing = 12;
 constexpr int kPeriodTextSize = 13;
+constexpr size_t kTilesPerTurn = 3;
 
 const std::vector<Analysis::Bucket> kNoWeeks;
 
@@ -64,12 +65,12 @@ DashboardView::DashboardView(ScreenEnvironment& environment, QWidget* parent)
       m_insights(environment.insights),
       m_period(DashboardState::storedPeriod(environment.context.preferences())),
       m_layout(DashboardState::layoutFor(DashboardState::kInitialWidth)),
-      m_panelsTimer(new QTimer(this)) {
+      m_turnTimer(new QTimer(this)) {
     // A timer, not a queued call: posted events sent in one turn include those posted meanwhile, so a queued call
     // would run in the switch's own turn, before its paint.
-    m_panelsTimer->setSingleShot(true);
-    m_panelsTimer->setInterval(0);
-    connect(m_panelsTimer, &QTimer::timeout, this, &DashboardView::updatePanels);
+    m_turnTimer->setSingleShot(true);
+    m_turnTimer->setInterval(0);
+    connect(m_turnTimer, &QTimer::timeout, this, &DashboardView::nextTurn);
     auto* outer = bareColumn(this);
     m_page = new ScreenPage(this);
     outer->addWidget(m_page);
@@ -131,6 +132,10 @@ DashboardView::DashboardView(ScreenEnvironment& environment, QWidget* parent)
 }
 
 DashboardView::~DashboardView() = default;
+
+bool DashboardView::panelsPending() const {
+    return m_turnTimer->isActive();
+}
 
 ScanProgressPanel* DashboardView::progressCard() const {
     return m_body == DashboardState::Body::progress ? m_progress : nullptr;
@@ -297,8 +302,8 @@ void DashboardView::showNumbers(const std::shared_ptr<const PeriodView>& view) {
         m_numbersDirty = false;
         updateNumbers(view, m_switching);
     }
-    for (QWidget* part : {m_tiles, m_charts}) part->show();
-    m_adviceSlot->setVisible(m_advice != nullptr);
+    m_tiles->show();
+    if (m_panelsShown) showPanels();
 }
 
 void DashboardView::buildNumbers(const PeriodView& view) {
@@ -319,6 +324,56 @@ void DashboardView::buildNumbers(const PeriodView& view) {
         m_context, kNoWeeks, {}, m_layout.trendHeight, [money](const Analysis::Bucket&) { return money; }, m_charts);
     m_page->addWidget(m_charts);
     arrangeNumbers();
+
+    // Made, filled and laid out in one turn of the event loop, the first numbers are drawn over the next three:
+    // half the tiles, the other half, then the panels below them. Each part's first drawing makes its kept copies and
+    // shapes its texts, and all of them at once held the GUI thread for more than a frame. Until its turn each part
+    // is hidden but holds its room, so the page is laid out once, its scroll bar included, and nothing drawn moves.
+    for (MetricTile* tile : m_tileWidgets) {
+        holdRoomWhenHidden(*tile, true);
+        tile->hide();
+    }
+    for (QWidget* part : {m_adviceSlot, m_charts}) {
+        holdRoomWhenHidden(*part, true);
+        // Shown once first: what a container holds counts towards its room only once it has been shown.
+        part->show();
+        part->hide();
+    }
+    m_turnTimer->start();
+}
+
+void DashboardView::holdRoomWhenHidden(QWidget& part, bool hold) {
+    QSizePolicy policy = part.sizePolicy();
+    policy.setRetainSizeWhenHidden(hold);
+    part.setSizePolicy(policy);
+}
+
+void DashboardView::nextTurn() {
+    if (!m_panelsShown) {
+        if (m_shownTiles < m_tileWidgets.size()) {
+            const size_t end = std::min(m_shownTiles + kTilesPerTurn, m_tileWidgets.size());
+            for (; m_shownTiles < end; ++m_shownTiles) {
+                MetricTile& tile = *m_tileWidgets[m_shownTiles];
+                holdRoomWhenHidden(tile, false);
+                tile.show();
+            }
+        } else {
+            m_panelsShown = true;
+            holdRoomWhenHidden(*m_adviceSlot, false);
+            holdRoomWhenHidden(*m_charts, false);
+            if (m_body == DashboardState::Body::numbers) showPanels();
+        }
+        if (!m_panelsShown) {
+            m_turnTimer->start();
+            return;
+        }
+    }
+    updatePanels();
+}
+
+void DashboardView::showPanels() {
+    m_charts->show();
+    m_adviceSlot->setVisible(m_advice != nullptr);
 }
 
 void DashboardView::makeChatMap() {
@@ -361,10 +416,10 @@ void DashboardView::updateNumbers(const std::shared_ptr<const PeriodView>& share
 
     m_panelsView = shared;
     if (panelsLater) {
-        m_panelsTimer->start();
+        m_turnTimer->start();
         return;
     }
-    m_panelsTimer->stop();
+    // A turn still to come finds no panels' numbers left to take.
     updatePanels();
 }
 
@@ -419,7 +474,7 @@ void DashboardView::updateAdvice() {
             m_advice->show();  // at once, not on the next turn as a new child of a shown parent would be
         }
     }
-    m_adviceSlot->setVisible(m_advice != nullptr && m_body == DashboardState::Body::numbers);
+    if (m_panelsShown) m_adviceSlot->setVisible(m_advice != nullptr && m_body == DashboardState::Body::numbers);
 }
 
 void DashboardView::arrangeNumbers() {

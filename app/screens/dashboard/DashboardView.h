@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,13 +64,17 @@ public:
     EmptyPanel* folderCard() const { return m_card; }
     // The scan's progress card; null unless it shows.
     ScanProgressPanel* progressCard() const;
-    // The numbers' panels: made the first time the numbers show, hidden with them.
+    // The numbers' panels: made the first time the numbers show, hidden with them. They are drawn over the next three
+    // turns of the event loop, the tiles first.
     const std::array<MetricTile*, 6>& tiles() const { return m_tileWidgets; }
     // Null when the findings hold no entry for the period.
     AdvicePanel* advicePanel() const { return m_advice; }
     ChatMapPanel* chatMap() const { return m_chatMap; }
     WhereItWentPanel* whereItWent() const { return m_whereItWent; }
     DollarTrendPanel* dollarTrend() const { return m_trend; }
+    // Parts of the first numbers wait for a later turn of the event loop to show, or the panels to take the
+    // numbers the tiles show.
+    bool panelsPending() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -84,6 +89,11 @@ private:
     void showCard(DashboardState::Body body);
     void showNumbers(const std::shared_ptr<const PeriodView>& view);
     void buildNumbers(const PeriodView& view);
+    static void holdRoomWhenHidden(QWidget& part, bool hold);
+    // What the turn timer does: shows the next part of the first numbers, then gives the panels the numbers that
+    // wait for them.
+    void nextTurn();
+    void showPanels();
     void makeChatMap();
     // The tiles now; the panels below them now too, or with `panelsLater` on the next turn of the event loop.
     void updateNumbers(const std::shared_ptr<const PeriodView>& shared, bool panelsLater);
@@ -108,7 +118,10 @@ private:
     // A switch of period draws the tiles in its own turn and the panels in the next: both in one turn held the GUI
     // thread longer than a frame over a large store, the first time a period shows most of all.
     bool m_switching = false;
-    QTimer* m_panelsTimer;
+    QTimer* m_turnTimer;
+    // How far the first numbers have been shown.
+    size_t m_shownTiles = 0;
+    bool m_panelsShown = false;
     std::shared_ptr<const PeriodView> m_panelsView;
 
     ScreenPage* m_page;
