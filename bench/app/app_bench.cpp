@@ -3,7 +3,8 @@
 // generated corpus), offscreen, with every screen and sheet as the program shows them:
 // - firstFrame: from making the window, whose library opens the store, to its first painted frame;
 // - firstNumbers: from making the window, as a launch over a store that already holds the chats does, to the end of
-//   the first paint that shows numbers (the library opens the store, the insights load and analyse the chats);
+//   the first paint of the Dashboard's tiles with numbers (the library opens the store, the insights load and
+//   analyse the chats);
 // - switchScreen/N: from the navigator's switch to screen N to the new screen's first painted frame, with the GUI
 //   thread's own CPU time in it in gui_cpu_ms (what the switch costs the window on a loaded machine);
 // - scanAndRebuild/N: with screen N shown (0 Dashboard, 3 Chats, 4 Start, 7 Sources: the screens that list rows
@@ -29,6 +30,7 @@
 #include "app/screens/dashboard/DashboardView.h"
 #include "app/screens/start/StartingWeightView.h"
 #include "app/shell/RootView.h"
+#include "app/widgets/MetricTile.h"
 #include "bench/app/BenchMain.h"
 #include "bench/app/PaintWatch.h"
 #include "bench/app/StallMeter.h"
@@ -192,7 +194,8 @@ void firstFrame(benchmark::State& state) {
 }
 BENCHMARK(firstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Notes the first paint of any widget of `window` that begins once the window's insights have numbers.
+// Notes the first paint of a metric tile of `window` (the Dashboard's figures, drawn a turn after the screen is laid
+// out with them) that begins once the window's insights have numbers.
 class NumbersPaintWatch final : public QObject {
 public:
     explicit NumbersPaintWatch(const MainWindow& window) : m_window(window) { qApp->installEventFilter(this); }
@@ -201,7 +204,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        if (!m_painted && event->type() == QEvent::Paint && qobject_cast<const MetricTile*>(watched) &&
             static_cast<QWidget*>(watched)->window() == &m_window && m_window.insights().hasNumbers()) {
             m_painted = true;
         }

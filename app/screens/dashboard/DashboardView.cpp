@@ -328,7 +328,8 @@ void DashboardView::buildNumbers(const PeriodView& view) {
     // Made, filled and laid out in one turn of the event loop, the first numbers are drawn over the next three:
     // half the tiles, the other half, then the panels below them. Each part's first drawing makes its kept copies and
     // shapes its texts, and all of them at once held the GUI thread for more than a frame. Until its turn each part
-    // is hidden but holds its room, so the page is laid out once, its scroll bar included, and nothing drawn moves.
+    // is hidden but holds its room, so the page has its scroll bar from the start and no tile drawn moves, or is
+    // drawn again at a new width, when the next part shows.
     for (MetricTile* tile : m_tileWidgets) {
         holdRoomWhenHidden(*tile, true);
         tile->hide();

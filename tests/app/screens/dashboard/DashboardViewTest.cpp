@@ -39,8 +39,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -140,7 +143,7 @@ struct Window {
         QVERIFY(QTest::qWaitFor(
             [&] {
                 QCoreApplication::processEvents();
-                return !library.refreshing() && !library.scanning();
+                return !library.refreshing() && !library.scanning() && !view.panelsPending();
             },
             60000));
         QCoreApplication::processEvents();
@@ -251,6 +254,57 @@ private slots:
         // A view built later starts on the stored period.
         DashboardView again(screen.environment);
         QCOMPARE(again.period(), Period::all);
+    }
+
+    // The first numbers are drawn over several turns of the event loop, the tiles before the panels; the parts not
+    // yet shown hold their room, so the page's scroll bar is there from the first tile drawn and no tile moves after.
+    void theFirstNumbersShowInTurnsWithoutMovingTheTiles() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        home.context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+        keepMainFolder(home, home.projectsFolder());
+        Window screen(home);
+        screen.show(1480, 700);  // shorter than the numbers: the page scrolls
+        screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
+        QCoreApplication::sendPostedEvents();  // the refresh the numbers ask for
+        DashboardView& view = screen.view;
+        QVERIFY(view.chatMap() && view.advicePanel() && view.panelsPending());
+
+        std::vector<QWidget*> parts(view.tiles().begin(), view.tiles().end());
+        parts.insert(parts.end(), {view.advicePanel(), view.chatMap(), view.whereItWent(), view.dollarTrend()});
+        const auto shown = [&] {
+            std::vector<bool> visible;
+            for (const QWidget* part : parts) visible.push_back(part->isVisible());
+            return visible;
+        };
+        const auto tilePlaces = [&] {
+            QWidget* content = view.page()->widget();
+            std::vector<QRect> rects{QRect(0, 0, content->width(), 1)};  // the panels' own heights may differ
+            for (const MetricTile* tile : view.tiles()) rects.emplace_back(tile->mapTo(content, QPoint()), tile->size());
+            return rects;
+        };
+        std::vector<std::vector<bool>> steps{shown()};
+        std::optional<std::vector<QRect>> firstDrawn;
+        while (view.panelsPending()) {
+            QTest::qWait(1);
+            if (shown() != steps.back()) steps.push_back(shown());
+            if (firstDrawn) {
+                QCOMPARE(tilePlaces(), *firstDrawn);
+            } else if (steps.back().front()) {
+                firstDrawn = tilePlaces();
+                QVERIFY(view.page()->verticalScrollBar()->isVisible());
+            }
+        }
+        // Nothing at first, then the tiles a part at a time, the panels only once every tile shows, all in the end.
+        const auto none = [](const std::vector<bool>& step) {
+            return std::none_of(step.begin(), step.end(), [](bool visible) { return visible; });
+        };
+        const auto all = [](auto begin, auto end) { return std::all_of(begin, end, [](bool visible) { return visible; }); };
+        QVERIFY(steps.size() >= 4);
+        QVERIFY(none(steps.front()));
+        QVERIFY(!all(steps[1].begin(), steps[1].begin() + 6));
+        for (const std::vector<bool>& step : steps)
+            if (step.back()) QVERIFY(all(step.begin(), step.begin() + 6));
+        QVERIFY(all(steps.back().begin(), steps.back().end()));
     }
 
     // A switch of period shows its tiles and subtitle in its own turn of the event loop and the panels below in the

@@ -1,5 +1,6 @@
 #include "app/look/Fonts.h"
 #include "app/widgets/GlassSegmented.h"
+#include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spring.h"
 #include "tests/app/support/AppTest.h"
 
@@ -139,6 +140,30 @@ private slots:
         slide->setCurrentTime(duration);
         QCOMPARE(control->highlightRect(), to);
         QCOMPARE(control->selection(), QVariant(QStringLiteral("d")));
+    }
+
+    // The highlight changes width on every frame of a slide between segments of different widths: the frames draw
+    // the shadow of where it ends, stretched, and blur no shadow of their own; once it stops the shadow is its own.
+    void aSlideBlursOneShadowForAllItsFrames() {
+        const auto control = shownControl(true, 13, QStringLiteral("a"));
+        QVERIFY(control);
+        QVERIFY(control->segments()[0].rect.width() != control->segments()[3].rect.width());
+        QTest::mouseClick(control.get(), Qt::LeftButton, {}, centreOf(control->segments()[3].rect));
+        QVariantAnimation* slide = slideOf(*control);
+        slide->pause();
+        const uint64_t before = SoftShadow::imagesMade();
+        for (int frame = 1; frame < 10; ++frame) {
+            slide->setCurrentTime(slide->duration() * frame / 10);
+            (void)control->grab();
+        }
+        QVERIFY(SoftShadow::imagesMade() - before <= 1);
+        slide->setCurrentTime(slide->duration());
+        const QImage stopped = control->grab().toImage();
+        QVERIFY(SoftShadow::imagesMade() - before <= 1);  // the end's shadow, made on the first frame
+        // The same as a control that never slid draws.
+        const auto still = shownControl(true, 13, QStringLiteral("d"));
+        QVERIFY(still);
+        QCOMPARE(stopped, still->grab().toImage());
     }
 
     // Labels hidden: a segment with a symbol shows it alone and has its label as tooltip; one without a symbol
