@@ -148,7 +148,7 @@ bool rebuilt(const MainWindow& window) {
 // analysis and the Dashboard all its panels.
 bool settled(MainWindow& window) {
     if (const auto* dashboard = qobject_cast<const DashboardView*>(window.root().screen()))
-        return dashboard->dollarTrend() && !dashboard->panelsPending();
+        return dashboard->dollarTrend() && !dashboard->settling();
     if (const auto* start = qobject_cast<const StartingWeightView*>(window.root().screen()))
         return start->numbers() && start->numbers()->analysis == window.insights().analysis();
     const auto* chats = qobject_cast<const ChatsView*>(window.root().screen());

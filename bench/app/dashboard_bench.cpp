@@ -38,7 +38,7 @@ constexpr int kHeight = 1100;
 // Lays the screen out, its panels made or updated on the turn after the tiles, and, when asked, draws it once.
 void settle(DashboardView& view, bool draw) {
     QCoreApplication::sendPostedEvents();  // the layouts' requests
-    while (view.panelsPending()) QCoreApplication::processEvents();
+    while (view.settling()) QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     if (draw) benchmark::DoNotOptimize(view.grab());
 }

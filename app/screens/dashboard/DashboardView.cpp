@@ -127,14 +127,16 @@ DashboardView::DashboardView(ScreenEnvironment& environment, QWidget* parent)
         connect(&m_library, signal, this, chrome);
 
     // The first drawing waits for the event loop too: by then the window has given the page its width, so the
-    // numbers are laid out once rather than narrow first and then again.
-    scheduleRefresh(true);
+    // numbers are laid out once rather than narrow first and then again. A timer rather than a queued call, so that
+    // a switch to this screen draws its frame, the hero, in a turn of its own and the numbers are made in the next.
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, &DashboardView::refresh);
 }
 
 DashboardView::~DashboardView() = default;
 
-bool DashboardView::panelsPending() const {
-    return m_turnTimer->isActive();
+bool DashboardView::settling() const {
+    return m_refreshQueued || m_turnTimer->isActive();
 }
 
 ScanProgressPanel* DashboardView::progressCard() const {

@@ -72,9 +72,9 @@ public:
     ChatMapPanel* chatMap() const { return m_chatMap; }
     WhereItWentPanel* whereItWent() const { return m_whereItWent; }
     DollarTrendPanel* dollarTrend() const { return m_trend; }
-    // Parts of the first numbers wait for a later turn of the event loop to show, or the panels to take the
-    // numbers the tiles show.
-    bool panelsPending() const;
+    // Something waits for a later turn of the event loop: a refresh, a part of the first numbers to show, or the
+    // panels to take the numbers the tiles show.
+    bool settling() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

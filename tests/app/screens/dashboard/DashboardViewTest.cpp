@@ -143,7 +143,7 @@ struct Window {
         QVERIFY(QTest::qWaitFor(
             [&] {
                 QCoreApplication::processEvents();
-                return !library.refreshing() && !library.scanning() && !view.panelsPending();
+                return !library.refreshing() && !library.scanning() && !view.settling();
             },
             60000));
         QCoreApplication::processEvents();
@@ -267,7 +267,7 @@ private slots:
         screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
         QCoreApplication::sendPostedEvents();  // the refresh the numbers ask for
         DashboardView& view = screen.view;
-        QVERIFY(view.chatMap() && view.advicePanel() && view.panelsPending());
+        QVERIFY(view.chatMap() && view.advicePanel() && view.settling());
 
         std::vector<QWidget*> parts(view.tiles().begin(), view.tiles().end());
         parts.insert(parts.end(), {view.advicePanel(), view.chatMap(), view.whereItWent(), view.dollarTrend()});
@@ -284,7 +284,7 @@ private slots:
         };
         std::vector<std::vector<bool>> steps{shown()};
         std::optional<std::vector<QRect>> firstDrawn;
-        while (view.panelsPending()) {
+        while (view.settling()) {
             QTest::qWait(1);
             if (shown() != steps.back()) steps.push_back(shown());
             if (firstDrawn) {
