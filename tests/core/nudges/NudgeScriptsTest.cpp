@@ -209,11 +209,14 @@ TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
         // The reader takes the main chat's lines one by one; a copy of its state is finished at each prefix.
         LogLineHandler reader(ParseOptions::scanner(), "chat.jsonl", handlerDecoder);
         std::string prefix;
+        std::string padded;  // the handler reads a line in place, with the decoder's padding readable after it
         for (size_t n = 0; n < lines.size(); ++n) {
             prefix += lines[n] + "\n";
             const JsonRef line = decoder.decode(lines[n]);
             const JsonRef sidechain = line.isObject() ? line.get("isSidechain") : JsonRef{};
-            if (!(sidechain.is(JsonKind::Bool) && sidechain.node()->boolean)) reader.handle(lines[n]);
+            padded.assign(lines[n]).append(JsonDecoder::kPadding, ' ');
+            if (!(sidechain.is(JsonKind::Bool) && sidechain.node()->boolean))
+                reader.handle(std::string_view(padded.data(), lines[n].size()));
             if ((n + 1) % 10 != 0 && n + 1 != lines.size()) continue;
             writeFile(prefixes / (std::to_string(expected.size()) + ".jsonl"), prefix);
             const ChatLog log = LogLineHandler(reader).finish(prefix.size());
