@@ -301,13 +301,14 @@ void MetricTile::paintCard(QPainter& painter) {
     // same on every frame of a fade. Drawn once per size and tint, then copied.
     const QRectF bounds = rect();
     m_card.paint(painter, bounds, m_spec.tint, [&](QPainter& on) {
-        // Filled as a path rather than through a clip: an antialiased clip is a mask of the whole tile, made first.
-        const QPainterPath card = Shapes::roundedRect(bounds, MetricTileLayout::kCornerRadius);
-        on.fillPath(card, Palette::white(0.035));
+        on.save();
+        on.setClipPath(Shapes::roundedRect(bounds, MetricTileLayout::kCornerRadius));
+        on.fillRect(bounds, Palette::white(0.035));
         QRadialGradient glow(bounds.topLeft(), kGlowRadius);
         glow.setColorAt(0, Palette::faded(m_spec.tint, 0.18));
         glow.setColorAt(1, Palette::faded(m_spec.tint, 0));
-        on.fillPath(card, glow);
+        on.fillRect(bounds, glow);
+        on.restore();
         Shapes::strokeInside(on, bounds, MetricTileLayout::kCornerRadius, Palette::faded(m_spec.tint, 0.25), 1);
     });
 }
