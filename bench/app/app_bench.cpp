@@ -216,9 +216,19 @@ private:
     bool m_painted = false;
 };
 
+// Stops `meter` once the events posted in the turn that settled the screen are handled: the layouts and the paint
+// that its new numbers asked for run in that same turn, before the loop's timers.
+void endTurn(StallMeter& meter) {
+    QApplication::sendPostedEvents();
+    meter.stop();
+}
+
 // Counters: store_open_ms, when the library had its store (opened and brought up to date on the pool),
-// first_frame_ms, the window's first paint, and the process's resident memory when the numbers were drawn
-// (resident_mib) and its peak since the window was made (peak_mib); the first repetition's are a launch's.
+// first_frame_ms, the window's first paint, the process's resident memory when the numbers were drawn
+// (resident_mib) and its peak since the window was made (peak_mib), and the GUI thread's longest stall from the
+// first frame until the Dashboard has shown all of its first numbers (shown_stall_ms, and its own CPU time in
+// shown_stall_cpu_ms: what the window system sees of the numbers landing on a window just shown); the first
+// repetition's are a launch's.
 void firstNumbers(benchmark::State& state) {
     AppContext& context = home().context();
     for (auto _ : state) {
@@ -227,6 +237,8 @@ void firstNumbers(benchmark::State& state) {
         auto window = std::make_unique<MainWindow>(context);
         window->resize(MainWindow::kDefaultSize);
         double storeOpen = 0;
+        double numbersDrawn = 0;
+        StallMeter shown;
         {
             NumbersPaintWatch watch(*window);
             PaintWatch frame(&window->root());
@@ -236,15 +248,22 @@ void firstNumbers(benchmark::State& state) {
             // The paint that was seen starting has ended when the events it came with have been handled.
             runUntil([&] {
                 if (storeOpen == 0 && window->library().hasStore()) storeOpen = bench::secondsSince(start);
-                if (frame.painted() && state.counters.find("first_frame_ms") == state.counters.end())
+                if (frame.painted() && state.counters.find("first_frame_ms") == state.counters.end()) {
                     state.counters["first_frame_ms"] = bench::secondsSince(start) * 1e3;
+                    shown.start();
+                }
                 return watch.painted();
             });
+            numbersDrawn = bench::secondsSince(start);
+            runUntil([&] { return settled(*window); });
+            endTurn(shown);
         }
-        state.SetIterationTime(bench::secondsSince(start));
+        state.SetIterationTime(numbersDrawn);
         state.counters["store_open_ms"] = storeOpen * 1e3;
         state.counters["resident_mib"] = bench::statusMiB("VmRSS");
         state.counters["peak_mib"] = bench::statusMiB("VmHWM");
+        state.counters["shown_stall_ms"] = shown.longestMs();
+        state.counters["shown_stall_cpu_ms"] = shown.longestCpuMs();
         window.reset();
         context.waitForBackgroundWork();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -280,13 +299,6 @@ void switchScreen(benchmark::State& state) {
     state.SetLabel(title(target).toStdString());
 }
 BENCHMARK(switchScreen)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Stops `meter` once the events posted in the turn that settled the screen are handled: the layouts and the paint
-// that its new numbers asked for run in that same turn, before the loop's timers.
-void endTurn(StallMeter& meter) {
-    QApplication::sendPostedEvents();
-    meter.stop();
-}
 
 void scanAndRebuild(benchmark::State& state) {
     const auto shown = static_cast<Screen>(state.range(0));
