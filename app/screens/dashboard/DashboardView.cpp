@@ -45,7 +45,7 @@ constexpr int kChartSpacing = 14;
 constexpr int kWhereItWentWidth = 360;
 constexpr int kTrailingSpacing = 12;
 constexpr int kPeriodTextSize = 13;
-constexpr size_t kTilesPerTurn = 3;
+constexpr size_t kTilesPerTurn = 2;
 
 const std::vector<Analysis::Bucket> kNoWeeks;
 
@@ -327,21 +327,15 @@ void DashboardView::buildNumbers(const PeriodView& view) {
     m_page->addWidget(m_charts);
     arrangeNumbers();
 
-    // Made, filled and laid out in one turn of the event loop, the first numbers are drawn over the next three:
-    // half the tiles, the other half, then the panels below them. Each part's first drawing makes its kept copies and
-    // shapes its texts, and all of them at once held the GUI thread for more than a frame. Until its turn each part
-    // is hidden but holds its room, so the page has its scroll bar from the start and no tile drawn moves, or is
-    // drawn again at a new width, when the next part shows.
-    for (MetricTile* tile : m_tileWidgets) {
-        holdRoomWhenHidden(*tile, true);
-        tile->hide();
-    }
-    for (QWidget* part : {m_adviceSlot, m_charts}) {
-        holdRoomWhenHidden(*part, true);
-        // Shown once first: what a container holds counts towards its room only once it has been shown.
-        part->show();
-        part->hide();
-    }
+    // Made and filled in one turn of the event loop, the first numbers are laid out in the next and drawn over the
+    // turns after it: the tiles two at a time, then the panels below them. Each part's first layout and first
+    // drawing shape its texts and make its kept copies, and all of it at once held the GUI thread for more than a
+    // frame, at a launch most of all. From its layout to its turn each part is hidden but holds its room, so the page
+    // has its scroll bar before the first tile is drawn and no tile drawn moves, or is drawn again at a new width,
+    // when the next part shows.
+    for (MetricTile* tile : m_tileWidgets) tile->hide();
+    m_adviceSlot->hide();
+    m_charts->hide();
     m_turnTimer->start();
 }
 
@@ -353,7 +347,16 @@ void DashboardView::holdRoomWhenHidden(QWidget& part, bool hold) {
 
 void DashboardView::nextTurn() {
     if (!m_panelsShown) {
-        if (m_shownTiles < m_tileWidgets.size()) {
+        if (!m_laidOut) {
+            m_laidOut = true;
+            for (MetricTile* tile : m_tileWidgets) holdRoomWhenHidden(*tile, true);
+            for (QWidget* part : {m_adviceSlot, m_charts}) {
+                holdRoomWhenHidden(*part, true);
+                // Shown once first: what a container holds counts towards its room only once it has been shown.
+                part->show();
+                part->hide();
+            }
+        } else if (m_shownTiles < m_tileWidgets.size()) {
             const size_t end = std::min(m_shownTiles + kTilesPerTurn, m_tileWidgets.size());
             for (; m_shownTiles < end; ++m_shownTiles) {
                 MetricTile& tile = *m_tileWidgets[m_shownTiles];

@@ -64,8 +64,8 @@ public:
     EmptyPanel* folderCard() const { return m_card; }
     // The scan's progress card; null unless it shows.
     ScanProgressPanel* progressCard() const;
-    // The numbers' panels: made the first time the numbers show, hidden with them. They are drawn over the next three
-    // turns of the event loop, the tiles first.
+    // The numbers' panels: made the first time the numbers show, hidden with them. They are laid out on the next turn
+    // of the event loop and drawn over the turns after it, the tiles first.
     const std::array<MetricTile*, 6>& tiles() const { return m_tileWidgets; }
     // Null when the findings hold no entry for the period.
     AdvicePanel* advicePanel() const { return m_advice; }
@@ -119,7 +119,8 @@ private:
     // thread longer than a frame over a large store, the first time a period shows most of all.
     bool m_switching = false;
     QTimer* m_turnTimer;
-    // How far the first numbers have been shown.
+    // How far the first numbers have been laid out and shown.
+    bool m_laidOut = false;
     size_t m_shownTiles = 0;
     bool m_panelsShown = false;
     std::shared_ptr<const PeriodView> m_panelsView;
