@@ -28,9 +28,12 @@
 #include "app/widgets/TileGrid.h"
 #include "core/findings/Finding.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -358,11 +361,19 @@ void DashboardView::nextTurn() {
             }
         } else if (m_shownTiles < m_tileWidgets.size()) {
             const size_t end = std::min(m_shownTiles + kTilesPerTurn, m_tileWidgets.size());
+            QRegion shown;
             for (; m_shownTiles < end; ++m_shownTiles) {
                 MetricTile& tile = *m_tileWidgets[m_shownTiles];
                 holdRoomWhenHidden(tile, false);
                 tile.show();
+                // A widget just shown marks its place for drawing by an event of its own: taken now, it is not drawn
+                // a second time when that event comes.
+                QCoreApplication::sendPostedEvents(&tile, QEvent::UpdateLater);
+                shown += tile.geometry();
             }
+            // Drawn in this turn: the window's own paint can come after the next zero timer has shown the next tiles,
+            // and would then draw them all in one turn.
+            m_tiles->repaint(shown);
         } else {
             m_panelsShown = true;
             holdRoomWhenHidden(*m_adviceSlot, false);

@@ -42,14 +42,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <optional>
-#include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace plovik {
 namespace {
@@ -177,6 +178,18 @@ void click(QWidget* widget) {
     click(widget, widget->rect().center());
 }
 
+// Calls `onPaint` with each widget it watches as that widget is painted.
+class PaintWatch final : public QObject {
+public:
+    std::function<void(QObject*)> onPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onPaint) onPaint(watched);
+        return false;
+    }
+};
+
 }  // namespace
 
 class DashboardViewTest : public QObject {
@@ -279,8 +292,30 @@ private slots:
         const auto tilePlaces = [&] {
             QWidget* content = view.page()->widget();
             std::vector<QRect> rects{QRect(0, 0, content->width(), 1)};  // the panels' own heights may differ
-            for (const MetricTile* tile : view.tiles()) rects.emplace_back(tile->mapTo(content, QPoint()), tile->size());
+            for (const MetricTile* tile : view.tiles())
+                rects.emplace_back(tile->mapTo(content, QPoint()), tile->size());
             return rects;
+        };
+        // Each tile's first drawing notes how many tiles showed then and how many had been drawn before it: a turn
+        // draws the tiles it shows, not those the next turns show as well.
+        struct TileDrawing {
+            int shownThen = 0;
+            int drawnBefore = 0;
+        };
+        std::vector<TileDrawing> drawings;
+        std::vector<int> timesDrawn(view.tiles().size());
+        PaintWatch paints;
+        for (MetricTile* tile : view.tiles()) tile->installEventFilter(&paints);
+        paints.onPaint = [&](QObject* watched) {
+            const auto& tiles = view.tiles();
+            const auto at = static_cast<size_t>(std::find(tiles.begin(), tiles.end(), watched) - tiles.begin());
+            if (timesDrawn[at]++ > 0) return;
+            const auto count = [](auto begin, auto end, auto test) {
+                return static_cast<int>(std::count_if(begin, end, test));
+            };
+            drawings.push_back(
+                {count(tiles.begin(), tiles.end(), [](const MetricTile* tile) { return tile->isVisible(); }),
+                 count(timesDrawn.begin(), timesDrawn.end(), [](int times) { return times > 0; }) - 1});
         };
         std::vector<std::vector<bool>> steps{shown()};
         std::optional<std::vector<QRect>> firstDrawn;
@@ -298,13 +333,19 @@ private slots:
         const auto none = [](const std::vector<bool>& step) {
             return std::none_of(step.begin(), step.end(), [](bool visible) { return visible; });
         };
-        const auto all = [](auto begin, auto end) { return std::all_of(begin, end, [](bool visible) { return visible; }); };
+        const auto all = [](auto begin, auto end) {
+            return std::all_of(begin, end, [](bool visible) { return visible; });
+        };
         QVERIFY(steps.size() >= 4);
         QVERIFY(none(steps.front()));
         QVERIFY(!all(steps[1].begin(), steps[1].begin() + 6));
         for (const std::vector<bool>& step : steps)
             if (step.back()) QVERIFY(all(step.begin(), step.begin() + 6));
         QVERIFY(all(steps.back().begin(), steps.back().end()));
+        QVERIFY(drawings.size() >= 2);
+        for (const TileDrawing& drawing : drawings)
+            QVERIFY2(drawing.shownThen - drawing.drawnBefore <= 2, "tiles of a later turn drawn with the first");
+        for (const int times : timesDrawn) QVERIFY2(times <= 1, "a tile drawn twice");
     }
 
     // A switch of period shows its tiles and subtitle in its own turn of the event loop and the panels below in the
