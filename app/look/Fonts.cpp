@@ -1,6 +1,10 @@
 #include "app/look/Fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
 
 #include <fmt/core.h>
 
@@ -56,6 +60,31 @@ QFont mono(int pixelSize, Weight weight) {
 
 QFont symbols(int pixelSize) {
     return make(kSymbolFamily, pixelSize, Weight::regular, false);
+}
+
+QList<QFont> common() {
+    QList<QFont> fonts;
+    for (const int size : {11, 12, 13, 15})
+        for (const Weight weight : {Weight::regular, Weight::semibold, Weight::bold, Weight::heavy})
+            fonts.push_back(ui(size, weight));
+    fonts.push_back(ui(34, Weight::heavy));
+    fonts.push_back(ui(30, Weight::heavy, true));
+    fonts.push_back(mono(12));
+    fonts.push_back(mono(12, Weight::semibold));
+    return fonts;
+}
+
+void warm(const QFont& font) {
+    static const QString kSample =
+        QStringLiteral("$0123456789.,%+\u2212\u2013\u00d7/:() abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QFontMetrics metrics(font);
+    // The format of the widgets' kept drawings, so that the glyphs drawn here are the ones they ask for.
+    QImage image(metrics.horizontalAdvance(kSample) + 1, metrics.height(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.drawText(QPointF(0, metrics.ascent()), kSample);
 }
 
 }  // namespace plovik::Fonts

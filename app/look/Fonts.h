@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,5 +29,13 @@ QFont ui(int pixelSize, Weight weight = Weight::regular, bool italic = false);
 QFont mono(int pixelSize, Weight weight = Weight::regular);
 // The symbol font (used by Symbols).
 QFont symbols(int pixelSize);
+
+// The text styles the screens use most: labels and body text from 11 to 15 pixels in each weight, the tiles'
+// figures and the monospaced amounts.
+QList<QFont> common();
+// Shapes and draws a line of letters, digits and signs in `font` into a small image. A face's first text at a size
+// builds its shaping tables and draws its glyphs, up to a few milliseconds a style: done ahead, the turn that first
+// shows such text doesn't pay for it.
+void warm(const QFont& font);
 
 }  // namespace plovik::Fonts

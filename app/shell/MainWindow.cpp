@@ -1,6 +1,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/look/Palette.h"
+#include "app/look/WarmUp.h"
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     TopBar* bar = m_root->topBar();
     connect(bar, &TopBar::menuRequested, m_menu, [this, bar] { m_menu->popUpBelow(bar->brand()); });
     place();
+    warmUpText(*this);  // while the first numbers are computed
 }
 
 MainWindow::~MainWindow() {
