@@ -155,8 +155,13 @@ bool settled(MainWindow& window) {
     return !chats || !chats->refreshing();
 }
 
+// Turns of the event loop until `done`. Without an exec() loop Qt holds back deferred deletions, so they are sent
+// here as the app's loop would: a screen replaced by a switch goes, rather than taking each scan's news while hidden.
 void runUntil(const std::function<bool()>& done) {
-    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The window the switches and the scans work in, made on first use with its first rebuild done.
