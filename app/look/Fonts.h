@@ -30,7 +30,7 @@ QFont mono(int pixelSize, Weight weight = Weight::regular);
 // The symbol font (used by Symbols).
 QFont symbols(int pixelSize);
 
-// The text styles the screens use most: labels and body text from 11 to 15 pixels in each weight, the tiles'
+// The text styles the screens use most: labels and body text of 11 to 15 pixels, regular to heavy, the tiles'
 // figures and the monospaced amounts.
 QList<QFont> common();
 // Shapes and draws a line of letters, digits and signs in `font` into a small image. A face's first text at a size
