@@ -122,10 +122,6 @@ QCache<Key, QImage>& cache() {
     return images;
 }
 
-}  // namespace
-
-namespace {
-
 // The shadow image of a shape of `size` (device-independent pixels), from the cache or made now; `uncached` holds
 // one larger than the whole cache.
 const QImage& shadowImage(qreal ratio, const QSizeF& size, qreal cornerRadius, qreal blurRadius, const QColor& colour,
@@ -150,10 +146,6 @@ const QImage& shadowImage(qreal ratio, const QSizeF& size, qreal cornerRadius, q
     return *image;
 }
 
-qreal ratioOf(const QPainter& painter) {
-    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-}
-
 }  // namespace
 
 void draw(QPainter& painter, const QRectF& shape, qreal cornerRadius, qreal blurRadius, const QColor& colour,
@@ -161,10 +153,10 @@ void draw(QPainter& painter, const QRectF& shape, qreal cornerRadius, qreal blur
     drawStretched(painter, shape, shape.size(), cornerRadius, blurRadius, colour, offset);
 }
 
-void drawStretched(QPainter& painter, const QRectF& shape, const QSizeF& madeFor, qreal cornerRadius,
-                   qreal blurRadius, const QColor& colour, QPointF offset) {
+void drawStretched(QPainter& painter, const QRectF& shape, const QSizeF& madeFor, qreal cornerRadius, qreal blurRadius,
+                   const QColor& colour, QPointF offset) {
     if (shape.isEmpty() || madeFor.isEmpty() || colour.alpha() == 0) return;
-    const qreal ratio = ratioOf(painter);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     QImage uncached;
     const QImage& image = shadowImage(ratio, madeFor, cornerRadius, blurRadius, colour, uncached);
     // The image is the shape's size plus the blur's margin on every side: centring it centres the shape. Stretched,
