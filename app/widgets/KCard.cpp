@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kSpacing = 10;
 constexpr qreal kBarHeight = 3;
+constexpr qreal kTitleGap = 12;  // the least space between the title and the number
 
 QFont titleFont() {
     QFont font = Fonts::ui(11, Fonts::Weight::bold);
@@ -74,9 +75,15 @@ public:
         update();
     }
 
+    QString title() const { return m_title; }
+    // The title as drawn at the current width.
+    QString shownTitle() const {
+        return QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, std::max(0.0, numberLeft() - kTitleGap));
+    }
+
     QSize sizeHint() const override {
         const QFontMetricsF number(numberFont());
-        const qreal width = QFontMetricsF(titleFont()).horizontalAdvance(m_title) + 12 +
+        const qreal width = QFontMetricsF(titleFont()).horizontalAdvance(m_title) + kTitleGap +
                             number.horizontalAdvance(m_number) + QFontMetricsF(unitFont()).horizontalAdvance(m_unit);
         return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(number.height()))};
     }
@@ -89,13 +96,11 @@ protected:
         const QFontMetricsF unit(unitFont());
         const qreal baseline = number.ascent();
         const qreal unitLeft = width() - unit.horizontalAdvance(m_unit);
-        const qreal numberLeft = unitLeft - number.horizontalAdvance(m_number);
+        const qreal numberLeft = this->numberLeft();
 
         painter.setFont(titleFont());
         painter.setPen(m_tint);
-        const QString title =
-            QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, std::max(0.0, numberLeft - 12));
-        painter.drawText(QPointF(0, baseline), title);
+        painter.drawText(QPointF(0, baseline), shownTitle());
         painter.setFont(numberFont());
         painter.setPen(Palette::textPrimary);
         if (m_progress < 1) {
@@ -119,6 +124,11 @@ protected:
     }
 
 private:
+    qreal numberLeft() const {
+        return width() - QFontMetricsF(unitFont()).horizontalAdvance(m_unit) -
+               QFontMetricsF(numberFont()).horizontalAdvance(m_number);
+    }
+
     QString m_title;
     QString m_unit;
     QColor m_tint;
@@ -180,6 +190,14 @@ void KCard::setValue(int64_t value) {
 
 QString KCard::valueText() const {
     return QString::number(m_value);  // plain digits, no grouping, whatever the locale
+}
+
+QString KCard::title() const {
+    return static_cast<ValueRow*>(m_row)->title();
+}
+
+QString KCard::shownTitle() const {
+    return static_cast<ValueRow*>(m_row)->shownTitle();
 }
 
 void KCard::showValue() {

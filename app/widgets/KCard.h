@@ -32,6 +32,9 @@ public:
     void setValue(int64_t value);
     int64_t value() const { return m_value; }
     QString valueText() const;
+    // The title in the capitals it is shown in, and as drawn at the card's width.
+    QString title() const;
+    QString shownTitle() const;
     QSlider* slider() const { return m_slider; }
 
     // `position` rounded to the nearest multiple of `step`, halves away from zero; saturates at the 64-bit limits.

@@ -12,7 +12,9 @@ namespace plovik {
 
 ScreenHero::ScreenHero(const QString& title, const QString& subtitle, std::optional<BadgeText> badge, QWidget* parent)
     : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its lines need at the width it gets: a subtitle narrowed by wide trailing views wraps to more lines
+    // and the block grows with it, rather than cutting them.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);

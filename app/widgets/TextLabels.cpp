@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
@@ -203,6 +204,27 @@ void showToolTip(const QPoint& globalPos, const QString& plain, QWidget* widget,
         return;
     }
     QToolTip::showText(globalPos, toolTip(plain), widget, area);
+}
+
+QString elidedKeepingAmount(const QString& line, const QFontMetricsF& metrics, qreal width) {
+    if (metrics.horizontalAdvance(line) <= width) return line;
+    // A dollar amount as the money formatters write it, and the share of the plan's month that may follow it.
+    static const QRegularExpression amountPattern(QStringLiteral(R"(\$\d+(?:[.,]\d+)*(?: \(<?\d+(?:[.,]\d+)*%\))?)"));
+    const QRegularExpressionMatch found = amountPattern.match(line);
+    if (!found.hasMatch()) return metrics.elidedText(line, Qt::ElideRight, width);
+    const QString amount = found.captured();
+    const QString head = line.left(found.capturedStart());
+    const QString tail = line.mid(found.capturedEnd());
+    const qreal kept = metrics.horizontalAdvance(head + amount);
+    if (kept <= width) {
+        // What follows the amount shows as far as it fits, or not at all: an ellipsis right after the amount would
+        // read as the amount cut.
+        const QString rest = metrics.elidedText(tail, Qt::ElideRight, width - kept);
+        return rest.size() > 1 ? QString(head + amount + rest) : QString(head + amount);
+    }
+    const QString lead = head.trimmed();
+    const QString cut = metrics.elidedText(lead, Qt::ElideRight, width - metrics.horizontalAdvance(u' ' + amount));
+    return cut.isEmpty() ? amount : QString(cut + u' ' + amount);
 }
 
 void setTextColour(QWidget& widget, const QColor& colour) {

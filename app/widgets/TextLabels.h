@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QFontMetricsF;
 class QPoint;
 class QRect;
 
@@ -121,6 +122,11 @@ QString toolTip(const QString& plain);
 void setToolTip(QWidget& widget, const QString& plain);
 // Shows `plain` as typed in a tooltip (QToolTip::showText); an empty text hides the tooltip.
 void showToolTip(const QPoint& globalPos, const QString& plain, QWidget* widget, const QRect& area);
+
+// `line` cut with an ellipsis to fit `width` in `metrics`, never inside an amount of money ("$23.45", "$1,235 (12%)"):
+// the text after the first amount gives way first, then the text before it. An amount wider than `width` stays
+// whole, to be clipped where it is drawn.
+QString elidedKeepingAmount(const QString& line, const QFontMetricsF& metrics, qreal width);
 
 // The colour the widget's text is drawn in (its palette's window text).
 void setTextColour(QWidget& widget, const QColor& colour);

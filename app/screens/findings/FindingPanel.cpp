@@ -488,23 +488,32 @@ int EvidenceList::formattedRows() const {
     return static_cast<int>(std::count_if(m_texts.begin(), m_texts.end(), [](const auto& made) { return made; }));
 }
 
-QString EvidenceList::shownText(int row, Column column) const {
+QString EvidenceList::text(int row, Column column) const {
     if (row < 0 || row >= count()) return {};
     const Texts& text = texts(row);
-    const int room = columnRect(row, column).width();
     switch (column) {
         case Column::name:
-            return QFontMetricsF(evidenceNameFont()).elidedText(text.name, Qt::ElideRight, room);
+            return text.name;
         case Column::project:
-            return QFontMetricsF(evidenceTextFont()).elidedText(text.project, Qt::ElideRight, room);
+            return text.project;
         case Column::time:
-            return QFontMetricsF(evidenceTextFont()).elidedText(text.time, Qt::ElideRight, room);
+            return text.time;
         case Column::detail:
-            return QFontMetricsF(evidenceTextFont()).elidedText(text.detail, Qt::ElideRight, room);
+            return text.detail;
         case Column::chevron:
             return {};
     }
     return {};
+}
+
+QString EvidenceList::shownText(int row, Column column) const {
+    const QString whole = text(row, column);
+    if (whole.isEmpty()) return {};
+    const QFont font = column == Column::name ? evidenceNameFont() : evidenceTextFont();
+    const int room = columnRect(row, column).width();
+    // A detail's amount of money is what the row is about: the words around it give way, never the amount.
+    if (column == Column::detail) return TextLabels::elidedKeepingAmount(whole, QFontMetricsF(font), room);
+    return QFontMetricsF(font).elidedText(whole, Qt::ElideRight, room);
 }
 
 QSize EvidenceList::sizeHint() const {

@@ -172,7 +172,10 @@ public:
     QRect rowRect(int row) const;
     // Where a column stands in a row at the current width; every row shares these columns.
     QRect columnRect(int row, Column column) const;
-    // A column's text as drawn at the current width: cut to one line with an ellipsis when longer than its column.
+    // A column's whole text, on one line.
+    QString text(int row, Column column) const;
+    // A column's text as drawn at the current width: cut to one line with an ellipsis when longer than its column,
+    // the detail's amount of money kept whole.
     QString shownText(int row, Column column) const;
     // The width the detail column keeps before the name narrows: the widest listed detail's, up to a cap.
     int detailRoom() const { return m_detailRoom; }

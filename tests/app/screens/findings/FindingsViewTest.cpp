@@ -11,14 +11,17 @@
 #include "app/widgets/TextLabels.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/NothingCut.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QScrollBar>
 #include <QTest>
 
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 Q_DECLARE_METATYPE(plovik::FindingsView::Body)
@@ -33,6 +36,19 @@ using Body = FindingsView::Body;
 // Three problem findings whose panels together are far taller than the page, F2 in the middle.
 std::vector<Finding> threeFindings() {
     return {finding(Kind::bigComeback, 5), finding(Kind::redLineOverrun, 4), finding(Kind::runaway, 3)};
+}
+
+// The three findings with what a busy week's evidence says: long details that end in an amount of money, or go on
+// after it.
+std::vector<Finding> findingsWithAmounts() {
+    std::vector<Finding> findings = threeFindings();
+    const std::array<std::string, 3> details = {
+        "212K saved again after 1 h 20 min, the chat's saved copy long expired \u00B7 $23.45",
+        "12 replies after 150K, up to 212K, while the chat kept growing \u00B7 extra $23.45",
+        "starts at 48.2K, was 21.0K (+130%) \u00B7 14 chats \u00B7 extra $23.45 \u00B7 mostly MCP tools (+12.5K)"};
+    for (size_t i = 0; i < findings.size(); ++i)
+        for (Evidence& evidence : findings[i].evidence) evidence.detail = details[i];
+    return findings;
 }
 
 int scrollValue(const FindingsView& view) {
@@ -167,6 +183,23 @@ private slots:
             QVERIFY(panels[1]->x() > panels[0]->geometry().right());
             QCOMPARE(panels[1]->width(), panels[0]->width());
         }
+    }
+
+    // From the least window width to a wide screen's, every text shows whole where it must (amounts of money, the
+    // title block's lines) and nothing reaches past the page's edges.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {1000, 1180, 1260, 1300, 1340, 1480, 1600, 2600})
+            QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        applyNumbers(*m_screen->insights, smallAnalysis(), FindingsByPeriod{{Period::week, findingsWithAmounts()}});
+        FindingsView view(*m_screen->environment);
+        showAt(view, width, 900);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(*view.page());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     // Opening Findings at F2 scrolls there on the next turn and clears the request, so coming back does not
