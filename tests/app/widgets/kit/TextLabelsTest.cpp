@@ -10,8 +10,12 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace plovik {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 const QString kMarkup = QStringLiteral("<b>x</b><img src=\"file:///etc/hostname\">");
 
@@ -95,6 +99,34 @@ private slots:
         label.setText(QStringLiteral("first line\nsecond line"));  // one line: breaks show as spaces
         label.resize(1000, 20);
         QCOMPARE(label.shownText(), QStringLiteral("first line second line"));
+    }
+
+    // A line cut to a width keeps its amount of money whole: what follows the amount gives way first, then what
+    // leads to it.
+    void anAmountOfMoneyIsNeverCut_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        const QString after = QStringLiteral("12 chats \u00b7 extra $23.45 \u00b7 mostly MCP tools (+12.5K)");
+        const QString before = QStringLiteral("69% tool output and add-ons \u00b7 most from Read \u00b7 $13.88 (14%)");
+        const QFontMetricsF metrics(QApplication::font());
+        const auto widthOf = [&metrics](const QString& text) { return int(std::ceil(metrics.horizontalAdvance(text))); };
+        QTest::newRow("fits") << after << widthOf(after) << after;
+        QTest::newRow("the text after goes") << after << widthOf(u"12 chats \u00b7 extra $23.45"_s) + 4
+                                             << u"12 chats \u00b7 extra $23.45"_s;
+        QTest::newRow("then the text before")
+            << after << widthOf(u"12 chats \u2026 $23.45"_s) << u"12 chats \u2026 $23.45"_s;
+        QTest::newRow("a share of the plan with it")
+            << before << widthOf(u"69% tool \u2026 $13.88 (14%)"_s) << u"69% tool \u2026 $13.88 (14%)"_s;
+        QTest::newRow("too narrow for the amount") << before << 10 << u"$13.88 (14%)"_s;
+        QTest::newRow("no amount") << u"no money in this line"_s << widthOf(u"no money\u2026"_s) + 2
+                                   << u"no money\u2026"_s;
+    }
+    void anAmountOfMoneyIsNeverCut() {
+        QFETCH(QString, line);
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        QCOMPARE(TextLabels::elidedKeepingAmount(line, QFontMetricsF(QApplication::font()), width), shown);
     }
 
     // Text wraps at words up to the line limit; the last line allowed takes the rest and ends in an ellipsis when
