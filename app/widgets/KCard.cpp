@@ -75,6 +75,12 @@ public:
         update();
     }
 
+    // The numbers the row must have room for besides the one it shows: the ends of the card's range.
+    void setRangeNumbers(const QStringList& numbers) {
+        m_rangeNumbers = numbers;
+        updateGeometry();
+    }
+
     QString title() const { return m_title; }
     // The title as drawn at the current width.
     QString shownTitle() const {
@@ -83,10 +89,14 @@ public:
 
     QSize sizeHint() const override {
         const QFontMetricsF number(numberFont());
-        const qreal width = QFontMetricsF(titleFont()).horizontalAdvance(m_title) + kTitleGap +
-                            number.horizontalAdvance(m_number) + QFontMetricsF(unitFont()).horizontalAdvance(m_unit);
+        qreal widest = number.horizontalAdvance(m_number);
+        for (const QString& other : m_rangeNumbers) widest = std::max(widest, number.horizontalAdvance(other));
+        const qreal width = QFontMetricsF(titleFont()).horizontalAdvance(m_title) + kTitleGap + widest +
+                            QFontMetricsF(unitFont()).horizontalAdvance(m_unit);
         return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(number.height()))};
     }
+    // The title is never cut: the row keeps room for it beside any number of the range.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
@@ -133,6 +143,7 @@ private:
     QString m_unit;
     QColor m_tint;
     QString m_number;
+    QStringList m_rangeNumbers;
     QString m_previous;
     qreal m_progress = 1;
     QVariantAnimation* m_roll = nullptr;
@@ -148,7 +159,9 @@ KCard::KCard(const QString& title, const QString& detail, int64_t value, Range r
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
 
-    m_row = new ValueRow(title, unit, tint, this);
+    auto* row = new ValueRow(title, unit, tint, this);
+    row->setRangeNumbers({QString::number(range.lower), QString::number(range.upper)});
+    m_row = row;
     column->addWidget(m_row);
 
     m_slider = new QSlider(Qt::Horizontal, this);

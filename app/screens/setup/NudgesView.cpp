@@ -11,6 +11,7 @@
 #include "app/screens/setup/PlanSheet.h"
 #include "app/widgets/Badge.h"
 #include "app/widgets/ErrorBanner.h"
+#include "app/widgets/FlowLayout.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassChip.h"
 #include "app/widgets/GlassIconButton.h"
@@ -359,12 +360,12 @@ QWidget* NudgesView::makeClaudePanel(AppContext& context) {
 
     m_claudeDetails = new QWidget(panel);
     QVBoxLayout* details = stack(m_claudeDetails);
-    auto* chipRow = row(8);
+    // The chips wrap onto a second row in a narrow column rather than widen it.
+    auto* chipRow = new FlowLayout(8);
     for (const Nudges::Chip& chip : Nudges::chips(m_model->status())) {
         m_chips.push_back(new GlassChip(chip.text, chip.on, m_claudeDetails));
         chipRow->addWidget(m_chips.back());
     }
-    chipRow->addStretch(1);
     details->addLayout(chipRow);
     m_otherNoteRow = symbolNote(QStringLiteral("info.circle"), QString(), Palette::accentAmber, Fonts::ui(13),
                                 &m_otherNote, m_claudeDetails);

@@ -91,6 +91,25 @@ private slots:
         QCOMPARE(edits.size(), 2);
     }
 
+    // However narrow its row makes it, a card keeps room for its whole title beside any number of its range.
+    void kCardTitleShowsWholeAtItsLeastWidth_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("red line, 60") << QStringLiteral("Red line") << qint64{60};
+        QTest::newRow("red line, 400") << QStringLiteral("Red line") << qint64{400};
+        QTest::newRow("comeback, 20") << QStringLiteral("Comeback") << qint64{20};
+    }
+    void kCardTitleShowsWholeAtItsLeastWidth() {
+        QFETCH(QString, title);
+        QFETCH(qint64, value);
+        KCard card(title, QStringLiteral("Write a hand-off, then /clear"), 20, KCard::Range{20, 400},
+                   Palette::accentRed, QStringLiteral("K"), 10);
+        card.resize(card.minimumSizeHint());
+        card.layout()->activate();
+        card.setValue(value);  // the least width already holds the range's widest number
+        QCOMPARE(card.shownTitle(), title.toUpper());
+    }
+
     void statusLineSamplesFollowTheThresholds() {
         NudgeConfig config;
         QCOMPARE(sizes(statusLineSamples(config)),

@@ -14,9 +14,11 @@
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/KCard.h"
 #include "app/widgets/ScreenHero.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/NothingCut.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -331,6 +333,23 @@ private slots:
         QCOMPARE(top(view->thresholdsCard()).y(), top(view->claudeCard()).y());
         QCOMPARE(top(view->overridesCard()).x(), top(view->claudeCard()).x());
         QVERIFY(top(view->claudeCard()).y() < top(view->overridesCard()).y());
+    }
+
+    // From the least window width to a wide screen's, installed with an override listed: every label and card
+    // title shows whole and every panel, button included, stays inside the page.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {1000, 1180, 1250, 1260, 1300, 1340, 1400, 1480, 1600, 2600})
+            QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        Home home(true);
+        Window window(home.fixture);
+        window.show(width);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(*window.view->page());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 };
 
