@@ -240,9 +240,9 @@ QString chipText(const Marker& marker) {
     return marker.label + QStringLiteral(" · ") + formatDay(instantOf(marker.date).micros);
 }
 
-Layout layoutFor(int width) {
+Layout layoutFor(int width, int halfRow, int cardNeeds) {
     const bool wide = width >= kWideFrom;
-    return {wide, wide ? 320 : 220};
+    return {wide && halfRow >= cardNeeds, wide ? 320 : 220};
 }
 
 }  // namespace plovik::Trend

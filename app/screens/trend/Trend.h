@@ -109,7 +109,10 @@ struct Layout {
     int chartHeight = 220;
     bool operator==(const Layout&) const = default;
 };
-Layout layoutFor(int width);
+// The layout at a page `width`. From kWideFrom on the chart is taller, and the table and the breaks share the lower
+// row when half of it, `halfRow` wide, holds either at its least width, `cardNeeds`: a table squeezed narrower would
+// hide columns. Otherwise they stand one under the other.
+Layout layoutFor(int width, int halfRow, int cardNeeds);
 
 }  // namespace Trend
 }  // namespace plovik

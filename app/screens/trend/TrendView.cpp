@@ -33,7 +33,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <numeric>
+#include <algorithm>
 #include <utility>
 
 namespace plovik {
@@ -47,6 +47,7 @@ constexpr int kChipSpacing = 8;
 constexpr int kNothingHeight = 200;
 constexpr int kRowHeight = 26;
 constexpr int kHeaderHeight = 28;
+constexpr int kCellPadding = 6;
 const QString kHelp = QStringLiteral("trend");
 
 GlassSegmented* segmented(const std::vector<GlassSegmented::Option>& options, int textSize, QWidget* parent) {
@@ -107,8 +108,9 @@ protected:
     }
 };
 
-// The period table at its full height: every row shows and the page scrolls, not the table. Columns keep their
-// least widths, the first taking what is left; a card narrower than that scrolls the table sideways.
+// The period table at its full height: every row shows and the page scrolls, not the table. Each column has its
+// least width for its texts and the gap beside them, the first taking what is left; the table is never narrower
+// than that, so every column shows.
 class PeriodTable final : public QTableView {
 public:
     explicit PeriodTable(QWidget* parent) : QTableView(parent) {
@@ -130,26 +132,37 @@ public:
         horizontalHeader()->setSectionsClickable(false);
         setStyleSheet(
             QStringLiteral("QTableView { background: transparent; border: none; }"
-                           "QTableView::item { padding: 0 6px; }"
+                           "QTableView::item { padding: 0 %1px; }"
                            "QHeaderView { background: transparent; }"
                            "QHeaderView::section { background: transparent; border: none;"
-                           " border-bottom: 1px solid rgb(42, 43, 47); padding: 0 6px; }"));
+                           " border-bottom: 1px solid rgb(42, 43, 47); padding: 0 %1px; }")
+                .arg(kCellPadding));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
     void fitColumns() {
         QHeaderView* header = horizontalHeader();
+        // The least section size binds every column: the narrowest one's, so that none is widened past its own.
         header->setMinimumSectionSize(0);
+        int narrowest = QWIDGETSIZE_MAX;
         for (int c = 0; c < Trend::kColumnCount; ++c) {
             header->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::Fixed);
-            header->resizeSection(c, Trend::columns()[static_cast<size_t>(c)].minimumWidth);
+            header->resizeSection(c, sectionWidth(c));
+            narrowest = std::min(narrowest, sectionWidth(c));
         }
-        header->setMinimumSectionSize(Trend::columns()[0].minimumWidth);
+        header->setMinimumSectionSize(narrowest);
         updateGeometry();
     }
 
+    // Every column at its least width, with the gaps between their texts.
+    static int columnsWidth() {
+        int sum = 0;
+        for (int c = 0; c < Trend::kColumnCount; ++c) sum += sectionWidth(c);
+        return sum;
+    }
+
     QSize sizeHint() const override { return {columnsWidth(), heightAt(width())}; }
-    QSize minimumSizeHint() const override { return {0, heightAt(width())}; }
+    QSize minimumSizeHint() const override { return {columnsWidth(), heightAt(width())}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -160,10 +173,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 
 private:
-    static int columnsWidth() {
-        const auto& columns = Trend::columns();
-        return std::accumulate(columns.begin(), columns.end(), 0,
-                               [](int sum, const Trend::Column& column) { return sum + column.minimumWidth; });
+    // A column's least width for its texts, and the padding either side of them (the gap between two columns).
+    static int sectionWidth(int column) {
+        return Trend::columns()[static_cast<size_t>(column)].minimumWidth + 2 * kCellPadding;
     }
     int heightAt(int width) const {
         const int rows = model() ? model()->rowCount() : 0;
@@ -181,7 +193,7 @@ TrendView::TrendView(ScreenEnvironment& environment, QWidget* parent)
       m_environment(environment),
       m_grouping(Trend::storedGrouping(environment.context.preferences())),
       m_measure(Trend::storedMeasure(environment.context.preferences())),
-      m_layout(Trend::layoutFor(1000)) {
+      m_layout(Trend::layoutFor(1000, 0, 0)) {
     bareColumn(this)->addWidget(m_page = new ScreenPage(this));
 
     m_hero = new ScreenHero(QStringLiteral("Trend"),
@@ -427,8 +439,12 @@ void TrendView::arrangeLower() {
 
 void TrendView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The page's whole width, its scroll bar included, as the Dashboard takes it.
-    const Trend::Layout layout = Trend::layoutFor(event->size().width());
+    // The page's whole width, its scroll bar included, as the Dashboard takes it; the lower row is what the page
+    // leaves inside its margins and beside a scroll bar, shown or not, so that the bar never flips the layout.
+    const int width = event->size().width();
+    const int row = width - 2 * ScreenPage::kSideMargin - m_page->verticalScrollBar()->sizeHint().width();
+    const int cardNeeds = std::max(m_tableCard->minimumSizeHint().width(), m_breaks->minimumSizeHint().width());
+    const Trend::Layout layout = Trend::layoutFor(width, (row - kLowerSpacing) / 2, cardNeeds);
     if (layout == m_layout) return;
     m_layout = layout;
     arrangeLower();

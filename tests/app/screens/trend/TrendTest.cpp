@@ -275,8 +275,10 @@ private slots:
         QCOMPARE(Trend::storedGrouping(preferences), Grouping::week);
         QCOMPARE(Trend::storedMeasure(preferences), Measure::perMessage);
 
-        QCOMPARE(Trend::layoutFor(1480), (Trend::Layout{true, 320}));
-        QCOMPARE(Trend::layoutFor(1479), (Trend::Layout{false, 220}));
+        // Side by side only where half of the lower row holds the wider card.
+        QCOMPARE(Trend::layoutFor(1480, 900, 900), (Trend::Layout{true, 320}));
+        QCOMPARE(Trend::layoutFor(1480, 899, 900), (Trend::Layout{false, 320}));
+        QCOMPARE(Trend::layoutFor(1479, 900, 900), (Trend::Layout{false, 220}));
     }
 
     void breakRows() {

@@ -14,10 +14,12 @@
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/PanelHeader.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/SectionLabel.h"
 #include "app/widgets/TextLabels.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/NothingCut.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 
 #include <QAbstractButton>
@@ -157,8 +159,9 @@ private slots:
     }
     void cleanup() { m_home.reset(); }
 
-    // Before the numbers only the reading panel; then the weeks as bars and rows, newest first, the table and the
-    // breaks beside each other from 1480 on and stacked below it.
+    // Before the numbers only the reading panel; then the weeks as bars and rows, newest first. From 1480 on the
+    // chart is taller, and the table and the breaks stand beside each other once half the row holds the table's
+    // columns; below that they are stacked.
     void numbersThenLayoutByWidth() {
         Window window(*m_home);
         window.show(1480);
@@ -180,15 +183,37 @@ private slots:
         QCOMPARE(window.view->breaks()->cellText(5, 1), QStringLiteral("3"));
 
         QCOMPARE(window.view->chart()->height(), 320);
-        QCOMPARE(window.view->breaks()->y(), window.view->tableCard()->y());
-        QVERIFY(window.view->breaks()->x() > window.view->tableCard()->x());
+        QVERIFY(window.view->breaks()->y() > window.view->tableCard()->y());
         // Every row shows in the table itself; the page is what scrolls.
         QTableView* table = window.view->table();
         QVERIFY(table->rowViewportPosition(2) + table->rowHeight(2) <= table->viewport()->height());
 
+        window.show(2600);
+        QTRY_COMPARE(window.view->breaks()->y(), window.view->tableCard()->y());
+        QVERIFY(window.view->breaks()->x() > window.view->tableCard()->x());
+        QCOMPARE(window.view->chart()->height(), 320);
+
         window.show(1479);
         QTRY_COMPARE(window.view->chart()->height(), 220);
         QVERIFY(window.view->breaks()->y() > window.view->tableCard()->y());
+    }
+
+    // From the least window width to a wide screen's, every column of the period table shows without scrolling
+    // sideways, and no label or panel is cut.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {1000, 1180, 1260, 1300, 1340, 1480, 1500, 1600, 2600})
+            QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        Window window(*m_home);
+        window.insights.applyRebuilt(julyNumbers(), 1);
+        window.show(width);
+        window.settle(Grouping::week);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(*window.view->page());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     // A switch of grouping keeps the chart and table until the new buckets arrive; the choice is stored.
