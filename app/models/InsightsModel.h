@@ -244,8 +244,8 @@ public:
     // Redoes the plan money, the chat rates, the findings and the period views from the analysis held, for the
     // plan, readings and finding settings of now, then writes the summary file. Nothing without an analysis.
     // When the thresholds file has moved the red line or the comeback size since, the held chats are analysed
-    // again with them first (no store is read) and the analysis, chats and weeks are replaced too, together with
-    // `thresholds`.
+    // again with them first (no store is read) and the analysis and the weeks are replaced too, together with
+    // `thresholds` (a chat's own numbers do not depend on them).
     void recompute(Done done = {});
     // Rereads the plan-limit readings, the thresholds file and the nudges' install date from the .claude folder
     // on the thread pool and applies them on the GUI thread; nothing changes without a .claude folder. Thresholds

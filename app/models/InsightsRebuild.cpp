@@ -318,7 +318,7 @@ void InsightsModel::recompute(Done done) {
     const uint64_t ticket = ++m_ticket;
     DeriveInputs inputs = deriveInputs();
     // New thresholds count again what depends on them: the held chats are analysed anew, the rest of the held
-    // analysis's settings kept.
+    // analysis's settings kept. A chat's own numbers do not depend on them, so the chat list stays.
     std::optional<Analysis::Settings> reanalyse;
     if (!analysedWith(inputs.thresholds)) {
         const Analysis::Settings wanted =
@@ -329,14 +329,12 @@ void InsightsModel::recompute(Done done) {
     }
     struct Recomputed {
         AnalysisSnapshot analysis;  // none when the held one stays
-        ChatsSnapshot chats;
         WeeksSnapshot weeks;
         DerivedNumbers derived;
     };
     auto work = [analysis = m_analysis, chats = m_chats, reanalyse, inputs, now = m_context.clock().now(),
                  previousRates = m_chatRates]() mutable {
         Recomputed out;
-        QFuture<ChatsSnapshot> summaries = QtFuture::makeReadyFuture(chats);
         QFuture<WeeksSnapshot> weeks;
         if (reanalyse) {
             Analysis::Sources held;
@@ -344,20 +342,14 @@ void InsightsModel::recompute(Done done) {
             for (size_t i = 0; i < analysis->chats().size(); ++i) held.prepared.push_back(analysis->chats().shared(i));
             analysis.reset();  // the model holds it until the new one replaces it
             out.analysis = std::make_shared<const Analysis>(std::move(held), *reanalyse, poolExecutor());
-            summaries = QtConcurrent::run(&workPool(), [made = out.analysis] {
-                return std::make_shared<const std::vector<ChatSummary>>(made->chatSummaries({}, poolExecutor()));
-            });
             weeks = QtConcurrent::run(&workPool(), [made = out.analysis] {
                 return std::make_shared<const std::vector<Analysis::Bucket>>(made->buckets(Analysis::Grouping::week));
             });
         }
         const Analysis& used = out.analysis ? *out.analysis : *analysis;
-        out.derived =
-            deriveNumbers(used, summaries, inputs.plan, inputs.readings, inputs.findingSettings, now, previousRates);
-        if (out.analysis) {
-            out.chats = summaries.takeResult();
-            out.weeks = weeks.takeResult();
-        }
+        out.derived = deriveNumbers(used, QtFuture::makeReadyFuture(chats), inputs.plan, inputs.readings,
+                                    inputs.findingSettings, now, previousRates);
+        if (out.analysis) out.weeks = weeks.takeResult();
         return out;
     };
     runInPool(this, std::move(work),
@@ -370,11 +362,10 @@ void InsightsModel::recompute(Done done) {
                   }
                   m_derivedTicket = ticket;
                   // Let go once replaced, as above.
-                  auto old = std::make_tuple(m_analysis, m_chats, m_weeks, m_findings, m_periodViews, m_chatRates);
+                  auto old = std::make_tuple(m_analysis, m_weeks, m_findings, m_periodViews, m_chatRates);
                   if (recomputed.analysis) {
                       if (inputs.thresholds != m_thresholds) setThresholds(inputs.thresholds);
                       setAnalysis(std::move(recomputed.analysis));
-                      setChats(std::move(recomputed.chats));
                       setWeeks(std::move(recomputed.weeks));
                       m_weeksAnalysis = m_analysis;
                       if (m_chatReuse) m_chatReuse = m_chatReuse->forSameChats(m_analysis);
