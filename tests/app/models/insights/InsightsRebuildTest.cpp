@@ -105,6 +105,17 @@ private:
     std::set<size_t> m_opened;
 };
 
+// The fixture home with its .claude folder chosen, and a model over it whose loads wait for the gates.
+struct GatedHome {
+    GatedHome() { model.setChatLoader(gates.loader()); }
+
+    FixtureHome home;
+    bool chosen = (chooseClaudeFolder(home, home.claudeFolder()), true);  // before the model reads the folder
+    LoadGates gates;
+    InsightsModel model{home.context()};
+    const std::shared_ptr<Store> store = Store::init(home.databaseFile());
+};
+
 }  // namespace
 
 class InsightsRebuildTest : public QObject {
@@ -276,12 +287,11 @@ private slots:
     // the GUI thread and without the store, and until then the old line and the old counts stay side by side. A
     // change that comes while a rebuild loads is counted when that rebuild has applied.
     void thresholdsAndTheirCountsChangeTogether() {
-        FixtureHome home;
-        chooseClaudeFolder(home, home.claudeFolder());
-        InsightsModel model(home.context());
-        LoadGates gates;
-        model.setChatLoader(gates.loader());
-        const std::shared_ptr<Store> store = Store::init(home.databaseFile());
+        GatedHome gated;
+        const FixtureHome& home = gated.home;
+        InsightsModel& model = gated.model;
+        LoadGates& gates = gated.gates;
+        const std::shared_ptr<Store>& store = gated.store;
         const fs::path nudgeFile = home.claudeFolder() / "plovik" / "nudge.json";
         const auto setRedLine = [&](int64_t redK) {
             NudgeConfig config = NudgeConfig::load(nudgeFile);
@@ -353,12 +363,11 @@ private slots:
     // `building` holds until the last ends, a plan change during a rebuild ends on the new plan and the new analysis,
     // and the same request twice loads once.
     void overlappingRebuilds() {
-        FixtureHome home;
-        chooseClaudeFolder(home, home.claudeFolder());
-        InsightsModel model(home.context());
-        LoadGates gates;
-        model.setChatLoader(gates.loader());
-        const std::shared_ptr<Store> store = Store::init(home.databaseFile());
+        GatedHome gated;
+        const FixtureHome& home = gated.home;
+        InsightsModel& model = gated.model;
+        LoadGates& gates = gated.gates;
+        const std::shared_ptr<Store>& store = gated.store;
 
         // Version 1 then version 2; version 2 ends first.
         bool firstDone = false;
