@@ -72,4 +72,10 @@ std::shared_ptr<const ChatReuse> ChatReuse::of(const Load& load, const std::shar
     return reuse;
 }
 
+std::shared_ptr<const ChatReuse> ChatReuse::forSameChats(const std::shared_ptr<const Analysis>& analysis) const {
+    auto reuse = std::make_shared<ChatReuse>(*this);
+    reuse->m_analysis = analysis;
+    return reuse;
+}
+
 }  // namespace plovik

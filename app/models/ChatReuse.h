@@ -34,6 +34,8 @@ public:
     // What the next rebuild may share of `analysis`, built from the chats of `load` (which have gone into it).
     static std::shared_ptr<const ChatReuse> of(const Load& load, const std::shared_ptr<Store>& store,
                                                const std::shared_ptr<const Analysis>& analysis);
+    // The same, for an analysis made again of the very chats of this one's, in their order (other settings).
+    std::shared_ptr<const ChatReuse> forSameChats(const std::shared_ptr<const Analysis>& analysis) const;
 
 private:
     std::weak_ptr<Store> m_store;

@@ -48,6 +48,7 @@ using ChatRates = StringMap<double>;
 struct NudgeThresholds {
     int64_t redK = 150;
     int64_t comebackK = 100;
+    bool operator==(const NudgeThresholds&) const = default;
 };
 
 // A period's numbers against the equally long period just before it.
@@ -186,6 +187,8 @@ public:
     // The period's comparison and main chats as of the last applied numbers; null before the first rebuild.
     std::shared_ptr<const PeriodView> periodView(Period period) const;
     const std::optional<QString>& error() const { return m_error; }
+    // The red line and comeback size of the numbers on screen: a new thresholds file's values show together with
+    // the numbers worked out with them.
     NudgeThresholds thresholds() const { return m_thresholds; }
     const std::vector<LimitSample>& limitSamples() const { return m_limitSamples; }
     const std::vector<LimitHit>& limitHits() const { return m_limitHits; }
@@ -240,10 +243,15 @@ public:
     void rebuild(std::shared_ptr<Store> store, int64_t version, Done done = {});
     // Redoes the plan money, the chat rates, the findings and the period views from the analysis held, for the
     // plan, readings and finding settings of now, then writes the summary file. Nothing without an analysis.
+    // When the thresholds file has moved the red line or the comeback size since, the held chats are analysed
+    // again with them first (no store is read) and the analysis and the weeks are replaced too, together with
+    // `thresholds` (a chat's own numbers do not depend on them).
     void recompute(Done done = {});
     // Rereads the plan-limit readings, the thresholds file and the nudges' install date from the .claude folder
-    // on the thread pool and applies them on the GUI thread; nothing changes without a .claude folder. `done` is
-    // called once it has applied (or had nothing to do).
+    // on the thread pool and applies them on the GUI thread; nothing changes without a .claude folder. Thresholds
+    // that differ from those of the numbers held recompute them (unless a rebuild under way will). The install
+    // date is there only while the nudges are installed as the Nudges screen tells it. `done` is called once it
+    // has applied (or had nothing to do).
     void reloadNudgeState(Done done = {});
     // The plan money, the chat rates, the four periods' findings and views of an analysis at `now`. The all-time
     // chat list may still be in the making: only the all-time view waits for it. Rates equal to `previousRates` come
@@ -331,6 +339,7 @@ private:
         Plan plan = Plan::pro;
         std::vector<LimitSample> readings;
         FindingSettings findingSettings;
+        NudgeThresholds thresholds;  // as last read, which the analysis is made with
         bool operator==(const DeriveInputs&) const = default;
     };
     struct RunningRebuild {
@@ -342,6 +351,10 @@ private:
     struct SummaryInputs;
 
     DeriveInputs deriveInputs() const;
+    // Whether the held analysis was made with these thresholds.
+    bool analysedWith(NudgeThresholds thresholds) const;
+    // A rebuild has started that has not applied or failed yet: it works with the thresholds it reloaded.
+    bool rebuildUnderWay() const;
     void startRebuildWork(uint64_t ticket);
     void endRebuild(uint64_t ticket);
     void numbersApplied(const DeriveInputs& usedInputs);
@@ -368,7 +381,8 @@ private:
     bool m_building = false;
     int64_t m_builtVersion = -1;
     std::optional<QString> m_error;
-    NudgeThresholds m_thresholds;
+    NudgeThresholds m_thresholds;      // of the numbers on screen
+    NudgeThresholds m_readThresholds;  // as the thresholds file last said
     std::vector<LimitSample> m_limitSamples;
     std::vector<LimitHit> m_limitHits;
     std::optional<Date> m_nudgesInstalled;

@@ -9,6 +9,7 @@
 #include "app/platform/PoolWork.h"
 #include "app/platform/PreferenceKeys.h"
 #include "core/nudges/NudgeConfig.h"
+#include "core/nudges/NudgeInstaller.h"
 #include "core/store/Store.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // When the nudges were installed: the birth time of their folder where the file system records one, else the
-// modification time of the oldest entry of its backup folder (made by the first install), else none.
+// modification time of the oldest entry of its backup folder (made by the first install), else that of the folder.
 std::optional<Date> installDate(const fs::path& plovikFolder) {
     struct statx attributes {};
     if (statx(AT_FDCWD, plovikFolder.c_str(), 0, STATX_BTIME, &attributes) == 0 &&
@@ -48,8 +49,22 @@ std::optional<Date> installDate(const fs::path& plovikFolder) {
         const fs::file_time_type time = it->last_write_time(timeError);
         if (!timeError && (!oldest || time < *oldest)) oldest = time;
     }
-    if (!oldest) return std::nullopt;
+    if (!oldest) {
+        const fs::file_time_type folderTime = fs::last_write_time(plovikFolder, error);
+        if (error) return std::nullopt;
+        oldest = folderTime;
+    }
     return std::chrono::time_point_cast<Date::duration>(fs::file_time_type::clock::to_sys(*oldest));
+}
+
+// Installed as the Nudges screen tells it: the status line and the guard in Claude Code's settings and the scripts
+// in place. Thresholds, backups and readings stay after an uninstall, so none of them tells.
+bool nudgesInstalled(const fs::path& claudeFolder) {
+    try {
+        return NudgeInstaller(claudeFolder, NudgeFiles{}).currentStatus().installed();
+    } catch (const std::exception&) {
+        return false;  // settings Claude Code cannot read run no nudges either
+    }
 }
 
 struct NudgeState {
@@ -66,8 +81,8 @@ NudgeState readNudgeState(const fs::path& claudeFolder) {
     if (fs::exists(plovikFolder / "nudge.json", error)) {
         const NudgeConfig config = NudgeConfig::load(plovikFolder / "nudge.json");
         state.thresholds = NudgeThresholds{config.redK, config.comebackK};
-        state.installed = installDate(plovikFolder);
     }
+    if (nudgesInstalled(claudeFolder)) state.installed = installDate(plovikFolder);
     return state;
 }
 
@@ -152,7 +167,18 @@ std::shared_ptr<const PeriodView> InsightsModel::periodView(Period period) const
 }
 
 InsightsModel::DeriveInputs InsightsModel::deriveInputs() const {
-    return DeriveInputs{m_plan, m_limitSamples, m_findingSettings};
+    return DeriveInputs{m_plan, m_limitSamples, m_findingSettings, m_readThresholds};
+}
+
+bool InsightsModel::analysedWith(NudgeThresholds thresholds) const {
+    const Analysis::Settings wanted =
+        InsightsQuestions::analysisSettings(thresholds, m_prices, m_context.clock().now());
+    return m_analysis && m_analysis->settings().redLine == wanted.redLine &&
+           m_analysis->settings().comeback == wanted.comeback;
+}
+
+bool InsightsModel::rebuildUnderWay() const {
+    return !m_rebuilds.empty() && m_rebuilds.rbegin()->first > m_settledTicket;
 }
 
 void InsightsModel::reloadNudgeState(Done done) {
@@ -170,8 +196,16 @@ void InsightsModel::reloadNudgeState(Done done) {
             if (ticket > m_reloadApplied) {
                 m_reloadApplied = ticket;
                 setLimitSamples(std::move(state.readings));
-                if (state.thresholds) setThresholds(*state.thresholds);
-                setNudgesInstalled(state.thresholds ? state.installed : std::nullopt);
+                if (state.thresholds) {
+                    m_readThresholds = *state.thresholds;
+                    // A red line on screen is always the one its numbers were counted with: new thresholds show
+                    // when the numbers made with them do.
+                    if (!m_analysis || analysedWith(m_readThresholds))
+                        setThresholds(m_readThresholds);
+                    else if (!rebuildUnderWay())
+                        recompute();
+                }
+                setNudgesInstalled(state.installed);
             }
             if (done) done();
         });
@@ -197,8 +231,9 @@ void InsightsModel::rebuild(std::shared_ptr<Store> store, int64_t version, Done 
 void InsightsModel::startRebuildWork(uint64_t ticket) {
     const RunningRebuild& running = m_rebuilds.at(ticket);
     DeriveInputs inputs = deriveInputs();
-    auto work = [store = running.store, load = m_loadChats, settings = analysisSettings(), inputs,
-                 now = m_context.clock().now(), previousRates = m_chatRates, reuse = m_chatReuse,
+    auto work = [store = running.store, load = m_loadChats,
+                 settings = InsightsQuestions::analysisSettings(inputs.thresholds, m_prices, m_context.clock().now()),
+                 inputs, now = m_context.clock().now(), previousRates = m_chatRates, reuse = m_chatReuse,
                  previous = m_analysis]() mutable -> RebuildOutcome {
         try {
             // The chats of the analysis on screen that were not saved again since are shared with it. The analysis
@@ -252,6 +287,7 @@ void InsightsModel::startRebuildWork(uint64_t ticket) {
         // over first, the pool could drop its copies before the assignments below, and the GUI thread would free a
         // million replies itself (about 0.4 s).
         auto old = std::make_tuple(m_analysis, m_chats, m_weeks, m_findings, m_periodViews, m_chatRates);
+        if (inputs.thresholds != m_thresholds) setThresholds(inputs.thresholds);
         applyRebuilt(std::move(*outcome.numbers), m_rebuilds.at(ticket).version);
         m_weeksAnalysis = m_analysis;  // the rebuild made both, so the summary need not count the weeks again
         m_chatReuse = std::move(outcome.reuse);
@@ -281,22 +317,60 @@ void InsightsModel::recompute(Done done) {
     }
     const uint64_t ticket = ++m_ticket;
     DeriveInputs inputs = deriveInputs();
-    auto work = [analysis = m_analysis, chats = m_chats, inputs, now = m_context.clock().now(),
-                 previousRates = m_chatRates] {
-        return deriveNumbers(*analysis, QtFuture::makeReadyFuture(chats), inputs.plan, inputs.readings,
-                             inputs.findingSettings, now, previousRates);
+    // New thresholds count again what depends on them: the held chats are analysed anew, the rest of the held
+    // analysis's settings kept. A chat's own numbers do not depend on them, so the chat list stays.
+    std::optional<Analysis::Settings> reanalyse;
+    if (!analysedWith(inputs.thresholds)) {
+        const Analysis::Settings wanted =
+            InsightsQuestions::analysisSettings(inputs.thresholds, m_prices, m_context.clock().now());
+        reanalyse = m_analysis->settings();
+        reanalyse->redLine = wanted.redLine;
+        reanalyse->comeback = wanted.comeback;
+    }
+    struct Recomputed {
+        AnalysisSnapshot analysis;  // none when the held one stays
+        WeeksSnapshot weeks;
+        DerivedNumbers derived;
+    };
+    auto work = [analysis = m_analysis, chats = m_chats, reanalyse, inputs, now = m_context.clock().now(),
+                 previousRates = m_chatRates]() mutable {
+        Recomputed out;
+        QFuture<WeeksSnapshot> weeks;
+        if (reanalyse) {
+            Analysis::Sources held;
+            held.prepared.reserve(analysis->chats().size());
+            for (size_t i = 0; i < analysis->chats().size(); ++i) held.prepared.push_back(analysis->chats().shared(i));
+            analysis.reset();  // the model holds it until the new one replaces it
+            out.analysis = std::make_shared<const Analysis>(std::move(held), *reanalyse, poolExecutor());
+            weeks = QtConcurrent::run(&workPool(), [made = out.analysis] {
+                return std::make_shared<const std::vector<Analysis::Bucket>>(made->buckets(Analysis::Grouping::week));
+            });
+        }
+        const Analysis& used = out.analysis ? *out.analysis : *analysis;
+        out.derived = deriveNumbers(used, QtFuture::makeReadyFuture(chats), inputs.plan, inputs.readings,
+                                    inputs.findingSettings, now, previousRates);
+        if (out.analysis) out.weeks = weeks.takeResult();
+        return out;
     };
     runInPool(this, std::move(work),
               [this, ticket, analysis = m_analysis, inputs = std::move(inputs),
-               done = std::move(done)](DerivedNumbers derived) mutable {
+               done = std::move(done)](Recomputed recomputed) mutable {
                   // Numbers of an analysis no longer held, or older than those on screen, are dropped.
                   if (analysis != m_analysis || ticket <= m_derivedTicket) {
                       if (done) done();
                       return;
                   }
                   m_derivedTicket = ticket;
-                  auto old = std::make_tuple(m_findings, m_periodViews, m_chatRates);  // let go once replaced, as above
-                  applyDerived(std::move(derived));
+                  // Let go once replaced, as above.
+                  auto old = std::make_tuple(m_analysis, m_weeks, m_findings, m_periodViews, m_chatRates);
+                  if (recomputed.analysis) {
+                      if (inputs.thresholds != m_thresholds) setThresholds(inputs.thresholds);
+                      setAnalysis(std::move(recomputed.analysis));
+                      setWeeks(std::move(recomputed.weeks));
+                      m_weeksAnalysis = m_analysis;
+                      if (m_chatReuse) m_chatReuse = m_chatReuse->forSameChats(m_analysis);
+                  }
+                  applyDerived(std::move(recomputed.derived));
                   releaseInPool(std::move(old));
                   numbersApplied(inputs);
                   writeSummary(std::move(done));

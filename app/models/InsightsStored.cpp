@@ -1,9 +1,11 @@
 // The five settings the insights model keeps in the preferences: the finding thresholds, the price table, the plan,
 // the last plan switch and the trend markers. Reading is lenient (absent, another type or undecodable gives the
-// default) and never writes, except that stored markers are written back as read. A value that did not decode is
-// copied to "<key>.unreadable" before it is first overwritten or removed (Preferences::replaceJson).
+// default; finding thresholds come within the ranges the settings offer) and never writes, except that stored markers
+// are written back as read. A value that did not decode is copied to "<key>.unreadable" before it is first overwritten
+// or removed (Preferences::replaceJson).
 #include "app/models/InsightsModel.h"
 
+#include "app/models/FindingRanges.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
@@ -60,7 +62,7 @@ std::optional<T> loaded(const Preferences& preferences, const PreferenceKey& key
     }
 }
 
-const auto decodeSettings = [](std::string_view json) { return decodeFindingSettings(json); };
+const auto decodeSettings = [](std::string_view json) { return FindingRanges::within(decodeFindingSettings(json)); };
 const auto decodePrices = [](std::string_view json) { return decodePriceTable(json); };
 const auto decodeHistory = [](std::string_view json) { return decodePlanHistory(json); };
 const auto decodeMarkerList = [](std::string_view json) {

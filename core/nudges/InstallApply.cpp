@@ -53,6 +53,12 @@ public:
         std::filesystem::remove(file, ignored);
     }
 
+    // Only an empty folder, and never a link in its place; anything else stays, silently.
+    void removeFolderIfEmpty(const std::filesystem::path& folder) const {
+        m_installer.step("remove " + folder.filename().string());
+        ::rmdir(folder.c_str());
+    }
+
 private:
     const NudgeInstaller& m_installer;
 };
@@ -65,6 +71,12 @@ std::string backupStamp(Instant moment) {
     ::localtime_r(&seconds, &local);
     return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                        local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// Whether the file is there; one that cannot be examined counts as not there.
+bool pathExistsQuietly(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::exists(file, error);
 }
 
 }  // namespace
@@ -98,7 +110,7 @@ void NudgeInstaller::install(bool keepHistory) const {
         // Only the user's own status line is saved, so a re-install never replaces it with ours.
         const JSONValue* statusLine = SettingsJson::find(settings.object, "statusLine");
         if (SettingsJson::asObject(statusLine) && !InstallerDetail::isOurStatusLine(statusLine)) {
-            const JSONValue::Style compact{.indent = -1, .asciiOnly = false, .escapeSlash = false, .sortKeys = true, .pythonFloats = false};
+            const JSONValue::Style compact{.indent = -1, .asciiOnly = false, .escapeSlash = false, .sortKeys = false, .pythonFloats = false};
             steps.write(InstallerDetail::previousStatusLineFile(*this), statusLine->render(compact), copyMode);
         }
 
@@ -107,7 +119,9 @@ void NudgeInstaller::install(bool keepHistory) const {
         if (!pathExists(configFile())) steps.write(configFile(), files.defaultConfig);
         const CommandState command = commandState();
         if (command == CommandState::absent || command == CommandState::ours) {
-            steps.makeFolder(commandFile().parent_path());
+            const std::filesystem::path commands = commandFile().parent_path();
+            if (!pathExists(commands)) steps.writeEmptyFile(InstallerDetail::commandsFolderMarker(*this));
+            steps.makeFolder(commands);
             steps.write(commandFile(), files.commandFile);
         }
 
@@ -140,9 +154,12 @@ void NudgeInstaller::uninstall() const {
         steps.removeQuietly(pricesFile());
         const CommandState command = commandState();
         if (command == CommandState::ours || command == CommandState::current) steps.removeQuietly(commandFile());
+        const std::filesystem::path madeCommands = InstallerDetail::commandsFolderMarker(*this);
+        if (pathExistsQuietly(madeCommands)) steps.removeFolderIfEmpty(commandFile().parent_path());
         steps.removeQuietly(InstallerDetail::snapshotFile(*this));
         steps.removeQuietly(InstallerDetail::absentMarker(*this));
         steps.removeQuietly(InstallerDetail::previousStatusLineFile(*this));
+        steps.removeQuietly(madeCommands);
     });
 }
 

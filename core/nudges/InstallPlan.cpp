@@ -12,10 +12,10 @@ namespace {
 using SettingsJson::Array;
 using SettingsJson::Object;
 
-// {"type": "command", "command": "/bin/bash <the script's quoted path>"}
+// {"command": "/bin/bash <the script's quoted path>", "type": "command"}
 JSONValue commandEntry(const std::filesystem::path& script) {
-    return JSONValue::object({{"type", JSONValue::string("command")},
-                              {"command", JSONValue::string("/bin/bash " + NudgeInstaller::shellQuoted(script.string()))}});
+    return JSONValue::object({{"command", JSONValue::string("/bin/bash " + NudgeInstaller::shellQuoted(script.string()))},
+                              {"type", JSONValue::string("command")}});
 }
 
 std::optional<int64_t> historyDaysOf(const Object& settings) {
@@ -30,7 +30,12 @@ std::string shownSettings(const std::optional<std::string>& bytes, std::string_v
 }  // namespace
 
 Object NudgeInstaller::installSettings(Object settings, bool keepHistory) const {
-    SettingsJson::set(settings, "statusLine", commandEntry(plovikDir() / NudgeFiles::statusLineScript));
+    // The user's members keep their places; members new to the file follow them, in the order of their keys.
+    if (keepHistory) {
+        // A period already longer than a year stays exactly as written (365.5 stays 365.5).
+        const std::optional<int64_t> days = historyDaysOf(settings);
+        if (!days || *days <= historyDays - 1) SettingsJson::set(settings, "cleanupPeriodDays", JSONValue::integer(historyDays));
+    }
 
     const Object* oldHooks = SettingsJson::asObject(SettingsJson::find(settings, "hooks"));
     Object hooks = oldHooks ? *oldHooks : Object{};
@@ -41,11 +46,7 @@ Object NudgeInstaller::installSettings(Object settings, bool keepHistory) const 
     SettingsJson::set(hooks, "UserPromptSubmit", JSONValue::array(std::move(groups)));
     SettingsJson::set(settings, "hooks", JSONValue::object(std::move(hooks)));
 
-    if (keepHistory) {
-        // A period already longer than a year stays exactly as written (365.5 stays 365.5).
-        const std::optional<int64_t> days = historyDaysOf(settings);
-        if (!days || *days <= historyDays - 1) SettingsJson::set(settings, "cleanupPeriodDays", JSONValue::integer(historyDays));
-    }
+    SettingsJson::set(settings, "statusLine", commandEntry(plovikDir() / NudgeFiles::statusLineScript));
     return settings;
 }
 
@@ -68,10 +69,23 @@ NudgeInstaller::Uninstalled NudgeInstaller::uninstallSettings(Object settings) c
         else SettingsJson::set(settings, "hooks", JSONValue::object(std::move(hooks)));
     }
 
-    // When nothing is left but what the user had before the first install, their own file comes back.
+    // When nothing is left but what the user had before the first install, their own file comes back. So it does
+    // when the history period that the install raised, and that stays on purpose, is all that differs: the user's
+    // file with that one value put in, every other byte of it as it was.
     if (const std::optional<std::string> snapshot = readWholeFileIfPresent(InstallerDetail::snapshotFile(*this))) {
         const std::optional<Object> before = SettingsJson::decodeObject(*snapshot);
-        if (before && SettingsJson::sameValue(JSONValue::object(*before), JSONValue::object(settings))) result.restoreBytes = snapshot;
+        const JSONValue after = JSONValue::object(settings);
+        if (before && SettingsJson::sameValue(JSONValue::object(*before), after)) {
+            result.restoreBytes = snapshot;
+        } else if (const JSONValue* days = SettingsJson::find(settings, "cleanupPeriodDays"); before && days) {
+            Object withDays = *before;
+            SettingsJson::set(withDays, "cleanupPeriodDays", *days);
+            std::optional<std::string> edited;
+            if (SettingsJson::sameValue(JSONValue::object(std::move(withDays)), after))
+                edited = SettingsJson::withMemberInPlace(*snapshot, "cleanupPeriodDays", *days);
+            const std::optional<Object> reread = edited ? SettingsJson::decodeObject(*edited) : std::nullopt;
+            if (reread && SettingsJson::sameValue(JSONValue::object(*reread), after)) result.restoreBytes = std::move(edited);
+        }
     }
     result.settings = std::move(settings);
     return result;

@@ -25,6 +25,12 @@ inline std::filesystem::path absentMarker(const NudgeInstaller& installer) {
     return stateDir(installer) / "settings.before-install.absent";
 }
 
+// Written when an install makes Claude Code's commands folder, so that the uninstall takes the folder away again
+// when nothing but Plovik's command was ever put in it.
+inline std::filesystem::path commandsFolderMarker(const NudgeInstaller& installer) {
+    return stateDir(installer) / "commands-folder.created";
+}
+
 // A command counts as Plovik's when it mentions the script's name anywhere: a plain substring test.
 inline bool mentions(const JSONValue* command, std::string_view script) {
     const std::string* text = SettingsJson::asString(command);

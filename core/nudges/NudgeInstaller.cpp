@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace plovik {
 
@@ -110,6 +112,16 @@ NudgeInstaller::InstallError NudgeInstaller::InstallError::settingsReadOnly(std:
     return InstallError(Kind::settingsReadOnly, std::move(path), text);
 }
 
+NudgeInstaller::InstallError NudgeInstaller::InstallError::settingsBrokenLink(std::string path, const std::string& target) {
+    std::string text = path + " is a link to " + target + ", which does not exist, so Plovik left it untouched.";
+    return InstallError(Kind::settingsBrokenLink, std::move(path), text);
+}
+
+NudgeInstaller::InstallError NudgeInstaller::InstallError::settingsNotOwned(std::string path) {
+    std::string text = path + " belongs to another user, so Plovik left it untouched.";
+    return InstallError(Kind::settingsNotOwned, std::move(path), text);
+}
+
 NudgeInstaller::InstallError NudgeInstaller::InstallError::settingsLoneSurrogate(std::string path, std::string_view escape,
                                                                                  int64_t line, int64_t column) {
     std::string text = fmt::format(
@@ -139,7 +151,10 @@ NudgeInstaller::Settings NudgeInstaller::readSettings() const {
     if (!file) return settings;
     settings.permissions = file->permissions();
     struct stat info {};
-    if (::fstat(file->fd(), &info) == 0) settings.identity = identityOf(info);
+    if (::fstat(file->fd(), &info) == 0) {
+        settings.identity = identityOf(info);
+        settings.owner = info.st_uid;
+    }
     settings.bytes = file->readAll();
     if (SettingsJson::isJsonWhitespace(*settings.bytes)) return settings;
     std::optional<Object> object = SettingsJson::decodeObject(*settings.bytes);
@@ -152,7 +167,22 @@ NudgeInstaller::Settings NudgeInstaller::readSettings() const {
 
 NudgeInstaller::Settings NudgeInstaller::readSettingsToChange() const {
     Settings settings = readSettings();
-    if (settings.permissions && (*settings.permissions & S_IWUSR) == 0) throw InstallError::settingsReadOnly(settingsFile().string());
+    const std::string path = settingsFile().string();
+    // Without a file there may still be a link, to a file that is gone: writing through it would fail at the very
+    // end, after the scripts and the command file were in place.
+    struct stat link {};
+    if (!settings.bytes && ::lstat(settingsFile().c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        throw InstallError::settingsBrokenLink(path, AtomicFile::resolvedTarget(settingsFile()).string());
+    // The new file takes the old one's place and cannot keep another user as its owner: whether this user may
+    // write the file is asked of its owner and its bits, not of the process's privileges, so the answer holds for
+    // root too.
+    if (settings.owner && *settings.owner != ::geteuid()) throw InstallError::settingsNotOwned(path);
+    if (settings.permissions && (*settings.permissions & S_IWUSR) == 0) throw InstallError::settingsReadOnly(path);
+    // The new file is written beside the one it replaces.
+    const std::filesystem::path folder = AtomicFile::resolvedTarget(settingsFile()).parent_path();
+    if (std::error_code error; std::filesystem::is_directory(folder, error) &&
+                               ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw FileError(folder.string(), std::generic_category().message(errno));
     if (!settings.bytes || !settings.bytes->empty() || !settings.identity) return settings;
 
     // A program that rewrites the file in place empties it first: a 0-byte file changed moments ago may be
@@ -301,7 +331,9 @@ std::vector<JSONValue> NudgeInstaller::ourGuardHooks(const Object& settings) {
 }
 
 std::string NudgeInstaller::settingsText(const Object& settings) {
-    return JsonFileWriter::text(JSONValue::object(settings), {.escapeSlash = false, .finalLineFeed = false});
+    // The members stay in the order the user gave them: the file is theirs, read and edited by hand.
+    return JSONValue::object(settings).render(
+        JSONValue::Style{.indent = 2, .asciiOnly = false, .escapeSlash = false, .sortKeys = false, .pythonFloats = false});
 }
 
 void NudgeInstaller::writeSettings(const Object& settings, const std::filesystem::path& file,

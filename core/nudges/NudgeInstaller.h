@@ -33,10 +33,14 @@ struct NudgeInstaller {
             settingsChanged,  // the file changed between reading it and replacing it
             settingsReadOnly,  // the user took the write permission away from the file
             settingsLoneSurrogate,  // a string escape of half a character pair, which cannot be written back
+            settingsBrokenLink,  // a link to a file that does not exist
+            settingsNotOwned,  // a file of another user's, which replacing it would make this user's
         };
         static InstallError settingsNotJSON(std::string path);
         static InstallError settingsChanged(std::string path);
         static InstallError settingsReadOnly(std::string path);
+        static InstallError settingsBrokenLink(std::string path, const std::string& target);
+        static InstallError settingsNotOwned(std::string path);
         // `escape` as written ("\ud800"), at a line and column counted from 1 (columns in bytes).
         static InstallError settingsLoneSurrogate(std::string path, std::string_view escape, int64_t line, int64_t column);
 
@@ -94,11 +98,12 @@ struct NudgeInstaller {
         bool operator==(const Status&) const = default;
     };
 
-    // settings.json as read: its top-level object and, when the file exists, its bytes and permissions.
+    // settings.json as read: its top-level object and, when the file exists, its bytes, permissions and owner.
     struct Settings {
         JSONValue::Object object;
         std::optional<std::string> bytes;
         std::optional<mode_t> permissions;
+        std::optional<uid_t> owner;
         std::optional<FileIdentity> identity;  // of the file the bytes came from
     };
 
@@ -110,7 +115,7 @@ struct NudgeInstaller {
     };
 
     // The settings after an uninstall and, when they equal what the user had before the first install, that
-    // file's bytes to put back as they were.
+    // file's bytes to put back as they were (with the history period put in when only that differs).
     struct Uninstalled {
         JSONValue::Object settings;
         std::optional<std::string> restoreBytes;
@@ -161,7 +166,7 @@ struct NudgeInstaller {
     static JSONValue::Array removingGuard(const JSONValue::Array& groups);
     static std::vector<JSONValue> ourGuardHooks(const JSONValue::Object& settings);
 
-    // Sorted keys, two-space indent, "/" as itself, no final line feed.
+    // Members in their order, two-space indent, "/" as itself, no final line feed.
     static std::string settingsText(const JSONValue::Object& settings);
     // The text and one line feed, written atomically (a replaced file keeps its mode; a link is written
     // through), `beforeRename` called right before the new file takes the old one's place. Throws FileError.
@@ -187,8 +192,10 @@ struct NudgeInstaller {
     static void checkUnchanged(const std::filesystem::path& file, const std::optional<std::string>& bytes,
                                const std::optional<FileIdentity>& identity = std::nullopt);
 
-    // readSettings for a change: a 0-byte file changed moments ago is watched until it is clearly empty, and
-    // refused as changed when anything about it moves meanwhile; a read-only file is refused.
+    // readSettings for a change, with every check that could stop the change made before anything is written: a
+    // link to nothing, a file of another user's, a read-only file and a folder this user may not write in are
+    // refused; a 0-byte file changed moments ago is watched until it is clearly empty, and refused as changed when
+    // anything about it moves meanwhile.
     Settings readSettingsToChange() const;
     // Calls beforeFileStep, when set.
     void step(std::string_view name) const;

@@ -38,6 +38,85 @@ bool isNumber(const JSONValue& value) {
     return kind == JSONValue::Kind::Int || kind == JSONValue::Kind::Double || kind == JSONValue::Kind::Number;
 }
 
+// Where one member of an object stands in its text: the white space before it (after the "{" or the ","), its
+// key's token and its value's.
+struct MemberSpan {
+    size_t lead = 0;
+    size_t keyStart = 0;
+    size_t keyEnd = 0;
+    size_t valueStart = 0;
+    size_t valueEnd = 0;
+};
+
+size_t skipSpace(std::string_view text, size_t at) {
+    while (at < text.size() && isJsonWhitespace(text.substr(at, 1))) ++at;
+    return at;
+}
+
+// Past the string token whose opening quote is at `at`.
+size_t skipString(std::string_view text, size_t at) {
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '"') return i + 1;
+    }
+    return text.size();
+}
+
+// Past the value that starts at `at` of a valid JSON text.
+size_t skipValue(std::string_view text, size_t at) {
+    if (at >= text.size()) return at;
+    if (text[at] == '"') return skipString(text, at);
+    if (text[at] == '{' || text[at] == '[') {
+        int depth = 0;
+        for (size_t i = at; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"') {
+                i = skipString(text, i) - 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    while (at < text.size() && !isJsonWhitespace(text.substr(at, 1)) && text[at] != ',' && text[at] != '}' &&
+           text[at] != ']')
+        ++at;
+    return at;
+}
+
+// The top-level members of a text that is one JSON object, in text order; nothing for any other text.
+std::optional<std::vector<MemberSpan>> topLevelMembers(std::string_view text) {
+    if (!decodeObject(text)) return std::nullopt;
+    size_t at = skipSpace(text, 0);
+    if (at >= text.size() || text[at] != '{') return std::nullopt;
+    std::vector<MemberSpan> members;
+    size_t lead = at + 1;
+    for (;;) {
+        MemberSpan member;
+        member.lead = lead;
+        member.keyStart = skipSpace(text, lead);
+        if (member.keyStart >= text.size() || text[member.keyStart] != '"') break;  // "}": no (more) members
+        member.keyEnd = skipString(text, member.keyStart);
+        const size_t colon = skipSpace(text, member.keyEnd);
+        member.valueStart = skipSpace(text, colon + 1);
+        member.valueEnd = skipValue(text, member.valueStart);
+        members.push_back(member);
+        const size_t next = skipSpace(text, member.valueEnd);
+        if (next >= text.size() || text[next] != ',') break;
+        lead = next + 1;
+    }
+    return members;
+}
+
+std::optional<std::string> decodedString(std::string_view token) {
+    JsonDecoder decoder;
+    const JSONValue value = JSONValue::fromDecoded(decoder.decode(token));
+    const std::string* text = asString(&value);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 // The members of an object with a repeated key kept at its last occurrence, by key.
 std::map<std::string_view, const JSONValue*> lastMembers(const Object& object) {
     std::map<std::string_view, const JSONValue*> members;
@@ -115,6 +194,31 @@ std::optional<Object> decodeObject(std::string_view bytes) {
 
 bool isJsonWhitespace(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; });
+}
+
+std::optional<std::string> withMemberInPlace(std::string_view objectText, std::string_view key, const JSONValue& value) {
+    const std::optional<std::vector<MemberSpan>> members = topLevelMembers(objectText);
+    if (!members || members->empty()) return std::nullopt;
+    const auto tokenOf = [&](size_t from, size_t to) { return objectText.substr(from, to - from); };
+    const MemberSpan* found = nullptr;
+    for (const MemberSpan& member : *members) {
+        if (decodedString(tokenOf(member.keyStart, member.keyEnd)) != key) continue;
+        if (found) return std::nullopt;
+        found = &member;
+    }
+    const JSONValue::Style oneLine{.indent = -1, .asciiOnly = false, .escapeSlash = false, .sortKeys = false, .pythonFloats = false};
+    const std::string written = value.render(oneLine);
+    std::string text(objectText);
+    if (found) return text.replace(found->valueStart, found->valueEnd - found->valueStart, written);
+
+    // A new last member, led and spaced as the last one: on a line of its own where that one has its own line.
+    const MemberSpan& last = members->back();
+    const std::string_view colon = tokenOf(last.keyEnd, last.valueStart);
+    std::string lead(tokenOf(last.lead, last.keyStart));
+    if (members->size() == 1 && lead.find('\n') == std::string::npos)
+        lead = colon.find_first_of(" \t") == std::string_view::npos ? "" : " ";
+    const std::string member = "," + lead + JSONValue::string(std::string(key)).render(oneLine) + std::string(colon) + written;
+    return text.insert(last.valueEnd, member);
 }
 
 }  // namespace plovik::SettingsJson

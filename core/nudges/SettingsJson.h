@@ -45,4 +45,10 @@ std::optional<Object> decodeObject(std::string_view bytes);
 // Whether every byte is a tab, line feed, carriage return or space (an empty text too).
 bool isJsonWhitespace(std::string_view bytes);
 
+// The text of a JSON object with its top-level member `key` set to `value` (written on one line) and every other
+// byte as it was: the value replaced where the key stands once, else a member added after the last one and spaced
+// as that one is. Nothing when the text is no JSON object, holds the key more than once or has no member to take
+// the spacing from.
+std::optional<std::string> withMemberInPlace(std::string_view objectText, std::string_view key, const JSONValue& value);
+
 }  // namespace plovik::SettingsJson

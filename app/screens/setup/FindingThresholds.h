@@ -19,7 +19,8 @@ class ThresholdRow;
 
 // The findings card: one row per finding F2 to F6 with its value and a stepper, and "Reset to defaults". Every step
 // writes the whole finding settings into the model, which saves them and recomputes the findings; the rows follow
-// the model. A stored value outside a row's range is shown as it is and left alone until the user steps it.
+// the model. Stored settings come within the rows' ranges when the model reads them; a value set outside a range
+// otherwise is shown as it is and left alone until the user steps it.
 class FindingThresholds final : public QWidget {
     Q_OBJECT
 

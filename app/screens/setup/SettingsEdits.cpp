@@ -1,6 +1,7 @@
 #include "app/screens/setup/SettingsEdits.h"
 
 #include "app/look/Formatters.h"
+#include "app/models/FindingRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,31 +118,31 @@ QString moneyStatus(Plan plan, const std::optional<PlanMoney>& money) {
 }
 
 ThresholdLook thresholdLook(Threshold threshold) {
+    const auto look = [](const char* code, const char* title, const char* detail, bool share, FindingRange range) {
+        return ThresholdLook{QString::fromUtf8(code), QString::fromUtf8(title), QString::fromUtf8(detail),
+                             share, range.lower, range.upper, range.step};
+    };
     switch (threshold) {
         case Threshold::redLineOverrun:
-            return {QStringLiteral("F2"), QStringLiteral("Red-line overrun"),
-                    QStringLiteral("A chat counts once it goes on this many replies past the red line."), false, 5,
-                    50, 5};
+            return look("F2", "Red-line overrun", "A chat counts once it goes on this many replies past the red line.",
+                        false, FindingRanges::repliesAfterRedLine);
         case Threshold::runaway:
-            return {QStringLiteral("F3"), QStringLiteral("Runaway chat"),
-                    QStringLiteral("A chat counts past this many replies, or when it runs over more than one day."),
-                    false, 100, 1000, 50};
+            return look("F3", "Runaway chat",
+                        "A chat counts past this many replies, or when it runs over more than one day.", false,
+                        FindingRanges::runawayReplies);
         case Threshold::heavierStart:
-            return {QStringLiteral("F4"), QStringLiteral("Heavier start"),
-                    QStringLiteral("A project counts when its chats start this much bigger than in the period "
-                                   "before."),
-                    true, 0.1, 0.5, 0.05};
+            return look("F4", "Heavier start",
+                        "A project counts when its chats start this much bigger than in the period before.", true,
+                        FindingRanges::heavyStartRise);
         case Threshold::toolOutput:
-            return {QStringLiteral("F5"), QStringLiteral("Mostly tool output"),
-                    QStringLiteral("A chat counts when command output, file reads and add-ons are more than this "
-                                   "share of it."),
-                    true, 0.3, 0.8, 0.05};
+            return look("F5", "Mostly tool output",
+                        "A chat counts when command output, file reads and add-ons are more than this share of it.",
+                        true, FindingRanges::noisyShare);
         case Threshold::trend:
             break;
     }
-    return {QStringLiteral("F6"), QStringLiteral("Trend"),
-            QStringLiteral("$ per typed message has to move this much against the period before to count."), true,
-            0.05, 0.3, 0.05};
+    return look("F6", "Trend", "$ per typed message has to move this much against the period before to count.", true,
+                FindingRanges::trendChange);
 }
 
 double thresholdValue(const FindingSettings& settings, Threshold threshold) {

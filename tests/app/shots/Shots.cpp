@@ -194,6 +194,8 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return welcome(WelcomeShot::ready); }},
         {QStringLiteral("welcome-all-done"), QSize(940, 940),
          [](AppContext&) { return welcome(WelcomeShot::allDone); }},
+        {QStringLiteral("welcome-after-uninstall"), QSize(940, 940),
+         [](AppContext&) { return welcome(WelcomeShot::afterUninstall); }},
         {QStringLiteral("help-dashboard"), QSize(1000, 760),
          [](AppContext& context) { return helpWindowShot(context, QStringLiteral("dashboard")); }},
         {QStringLiteral("help-welcome"), QSize(1000, 760),

@@ -4,6 +4,7 @@
 #include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
+#include "app/platform/LocalPath.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "app/screens/ScreenEnvironment.h"
@@ -12,6 +13,7 @@
 #include "app/widgets/ScanProgressPanel.h"
 #include "app/widgets/TextLabels.h"
 #include "bench/corpus/CorpusWriter.h"
+#include "core/nudges/NudgeInstaller.h"
 #include "tests/app/shots/FixtureNumbers.h"
 #include "tests/app/shots/ShotHomes.h"
 #include "tests/app/support/FixtureHome.h"
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <functional>
 
 namespace plovik::shots {
@@ -100,19 +103,29 @@ std::unique_ptr<WelcomeHost> firstScanHost() {
 }
 
 // The fixture home, read and worked out, without a scan at opening.
-std::unique_ptr<WelcomeHost> readHost(bool allDone) {
+std::unique_ptr<WelcomeHost> readHost(WelcomeShot shot) {
     auto home = std::make_unique<FixtureHome>();
     Preferences& preferences = home->context().preferences();
     preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
-    if (allDone) {
+    if (shot != WelcomeShot::ready) {
         FixtureHome::keepClaudeFolderBookmark(home->context());
         preferences.set(PreferenceKeys::welcomeSawAdvice, PreferenceValue::boolean(true));
+    }
+    if (shot == WelcomeShot::afterUninstall) {
+        const std::filesystem::path resources = localPath(home->context().folders().resources) / "nudges";
+        NudgeInstaller(home->claudeFolder(), NudgeFiles::load(resources)).uninstall();
     }
     auto host = std::make_unique<WelcomeHost>(std::move(home), nullptr);
     LibraryModel& library = host->library();
     InsightsModel& insights = host->insights();
     waitUntil([&library] { return !library.refreshing(); }, "the library");
-    if (allDone) waitUntil([&insights] { return insights.nudgesInstalled().has_value(); }, "the nudges' state");
+    if (shot == WelcomeShot::allDone)
+        waitUntil([&insights] { return insights.nudgesInstalled().has_value(); }, "the nudges' state");
+    if (shot == WelcomeShot::afterUninstall) {
+        bool reloaded = false;
+        insights.reloadNudgeState([&reloaded] { reloaded = true; });
+        waitUntil([&reloaded] { return reloaded; }, "the nudges' state");
+    }
     applyFixtureNumbers(host->context(), insights);
     return host;
 }
@@ -133,7 +146,8 @@ std::unique_ptr<QWidget> welcome(WelcomeShot shot) {
             break;
         case WelcomeShot::ready:
         case WelcomeShot::allDone:
-            host = readHost(shot == WelcomeShot::allDone);
+        case WelcomeShot::afterUninstall:
+            host = readHost(shot);
             break;
     }
     switch (shot) {
@@ -144,6 +158,7 @@ std::unique_ptr<QWidget> welcome(WelcomeShot shot) {
             host->showView([](const WelcomeView& view) { return view.readingPanel(); });
             break;
         case WelcomeShot::allDone:
+        case WelcomeShot::afterUninstall:
             host->showView([](const WelcomeView& view) { return view.nudgesButton(); });
             break;
         default:

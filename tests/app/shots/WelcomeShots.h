@@ -13,6 +13,7 @@ enum class WelcomeShot {
     reading,      // the projects folder chosen and its first scan half way; the progress panel
     ready,        // the fixture home: folder and plan, the numbers of the last 30 days
     allDone,      // the same with the advice seen and the nudges installed (its .claude folder kept); step 4
+    afterUninstall,  // the same once the nudges were uninstalled again (their thresholds file stays); step 4
 };
 
 std::unique_ptr<QWidget> welcome(WelcomeShot shot);

@@ -52,27 +52,27 @@ TEST_F(NudgeInstall, StartingFoldersAndWhatInstallAndUninstallLeave) {
         std::optional<std::string> settings;  // settings.json before the first install
         bool keepHistory;
         int installs;
-        std::vector<std::string> stateAfterInstall;
+        std::vector<std::string> stateAfterInstall;  // the install made the commands folder in every case
         std::optional<std::string> previousStatusLine;
         std::optional<std::string> settingsAfterUninstall;  // nothing: deleted
     };
     const std::string userFile = "{\r\n  \"theme\":\"dark\", \"cleanupPeriodDays\": 400,\r\n  \"env\": {\"A\": \"1/2\"}\r\n}\r\n";
     const std::string withStatusLine = R"({"statusLine":{"type":"command","command":"~/bin/mine.sh","padding":0},"cleanupPeriodDays":400})";
     const Case cases[] = {
-        {"no settings, keep history", std::nullopt, true, 1, {"settings.before-install.absent"}, std::nullopt,
+        {"no settings, keep history", std::nullopt, true, 1, {"commands-folder.created", "settings.before-install.absent"}, std::nullopt,
          "{\n  \"cleanupPeriodDays\": 365\n}\n"},
-        {"no settings, without history", std::nullopt, false, 1, {"settings.before-install.absent"}, std::nullopt, std::nullopt},
-        {"white space only", std::string(" \n"), true, 1, {"settings.before-install.json"}, std::nullopt, "{\n  \"cleanupPeriodDays\": 365\n}\n"},
-        {"user's file, period already long", userFile, true, 2, {"settings.before-install.json"}, std::nullopt, userFile},
-        {"user's file, period raised", std::string(R"({"cleanupPeriodDays": 30})"), true, 1, {"settings.before-install.json"},
-         std::nullopt, "{\n  \"cleanupPeriodDays\": 365\n}\n"},
+        {"no settings, without history", std::nullopt, false, 1, {"commands-folder.created", "settings.before-install.absent"}, std::nullopt, std::nullopt},
+        {"white space only", std::string(" \n"), true, 1, {"commands-folder.created", "settings.before-install.json"}, std::nullopt, "{\n  \"cleanupPeriodDays\": 365\n}\n"},
+        {"user's file, period already long", userFile, true, 2, {"commands-folder.created", "settings.before-install.json"}, std::nullopt, userFile},
+        {"user's file, period raised", std::string(R"({"cleanupPeriodDays": 30})"), true, 1, {"commands-folder.created", "settings.before-install.json"},
+         std::nullopt, R"({"cleanupPeriodDays": 365})"},
         {"user's status line, installed twice", withStatusLine, true, 2,
-         {"previous-statusline.json", "settings.before-install.json"},
-         R"({"command":"~/bin/mine.sh","padding":0,"type":"command"})", withStatusLine},
-        {"empty object, without history", std::string("{}"), false, 1, {"settings.before-install.json"}, std::nullopt, "{}"},
+         {"commands-folder.created", "previous-statusline.json", "settings.before-install.json"},
+         R"({"type":"command","command":"~/bin/mine.sh","padding":0})", withStatusLine},
+        {"empty object, without history", std::string("{}"), false, 1, {"commands-folder.created", "settings.before-install.json"}, std::nullopt, "{}"},
         // A status line that is no object is replaced but not saved, so nothing comes back.
         {"status line as text", std::string(R"({"statusLine": "x.sh", "cleanupPeriodDays": 365})"), true, 1,
-         {"settings.before-install.json"}, std::nullopt, "{\n  \"cleanupPeriodDays\": 365\n}\n"},
+         {"commands-folder.created", "settings.before-install.json"}, std::nullopt, "{\n  \"cleanupPeriodDays\": 365\n}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +127,86 @@ TEST_F(NudgeInstall, TheUsersOwnFilesSurvive) {
     EXPECT_EQ(readFile(home.plovik() / "summary.json"), "{}");
     EXPECT_EQ(readFile(home.claude() / "commands/other.md"), "mine");
     EXPECT_EQ(home.settingsText(), "{\n  \"cleanupPeriodDays\": 365\n}\n");
+}
+
+// The user's own file, spaced and ordered by hand: what the uninstall gives back when nothing but the raised
+// history period differs, and when the user changed the file after the install.
+TEST_F(NudgeInstall, UninstallGivesTheUsersFileBackInTheirOwnOrderAndLayout) {
+    const std::string statusLine = "    \"statusLine\" : {\"type\": \"command\",   \"command\": \"~/bin/mine.sh\"}";
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::optional<std::string> addedAfterInstall;  // a member the user appends to the installed file
+        std::string afterUninstall;
+    };
+    const Case cases[] = {
+        {"history raised", "{\r\n" + statusLine + ",\r\n    \"theme\" : \"dark\"\r\n}",
+         std::nullopt,
+         "{\r\n" + statusLine + ",\r\n    \"theme\" : \"dark\",\r\n    \"cleanupPeriodDays\" : 365\r\n}"},
+        {"history raised in place", "{\"cleanupPeriodDays\":30,\"statusLine\":{\"type\":\"command\",\"command\":\"x.sh\"}}\n",
+         std::nullopt, "{\"cleanupPeriodDays\":365,\"statusLine\":{\"type\":\"command\",\"command\":\"x.sh\"}}\n"},
+        {"one member", "{ \"statusLine\": {\"type\": \"command\", \"command\": \"x.sh\"} }", std::nullopt,
+         "{ \"statusLine\": {\"type\": \"command\", \"command\": \"x.sh\"}, \"cleanupPeriodDays\": 365 }"},
+        {"history already long", "{\n" + statusLine + ",\n\t\"cleanupPeriodDays\": 400\n}\n", std::nullopt,
+         "{\n" + statusLine + ",\n\t\"cleanupPeriodDays\": 400\n}\n"},
+        // Changed since: written anew, the user's members and their change in the user's order.
+        {"changed after install", "{\n" + statusLine + ",\n    \"theme\": \"dark\"\n}\n", "\"model\": \"sonnet\"",
+         "{\n"
+         "  \"statusLine\": {\n"
+         "    \"type\": \"command\",\n"
+         "    \"command\": \"~/bin/mine.sh\"\n"
+         "  },\n"
+         "  \"theme\": \"dark\",\n"
+         "  \"cleanupPeriodDays\": 365,\n"
+         "  \"model\": \"sonnet\"\n"
+         "}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClaudeHome home;
+        home.writeSettings(c.settings);
+        home.installer().install(true);
+        if (c.addedAfterInstall) {
+            std::string installed = home.settingsText();
+            installed.insert(installed.rfind("\n}"), ",\n  " + *c.addedAfterInstall);
+            home.writeSettings(installed);
+        }
+        // The preview shows the same bytes; a file written anew is previewed without its final line feed.
+        const std::string preview = home.installer().uninstallPlan().after;
+        EXPECT_EQ(preview + (c.addedAfterInstall ? "\n" : ""), c.afterUninstall);
+        home.installer().uninstall();
+        EXPECT_EQ(home.settingsText(), c.afterUninstall);
+    }
+}
+
+// The commands folder goes with Plovik's command when the install made it and nothing else was put in it.
+TEST_F(NudgeInstall, UninstallTakesAwayTheCommandsFolderItMadeWhenEmpty) {
+    struct Case {
+        const char* name;
+        bool folderBefore;
+        std::optional<std::string> userFileAfterInstall;
+        bool folderAfterUninstall;
+    };
+    const Case cases[] = {
+        {"made by the install", false, std::nullopt, false},
+        {"made by the install, then used", false, "mine.md", true},
+        {"the user's, empty", true, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClaudeHome home;
+        const fs::path commands = home.command().parent_path();
+        if (c.folderBefore) fs::create_directories(commands);
+        home.installer().install(true);
+        if (c.userFileAfterInstall) writeFile(commands / *c.userFileAfterInstall, "mine");
+        home.installer().uninstall();
+        EXPECT_EQ(fs::exists(commands), c.folderAfterUninstall);
+        EXPECT_FALSE(fs::exists(home.command()));
+        if (c.userFileAfterInstall) {
+            EXPECT_EQ(readFile(commands / *c.userFileAfterInstall), "mine");
+        }
+        EXPECT_EQ(namesIn(home.state()), std::vector<std::string>{});
+    }
 }
 
 TEST_F(NudgeInstall, TwoInstallsInOneSecondShareTheirBackup) {

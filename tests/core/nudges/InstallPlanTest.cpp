@@ -247,7 +247,7 @@ TEST(NudgeInstallerPlan, UninstallPlan) {
                               "Bring back your previous status line.",
                               "Remove the /plovik command (" + home.command().string() + ").",
                           }));
-    EXPECT_EQ(plan.after, "{\n  \"cleanupPeriodDays\": 365,\n  \"statusLine\": {\n    \"command\": \"mine.sh\"\n  }\n}");
+    EXPECT_EQ(plan.after, "{\n  \"statusLine\": {\n    \"command\": \"mine.sh\"\n  },\n  \"cleanupPeriodDays\": 365\n}");
 
     // A saved status line beside one that is not ours stays where it is, and is not promised back.
     home.writeSettings(R"({"statusLine": {"command": "other.sh"}})");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
@@ -226,6 +227,81 @@ TEST(NudgeInstallRaces, AReadOnlySettingsFileIsRefused) {
     EXPECT_EQ(installErrorOf([&] { home.installer().uninstall(); }), Kind::settingsReadOnly);
     EXPECT_EQ(home.settingsText(), kUserSettings);
     EXPECT_EQ(test::permissionsOf(home.settings()), 0444u);
+}
+
+// A settings.json that the install could not replace at its end is refused before anything is written, so no
+// half install is left: a link to a file that is gone, a file of another user's (which replacing would make this
+// user's). Ownership is read, not tried, so the refusal holds for root too.
+TEST(NudgeInstallRaces, ASettingsFileThatCannotBeReplacedIsRefusedFirst) {
+    constexpr uid_t kOtherUser = 4242;
+    struct Case {
+        const char* what;
+        std::function<void(const ClaudeHome&)> arrange;
+        Kind kind;
+        std::function<std::string(const ClaudeHome&)> text;
+    };
+    const auto outside = [](const ClaudeHome& h) { return h.claude().parent_path() / "dotfiles"; };
+    const Case cases[] = {
+        {"a link into a folder that is gone",
+         [&](const ClaudeHome& h) { fs::create_symlink(outside(h) / "settings.json", h.settings()); }, Kind::settingsBrokenLink,
+         [&](const ClaudeHome& h) {
+             return h.settings().string() + " is a link to " + (outside(h) / "settings.json").string() +
+                    ", which does not exist, so Plovik left it untouched.";
+         }},
+        {"a relative link to a file that is gone",
+         [&](const ClaudeHome& h) {
+             fs::create_directories(outside(h));
+             fs::create_symlink("../dotfiles/claude.json", h.settings());
+         },
+         Kind::settingsBrokenLink,
+         [](const ClaudeHome& h) {
+             return h.settings().string() + " is a link to " + (h.claude() / "../dotfiles/claude.json").string() +
+                    ", which does not exist, so Plovik left it untouched.";
+         }},
+        {"another user's file",
+         [](const ClaudeHome& h) {
+             h.writeSettings(kUserSettings);
+             EXPECT_EQ(::chown(h.settings().c_str(), kOtherUser, kOtherUser), 0);
+         },
+         Kind::settingsNotOwned,
+         [](const ClaudeHome& h) { return h.settings().string() + " belongs to another user, so Plovik left it untouched."; }},
+        {"a link to another user's file",
+         [&](const ClaudeHome& h) {
+             writeFile(outside(h) / "claude.json", kUserSettings);
+             EXPECT_EQ(::chown((outside(h) / "claude.json").c_str(), kOtherUser, kOtherUser), 0);
+             fs::create_symlink(outside(h) / "claude.json", h.settings());
+         },
+         Kind::settingsNotOwned,
+         [](const ClaudeHome& h) { return h.settings().string() + " belongs to another user, so Plovik left it untouched."; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClaudeHome home;
+        c.arrange(home);
+        const auto before = fs::symlink_status(home.settings()).type();
+        const std::optional<std::string> bytes = fileIfAny(home.settings());
+        for (bool uninstall : {false, true}) {
+            try {
+                uninstall ? home.installer().uninstall() : home.installer().install(true);
+                ADD_FAILURE() << "not refused";
+            } catch (const NudgeInstaller::InstallError& error) {
+                EXPECT_EQ(error.kind(), c.kind);
+                EXPECT_EQ(std::string(error.what()), c.text(home));
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(home.claude())) names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
+            EXPECT_EQ(fs::symlink_status(home.settings()).type(), before);
+            EXPECT_EQ(fileIfAny(home.settings()), bytes);
+        }
+        if (bytes) {
+            struct stat info {};
+            EXPECT_EQ(::stat(home.settings().c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, kOtherUser);
+        }
+    }
 }
 
 // Claude Code's reader takes a lone half of a character pair; Plovik cannot write one back, so the file is

@@ -49,7 +49,7 @@ TEST(ProjectOverride, RemovingKeepsTheOldBytesBesideTheFile) {
     entry.removeStatusLine();
     EXPECT_EQ(readFile(root / "p/.claude/settings.local.json.bak-plovik"), original);
     EXPECT_EQ(test::permissionsOf(root / "p/.claude/settings.local.json.bak-plovik"), 0640u);
-    EXPECT_EQ(readFile(file), "{\n  \"a\": \"p/q\",\n  \"z\": [\n    1.50\n  ]\n}\n");
+    EXPECT_EQ(readFile(file), "{\n  \"z\": [\n    1.50\n  ],\n  \"a\": \"p/q\"\n}\n");
     EXPECT_EQ(test::permissionsOf(file), 0640u);
     EXPECT_TRUE(ProjectOverride::scan(root.path()).empty());
 

@@ -1,9 +1,12 @@
 #include "app/models/InsightsModel.h"
 #include "app/platform/FolderAccess.h"
+#include "app/platform/LocalPath.h"
 #include "app/platform/PoolWork.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "core/nudges/NudgeConfig.h"
+#include "core/nudges/NudgeInstaller.h"
+#include "core/nudges/SettingsJson.h"
 #include "core/reports/CommentarySummary.h"
 #include "core/store/Store.h"
 #include "tests/app/support/AppTest.h"
@@ -19,6 +22,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -99,6 +103,17 @@ private:
     std::condition_variable m_changed;
     size_t m_entered = 0;
     std::set<size_t> m_opened;
+};
+
+// The fixture home with its .claude folder chosen, and a model over it whose loads wait for the gates.
+struct GatedHome {
+    GatedHome() { model.setChatLoader(gates.loader()); }
+
+    FixtureHome home;
+    bool chosen = (chooseClaudeFolder(home, home.claudeFolder()), true);  // before the model reads the folder
+    LoadGates gates;
+    InsightsModel model{home.context()};
+    const std::shared_ptr<Store> store = Store::init(home.databaseFile());
 };
 
 }  // namespace
@@ -200,14 +215,16 @@ private slots:
         QCOMPARE(model.findings(), findingsBefore);
         QCOMPARE(model.builtVersion(), int64_t{2});
         QCOMPARE(model.numbersVersion(), int64_t{2});
-        QCOMPARE(model.thresholds().redK, int64_t{130});
+        // The red line shown is still the one the kept numbers were counted with.
+        QCOMPARE(model.thresholds().redK, int64_t{120});
         QVERIFY(!model.building());
         QVERIFY(!fs::exists(home.claudeFolder() / "plovik" / "summary.json"));
 
-        // The next good rebuild clears the error.
+        // The next good rebuild clears the error, and counts with the thresholds reloaded.
         rebuildAndWait(model, store, 4);
         QVERIFY(!model.error());
         QCOMPARE(model.builtVersion(), int64_t{4});
+        QCOMPARE(model.thresholds().redK, int64_t{130});
 
         // A plan change recomputes the money and the findings from the analysis held; the store stays unread.
         const AnalysisSnapshot held = model.analysis();
@@ -219,25 +236,138 @@ private slots:
         QVERIFY(!model.planMoney());
         QVERIFY(model.chatRates().empty());
 
-        // The nudges uninstalled: no install date, the thresholds last read stay.
+        // The thresholds file gone: the thresholds last read stay.
         fs::remove(nudgeFile);
         bool reloaded = false;
         model.reloadNudgeState([&] { reloaded = true; });
         waitFor(reloaded);
-        QVERIFY(!model.nudgesInstalled());
         QCOMPARE(model.thresholds().redK, int64_t{130});
+    }
+
+    // The install date is there exactly while the Nudges screen says "installed": an uninstall keeps the thresholds
+    // file, the backups and the readings, and none of them tells.
+    void installDateFollowsTheInstallStatus() {
+        FixtureHome home;
+        chooseClaudeFolder(home, home.claudeFolder());
+        InsightsModel model(home.context());
+        const NudgeInstaller installer(home.claudeFolder(),
+                                       NudgeFiles::load(localPath(home.context().folders().resources) / "nudges"));
+        const fs::path plovik = home.claudeFolder() / "plovik";
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            bool installed;
+        };
+        const Step steps[] = {
+            {"installed", [] {}, true},
+            {"uninstalled", [&] { installer.uninstall(); }, false},
+            {"installed again", [&] { installer.install(true); }, true},
+            {"a script deleted by hand", [&] { fs::remove(plovik / "plovik-guard.sh"); }, false},
+            {"updated", [&] { installer.install(true); }, true},
+            {"the guard taken out of settings.json by hand",
+             [&] {
+                 JSONValue::Object settings = installer.readSettings().object;
+                 SettingsJson::remove(settings, "hooks");
+                 NudgeInstaller::writeSettings(settings, installer.settingsFile());
+             },
+             false},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            QVERIFY2(fs::exists(plovik / "nudge.json"), step.what);
+            QCOMPARE(installer.status().installed(), step.installed);
+            bool reloaded = false;
+            model.reloadNudgeState([&] { reloaded = true; });
+            waitFor(reloaded);
+            QVERIFY2(model.nudgesInstalled().has_value() == step.installed, step.what);
+        }
+    }
+
+    // A new red line shows together with the counts made with it: the held chats are counted again at once, off
+    // the GUI thread and without the store, and until then the old line and the old counts stay side by side. A
+    // change that comes while a rebuild loads is counted when that rebuild has applied.
+    void thresholdsAndTheirCountsChangeTogether() {
+        GatedHome gated;
+        const FixtureHome& home = gated.home;
+        InsightsModel& model = gated.model;
+        LoadGates& gates = gated.gates;
+        const std::shared_ptr<Store>& store = gated.store;
+        const fs::path nudgeFile = home.claudeFolder() / "plovik" / "nudge.json";
+        const auto setRedLine = [&](int64_t redK) {
+            NudgeConfig config = NudgeConfig::load(nudgeFile);
+            config.redK = redK;
+            config.save(nudgeFile);
+        };
+        const auto overRedLine = [&] {
+            return model.periodView(Period::all)->comparison.current.habits.redLineReplies;
+        };
+        // Checked at every turn of the event loop, where the screens read the model.
+        const auto agree = [&] {
+            return model.analysis()->settings().redLine == model.thresholds().redK * 1000 &&
+                   overRedLine() == model.analysis()->summary().habits.redLineReplies;
+        };
+        // Whether the line and the counts agreed at every turn until `done`.
+        const auto agreedUntil = [&](const std::function<bool()>& done) {
+            while (!done()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                if (!agree()) return false;
+            }
+            return true;
+        };
+
+        bool built = false;
+        model.rebuild(store, 1, [&] { built = true; });
+        gates.open(0);
+        waitFor(built);
+        QCOMPARE(model.thresholds().redK, int64_t{150});
+        const int64_t at150 = overRedLine();
+
+        setRedLine(120);
+        bool reloaded = false;
+        model.reloadNudgeState([&] { reloaded = true; });
+        QVERIFY(agreedUntil([&] { return reloaded; }));
+        QVERIFY(agreedUntil([&] { return model.thresholds().redK == 120; }));
+        settle();
+        QVERIFY(agree());
+        QVERIFY(overRedLine() > at150);
+        QCOMPARE(model.builtVersion(), int64_t{1});
+        QCOMPARE(gates.entered(), size_t{1});
+        // The same as a rebuild from the store with that line.
+        const int64_t at120 = overRedLine();
+        bool rebuilt = false;
+        model.rebuild(store, 2, [&] { rebuilt = true; });
+        while (gates.entered() < 2) QCoreApplication::processEvents();
+        gates.open(1);
+        QVERIFY(agreedUntil([&] { return rebuilt; }));
+        QCOMPARE(overRedLine(), at120);
+
+        // Moved while a rebuild loads with the line it reloaded before.
+        bool third = false;
+        model.rebuild(store, 3, [&] { third = true; });
+        while (gates.entered() < 3) QCoreApplication::processEvents();
+        setRedLine(170);
+        reloaded = false;
+        model.reloadNudgeState([&] { reloaded = true; });
+        QVERIFY(agreedUntil([&] { return reloaded; }));
+        QCOMPARE(model.thresholds().redK, int64_t{120});
+        gates.open(2);
+        QVERIFY(agreedUntil([&] { return third; }));
+        QVERIFY(agreedUntil([&] { return model.thresholds().redK == 170; }));
+        settle();
+        QVERIFY(agree());
+        QVERIFY(overRedLine() < at120);
+        QCOMPARE(model.builtVersion(), int64_t{3});
     }
 
     // Overlapping rebuilds with their loads held: the newest settles the numbers whatever the order they end in,
     // `building` holds until the last ends, a plan change during a rebuild ends on the new plan and the new analysis,
     // and the same request twice loads once.
     void overlappingRebuilds() {
-        FixtureHome home;
-        chooseClaudeFolder(home, home.claudeFolder());
-        InsightsModel model(home.context());
-        LoadGates gates;
-        model.setChatLoader(gates.loader());
-        const std::shared_ptr<Store> store = Store::init(home.databaseFile());
+        GatedHome gated;
+        const FixtureHome& home = gated.home;
+        InsightsModel& model = gated.model;
+        LoadGates& gates = gated.gates;
+        const std::shared_ptr<Store>& store = gated.store;
 
         // Version 1 then version 2; version 2 ends first.
         bool firstDone = false;

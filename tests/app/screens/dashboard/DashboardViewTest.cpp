@@ -527,6 +527,10 @@ private slots:
         bool reloaded = false;
         screen.insights.reloadNudgeState([&] { reloaded = true; });
         QVERIFY(QTest::qWaitFor([&] { return reloaded; }, 60000));
+        // The held chats are counted again with the new line, which shows with those counts. The hand-made chats
+        // are no analysis's own, so the count has none of them: they are put back over it.
+        QVERIFY(QTest::qWaitFor([&] { return screen.insights.thresholds().redK == 120; }, 60000));
+        screen.insights.applyRebuilt(handMadeNumbers(home.clock().now()), 1);
         screen.settle();
         QCOMPARE(redLineOf(*screen.view.chatMap()), 120'000.0);
         QVERIFY(screen.view.chatMap()->isVisible());

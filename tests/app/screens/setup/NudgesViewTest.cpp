@@ -215,10 +215,12 @@ private slots:
         const std::string uninstalled = window.model().pending()->plan.after;
         QCOMPARE(window.sheet()->afterBox()->toPlainText().toStdString(), uninstalled);
         window.sheet()->confirmButton()->click();
-        // The user's own settings with the year of history the install asked for; Plovik's entries gone.
-        QCOMPARE(readFile(home.settingsFile()), uninstalled + "\n");
-        QCOMPARE(uninstalled, std::string("{\n  \"cleanupPeriodDays\": 365,\n  \"model\": \"opus\"\n}"));
+        // The user's own settings, as they wrote them, with the year of history the install asked for; Plovik's
+        // entries gone.
+        QCOMPARE(readFile(home.settingsFile()), uninstalled);
+        QCOMPARE(uninstalled, std::string(R"({"model": "opus", "cleanupPeriodDays": 365})"));
         QCOMPARE(window.view->hero()->badge()->text(), QStringLiteral("Not installed"));
+        QTRY_VERIFY(!window.insights.nudgesInstalled());  // the thresholds file stays, and says nothing of this
     }
 
     void aSheetTakenDownOtherwiseDropsItsChange() {

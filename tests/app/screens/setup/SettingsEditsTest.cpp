@@ -1,11 +1,14 @@
 #include "app/models/InsightsModel.h"
 #include "app/models/Navigator.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "app/screens/setup/FindingThresholds.h"
 #include "app/screens/setup/MoneySettings.h"
 #include "app/screens/setup/SettingsEdits.h"
 #include "app/widgets/GlassPillButton.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -211,6 +214,45 @@ private slots:
         hidden.noisyMinReplies = 30;
         QVERIFY(SettingsEdits::resetEnabled(hidden));
         QVERIFY(SettingsEdits::resetEnabled(SettingsEdits::withThreshold({}, Threshold::trend, 0.15)));
+    }
+
+    // Thresholds stored by hand or by another version are read within the ranges the rows offer: what a row shows
+    // is what the findings count with, and a row's stepper works from there.
+    void storedThresholdsAreReadWithinTheRowsRanges() {
+        struct Case {
+            const char* stored;
+            Threshold threshold;
+            QString shown;
+            double held;
+        };
+        const Case cases[] = {
+            {"{\"repliesAfterRedLine\":9223372036854775807}", Threshold::redLineOverrun, QStringLiteral("50 replies"),
+             50},
+            {"{\"repliesAfterRedLine\":-9223372036854775808}", Threshold::redLineOverrun, QStringLiteral("5 replies"),
+             5},
+            {"{\"runawayReplies\":2000}", Threshold::runaway, QStringLiteral("1000 replies"), 1000},
+            {"{\"runawayReplies\":450}", Threshold::runaway, QStringLiteral("450 replies"), 450},
+            {"{\"heavyStartRise\":1e308}", Threshold::heavierStart, QStringLiteral("50%"), 0.5},
+            {"{\"noisyShare\":-1e308}", Threshold::toolOutput, QStringLiteral("30%"), 0.3},
+            {"{\"trendChange\":5e-324}", Threshold::trend, QStringLiteral("5%"), 0.05},
+            {"{\"trendChange\":0.07}", Threshold::trend, QStringLiteral("7%"), 0.07},
+        };
+        for (const Case& c : cases) {
+            test::FixtureHome home(test::FixtureHome::Contents::empty);
+            home.context().preferences().set(PreferenceKeys::findingSettings,
+                                             PreferenceValue::data(QByteArray(c.stored)));
+            InsightsModel insights(home.context());
+            FindingThresholds card(insights);
+            QCOMPARE(card.row(c.threshold)->valueText(), c.shown);
+            QCOMPARE(SettingsEdits::thresholdValue(insights.findingSettings(), c.threshold), c.held);
+        }
+        // Fields without a row are read as stored.
+        test::FixtureHome home(test::FixtureHome::Contents::empty);
+        home.context().preferences().set(
+            PreferenceKeys::findingSettings,
+            PreferenceValue::data(QByteArray("{\"noisyMinReplies\":9223372036854775807}")));
+        InsightsModel insights(home.context());
+        QCOMPARE(insights.findingSettings().noisyMinReplies, int64_t{9223372036854775807});
     }
 
     void theCardEditsTheModelAndLeavesOutOfRangeValuesAlone() {
