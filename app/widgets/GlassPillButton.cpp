@@ -4,6 +4,7 @@
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spring.h"
 
@@ -67,6 +68,7 @@ GlassPillButton::GlassPillButton(const QString& text, Kind kind, QWidget* parent
     m_halo = new ShadowHalo(this, SoftShadow::reach(kShadowBlur, kShadowOffset),
                             SoftShadow::visibleReach(kShadowBlur, kShadowOffset),
                             [this](QPainter& painter) { paintShadow(painter); });
+    FocusRing::follow(*this, [this] { return FocusRing::Shape{QRectF(rect()), height() / 2.0}; });
 }
 
 GlassPillButton::~GlassPillButton() {

@@ -208,8 +208,12 @@ QWidget* branchOf(QWidget* widget, const QWidget* host) {
 
 }  // namespace
 
-ShadowHalo::ShadowHalo(QWidget* owner, QMargins reach, QMargins visible, PaintShadow paintShadow)
-    : m_owner(owner), m_reach(reach), m_visible(visible), m_paintShadow(std::move(paintShadow)) {
+ShadowHalo::ShadowHalo(QWidget* owner, QMargins reach, QMargins visible, PaintShadow paintShadow, bool overOwner)
+    : m_owner(owner),
+      m_reach(reach),
+      m_visible(visible),
+      m_paintShadow(std::move(paintShadow)),
+      m_overOwner(overOwner) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     place();
@@ -310,7 +314,7 @@ void ShadowHalo::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect ownerArea(m_owner->mapTo(parentWidget(), QPoint(0, 0)) - pos(), m_owner->size());
-    painter.setClipRegion(QRegion(rect()).subtracted(QRegion(ownerArea)));
+    if (!m_overOwner) painter.setClipRegion(QRegion(rect()).subtracted(QRegion(ownerArea)));
     painter.translate(ownerArea.topLeft());
     m_paintShadow(painter);
 }
