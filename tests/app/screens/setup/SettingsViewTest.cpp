@@ -171,6 +171,37 @@ private slots:
                  QStringLiteral("None received yet: Claude Code hasn't passed limit figures"));
     }
 
+    // The guard picker does nothing until the nudges are installed, and looks it: no accent gradient on its choice.
+    void theGuardPickerLooksDisabledUntilInstalled() {
+        const auto gradientPixels = [](GlassSegmented& picker) {
+            picker.window()->resize(1000, 900);
+            picker.window()->show();
+            if (!QTest::qWaitForWindowExposed(picker.window())) return -1;
+            const QImage image = picker.grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qGreen(pixel) - std::max(qRed(pixel), qBlue(pixel)) > 40) ++count;
+                }
+            return count;
+        };
+        setUpClaudeFolder(*m_screen, false);
+        {
+            SettingsView view(*m_screen->environment);
+            GlassSegmented& picker = *view.claudeCode()->guardPicker();
+            QVERIFY(!picker.isEnabled());
+            QCOMPARE(gradientPixels(picker), 0);
+            const NudgeConfig before = view.nudges().config();
+            QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segments()[2].rect.center().toPoint());
+            QCOMPARE(view.nudges().config().guardMode, before.guardMode);
+        }
+        setUpClaudeFolder(*m_screen, true);
+        SettingsView view(*m_screen->environment);
+        QVERIFY(view.claudeCode()->guardPicker()->isEnabled());
+        QVERIFY(gradientPixels(*view.claudeCode()->guardPicker()) > 100);
+    }
+
     void theNotificationSwitchRestsWhileTheScheduleIsOff() {
         Preferences& preferences = m_screen->home.context().preferences();
         preferences.set(PreferenceKeys::scheduleNotify, PreferenceValue::boolean(false));
