@@ -3,6 +3,7 @@
 #include "app/look/Palette.h"
 #include "app/widgets/FocusRing.h"
 
+#include <QScrollArea>
 #include <QWidget>
 
 #include <cmath>
@@ -43,6 +44,21 @@ int ringPixels(const QImage& image) {
                 ++count;
         }
     return count;
+}
+
+FocusLook focusLook(QWidget& control) {
+    // In sight, as Tab would bring it.
+    for (QWidget* above = control.parentWidget(); above; above = above->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(above)) area->ensureWidgetVisible(&control, 20, 20);
+    control.clearFocus();
+    const QImage unfocused = around(control);
+    control.setFocus(Qt::TabFocusReason);
+    const QImage tabbed = around(control);
+    control.clearFocus();
+    control.setFocus(Qt::MouseFocusReason);
+    const QImage clicked = around(control);
+    control.clearFocus();
+    return {ringPixels(tabbed) - ringPixels(unfocused), visiblyDifferent(unfocused, clicked)};
 }
 
 }  // namespace plovik::test

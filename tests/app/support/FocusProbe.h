@@ -14,4 +14,12 @@ int visiblyDifferent(const QImage& one, const QImage& other);
 // How many pixels are (close to) the ring's colour.
 int ringPixels(const QImage& image);
 
+// What focus does to the look of `control`, in a shown, active window, scrolled into sight first; the keyboard is
+// elsewhere before and after.
+struct FocusLook {
+    int ringAdded = 0;          // ring-coloured pixels that focus from Tab adds
+    int changedByClick = 0;     // pixels that focus from a click changes
+};
+FocusLook focusLook(QWidget& control);
+
 }  // namespace plovik::test

@@ -17,7 +17,9 @@
 #include "app/widgets/TextLabels.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/FocusProbe.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -312,6 +314,25 @@ private slots:
         QCOMPARE(home.savedConfig().amberK, 120);
         QCOMPARE(home.savedConfig().idleWarn, false);
         QVERIFY(!window.view->idleSwitch()->isChecked());
+    }
+
+    // A switch shows the focus ring from the keyboard and none from a click; Return and Space turn it.
+    void aSwitchShowsTheKeyboardAndTakesIt() {
+        Home home(true);
+        Window window(home.fixture);
+        window.show(1300);
+        QApplication::setActiveWindow(&window.host);
+        QVERIFY(QTest::qWaitForWindowActive(&window.host));
+        NudgeSwitch* idle = window.view->idleSwitch();
+        const test::FocusLook look = test::focusLook(*idle);
+        QVERIFY(look.ringAdded > 40);
+        QCOMPARE(look.changedByClick, 0);
+        const bool before = home.savedConfig().idleWarn;
+        idle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(idle, Qt::Key_Return);
+        QCOMPARE(home.savedConfig().idleWarn, !before);
+        QTest::keyClick(idle, Qt::Key_Space);
+        QCOMPARE(home.savedConfig().idleWarn, before);
     }
 
     void panelsStackBelow1300() {

@@ -23,7 +23,9 @@
 #include "core/nudges/NudgeInstaller.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FocusProbe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QScrollArea>
@@ -169,6 +171,28 @@ private slots:
         QVERIFY(!card.logLimitsSwitch()->isEnabled());
         QCOMPARE(card.rows()[3]->statusLabel()->text(),
                  QStringLiteral("None received yet: Claude Code hasn't passed limit figures"));
+    }
+
+    // A switch shows the focus ring from the keyboard and none from a click; Return on it turns the switch and
+    // leaves the sheet open, which Return elsewhere closes.
+    void returnTurnsTheFocusedSwitch() {
+        SheetWindow sheet(*m_screen);
+        QApplication::setActiveWindow(&sheet.window);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet.window));
+        FeatureSwitch* summary = sheet.view()->commentary()->summarySwitch();
+        const test::FocusLook look = test::focusLook(*summary);
+        QVERIFY(look.ringAdded > 40);
+        QCOMPARE(look.changedByClick, 0);
+        Preferences& preferences = m_screen->home.context().preferences();
+        QVERIFY(preferences.switchOn(PreferenceKeys::summaryFile));
+        summary->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(summary, Qt::Key_Return);
+        QVERIFY(!preferences.switchOn(PreferenceKeys::summaryFile));
+        QVERIFY(sheet.host.isPresenting());
+        QTest::keyClick(summary, Qt::Key_Space);
+        QVERIFY(preferences.switchOn(PreferenceKeys::summaryFile));
+        QTest::keyClick(sheet.view(), Qt::Key_Return);
+        QTRY_VERIFY(!sheet.host.isPresenting());
     }
 
     // The guard picker does nothing until the nudges are installed, and looks it: no accent gradient on its choice.
