@@ -55,8 +55,18 @@ protected:
                     refresh();
                 }
                 break;
+            case QEvent::ShortcutOverride:  // a window's own Return (a sheet's confirm) gives way to the button's
+                if (watched == &m_widget && isPressKey(*static_cast<QKeyEvent*>(event))) {
+                    event->accept();
+                    return true;
+                }
+                break;
             case QEvent::KeyPress:
-                if (watched == &m_widget && pressesButton(*static_cast<QKeyEvent*>(event))) return true;
+                if (watched == &m_widget && isPressKey(*static_cast<QKeyEvent*>(event))) {
+                    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                        static_cast<QAbstractButton&>(m_widget).click();
+                    return true;
+                }
                 break;
             default:
                 break;
@@ -88,12 +98,10 @@ private:
     }
 
     // Return and Enter click a button, as Space does (Space presses it and clicks as it comes up).
-    bool pressesButton(const QKeyEvent& key) {
-        auto* button = qobject_cast<QAbstractButton*>(&m_widget);
-        if (!button || (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)) return false;
-        if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        if (!key.isAutoRepeat()) button->click();
-        return true;
+    bool isPressKey(const QKeyEvent& key) const {
+        return qobject_cast<QAbstractButton*>(&m_widget) &&
+               (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+               (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     }
 
     void refresh() {

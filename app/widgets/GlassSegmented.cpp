@@ -236,6 +236,24 @@ void GlassSegmented::keyPressEvent(QKeyEvent* event) {
 }
 
 bool GlassSegmented::event(QEvent* event) {
+    // The keys that walk and choose are the control's while it holds focus, before a window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        switch (plain ? key->key() : Qt::Key_unknown) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                event->accept();
+                return true;
+            default:
+                break;
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int index = segmentAt(help->pos());

@@ -8,6 +8,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
+#include <QSplitter>
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,7 @@ QWidget* ShadowHalo::chooseHost() const {
     if (!m_owner || m_owner->isWindow()) return nullptr;
     const QRect needed = m_owner->rect().marginsAdded(m_visible);
     for (QWidget* host = m_owner->parentWidget(); host; host = host->parentWidget()) {
+        if (qobject_cast<QSplitter*>(host)) return nullptr;  // it would take the halo for a pane
         const QRect inHost(m_owner->mapTo(host, needed.topLeft()), needed.size());
         if (host->rect().contains(inHost) || host->isWindow() || isViewport(*host)) return host;
     }

@@ -46,8 +46,8 @@ namespace plovik {
 // has room for the visible glow (never beyond a window or a scroll area's viewport, which should clip it), stacked
 // just above the branch holding the widget. It calls the widget's shadow painter in the widget's coordinates and
 // keeps only what lies outside the widget, which draws the rest itself in its proper layer. It follows the widget
-// and its ancestors as they move, resize, show, hide or change parent; the widget deletes it. Not for direct
-// children of a QSplitter, which would take the halo for a pane.
+// and its ancestors as they move, resize, show, hide or change parent; the widget deletes it. It is never placed in a
+// QSplitter, which would take it for a pane: a widget with no room for it below one has no halo.
 //
 // With `overOwner`, the halo keeps all it draws, over the widget as well: for a mark that runs partly inside the
 // widget's rectangle and partly outside it, such as a focus ring round rounded corners.

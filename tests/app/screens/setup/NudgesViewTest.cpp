@@ -394,6 +394,14 @@ private slots:
         QTest::keyClick(sheet.beforeBox(), Qt::Key_Return);
         QCOMPARE(confirms, 1);
         QCOMPARE(cancels, 1);
+
+        // On a focused button Return is the button's: Cancel cancels.
+        QApplication::setActiveWindow(&sheet);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        sheet.cancelButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet.cancelButton(), Qt::Key_Return);
+        QCOMPARE(cancels, 2);
+        QCOMPARE(confirms, 1);
     }
 };
 
