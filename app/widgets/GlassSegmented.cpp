@@ -1,5 +1,6 @@
 #include "app/widgets/GlassSegmented.h"
 
+#include "app/look/FadedLayer.h"
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
@@ -11,7 +12,6 @@
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -294,16 +294,7 @@ void GlassSegmented::paintEvent(QPaintEvent* /*event*/) {
         return;
     }
     // Faded as one picture, as a disabled pill is: no text is seen through its own highlight.
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        paintControl(layerPainter);
-    }
-    painter.setOpacity(kDisabledOpacity);
-    painter.drawImage(QPointF(0, 0), layer);
+    paintFaded(painter, size(), kDisabledOpacity, [this](QPainter& layer) { paintControl(layer); });
 }
 
 void GlassSegmented::paintControl(QPainter& painter) const {
