@@ -97,9 +97,11 @@ private:
         refresh();
     }
 
-    // Return and Enter click a button, as Space does (Space presses it and clicks as it comes up).
+    // Return and Enter click a button that shows the ring, as Space does (Space presses it and clicks as it comes
+    // up). Focus the program gave it without a sign (a sheet's first control) leaves Return to the window: a
+    // sheet's Return still closes or confirms it.
     bool isPressKey(const QKeyEvent& key) const {
-        return qobject_cast<QAbstractButton*>(&m_widget) &&
+        return shown() && qobject_cast<QAbstractButton*>(&m_widget) &&
                (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
                (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     }

@@ -13,7 +13,8 @@ class QWidget;
 // Backtab or a shortcut): focus given by a click or by the program shows none, and a click on the control takes a
 // ring away. Leaving the window and coming back keeps what it was.
 //
-// A control that follows its focus this way also takes Return and Enter as Space: a button is clicked.
+// A button that shows the ring also takes Return and Enter as Space: it is clicked, before any shortcut of its window
+// on those keys. Without the ring (focus given by a click or by the program) Return is left to the window.
 namespace plovik::FocusRing {
 
 // A rounded rectangle in the control's coordinates; the ring runs around it.

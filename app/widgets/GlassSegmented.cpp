@@ -208,9 +208,26 @@ void GlassSegmented::moveKeyboard(int index) {
     FocusRing::reshape(*this);
 }
 
+// Return and Enter are the control's only while it shows the focus ring, as for a button.
+bool GlassSegmented::isOwnKey(const QKeyEvent& key) const {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    switch (key.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Space:
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return FocusRing::shown(*this);
+        default:
+            return false;
+    }
+}
+
 void GlassSegmented::keyPressEvent(QKeyEvent* event) {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    switch (plain ? event->key() : Qt::Key_unknown) {
+    switch (isOwnKey(*event) ? event->key() : Qt::Key_unknown) {
         case Qt::Key_Left:
             moveKeyboard(m_keyboard - 1);
             break;
@@ -237,22 +254,9 @@ void GlassSegmented::keyPressEvent(QKeyEvent* event) {
 
 bool GlassSegmented::event(QEvent* event) {
     // The keys that walk and choose are the control's while it holds focus, before a window's shortcuts.
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        switch (plain ? key->key() : Qt::Key_unknown) {
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Home:
-            case Qt::Key_End:
-            case Qt::Key_Space:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                event->accept();
-                return true;
-            default:
-                break;
-        }
+    if (event->type() == QEvent::ShortcutOverride && isOwnKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
     }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);

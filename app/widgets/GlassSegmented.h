@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class QKeyEvent;
+
 namespace plovik {
 
 class ShadowHalo;
@@ -24,7 +26,7 @@ class ShadowHalo;
 // Segment texts are never cut: the control takes the width its texts need (its size is fixed at that).
 //
 // From the keyboard: Tab reaches the control on its selected segment, Left and Right move among the segments (the
-// focus ring shows which) and Space or Return chooses one, as a click would. Disabled, the whole control is drawn
+// focus ring shows which) and Space or Return chooses one, as a click would (Return only while the ring shows). Disabled, the whole control is drawn
 // faint at 45 % and its selected segment on a plain white capsule in place of the accent gradient; it takes neither
 // clicks nor keys.
 class GlassSegmented : public QWidget {
@@ -86,6 +88,7 @@ private:
     int selectedIndex() const;
     void choose(int index);
     void moveKeyboard(int index);
+    bool isOwnKey(const QKeyEvent& key) const;
     void paintControl(QPainter& painter) const;
     void paintShadow(QPainter& painter) const;
     QColor foreground(int index) const;

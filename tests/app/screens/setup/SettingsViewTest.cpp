@@ -174,7 +174,7 @@ private slots:
     }
 
     // A switch shows the focus ring from the keyboard and none from a click; Return on it turns the switch and
-    // leaves the sheet open, which Return elsewhere closes.
+    // leaves the sheet open. On a switch the sheet gave focus to without a ring, Return closes the sheet.
     void returnTurnsTheFocusedSwitch() {
         SheetWindow sheet(*m_screen);
         QApplication::setActiveWindow(&sheet.window);
@@ -191,7 +191,10 @@ private slots:
         QVERIFY(sheet.host.isPresenting());
         QTest::keyClick(summary, Qt::Key_Space);
         QVERIFY(preferences.switchOn(PreferenceKeys::summaryFile));
-        QTest::keyClick(sheet.view(), Qt::Key_Return);
+        summary->clearFocus();
+        summary->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(summary, Qt::Key_Return);
+        QVERIFY(preferences.switchOn(PreferenceKeys::summaryFile));
         QTRY_VERIFY(!sheet.host.isPresenting());
     }
 
