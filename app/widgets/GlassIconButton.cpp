@@ -2,6 +2,7 @@
 
 #include "app/look/Palette.h"
 #include "app/look/Symbols.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QPainter>
@@ -26,6 +27,10 @@ GlassIconButton::GlassIconButton(const QString& symbol, const QString& help, QWi
     setFocusPolicy(Qt::TabFocus);
     TextLabels::setToolTip(*this, help);
     setAccessibleName(help);
+    FocusRing::follow(*this, [this] {
+        const QRectF circle = circleIn(*this);
+        return FocusRing::Shape{circle, circle.width() / 2};
+    });
 }
 
 void GlassIconButton::setSymbol(const QString& symbol) {

@@ -1,15 +1,16 @@
 #include "app/widgets/GlassPillButton.h"
 
+#include "app/look/FadedLayer.h"
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spring.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QPainter>
 
 #include <cmath>
@@ -67,6 +68,7 @@ GlassPillButton::GlassPillButton(const QString& text, Kind kind, QWidget* parent
     m_halo = new ShadowHalo(this, SoftShadow::reach(kShadowBlur, kShadowOffset),
                             SoftShadow::visibleReach(kShadowBlur, kShadowOffset),
                             [this](QPainter& painter) { paintShadow(painter); });
+    FocusRing::follow(*this, [this] { return FocusRing::Shape{QRectF(rect()), height() / 2.0}; });
 }
 
 GlassPillButton::~GlassPillButton() {
@@ -176,18 +178,8 @@ void GlassPillButton::paintEvent(QPaintEvent* /*event*/) {
         paintPill(painter, shown);
         return;
     }
-    // The opacity applies to the pill as one picture, as if it were a layer: the text is not seen through its own
-    // capsule.
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        paintPill(layerPainter, shown);
-    }
-    painter.setOpacity(shown.opacity);
-    painter.drawImage(QPointF(0, 0), layer);
+    // The opacity applies to the pill as one picture: the text is not seen through its own capsule.
+    paintFaded(painter, size(), shown.opacity, [&](QPainter& layer) { paintPill(layer, shown); });
 }
 
 }  // namespace plovik

@@ -1,15 +1,18 @@
 #include "app/widgets/GlassSegmented.h"
 
+#include "app/look/FadedLayer.h"
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spring.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +28,7 @@ constexpr qreal kSegmentSpacing = 2;
 constexpr qreal kSymbolTextGap = 6;
 constexpr qreal kShadowBlur = 8;
 constexpr QPointF kShadowOffset{0, 2};
+constexpr qreal kDisabledOpacity = 0.45;
 
 QFont textFont(int size, bool selected) {
     return Fonts::ui(size, selected ? Fonts::Weight::bold : Fonts::Weight::semibold);
@@ -42,7 +46,7 @@ QColor mix(const QColor& from, const QColor& to, qreal t) {
 
 GlassSegmented::GlassSegmented(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     m_slide.setObjectName(QStringLiteral("slide"));
     m_slide.setParent(this);
     m_slide.setDuration(static_cast<int>(Springs::kSegmentSlide.duration().count()));
@@ -54,6 +58,12 @@ GlassSegmented::GlassSegmented(QWidget* parent) : QWidget(parent) {
     m_halo = new ShadowHalo(this, SoftShadow::reach(kShadowBlur, kShadowOffset),
                             SoftShadow::visibleReach(kShadowBlur, kShadowOffset),
                             [this](QPainter& painter) { paintShadow(painter); });
+    FocusRing::follow(*this, [this] {
+        if (m_keyboard < 0 || m_keyboard >= static_cast<int>(m_segments.size()))
+            return FocusRing::Shape{QRectF(QPointF(0, 0), m_track), m_track.height() / 2};
+        const QRectF segment = m_segments[static_cast<size_t>(m_keyboard)].rect;
+        return FocusRing::Shape{segment, segment.height() / 2};
+    });
     relayout();
 }
 
@@ -146,6 +156,7 @@ void GlassSegmented::relayout() {
     }
     for (Segment& segment : m_segments)  // the row centres its segments vertically
         segment.rect.moveTop(kTrackPadding + (tallest - segment.rect.height()) / 2);
+    m_keyboard = std::min(m_keyboard, static_cast<int>(m_segments.size()) - 1);
     const qreal rowWidth = m_segments.empty() ? 0 : m_segments.back().rect.right() - kTrackPadding;
     m_track = QSizeF(rowWidth + 2 * kTrackPadding, tallest + 2 * kTrackPadding);
     updateGeometry();
@@ -173,13 +184,80 @@ void GlassSegmented::mouseReleaseEvent(QMouseEvent* event) {
     const bool clicked = event->button() == Qt::LeftButton && index >= 0 && index == m_pressed;
     m_pressed = -1;
     event->accept();
-    if (!clicked) return;
+    if (clicked) choose(index);
+}
+
+void GlassSegmented::choose(int index) {
     const QVariant value = m_options[static_cast<size_t>(index)].value;
     setSelection(value);
     emit activated(value);
 }
 
+void GlassSegmented::focusInEvent(QFocusEvent* event) {
+    // The keyboard starts on the selected segment, or the first when none is.
+    const int selected = selectedIndex();
+    moveKeyboard(selected >= 0 ? selected : 0);
+    QWidget::focusInEvent(event);
+}
+
+void GlassSegmented::moveKeyboard(int index) {
+    const int last = static_cast<int>(m_segments.size()) - 1;
+    const int moved = std::clamp(index, std::min(0, last), last);
+    if (moved == m_keyboard) return;
+    m_keyboard = moved;
+    FocusRing::reshape(*this);
+}
+
+// Return and Enter are the control's only while it shows the focus ring, as for a button.
+bool GlassSegmented::isOwnKey(const QKeyEvent& key) const {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    switch (key.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Space:
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return FocusRing::shown(*this);
+        default:
+            return false;
+    }
+}
+
+void GlassSegmented::keyPressEvent(QKeyEvent* event) {
+    switch (isOwnKey(*event) ? event->key() : Qt::Key_unknown) {
+        case Qt::Key_Left:
+            moveKeyboard(m_keyboard - 1);
+            break;
+        case Qt::Key_Right:
+            moveKeyboard(m_keyboard + 1);
+            break;
+        case Qt::Key_Home:
+            moveKeyboard(0);
+            break;
+        case Qt::Key_End:
+            moveKeyboard(static_cast<int>(m_segments.size()) - 1);
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!event->isAutoRepeat() && m_keyboard >= 0) choose(m_keyboard);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
 bool GlassSegmented::event(QEvent* event) {
+    // The keys that walk and choose are the control's while it holds focus, before a window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && isOwnKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int index = segmentAt(help->pos());
@@ -195,9 +273,17 @@ bool GlassSegmented::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void GlassSegmented::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        update();
+        if (m_halo) m_halo->update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void GlassSegmented::paintShadow(QPainter& painter) const {
     const QRectF highlight = highlightRect();
-    if (highlight.isNull()) return;
+    if (highlight.isNull() || !isEnabled()) return;
     // A sliding highlight changes size on every frame: its shadow is the one of where it ends, stretched.
     const QSizeF madeFor =
         m_slide.state() != QAbstractAnimation::Stopped ? m_slide.endValue().toRectF().size() : highlight.size();
@@ -207,6 +293,15 @@ void GlassSegmented::paintShadow(QPainter& painter) const {
 
 void GlassSegmented::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
+    if (isEnabled()) {
+        paintControl(painter);
+        return;
+    }
+    // Faded as one picture, as a disabled pill is: no text is seen through its own highlight.
+    paintFaded(painter, size(), kDisabledOpacity, [this](QPainter& layer) { paintControl(layer); });
+}
+
+void GlassSegmented::paintControl(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
@@ -217,9 +312,11 @@ void GlassSegmented::paintEvent(QPaintEvent* /*event*/) {
     painter.fillPath(trackShape, Palette::faded(Palette::surfacePanel, 0.5 * 0.6));
 
     const QRectF highlight = highlightRect();
-    if (!highlight.isNull()) {
+    if (!highlight.isNull() && isEnabled()) {
         paintShadow(painter);
         painter.fillPath(capsule(highlight), Palette::accentGradient(highlight));
+    } else if (!highlight.isNull()) {
+        painter.fillPath(capsule(highlight), Palette::white(0.14));
     }
     for (size_t i = 0; i < m_segments.size(); ++i)
         paintSegment(painter, m_options[i], m_segments[i], foreground(static_cast<int>(i)));
@@ -229,6 +326,7 @@ void GlassSegmented::paintEvent(QPaintEvent* /*event*/) {
 
 QColor GlassSegmented::foreground(int index) const {
     const bool selected = m_segments[static_cast<size_t>(index)].selected;
+    if (!isEnabled()) return selected ? Palette::textPrimary : Palette::textSecondary;
     const bool sliding = m_slide.state() != QAbstractAnimation::Stopped && m_slide.duration() > 0;
     if (!sliding || (!selected && index != m_slideFrom)) return selected ? QColor(Qt::white) : Palette::textSecondary;
     // While the highlight moves, the old segment's text fades to grey and the new one's to white with it.

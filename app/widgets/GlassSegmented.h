@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class QKeyEvent;
+
 namespace plovik {
 
 class ShadowHalo;
@@ -22,6 +24,11 @@ class ShadowHalo;
 // setSelection. A selection that is not among the options highlights nothing.
 //
 // Segment texts are never cut: the control takes the width its texts need (its size is fixed at that).
+//
+// From the keyboard: Tab reaches the control on its selected segment, Left and Right move among the segments (the
+// focus ring shows which) and Space or Return chooses one, as a click would (Return only while the ring shows). Disabled, the whole control is drawn
+// faint at 45 % and its selected segment on a plain white capsule in place of the accent gradient; it takes neither
+// clicks nor keys.
 class GlassSegmented : public QWidget {
     Q_OBJECT
 
@@ -68,14 +75,21 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void relayout();
     int segmentAt(QPointF point) const;
     int selectedIndex() const;
+    void choose(int index);
+    void moveKeyboard(int index);
+    bool isOwnKey(const QKeyEvent& key) const;
+    void paintControl(QPainter& painter) const;
     void paintShadow(QPainter& painter) const;
     QColor foreground(int index) const;
     void paintSegment(QPainter& painter, const Option& option, const Segment& segment, const QColor& colour) const;
@@ -87,6 +101,7 @@ private:
     bool m_showLabels = true;
     QSizeF m_track;
     int m_pressed = -1;
+    int m_keyboard = -1;          // the segment the keyboard is on
     int m_slideFrom = -1;         // the segment the highlight is leaving
     QVariantAnimation m_slide;    // the highlight's rectangle while it moves; named "slide" for tests
     QPointer<ShadowHalo> m_halo;  // the highlight's shadow where it spills past the control

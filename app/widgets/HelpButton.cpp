@@ -6,6 +6,7 @@
 #include "app/platform/CommandBus.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QPainter>
@@ -28,6 +29,12 @@ HelpButton::HelpButton(const QString& topic, bool large, Preferences& preference
     setCursor(Qt::PointingHandCursor);
     setTopic(topic);
     connect(this, &QAbstractButton::clicked, this, &HelpButton::open);
+    // The ring circles the symbol, not the larger square that takes the clicks.
+    FocusRing::follow(*this, [this] {
+        const qreal side = m_large ? kLargeSymbol : kSmallSymbol;
+        const QPointF centre = QRectF(rect()).center();
+        return FocusRing::Shape{QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), side / 2};
+    });
 }
 
 void HelpButton::setTopic(const QString& topic) {

@@ -3,6 +3,7 @@
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/Spring.h"
 #include "app/widgets/TextLabels.h"
 
@@ -171,6 +172,9 @@ KCard::KCard(const QString& title, const QString& detail, int64_t value, Range r
     QPalette colours = m_slider->palette();
     colours.setColor(QPalette::Highlight, tint);
     m_slider->setPalette(colours);
+    FocusRing::follow(*m_slider, [slider = m_slider] {
+        return FocusRing::Shape{QRectF(slider->rect()), slider->height() / 2.0};
+    });
     column->addWidget(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, &KCard::sliderMoved);
 

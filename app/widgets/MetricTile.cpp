@@ -5,6 +5,7 @@
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/TrailingShare.h"
 #include "app/widgets/UnknownText.h"
 
@@ -182,6 +183,7 @@ MetricTile::MetricTile(MetricTileSpec spec, QWidget* parent) : QAbstractButton(p
         if (const std::function<void()> action = m_spec.action) action();
     });
     setSpec(std::move(spec));
+    FocusRing::follow(*this, [this] { return FocusRing::Shape{QRectF(rect()), MetricTileLayout::kCornerRadius}; });
 }
 
 MetricTile::~MetricTile() = default;

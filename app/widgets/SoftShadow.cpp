@@ -8,6 +8,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
+#include <QSplitter>
 
 #include <algorithm>
 #include <cmath>
@@ -208,8 +209,12 @@ QWidget* branchOf(QWidget* widget, const QWidget* host) {
 
 }  // namespace
 
-ShadowHalo::ShadowHalo(QWidget* owner, QMargins reach, QMargins visible, PaintShadow paintShadow)
-    : m_owner(owner), m_reach(reach), m_visible(visible), m_paintShadow(std::move(paintShadow)) {
+ShadowHalo::ShadowHalo(QWidget* owner, QMargins reach, QMargins visible, PaintShadow paintShadow, bool overOwner)
+    : m_owner(owner),
+      m_reach(reach),
+      m_visible(visible),
+      m_paintShadow(std::move(paintShadow)),
+      m_overOwner(overOwner) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     place();
@@ -219,6 +224,7 @@ QWidget* ShadowHalo::chooseHost() const {
     if (!m_owner || m_owner->isWindow()) return nullptr;
     const QRect needed = m_owner->rect().marginsAdded(m_visible);
     for (QWidget* host = m_owner->parentWidget(); host; host = host->parentWidget()) {
+        if (qobject_cast<QSplitter*>(host)) return nullptr;  // it would take the halo for a pane
         const QRect inHost(m_owner->mapTo(host, needed.topLeft()), needed.size());
         if (host->rect().contains(inHost) || host->isWindow() || isViewport(*host)) return host;
     }
@@ -310,7 +316,7 @@ void ShadowHalo::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect ownerArea(m_owner->mapTo(parentWidget(), QPoint(0, 0)) - pos(), m_owner->size());
-    painter.setClipRegion(QRegion(rect()).subtracted(QRegion(ownerArea)));
+    if (!m_overOwner) painter.setClipRegion(QRegion(rect()).subtracted(QRegion(ownerArea)));
     painter.translate(ownerArea.topLeft());
     m_paintShadow(painter);
 }

@@ -46,8 +46,11 @@ namespace plovik {
 // has room for the visible glow (never beyond a window or a scroll area's viewport, which should clip it), stacked
 // just above the branch holding the widget. It calls the widget's shadow painter in the widget's coordinates and
 // keeps only what lies outside the widget, which draws the rest itself in its proper layer. It follows the widget
-// and its ancestors as they move, resize, show, hide or change parent; the widget deletes it. Not for direct
-// children of a QSplitter, which would take the halo for a pane.
+// and its ancestors as they move, resize, show, hide or change parent; the widget deletes it. It is never placed in a
+// QSplitter, which would take it for a pane: a widget with no room for it below one has no halo.
+//
+// With `overOwner`, the halo keeps all it draws, over the widget as well: for a mark that runs partly inside the
+// widget's rectangle and partly outside it, such as a focus ring round rounded corners.
 class ShadowHalo final : public QWidget {
     Q_OBJECT
 
@@ -56,7 +59,7 @@ public:
 
     // `reach`: how far the shadow image extends past the widget; `visible`: how far it can be seen (a host with
     // that much room around the widget is enough).
-    ShadowHalo(QWidget* owner, QMargins reach, QMargins visible, PaintShadow paintShadow);
+    ShadowHalo(QWidget* owner, QMargins reach, QMargins visible, PaintShadow paintShadow, bool overOwner = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +75,7 @@ private:
     QMargins m_reach;
     QMargins m_visible;
     PaintShadow m_paintShadow;
+    bool m_overOwner;
     std::vector<QPointer<QWidget>> m_watched;  // the owner and its ancestors below the host
     bool m_placing = false;
     bool m_placeAgain = false;  // asked to place while placing

@@ -3,6 +3,7 @@
 #include "app/charts/MiniChart.h"
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
+#include "app/widgets/FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -162,6 +163,7 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRectF graph(growth.left(), growth.center().y() - ChatsSort::kGrowthHeight / 2.0, growth.width(),
                        ChatsSort::kGrowthHeight);
     charts::MiniChart::paint(*painter, graph, growthSpec(model->row(index.row()).chat->growth, model->redLine()));
+    FocusRing::paintRow(*painter, option, {row.adjusted(4, 4, -4, -4), 8});
     painter->restore();
 }
 

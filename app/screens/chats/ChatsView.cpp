@@ -14,12 +14,14 @@
 #include "app/screens/chats/ChatsTableModel.h"
 #include "app/widgets/BareLayout.h"
 #include "app/widgets/EmptyPanel.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/ScreenHero.h"
 #include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,7 +68,8 @@ protected:
 };
 
 // The rows of the table: as tall as all its rows, so that the page scrolls them; it paints only the rows in view,
-// each with the divider under it.
+// each with the divider under it. Tab reaches it, the arrows walk its rows (the page scrolls to the one the keyboard
+// is on) and Return, Enter or Space opens that row as a click does.
 class RowList final : public QListView {
 public:
     explicit RowList(QWidget* parent) : QListView(parent) {
@@ -75,7 +78,8 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setUniformItemSizes(true);
         setSelectionMode(QAbstractItemView::NoSelection);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        FocusRing::followView(*this);
         setMouseTracking(true);
         setAttribute(Qt::WA_Hover);
         viewport()->setAutoFillBackground(false);
@@ -89,6 +93,29 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (opens && currentIndex().isValid() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat()) emit clicked(currentIndex());
+            event->accept();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QListView::currentChanged(current, previous);
+        if (!current.isValid() || !hasFocus()) return;
+        for (QWidget* above = parentWidget(); above; above = above->parentWidget())
+            if (auto* page = qobject_cast<QScrollArea*>(above); page && page->widget()) {
+                const QRect row = visualRect(current);
+                const QPoint centre = viewport()->mapTo(page->widget(), row.center());
+                page->ensureVisible(centre.x(), centre.y(), 0, row.height());
+                return;
+            }
+    }
+
     void paintEvent(QPaintEvent* event) override {
         QListView::paintEvent(event);
         QPainter painter(viewport());
@@ -109,6 +136,7 @@ protected:
 FilterChip::FilterChip(const ChatsSort::Chip& chip, QWidget* parent) : QAbstractButton(parent), m_chip(chip) {
     setCursor(Qt::PointingHandCursor);
     if (!chip.toolTip.isEmpty()) TextLabels::setToolTip(*this, chip.toolTip);
+    FocusRing::follow(*this, [this] { return FocusRing::Shape{QRectF(rect()), height() / 2.0}; });
 }
 
 void FilterChip::setChip(const ChatsSort::Chip& chip) {

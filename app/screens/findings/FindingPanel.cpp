@@ -9,6 +9,7 @@
 #include "app/platform/Clock.h"
 #include "app/platform/Dialogs.h"
 #include "app/screens/findings/FindingLook.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/InlineMarkdown.h"
@@ -61,6 +62,7 @@ public:
         setFont(Fonts::ui(12, Fonts::Weight::semibold));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        FocusRing::follow(*this, [this] { return FocusRing::Shape{QRectF(rect()), 4}; });
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());

@@ -68,11 +68,12 @@ public:
         setFont(Fonts::ui(12, Fonts::Weight::medium));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFocusRadius(kHeight / 2.0);
     }
 
     QSize sizeHint() const override {
         const qreal advance = QFontMetricsF(font()).horizontalAdvance(TextLabels::shown(text()));
-        return {static_cast<int>(std::ceil(kPadding + kSymbol + kGap + advance + kPadding)), 24};
+        return {static_cast<int>(std::ceil(kPadding + kSymbol + kGap + advance + kPadding)), kHeight};
     }
 
 protected:
@@ -90,6 +91,7 @@ protected:
 
 private:
     static constexpr qreal kPadding = 10;
+    static constexpr int kHeight = 24;
     static constexpr int kSymbol = 13;
     static constexpr qreal kGap = 5;
     QString m_icon;

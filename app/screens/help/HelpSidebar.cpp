@@ -5,6 +5,7 @@
 #include "app/look/Shapes.h"
 #include "app/screens/help/HelpIconTile.h"
 #include "app/screens/help/HelpNavigation.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/HoverButton.h"
 #include "app/widgets/TextLabels.h"
 
@@ -33,6 +34,7 @@ public:
         setFont(Fonts::ui(13, Fonts::Weight::semibold));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFocusRadius(7);
     }
     QSize sizeHint() const override { return {160, 34}; }
 
@@ -84,6 +86,7 @@ public:
         const QRectF textBox = row.adjusted(kRowInset + kTile + 9, 0, -kRowInset, 0);
         painter->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(textBox.width())));
+        FocusRing::paintRow(*painter, option, {row.adjusted(4, 4, -4, -4), 4});
         painter->restore();
     }
 };
@@ -115,6 +118,7 @@ HelpSidebar::HelpSidebar(std::vector<HelpGroup> groups, QWidget* parent)
 
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegate(new RowDelegate(m_list));
+    FocusRing::followView(*m_list);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);

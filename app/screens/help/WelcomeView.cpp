@@ -201,6 +201,7 @@ public:
         setFont(Fonts::ui(13, Fonts::Weight::medium));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        setFocusRadius(4);
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());

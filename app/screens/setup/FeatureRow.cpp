@@ -5,6 +5,7 @@
 #include "app/look/Symbols.h"
 #include "app/widgets/Badge.h"
 #include "app/widgets/FirstFitBox.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 
@@ -217,6 +218,10 @@ FeatureSwitch::FeatureSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
+    FocusRing::follow(*this, [this] {
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        return FocusRing::Shape{track, track.height() / 2};
+    });
 }
 
 void FeatureSwitch::paintEvent(QPaintEvent*) {
@@ -230,7 +235,6 @@ void FeatureSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(Palette::textPrimary);
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(QRectF(left, track.top() + 2, knob, knob));
-    if (hasFocus()) Shapes::strokeInside(painter, track, track.height() / 2, Palette::white(0.35), 1);
 }
 
 }  // namespace plovik

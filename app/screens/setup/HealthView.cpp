@@ -8,6 +8,7 @@
 #include "app/screens/setup/Health.h"
 #include "app/widgets/Badge.h"
 #include "app/widgets/FlowLayout.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/HelpButton.h"
 #include "app/widgets/SectionLabel.h"
 #include "app/widgets/SymbolIcon.h"
@@ -32,6 +33,7 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFont(Fonts::ui(12, Fonts::Weight::semibold));
+        FocusRing::follow(*this, [this] { return FocusRing::Shape{QRectF(rect()), 4}; });
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());

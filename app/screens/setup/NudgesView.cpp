@@ -12,6 +12,7 @@
 #include "app/widgets/Badge.h"
 #include "app/widgets/ErrorBanner.h"
 #include "app/widgets/FlowLayout.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassChip.h"
 #include "app/widgets/GlassIconButton.h"
@@ -99,6 +100,10 @@ NudgeSwitch::NudgeSwitch(const QString& text, QWidget* parent) : QAbstractButton
     setCheckable(true);
     setFont(Fonts::ui(13));
     setCursor(Qt::PointingHandCursor);
+    FocusRing::follow(*this, [this] {
+        const QRectF track(0, (height() - kTrack.height()) / 2, kTrack.width(), kTrack.height());
+        return FocusRing::Shape{track, track.height() / 2};
+    });
 }
 
 QSize NudgeSwitch::sizeHint() const {

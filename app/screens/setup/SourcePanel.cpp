@@ -7,6 +7,7 @@
 #include "app/screens/setup/HealthView.h"
 #include "app/screens/setup/Sources.h"
 #include "app/widgets/FlowLayout.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/PanelHeader.h"
@@ -30,6 +31,10 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("Use"));
+        FocusRing::follow(*this, [this] {
+            const QRectF track(0, (height() - kHeight) / 2.0, kWidth, kHeight);
+            return FocusRing::Shape{track, track.height() / 2};
+        });
     }
     QSize sizeHint() const override { return {kWidth, kHeight}; }
     QSize minimumSizeHint() const override { return sizeHint(); }

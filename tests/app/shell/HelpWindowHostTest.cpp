@@ -1,6 +1,9 @@
 #include "app/models/HelpTopic.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
+#include "app/screens/help/HelpPage.h"
+#include "app/screens/help/HelpSidebar.h"
+#include "app/screens/help/HelpWindow.h"
 #include "app/shell/HelpWindowHost.h"
 #include "app/shell/PlovikApp.h"
 #include "tests/app/support/AppTest.h"
@@ -9,10 +12,21 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTest>
 
 namespace plovik {
+namespace {
+
+// The help as the program shows it.
+HelpWindowHost::ContentFactory realHelp() {
+    return [](AppContext& context) -> std::unique_ptr<QWidget> {
+        return std::make_unique<HelpWindow>(context.preferences(), context.commands(), [] { return nullptr; });
+    };
+}
+
+}  // namespace
 
 class HelpWindowHostTest : public QObject {
     Q_OBJECT
@@ -22,7 +36,7 @@ private slots:
         test::FixtureHome home(test::FixtureHome::Contents::empty);
         AppContext& context = home.context();
         Preferences& preferences = context.preferences();
-        HelpWindowHost host(context);
+        HelpWindowHost host(context, realHelp());
         QVERIFY(!host.window());
 
         context.commands().openHelp(QStringLiteral("trend"));
@@ -69,10 +83,46 @@ private slots:
         }
 
         test::FixtureHome home(test::FixtureHome::Contents::empty);
-        HelpWindowHost host(home.context());
+        HelpWindowHost host(home.context(), realHelp());
         home.context().commands().openHelp();
         QCOMPARE(host.window()->windowIcon().pixmap(QSize(48, 48), 1.0).toImage(),
                  icon.pixmap(QSize(48, 48), 1.0).toImage());
+    }
+
+    // Escape and Ctrl+W close the window wherever its keyboard is, the search field included; it opens again as it
+    // was.
+    void escapeAndControlWCloseTheWindow_data() {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<bool>("inTheSearch");
+        QTest::newRow("Escape") << QKeyCombination(Qt::Key_Escape) << false;
+        QTest::newRow("Ctrl+W") << QKeyCombination(Qt::CTRL | Qt::Key_W) << false;
+        QTest::newRow("Escape in the search") << QKeyCombination(Qt::Key_Escape) << true;
+        QTest::newRow("Ctrl+W in the search") << QKeyCombination(Qt::CTRL | Qt::Key_W) << true;
+    }
+    void escapeAndControlWCloseTheWindow() {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(bool, inTheSearch);
+        test::FixtureHome home(test::FixtureHome::Contents::empty);
+        AppContext& context = home.context();
+        HelpWindowHost host(context, realHelp());
+        context.commands().openHelp(QStringLiteral("trend"));
+        QWidget* window = host.window();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* help = window->findChild<HelpWindow*>();
+        QWidget* target = window;
+        if (inTheSearch) {
+            target = help->sidebar()->searchField();
+            target->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(target, QStringLiteral("cost"));
+        }
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+        QVERIFY(!window->isVisible());
+
+        context.commands().openHelp();
+        QCOMPARE(host.window(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->findChild<HelpWindow*>()->page()->topicId(), QStringLiteral("trend"));
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "tests/app/shots/WelcomeShots.h"
 #include "tests/app/shots/WhatIfViewShots.h"
 #include "tests/app/support/ChartGallery.h"
+#include "tests/app/support/FocusGallery.h"
 #include "tests/app/support/KitGallery.h"
 #include "tests/app/support/PanelsGallery.h"
 
@@ -31,6 +32,8 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::KitGallery>(); }},
         {QStringLiteral("kit-segmented-slide"), QSize(1180, 820),
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
+        {QStringLiteral("focus-ring"), QSize(1240, 620),
+         [](AppContext&) { return std::make_unique<test::FocusGallery>(); }},
         {QStringLiteral("sheet-host"), QSize(1180, 820), &sheetHostShot},
         {QStringLiteral("traffic-lights"), QSize(520, 300), [](AppContext&) { return trafficLightsShot(); }},
         {QStringLiteral("kit-tiles"), QSize(1280, 520),

@@ -14,9 +14,10 @@
 #include "app/widgets/TextLabels.h"
 #include "tests/app/screens/chats/ChatsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FocusProbe.h"
 
 #include <QAbstractItemModelTester>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
@@ -178,6 +179,32 @@ private slots:
         // A fresh screen, as entering it again makes: all projects.
         ChatsView again(*models.environment);
         QVERIFY(!again.project());
+    }
+
+    // Tab reaches the rows and the chips with the focus ring (a click shows none); the arrows walk the rows and
+    // Return opens the one the keyboard is on.
+    void theKeyboardWalksTheRowsAndOpensOne() {
+        Models models;
+        models.apply(chats());
+        ChatsView view(*models.environment);
+        view.resize(1400, 900);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_COMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
+        QTRY_VERIFY(!view.refreshing());
+        const std::vector<QWidget*> controls = {view.table(), view.chipButtons()[0]};
+        for (QWidget* control : controls) {
+            const test::FocusLook look = test::focusLook(*control);
+            QVERIFY2(look.ringAdded > 40, control->metaObject()->className());
+            QCOMPARE(look.changedByClick, 0);
+        }
+        view.table()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(view.table()->currentIndex().row(), 0);
+        QTest::keyClick(view.table(), Qt::Key_Down);
+        QTest::keyClick(view.table(), Qt::Key_Return);
+        QTRY_VERIFY(view.chatPage());
+        QCOMPARE(*models.navigator->openChat(), QString::fromStdString(kMarked));
     }
 
     void theModelStaysConsistentWhileARebuildReplacesItsRows() {

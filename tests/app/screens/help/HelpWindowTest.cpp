@@ -12,6 +12,7 @@
 #include "tests/app/screens/help/HelpTestTopics.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/FocusProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,6 +107,28 @@ private slots:
         window.sidebar()->list()->clearSelection();
         QCOMPARE(page(context), QStringLiteral("welcome"));
         QCOMPARE(window.sidebar()->highlighted(), QStringLiteral("welcome"));
+    }
+
+    // The sidebar's rows, the welcome entry and the "See also" links show the focus ring from the keyboard and none
+    // from a click; Return follows a link.
+    void theKeyboardIsShownAndFollowsALink() {
+        test::FixtureHome home(test::FixtureHome::Contents::empty);
+        AppContext& context = home.context();
+        TestWindow shown(context);
+        HelpWindow& window = shown.window;
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QAbstractButton* link = buttonTitled(*window.page(), QStringLiteral("Dashboard"));
+        QVERIFY(link);
+        const std::vector<QWidget*> controls = {window.sidebar()->list(), window.sidebar()->welcomeEntry(), link};
+        for (QWidget* control : controls) {
+            const test::FocusLook look = test::focusLook(*control);
+            QVERIFY2(look.ringAdded > 40, control->metaObject()->className());
+            QCOMPARE(look.changedByClick, 0);
+        }
+        link->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(link, Qt::Key_Return);
+        QTRY_COMPARE(page(context), QStringLiteral("dashboard"));
     }
 
     void aHelpButtonElsewhereSwitchesTheOpenWindow() {

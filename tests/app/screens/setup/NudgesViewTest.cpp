@@ -19,7 +19,9 @@
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/app/support/NothingCut.h"
+#include "tests/app/support/FocusProbe.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -318,6 +320,25 @@ private slots:
         QVERIFY(!window.view->idleSwitch()->isChecked());
     }
 
+    // A switch shows the focus ring from the keyboard and none from a click; Return and Space turn it.
+    void aSwitchShowsTheKeyboardAndTakesIt() {
+        Home home(true);
+        Window window(home.fixture);
+        window.show(1300);
+        QApplication::setActiveWindow(&window.host);
+        QVERIFY(QTest::qWaitForWindowActive(&window.host));
+        NudgeSwitch* idle = window.view->idleSwitch();
+        const test::FocusLook look = test::focusLook(*idle);
+        QVERIFY(look.ringAdded > 40);
+        QCOMPARE(look.changedByClick, 0);
+        const bool before = home.savedConfig().idleWarn;
+        idle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(idle, Qt::Key_Return);
+        QCOMPARE(home.savedConfig().idleWarn, !before);
+        QTest::keyClick(idle, Qt::Key_Space);
+        QCOMPARE(home.savedConfig().idleWarn, before);
+    }
+
     void panelsStackBelow1300() {
         Home home(true);
         Window window(home.fixture);
@@ -394,6 +415,14 @@ private slots:
         QTest::keyClick(sheet.beforeBox(), Qt::Key_Return);
         QCOMPARE(confirms, 1);
         QCOMPARE(cancels, 1);
+
+        // On a focused button Return is the button's: Cancel cancels.
+        QApplication::setActiveWindow(&sheet);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        sheet.cancelButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet.cancelButton(), Qt::Key_Return);
+        QCOMPARE(cancels, 2);
+        QCOMPARE(confirms, 1);
     }
 };
 

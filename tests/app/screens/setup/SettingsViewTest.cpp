@@ -23,7 +23,9 @@
 #include "core/nudges/NudgeInstaller.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FocusProbe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QScrollArea>
@@ -169,6 +171,62 @@ private slots:
         QVERIFY(!card.logLimitsSwitch()->isEnabled());
         QCOMPARE(card.rows()[3]->statusLabel()->text(),
                  QStringLiteral("None received yet: Claude Code hasn't passed limit figures"));
+    }
+
+    // A switch shows the focus ring from the keyboard and none from a click; Return on it turns the switch and
+    // leaves the sheet open. On a switch the sheet gave focus to without a ring, Return closes the sheet.
+    void returnTurnsTheFocusedSwitch() {
+        SheetWindow sheet(*m_screen);
+        QApplication::setActiveWindow(&sheet.window);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet.window));
+        FeatureSwitch* summary = sheet.view()->commentary()->summarySwitch();
+        const test::FocusLook look = test::focusLook(*summary);
+        QVERIFY(look.ringAdded > 40);
+        QCOMPARE(look.changedByClick, 0);
+        Preferences& preferences = m_screen->home.context().preferences();
+        QVERIFY(preferences.switchOn(PreferenceKeys::summaryFile));
+        summary->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(summary, Qt::Key_Return);
+        QVERIFY(!preferences.switchOn(PreferenceKeys::summaryFile));
+        QVERIFY(sheet.host.isPresenting());
+        QTest::keyClick(summary, Qt::Key_Space);
+        QVERIFY(preferences.switchOn(PreferenceKeys::summaryFile));
+        summary->clearFocus();
+        summary->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(summary, Qt::Key_Return);
+        QVERIFY(preferences.switchOn(PreferenceKeys::summaryFile));
+        QTRY_VERIFY(!sheet.host.isPresenting());
+    }
+
+    // The guard picker does nothing until the nudges are installed, and looks it: no accent gradient on its choice.
+    void theGuardPickerLooksDisabledUntilInstalled() {
+        const auto gradientPixels = [](GlassSegmented& picker) {
+            picker.window()->resize(1000, 900);
+            picker.window()->show();
+            if (!QTest::qWaitForWindowExposed(picker.window())) return -1;
+            const QImage image = picker.grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qGreen(pixel) - std::max(qRed(pixel), qBlue(pixel)) > 40) ++count;
+                }
+            return count;
+        };
+        setUpClaudeFolder(*m_screen, false);
+        {
+            SettingsView view(*m_screen->environment);
+            GlassSegmented& picker = *view.claudeCode()->guardPicker();
+            QVERIFY(!picker.isEnabled());
+            QCOMPARE(gradientPixels(picker), 0);
+            const NudgeConfig before = view.nudges().config();
+            QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segments()[2].rect.center().toPoint());
+            QCOMPARE(view.nudges().config().guardMode, before.guardMode);
+        }
+        setUpClaudeFolder(*m_screen, true);
+        SettingsView view(*m_screen->environment);
+        QVERIFY(view.claudeCode()->guardPicker()->isEnabled());
+        QVERIFY(gradientPixels(*view.claudeCode()->guardPicker()) > 100);
     }
 
     void theNotificationSwitchRestsWhileTheScheduleIsOff() {

@@ -20,9 +20,11 @@
 #include "tests/app/models/library/LibraryTestSupport.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/FocusProbe.h"
 #include "tests/app/support/ParseGate.h"
 #include "tests/support/StoreTestAccess.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -310,6 +312,31 @@ private slots:
         settleView(*models.library);
         QVERIFY(view.mainPanel()->health() != health);
         QTRY_VERIFY(view.mainPanel()->health()->typesBox()->isVisible());
+    }
+
+    // A folder's switch and the record types' disclosure show the focus ring from the keyboard and none from a
+    // click; Return opens the disclosure.
+    void theKeyboardIsShownOnTheFolderControls() {
+        Models models(FixtureHome::Contents::full);
+        models.addExtra("copies");
+        SourcesView view(*models.environment);
+        showAt(view, 1180);
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QAbstractButton* use = nullptr;
+        for (QAbstractButton* button : extraPanel(view)->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QStringLiteral("Use")) use = button;
+        QVERIFY(use);
+        HealthView* health = view.mainPanel()->health();
+        const std::vector<QWidget*> controls = {use, health->typesToggle()};
+        for (QWidget* control : controls) {
+            const test::FocusLook look = test::focusLook(*control);
+            QVERIFY(look.ringAdded > 20);
+            QCOMPARE(look.changedByClick, 0);
+        }
+        health->typesToggle()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(health->typesToggle(), Qt::Key_Return);
+        QVERIFY(health->typesBox()->isVisible());
     }
 
     void aScanMakesAgainOnlyThePanelsOfFoldersThatChanged() {

@@ -3,14 +3,17 @@
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/Spring.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FocusProbe.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -37,6 +40,31 @@ std::unique_ptr<GlassSegmented> shownControl(bool showLabels, int size, const QV
     control->show();
     if (!QTest::qWaitForWindowExposed(control.get())) return nullptr;
     return control;
+}
+
+// The control under a text field in an active window, the keyboard in the field.
+struct ControlWindow {
+    explicit ControlWindow(const QVariant& selection) {
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        field = new QLineEdit(&window);
+        column->addWidget(field);
+        control = new GlassSegmented(&window);
+        control->setOptions(options());
+        control->setSelection(selection);
+        column->addWidget(control, 0, Qt::AlignLeft);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        field->setFocus(Qt::OtherFocusReason);
+    }
+    QWidget window;
+    QLineEdit* field;
+    GlassSegmented* control;
+};
+
+// The channel that leads a colour by the most over the others.
+int greenLead(QRgb pixel) {
+    return qGreen(pixel) - std::max(qRed(pixel), qBlue(pixel));
 }
 
 QPoint centreOf(const QRectF& rect) {
@@ -195,6 +223,65 @@ private slots:
             }
         }
         QToolTip::hideText();
+    }
+
+    // Tab reaches the control on its selected segment; Left and Right walk the segments without wrapping, the ring
+    // going with them, and Return or Space chooses the one the ring is on.
+    void theKeyboardWalksTheSegmentsAndChooses() {
+        ControlWindow shown(QStringLiteral("b"));
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        GlassSegmented* control = shown.control;
+        QSignalSpy activated(control, &GlassSegmented::activated);
+        QTest::keyClick(shown.field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control);
+        const QImage onSelected = test::around(*control);
+        QTest::keyClick(control, Qt::Key_Right);
+        const QImage onNext = test::around(*control);
+        QVERIFY(test::visiblyDifferent(onSelected, onNext) > 60);
+        QVERIFY(activated.isEmpty());
+        QCOMPARE(control->selection(), QVariant(QStringLiteral("b")));
+        QTest::keyClick(control, Qt::Key_Right);
+        QTest::keyClick(control, Qt::Key_Right);  // the last already: it stays
+        QTest::keyClick(control, Qt::Key_Return);
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.takeFirst().at(0), options()[3].value);
+        QCOMPARE(control->selection(), options()[3].value);
+        QTest::keyClick(control, Qt::Key_Home);
+        QTest::keyClick(control, Qt::Key_Left);  // the first already
+        QTest::keyClick(control, Qt::Key_Space);
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.takeFirst().at(0), options()[0].value);
+    }
+
+    // Disabled, the control is faint and its selected segment loses the accent gradient; it takes no click, no
+    // focus and no key.
+    void aDisabledControlIsFaintAndTakesNoClickOrKey() {
+        ControlWindow shown(QStringLiteral("b"));
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        GlassSegmented* control = shown.control;
+        const QPoint highlight = centreOf(control->segments()[1].rect) - QPoint(0, 6);  // above the text
+        const QImage enabled = control->grab().toImage();
+        control->setEnabled(false);
+        const QImage disabled = control->grab().toImage();
+        QVERIFY(greenLead(enabled.pixel(highlight)) > 40);
+        QVERIFY(std::abs(greenLead(disabled.pixel(highlight))) < 12);
+        int brightestEnabled = 0;
+        int brightestDisabled = 0;
+        for (int y = 0; y < enabled.height(); ++y)
+            for (int x = 0; x < enabled.width(); ++x) {
+                brightestEnabled = std::max(brightestEnabled, qGray(enabled.pixel(x, y)));
+                brightestDisabled = std::max(brightestDisabled, qGray(disabled.pixel(x, y)));
+            }
+        QVERIFY2(brightestDisabled < brightestEnabled * 6 / 10,
+                 qPrintable(QStringLiteral("%1 against %2").arg(brightestDisabled).arg(brightestEnabled)));
+
+        QSignalSpy activated(control, &GlassSegmented::activated);
+        QTest::mouseClick(control, Qt::LeftButton, {}, centreOf(control->segments()[0].rect));
+        QTest::keyClick(shown.field, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != control);
+        QTest::keyClick(control, Qt::Key_Space);
+        QVERIFY(activated.isEmpty());
+        QCOMPARE(control->selection(), QVariant(QStringLiteral("b")));
     }
 
     void aSelectionOutsideTheOptionsHighlightsNothing() {

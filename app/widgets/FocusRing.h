@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QRectF>
+
+#include <functional>
+
+class QPainter;
+class QStyleOptionViewItem;
+class QWidget;
+
+// Where the keyboard is, drawn one way for every control of the glass look: a ring in the accent colour a little
+// outside the control's shape. The ring shows only while the control holds focus that came from the keyboard (Tab,
+// Backtab or a shortcut): focus given by a click or by the program shows none, and a click on the control takes a
+// ring away. Leaving the window and coming back keeps what it was.
+//
+// A button that shows the ring also takes Return and Enter as Space: it is clicked, before any shortcut of its window
+// on those keys. Without the ring (focus given by a click or by the program) Return is left to the window.
+namespace plovik::FocusRing {
+
+// A rounded rectangle in the control's coordinates; the ring runs around it.
+struct Shape {
+    QRectF rect;
+    qreal radius = 0;
+};
+using ShapeOf = std::function<Shape()>;
+
+// How far past its shape the ring reaches.
+inline constexpr qreal kReach = 4;
+
+// Makes `widget` draw the ring round `shape` (asked each time it is drawn) while it has keyboard focus. The ring is
+// drawn over the widget and, where it falls outside it, over what lies around it (a ShadowHalo that the widget owns
+// while the ring shows). Call once, from the widget's constructor.
+void follow(QWidget& widget, ShapeOf shape);
+// As follow, for a list or table whose delegate draws the ring round its current row (paintRow).
+void followView(QWidget& view);
+
+// Whether `widget` holds focus that came from the keyboard.
+bool shown(const QWidget& widget);
+// Draws the ring of a followed widget again: its shape has changed (a segment of a segmented control took the
+// keyboard).
+void reshape(QWidget& widget);
+
+// Draws the ring round `shape`.
+void paint(QPainter& painter, const Shape& shape);
+// For a delegate: draws the ring round `shape` when `option` is the current row of a view that holds keyboard focus.
+void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const Shape& shape);
+
+}  // namespace plovik::FocusRing
