@@ -122,6 +122,18 @@ SourcePanel::SourcePanel(LibraryModel& library, AppContext& context, LibraryMode
         line->addWidget(m_warning, 1);
         column->addWidget(warning);
     }
+    if (!m_row.stats.unreadableFolders.empty()) {
+        auto* warning = new QWidget(content);
+        auto* line = rowOf(warning, 6);
+        line->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::accentAmber, 14,
+                                       warning),
+                        0, Qt::AlignTop);
+        m_incomplete = TextLabels::plainLabel(Sources::incompleteWarning(m_row.stats.unreadableFolders.size()),
+                                              Fonts::ui(12), Palette::accentAmber, warning);
+        m_incomplete->setWordWrap(true);
+        line->addWidget(m_incomplete, 1);
+        column->addWidget(warning);
+    }
     column->addWidget(figureRow());
 
     auto* divider = new QWidget(content);
@@ -132,10 +144,12 @@ SourcePanel::SourcePanel(LibraryModel& library, AppContext& context, LibraryMode
     divider->setPalette(palette);
     column->addWidget(divider);
 
-    m_health = new HealthView(FormatHealth(m_row.stats.health), m_row.stats.failures, context, content);
+    m_health = new HealthView(FormatHealth(m_row.stats.health), m_row.stats.failures, m_row.stats.unreadableFolders,
+                              context, content);
     column->addWidget(m_health);
 
-    const Sources::PanelLook look = Sources::panelLook(m_row.source.enabled, m_row.reachable);
+    const Sources::PanelLook look =
+        Sources::panelLook(m_row.source.enabled, m_row.reachable, m_row.stats.unreadableFolders.empty());
     m_card = new GlassCard(content, look.tint, 22, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
