@@ -18,6 +18,7 @@
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/app/support/ParseGate.h"
+#include "tests/support/StoreTestAccess.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -159,6 +160,22 @@ std::unique_ptr<QWidget> sourcesView(AppContext& context, SourcesShot shot) {
         host->showView();
         return host;
     }
+    if (shot == SourcesShot::unreadableFolder) {
+        // A project folder of another user's, as a run of Claude Code under sudo leaves it: unreadable for anyone
+        // but root. The shot runs as root, so a loop of links stands in for it, and the reason is the one a user sees.
+        const fs::path locked = pathOf(context.folders().home) / ".claude" / "projects" / "-home-me-admin-tools";
+        fs::create_symlink(locked.filename(), locked);
+        host->library().scan();
+        test::settle(host->library());
+        fs::remove(locked);
+        StoreTestAccess::db(*host->library().store()).write([](Connection& c) {
+            c.exec("UPDATE unreadableFolder SET error = 'Permission denied'");
+        });
+        host->library().refreshRows();
+        test::settle(host->library());
+        host->showView();
+        return host;
+    }
     if (shot == SourcesShot::folders) {
         host->addExtras(context);
         SourcesView& view = host->showView();
@@ -195,6 +212,11 @@ std::unique_ptr<QWidget> removeFolderDialog(AppContext& context) {
     QtDialogs dialogs(context.folders().home);
     const QString path = context.folders().home + QStringLiteral("/backup");
     return onBackdrop(photographModal([&] { dialogs.alert(Sources::removalAlert(12, path)); }));
+}
+
+std::unique_ptr<QWidget> chooseHomeFolder(AppContext& context) {
+    QtDialogs dialogs(context.folders().home);
+    return onBackdrop(photographModal([&] { dialogs.alert(FolderAccess::noChatLogsAlert(context.folders().home)); }));
 }
 
 }  // namespace plovik::shots
