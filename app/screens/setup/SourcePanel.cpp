@@ -68,6 +68,20 @@ QString count(int64_t value) {
     return formatInteger(value);
 }
 
+// An amber line with a warning sign at the end of the column; its label.
+PlainLabel* addWarning(QVBoxLayout& column, const QString& text) {
+    auto* warning = new QWidget(column.parentWidget());
+    auto* line = rowOf(warning, 6);
+    line->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::accentAmber, 14,
+                                   warning),
+                    0, Qt::AlignTop);
+    PlainLabel* label = TextLabels::plainLabel(text, Fonts::ui(12), Palette::accentAmber, warning);
+    label->setWordWrap(true);
+    line->addWidget(label, 1);
+    column.addWidget(warning);
+    return label;
+}
+
 }  // namespace
 
 QWidget* figuresWithAside(const std::vector<Figure*>& figures, PlainLabel* aside, PlainLabel* asideCaption,
@@ -110,30 +124,9 @@ SourcePanel::SourcePanel(LibraryModel& library, AppContext& context, LibraryMode
                                              QStringLiteral("extraFolders"), context, content));
     column->addWidget(controlRow(library));
 
-    if (!m_row.reachable) {
-        auto* warning = new QWidget(content);
-        auto* line = rowOf(warning, 6);
-        line->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::accentAmber, 14,
-                                       warning),
-                        0, Qt::AlignTop);
-        m_warning = TextLabels::plainLabel(Sources::unreachableWarning(main), Fonts::ui(12), Palette::accentAmber,
-                                           warning);
-        m_warning->setWordWrap(true);
-        line->addWidget(m_warning, 1);
-        column->addWidget(warning);
-    }
-    if (!m_row.stats.unreadableFolders.empty()) {
-        auto* warning = new QWidget(content);
-        auto* line = rowOf(warning, 6);
-        line->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::accentAmber, 14,
-                                       warning),
-                        0, Qt::AlignTop);
-        m_incomplete = TextLabels::plainLabel(Sources::incompleteWarning(m_row.stats.unreadableFolders.size()),
-                                              Fonts::ui(12), Palette::accentAmber, warning);
-        m_incomplete->setWordWrap(true);
-        line->addWidget(m_incomplete, 1);
-        column->addWidget(warning);
-    }
+    if (!m_row.reachable) m_warning = addWarning(*column, Sources::unreachableWarning(main));
+    if (!m_row.stats.unreadableFolders.empty())
+        m_incomplete = addWarning(*column, Sources::incompleteWarning(m_row.stats.unreadableFolders.size()));
     column->addWidget(figureRow());
 
     auto* divider = new QWidget(content);
