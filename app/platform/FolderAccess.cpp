@@ -167,7 +167,7 @@ bool holdsChatLogs(const QString& folder) {
 Alert noChatLogsAlert(const QString& folder) {
     Alert alert;
     alert.title = QStringLiteral("No Claude Code chats in this folder");
-    alert.text = QDir::toNativeSeparators(QDir::cleanPath(folder)) +
+    alert.text = QDir::cleanPath(folder) +
                  QStringLiteral(
                      " holds no chat logs where Claude Code keeps them: a folder for each project with a .jsonl file "
                      "for each chat, as in .claude/projects in your home folder. Plovik would read every chat log it "
