@@ -1,6 +1,8 @@
 #include "tests/app/shots/ExportShots.h"
 
 #include "app/platform/AppContext.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "app/platform/QtDialogs.h"
 #include "app/screens/export/ExportNotice.h"
 #include "app/screens/export/ExportReportButton.h"
@@ -134,8 +136,16 @@ std::unique_ptr<QWidget> exportDone(AppContext& context, QSize size) {
     auto* dialogs = dynamic_cast<test::TestDialogs*>(&context.dialogs());
     dialogs->saveAnswers.push_back(
         SaveAnswer{folder + QStringLiteral("/Plovik report 2026-08-01.pdf"), SaveFormat::pdf});
+    Preferences& preferences = context.preferences();
+    const std::optional<PreferenceValue> format = preferences.value(Preferences::name(PreferenceKeys::exportFormat));
     button->click();
     waitUntil([button] { return !button->busy() && button->notice(); }, "the export");
+    // The later shots find the choices of the fixture's user, not this export's.
+    preferences.remove(PreferenceKeys::exportFolder);
+    if (format)
+        preferences.set(Preferences::name(PreferenceKeys::exportFormat), *format);
+    else
+        preferences.remove(PreferenceKeys::exportFormat);
     return host;
 }
 

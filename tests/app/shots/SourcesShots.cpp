@@ -77,8 +77,15 @@ public:
     }
     ~SourcesHost() override {
         delete m_view;
+        // A scan leaves the store as the next shots expect it, once what this one planted is gone.
+        if (m_rescanWhenDone) {
+            m_library->scan();
+            test::settle(*m_library);
+        }
         m_preferences->set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(m_scanOnOpen));
     }
+
+    void rescanWhenDone() { m_rescanWhenDone = true; }
 
     LibraryModel& library() { return *m_library; }
 
@@ -130,6 +137,7 @@ private:
     std::unique_ptr<InsightsModel> m_insights;
     std::unique_ptr<ScreenEnvironment> m_environment;
     SourcesView* m_view = nullptr;
+    bool m_rescanWhenDone = false;
 };
 
 // A picture drawn at the top left, at its own size: the window is taken at the size the picture was taken.
@@ -173,6 +181,7 @@ std::unique_ptr<QWidget> sourcesView(AppContext& context, SourcesShot shot) {
         });
         host->library().refreshRows();
         test::settle(host->library());
+        host->rescanWhenDone();
         host->showView();
         return host;
     }
