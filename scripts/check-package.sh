@@ -28,6 +28,16 @@ debs=("$out"/plovik_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one plovik_*.deb in $out"
 deb=${debs[0]}
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+# The control fields the package promises; a field left out or changed by a CPack update shows here.
+check_field() {
+    local value
+    value=$(dpkg-deb --field "$deb" "$1")
+    [ "$value" = "$2" ] || fail "the control field $1 is \"$value\", not \"$2\""
+}
+check_field Package plovik
+check_field Section utils
+check_field Priority optional
+check_field Recommends jq
 if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE '/(pre|post)(inst|rm)$'; then fail "the package has maintainer scripts"; fi
 
 phase "lintian"

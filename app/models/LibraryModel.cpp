@@ -235,14 +235,38 @@ void LibraryModel::whenRowsSettled(std::function<void()> then) {
 }
 
 void LibraryModel::chooseMainFolder() {
+    if (m_checkingFolder) return;
+    const std::optional<SourceRow> main = mainRow();
     const std::optional<QString> folder = m_context.dialogs().chooseFolder(
-        FolderAccess::folderQuestion(FolderAccess::FolderPurpose::projects, m_context.folders().home));
+        FolderAccess::folderQuestion(FolderAccess::FolderPurpose::projects, m_context.folders().home,
+                                     main ? QString::fromStdString(main->source.path) : QString()));
     if (!folder) return;
     if (QFileInfo(QDir::cleanPath(*folder)).fileName() == QStringLiteral(".claude")) {
         setError(QStringLiteral("That's the .claude folder. Open it and choose the projects folder inside."));
         return;
     }
-    addFolder(*folder, true);
+    if (!m_store) return;  // nothing could keep it
+    // Whether Claude Code's logs are where it puts them is looked up on the pool: the look is bounded, but a folder
+    // as large as a whole home, or on a slow disk, must not hold up the window. A folder without them (the home, an
+    // empty projects folder) is named before anything is stored or scanned, and the user chooses again or keeps it.
+    m_checkingFolder = true;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, folder = *folder] {
+        watcher->deleteLater();
+        m_checkingFolder = false;
+        if (watcher->result()) {
+            addFolder(folder, true);
+            return;
+        }
+        // The alert runs its own event loop; nothing here depends on what was read before it.
+        const std::optional<int> answer = m_context.dialogs().alert(FolderAccess::noChatLogsAlert(folder));
+        if (answer == FolderAccess::kChooseAgain)
+            chooseMainFolder();
+        else if (answer == FolderAccess::kKeepFolder)
+            addFolder(folder, true);
+    });
+    watcher->setFuture(
+        QtConcurrent::run(&workPool(), [folder = *folder] { return FolderAccess::holdsChatLogs(folder); }));
 }
 
 void LibraryModel::addExtraFolder() {

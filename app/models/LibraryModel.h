@@ -86,15 +86,19 @@ public:
     // The first row whose folder is the main one, and every other row, both in row order.
     std::optional<SourceRow> mainRow() const;
     std::vector<SourceRow> extraRows() const;
-    // True while the store is being opened, a change of the folders is being written or a refresh's reads are under
-    // way: the rows may still change.
-    bool refreshing() const { return m_opening || !m_writes.empty() || m_appliedRefresh != m_issuedRefresh; }
+    // True while the store is being opened, a chosen main folder is being looked into, a change of the folders is
+    // being written or a refresh's reads are under way: the rows may still change.
+    bool refreshing() const {
+        return m_opening || m_checkingFolder || !m_writes.empty() || m_appliedRefresh != m_issuedRefresh;
+    }
 
     // Moves the data version at once and rereads the folders, their numbers and the newest run on a worker. Told
     // the stored chats are as they were, it leaves the version where it moved less than an hour ago: the numbers
     // built from it stand, while older ones are built again for the days and periods that moved on since.
     void refreshRows(bool chatsChanged = true);
-    // Ask for a folder (FolderAccess::folderQuestion says where the panel opens) and store it.
+    // Ask for a folder (FolderAccess::folderQuestion says where the panel opens: the main folder chosen before, if
+    // any) and store it. A main folder without chat logs where Claude Code puts them is named first, on an alert
+    // that asks again or keeps it; the look into it runs on the pool, and a second choice waits until it is done.
     void chooseMainFolder();
     void addExtraFolder();
     // Changes of the folders are written on the work pool, one after the other in the order asked, never on the GUI
@@ -161,6 +165,7 @@ private:
     AppContext& m_context;
     std::shared_ptr<Store> m_store;
     bool m_opening = false;
+    bool m_checkingFolder = false;  // a chosen main folder is being looked into
     int m_openAttempts = 0;  // failed because the store was in use, since the last success
     std::vector<SourceRow> m_rows;
     std::optional<Store::Run> m_lastRun;

@@ -103,7 +103,8 @@ void NudgesModel::refresh() {
 
 void NudgesModel::chooseClaudeFolder() {
     const std::optional<QString> folder = m_context.dialogs().chooseFolder(
-        FolderAccess::folderQuestion(FolderAccess::FolderPurpose::claude, m_context.folders().home));
+        FolderAccess::folderQuestion(FolderAccess::FolderPurpose::claude, m_context.folders().home,
+                                     m_claudeDir.value_or(QString())));
     if (!folder) return;
     if (!isClaudeFolder(*folder)) {
         setError(QStringLiteral("That folder isn't named .claude. Pick the .claude folder in your home folder."));
@@ -117,7 +118,8 @@ void NudgesModel::chooseClaudeFolder() {
 
 void NudgesModel::chooseProjectsFolder() {
     const std::optional<QString> folder = m_context.dialogs().chooseFolder(
-        FolderAccess::folderQuestion(FolderAccess::FolderPurpose::overrideProjects, m_context.folders().home));
+        FolderAccess::folderQuestion(FolderAccess::FolderPurpose::overrideProjects, m_context.folders().home,
+                                     m_projectsRoot.value_or(QString())));
     if (!folder) return;
     const QString chosen = QDir::cleanPath(*folder);
     FolderAccess::saveBookmark(m_context.preferences(), chosen, PreferenceKeys::projectsFolderBookmark);

@@ -25,6 +25,8 @@
 namespace plovik {
 
 QString homeFolder() {
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty()) return QDir::cleanPath(QFile::decodeName(home));
     const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 4096);
     passwd entry{};
@@ -35,7 +37,7 @@ QString homeFolder() {
         buffer.resize(buffer.size() * 2);
     if (error == 0 && found && found->pw_dir && found->pw_dir[0] != '\0')
         return QDir::cleanPath(QFile::decodeName(found->pw_dir));
-    return QDir::homePath();
+    return QDir::rootPath();
 }
 
 QString resourceFolder(const QString& executableFolder) {

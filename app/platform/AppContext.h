@@ -26,8 +26,9 @@ struct AppFolders {
     QString resources;  // files shipped with the app (the nudges); may be missing
 };
 
-// The user's home folder from the user database (the password entry of the real user id), so that a HOME changed
-// for one program does not move where Claude Code's logs are looked for; the platform's home when there is none.
+// The user's home folder: $HOME, as every desktop program takes it (the platform's config and data folders follow it
+// too, so ~/.claude, the pickers and Plovik's own files agree); the user database's entry of the real user id only
+// when HOME is unset or empty, and the root folder when that has none either.
 QString homeFolder();
 // The shipped files beside the program: <folder of the executable>/../share/plovik, in the build tree and when
 // installed.

@@ -8,11 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace plovik::FolderAccess {
 namespace {
@@ -45,6 +51,33 @@ std::optional<uint64_t> unsignedOf(JsonRef value) {
 
 QString homeItem(const QString& home, const char* relative) {
     return QDir(home).filePath(QString::fromLatin1(relative));
+}
+
+// The question of a purpose when nothing was chosen for it before.
+FolderQuestion usualQuestion(FolderPurpose purpose, const QString& home) {
+    switch (purpose) {
+        case FolderPurpose::projects: {
+            // The projects folder when Claude Code made one, else as close to it as exists.
+            QString start = home;
+            for (const char* candidate : {".claude", ".claude/projects"})
+                if (QFileInfo::exists(homeItem(home, candidate))) start = homeItem(home, candidate);
+            return {QStringLiteral("Choose the projects folder inside .claude in your home folder. "
+                                   "Plovik only reads it."),
+                    start};
+        }
+        case FolderPurpose::extraLogs:
+            return {QStringLiteral("Choose an extra folder of Claude Code chat logs, such as a copy or a backup. "
+                                   "Plovik only reads it."),
+                    home};
+        case FolderPurpose::claude:
+            return {QStringLiteral("Choose your Claude Code folder (.claude in your home folder). Plovik only "
+                                   "changes its own files and entries there."),
+                    homeItem(home, ".claude")};
+        case FolderPurpose::overrideProjects:
+            break;
+    }
+    return {QStringLiteral("Choose the folder that holds your projects (for example VS Projects)."),
+            homeItem(home, "Documents")};
 }
 
 }  // namespace
@@ -90,30 +123,58 @@ void saveBookmark(Preferences& preferences, const QString& folder, const Prefere
         preferences.set(key, PreferenceValue::data(*std::move(bookmark)));
 }
 
-FolderQuestion folderQuestion(FolderPurpose purpose, const QString& home) {
-    switch (purpose) {
-        case FolderPurpose::projects: {
-            // The projects folder when Claude Code made one, else as close to it as exists.
-            QString start = home;
-            for (const char* candidate : {".claude", ".claude/projects"})
-                if (QFileInfo::exists(homeItem(home, candidate))) start = homeItem(home, candidate);
-            return {QStringLiteral("Choose the projects folder inside .claude in your home folder. "
-                                   "Plovik only reads it."),
-                    start};
-        }
-        case FolderPurpose::extraLogs:
-            return {QStringLiteral("Choose an extra folder of Claude Code chat logs, such as a copy or a backup. "
-                                   "Plovik only reads it."),
-                    home};
-        case FolderPurpose::claude:
-            return {QStringLiteral("Choose your Claude Code folder (.claude in your home folder). Plovik only "
-                                   "changes its own files and entries there."),
-                    homeItem(home, ".claude")};
-        case FolderPurpose::overrideProjects:
-            break;
+FolderQuestion folderQuestion(FolderPurpose purpose, const QString& home, const QString& current) {
+    FolderQuestion question = usualQuestion(purpose, home);
+    if (!current.isEmpty()) question.startFolder = QDir::cleanPath(current);
+    return question;
+}
+
+bool holdsChatLogs(const QString& folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> top(::opendir(QFile::encodeName(folder).constData()), &::closedir);
+    if (!top) return false;
+    int entries = 0;
+    int projects = 0;
+    // Names first, then the sub-folders one after the other, so only one folder is open besides the top.
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(top.get())) {
+        if (++entries > kEntriesRead) break;
+        if (entry->d_name[0] == '.') continue;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+        names.emplace_back(entry->d_name);
     }
-    return {QStringLiteral("Choose the folder that holds your projects (for example VS Projects)."),
-            homeItem(home, "Documents")};
+    for (const std::string& name : names) {
+        if (entries > kEntriesRead || ++projects > kProjectsLooked) return false;
+        const int project = ::openat(dirfd(top.get()), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (project < 0) continue;  // not a folder, or not one that can be read
+        const std::unique_ptr<DIR, int (*)(DIR*)> chats(::fdopendir(project), &::closedir);
+        if (!chats) {
+            ::close(project);
+            continue;
+        }
+        while (const dirent* entry = ::readdir(chats.get())) {
+            if (++entries > kEntriesRead) return false;
+            const std::string_view chat(entry->d_name);
+            if (chat.front() == '.' || !chat.ends_with(".jsonl")) continue;
+            struct stat info {};
+            if (entry->d_type == DT_REG ||
+                (::fstatat(dirfd(chats.get()), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)))
+                return true;
+        }
+    }
+    return false;
+}
+
+Alert noChatLogsAlert(const QString& folder) {
+    Alert alert;
+    alert.title = QStringLiteral("No Claude Code chats in this folder");
+    alert.text = QDir::cleanPath(folder) +
+                 QStringLiteral(
+                     " holds no chat logs where Claude Code keeps them: a folder for each project with a .jsonl file "
+                     "for each chat, as in .claude/projects in your home folder. Plovik would read every chat log it "
+                     "finds anywhere below it.\n\nKeep it only if Claude Code hasn't written any chat here yet; "
+                     "Plovik picks them up as they come.");
+    alert.buttons = {QStringLiteral("Choose again\u2026"), QStringLiteral("Keep this folder")};
+    return alert;
 }
 
 }  // namespace plovik::FolderAccess

@@ -44,8 +44,23 @@ enum class FolderPurpose {
     claude,            // the .claude folder, where the nudges go
     overrideProjects,  // the folder of the user's projects, for their status-line overrides
 };
-// `home` is the user's home folder (AppFolders::home): the start folders lie inside it, never in $HOME.
-FolderQuestion folderQuestion(FolderPurpose purpose, const QString& home);
+// `home` is the user's home folder (AppFolders::home). The dialog opens at `current`, the folder chosen for that
+// purpose before, when there is one; else where the purpose's folder usually is, inside the home.
+FolderQuestion folderQuestion(FolderPurpose purpose, const QString& home, const QString& current = {});
+
+// Whether a folder holds Claude Code chat logs where Claude Code puts them: <folder>/<project>/<chat>.jsonl, a
+// regular file in a sub-folder (names beginning with "." are skipped, links followed). Only that one level of project
+// folders is looked into, and only so far: at most kProjectsLooked sub-folders and kEntriesRead names in all, so a
+// huge folder (a whole home) is answered in bounded time. Still, it reads the disk: call it off the GUI thread.
+bool holdsChatLogs(const QString& folder);
+inline constexpr int kProjectsLooked = 200;
+inline constexpr int kEntriesRead = 20000;
+
+// The alert for a main folder that holds no chat logs where Claude Code puts them: choose again (the default
+// button) or keep it; closed otherwise, it keeps nothing.
+Alert noChatLogsAlert(const QString& folder);
+inline constexpr int kChooseAgain = 0;
+inline constexpr int kKeepFolder = 1;
 
 }  // namespace FolderAccess
 }  // namespace plovik

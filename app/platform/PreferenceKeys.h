@@ -68,6 +68,8 @@ inline constexpr PreferenceKey mainWindowFrame{"mainWindowFrame", R::data, {}}; 
 // View choices of the screens.
 inline constexpr PreferenceKey dashboardPeriod{"dashboardPeriod", R::text, std::string_view("7 days")};
 inline constexpr PreferenceKey exportFormat{"exportFormat", R::integer, int64_t{0}};  // 1 is Markdown
+// The folder the last export was saved in, where the next one starts; empty: the home folder.
+inline constexpr PreferenceKey exportFolder{"exportFolder", R::text, std::string_view("")};
 inline constexpr PreferenceKey chatsSort{"chatsSort", R::text, std::string_view("last")};
 inline constexpr PreferenceKey chatsAscending{"chatsAscending", R::boolean, false};
 inline constexpr PreferenceKey trendGrouping{"trendGrouping", R::text, std::string_view("week")};
@@ -100,6 +102,7 @@ inline constexpr std::array all{
     mainWindowFrame,
     dashboardPeriod,
     exportFormat,
+    exportFolder,
     chatsSort,
     chatsAscending,
     trendGrouping,

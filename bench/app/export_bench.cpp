@@ -51,7 +51,7 @@ void writePdf(benchmark::State& state) {
     const std::string html = ReportExport::makeReport(inputs())->html();
     const QTemporaryDir folder;
     const std::filesystem::path file = folder.filePath(QStringLiteral("report.pdf")).toStdString();
-    for (auto _ : state) ReportExport::writePDF(html, file);
+    for (auto _ : state) ReportExport::writePDF(html, "Plovik report", file);
     state.counters["html_bytes"] = static_cast<double>(html.size());
     state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }

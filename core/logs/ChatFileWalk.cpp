@@ -77,7 +77,7 @@ private:
     // An entry of the folder being read, handed over once the whole folder has been read.
     struct Found {
         std::string name;
-        bool readable = true;
+        int error = 0;  // why its status could not be taken; 0 when it could
         bool hasStatus = false;
         struct stat status {};
     };
@@ -105,7 +105,7 @@ private:
         m_path.resize(frame.pathLength);
         appendName(child.name);
         if (dir) error = enter(std::move(dir), child.id);
-        if (error != 0 && !ChatFileWalk::isAbsence(error)) m_visitor.unreadable(m_path);
+        if (error != 0 && !ChatFileWalk::isAbsence(error)) m_visitor.unreadable(m_path, error);
     }
 
     // Reads the folder at m_path to the end, hands over what it holds and, when it has sub-folders to enter,
@@ -133,10 +133,10 @@ private:
         const size_t length = m_path.size();
         for (const Found& found : m_found) {
             appendName(found.name);
-            if (found.readable) {
+            if (found.error == 0) {
                 m_visitor.file(m_path, found.hasStatus ? &found.status : nullptr);
             } else {
-                m_visitor.unreadable(m_path);
+                m_visitor.unreadable(m_path, found.error);
             }
             m_path.resize(length);
         }
@@ -179,7 +179,7 @@ private:
             if (entry.d_type == DT_REG) {
                 m_found.push_back(std::move(found));
             } else if (!ChatFileWalk::isAbsence(errno)) {
-                found.readable = false;
+                found.error = errno;
                 m_found.push_back(std::move(found));
             }
             return;

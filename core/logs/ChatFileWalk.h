@@ -40,8 +40,8 @@ public:
         // status could not be taken.
         virtual void file(std::string_view relPath, const struct stat* status) = 0;
         // A sub-folder that could not be listed, or an entry whose status could not be taken, for any reason
-        // other than "no such file" or "not a folder".
-        virtual void unreadable(std::string_view relPath) = 0;
+        // other than "no such file" or "not a folder"; `error` is the errno that stopped it.
+        virtual void unreadable(std::string_view relPath, int error) = 0;
         // Whether to enter a sub-folder of the walk's first folder now; one not entered is the visitor's to walk.
         virtual bool enterTopFolder(std::string_view /*relPath*/, FolderId /*id*/) { return true; }
     };

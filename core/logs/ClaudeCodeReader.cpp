@@ -27,7 +27,7 @@ public:
     void file(std::string_view relPath, const struct stat* status) override {
         if (status != nullptr) m_list.emplace_back(relPath);
     }
-    void unreadable(std::string_view /*relPath*/) override {}
+    void unreadable(std::string_view /*relPath*/, int /*error*/) override {}
 
 private:
     std::vector<std::string>& m_list;

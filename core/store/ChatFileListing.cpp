@@ -38,7 +38,9 @@ public:
     void file(std::string_view relPath, const struct stat* status) override {
         m_out.files.push_back({std::string(relPath), status ? std::optional(FileStat::from(*status)) : std::nullopt});
     }
-    void unreadable(std::string_view relPath) override { m_out.unreadable.emplace_back(relPath); }
+    void unreadable(std::string_view relPath, int error) override {
+        m_out.unreadable.push_back({std::string(relPath), error});
+    }
     bool enterTopFolder(std::string_view relPath, FolderId id) override {
         if (m_defer == nullptr) return true;
         m_defer->push_back({std::string(relPath), id});
@@ -89,7 +91,8 @@ bool ChatFileListing::contains(const std::string& relPath) const {
 }
 
 bool ChatFileListing::isUnreadable(std::string_view relPath) const {
-    for (const std::string& place : unreadable) {
+    for (const Unreadable& entry : unreadable) {
+        const std::string& place = entry.relPath;
         if (relPath.starts_with(place) && (relPath.size() == place.size() || relPath[place.size()] == '/')) {
             return true;
         }
@@ -115,14 +118,15 @@ std::optional<ChatFileListing> ChatFileListing::list(const std::filesystem::path
     for (size_t i = 0; i < results.size(); ++i) {
         auto& [part, error] = results[i];
         if (error != 0) {
-            if (!ChatFileWalk::isAbsence(error)) listing.unreadable.push_back(subFolders[i].relPath);
+            if (!ChatFileWalk::isAbsence(error)) listing.unreadable.push_back({subFolders[i].relPath, error});
             continue;
         }
         std::move(part.files.begin(), part.files.end(), std::back_inserter(listing.files));
         std::move(part.unreadable.begin(), part.unreadable.end(), std::back_inserter(listing.unreadable));
     }
     std::sort(listing.files.begin(), listing.files.end(), byPath);
-    std::sort(listing.unreadable.begin(), listing.unreadable.end());
+    std::sort(listing.unreadable.begin(), listing.unreadable.end(),
+              [](const Unreadable& a, const Unreadable& b) { return a.relPath < b.relPath; });
     return listing;
 }
 

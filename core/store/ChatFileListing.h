@@ -21,8 +21,15 @@ struct ChatFileListing {
         std::optional<FileStat> stat;  // nothing when the file's details could not be read
     };
 
-    std::vector<File> files;              // sorted by relative path with codePointLess
-    std::vector<std::string> unreadable;  // relative paths of entries or sub-folders that could not be read
+    // An entry or sub-folder that could not be read, with the errno that stopped it.
+    struct Unreadable {
+        std::string relPath;
+        int error = 0;
+        bool operator==(const Unreadable&) const = default;
+    };
+
+    std::vector<File> files;             // sorted by relative path with codePointLess
+    std::vector<Unreadable> unreadable;  // sorted by relative path
 
     // Whether a relative path is among the files.
     bool contains(const std::string& relPath) const;

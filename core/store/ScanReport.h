@@ -14,6 +14,15 @@ struct FileFailure {
     bool operator==(const FileFailure&) const = default;
 };
 
+// A place inside a scanned folder that could not be listed: the folder's id, the place's path relative to it and the
+// system's text for what stopped it. The files under it were neither read nor taken for gone.
+struct FolderFailure {
+    int64_t sourceId = 0;
+    std::string path;
+    std::string error;
+    bool operator==(const FolderFailure&) const = default;
+};
+
 // How far a scan is, cumulative over the folders compared so far.
 struct ScanProgress {
     int64_t filesToRead = 0;
@@ -33,6 +42,7 @@ struct ScanReport {
     int64_t filesUnchanged = 0;
     int64_t filesGone = 0;
     std::vector<FileFailure> failures;
+    std::vector<FolderFailure> unreadableFolders;  // in folder order, then by path
     std::vector<int64_t> unreachableSources;
     double seconds = 0;
 };

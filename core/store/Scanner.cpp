@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <system_error>
 
 namespace plovik {
 
@@ -49,6 +50,8 @@ public:
     void scanFolder(const Store::Source& source, const std::filesystem::path& root, const ChatFileListing& listing) {
         const std::map<std::string, Store::FileState> states = m_store.fileStates(source.id);
         report.filesSeen += static_cast<int64_t>(listing.files.size());
+        for (const ChatFileListing::Unreadable& place : listing.unreadable)
+            report.unreadableFolders.push_back({source.id, place.relPath, std::generic_category().message(place.error)});
         std::vector<Queued> queue;
         std::vector<int64_t> back;
         for (const ChatFileListing::File& file : listing.files) {

@@ -184,6 +184,19 @@ CREATE TRIGGER file_stampRemoved AFTER DELETE ON file BEGIN
 END;
 )sql";
 
+// The places inside a folder that its newest completed scan could not list, with the system's text for why: the
+// chats under them are missing from the folder's numbers (or stand as an earlier scan read them). Each completed scan
+// replaces the rows of the folders it read; a run counts them beside its failed files.
+constexpr const char* kUnreadableFolders = R"sql(
+ALTER TABLE run ADD COLUMN foldersFailed INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE unreadableFolder (
+    sourceId INTEGER NOT NULL REFERENCES source(id) ON DELETE CASCADE,
+    relPath TEXT NOT NULL,
+    error TEXT NOT NULL,
+    PRIMARY KEY (sourceId, relPath)
+) WITHOUT ROWID;
+)sql";
+
 }  // namespace
 
 Store::Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {
@@ -217,6 +230,7 @@ Migrator Store::migrator() {
     migrator.registerMigration("v8 limit reset text", "UPDATE file SET mtime = -1");
     migrator.registerMigration("v9 folder figures", kFolderFigures);
     migrator.registerMigration("v10 file stamps", kFileStamps);
+    migrator.registerMigration("v11 unreadable folders", kUnreadableFolders);
     return migrator;
 }
 
@@ -250,7 +264,9 @@ bool Store::SourceStats::operator==(const SourceStats& other) const {
     return files == other.files && filesGone == other.filesGone && filesFailed == other.filesFailed &&
            mainChats == other.mainChats && helperChats == other.helperChats && replies == other.replies &&
            firstReply == other.firstReply && lastReply == other.lastReply && health == other.health &&
-           std::equal(failures.begin(), failures.end(), other.failures.begin(), other.failures.end(), samePath);
+           std::equal(failures.begin(), failures.end(), other.failures.begin(), other.failures.end(), samePath) &&
+           std::equal(unreadableFolders.begin(), unreadableFolders.end(), other.unreadableFolders.begin(),
+                      other.unreadableFolders.end(), samePath);
 }
 
 }  // namespace plovik

@@ -47,6 +47,7 @@ public:
         int64_t filesUnchanged = 0;
         int64_t filesGone = 0;
         int64_t filesFailed = 0;
+        int64_t foldersFailed = 0;  // places inside the folders that could not be listed
         std::optional<std::string> note;
         bool operator==(const Run&) const = default;
     };
@@ -72,8 +73,10 @@ public:
         std::optional<Instant> lastReply;
         std::map<std::string, int64_t> health;
         std::vector<FileFailure> failures;  // ordered by path
+        // The places inside the folder that its newest completed scan could not list, ordered by path.
+        std::vector<FileFailure> unreadableFolders;
 
-        // Failures compare by their paths alone.
+        // Failures and unreadable folders compare by their paths alone.
         bool operator==(const SourceStats& other) const;
     };
 

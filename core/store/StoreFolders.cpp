@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace plovik {
 
 namespace {
@@ -40,6 +42,7 @@ Store::Run runFromRow(const Query& row) {
         .filesUnchanged = row.get<int64_t>("filesUnchanged"),
         .filesGone = row.get<int64_t>("filesGone"),
         .filesFailed = row.get<int64_t>("filesFailed"),
+        .foldersFailed = row.get<int64_t>("foldersFailed"),
         .note = row.get<std::optional<std::string>>("note"),
     };
 }
@@ -100,10 +103,20 @@ void Store::finishRun(int64_t runId, const ScanReport& report, const std::vector
     m_db->write([&](Connection& c) {
         c.execute(
             "UPDATE run SET finished = ?, filesSeen = ?, filesParsed = ?, filesUnchanged = ?, filesGone = ?,\n"
-            "    filesFailed = ?, note = ? WHERE id = ?",
+            "    filesFailed = ?, foldersFailed = ?, note = ? WHERE id = ?",
             finished, report.filesSeen, report.filesParsed, report.filesUnchanged, report.filesGone,
-            static_cast<int64_t>(report.failures.size()), note, runId);
-        for (int64_t id : sourceIds) c.execute("UPDATE source SET lastScan = ? WHERE id = ?", finished, id);
+            static_cast<int64_t>(report.failures.size()), static_cast<int64_t>(report.unreadableFolders.size()), note,
+            runId);
+        for (int64_t id : sourceIds) {
+            c.execute("UPDATE source SET lastScan = ? WHERE id = ?", finished, id);
+            // What this scan could not list replaces what the one before could not.
+            c.execute("DELETE FROM unreadableFolder WHERE sourceId = ?", id);
+        }
+        for (const FolderFailure& place : report.unreadableFolders) {
+            if (std::find(sourceIds.begin(), sourceIds.end(), place.sourceId) == sourceIds.end()) continue;
+            c.execute("INSERT OR REPLACE INTO unreadableFolder (sourceId, relPath, error) VALUES (?, ?, ?)",
+                      place.sourceId, place.path, place.error);
+        }
     });
 }
 

@@ -763,6 +763,11 @@ Store::SourceStats Store::sourceStats(int64_t sourceId) {
             while (q.step()) stats.failures.push_back({q.get<std::string>(0), q.get<std::string>(1)});
         }
         stats.filesFailed = static_cast<int64_t>(stats.failures.size());
+        {
+            auto q = c.query("SELECT relPath, error FROM unreadableFolder WHERE sourceId = ? ORDER BY relPath",
+                             sourceId);
+            while (q.step()) stats.unreadableFolders.push_back({q.get<std::string>(0), q.get<std::string>(1)});
+        }
         return stats;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/platform/AppContext.h"
 #include "app/platform/PoolWork.h"
+#include "app/screens/export/ExportNotice.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QFutureWatcher>
@@ -37,6 +38,11 @@ ExportReportButton::ExportReportButton(AppContext& context, Capture capture, QWi
     updateEnabled();
 }
 
+// The notice lives on the window, over the screen; it goes with the screen that made it.
+ExportReportButton::~ExportReportButton() {
+    delete m_notice;
+}
+
 void ExportReportButton::setNumbersAvailable(bool available) {
     m_available = available;
     updateEnabled();
@@ -48,6 +54,7 @@ void ExportReportButton::updateEnabled() {
 
 void ExportReportButton::start() {
     if (m_busy || !m_capture) return;
+    delete m_notice;  // about the export before
     std::optional<ReportExport::ReportInputs> inputs = m_capture();
     if (!inputs || !inputs->analysis) return;
     m_busy = true;
@@ -85,10 +92,16 @@ void ExportReportButton::reportBuilt(std::optional<Report> report) {
 }
 
 void ExportReportButton::written(const SaveAnswer& answer, const std::optional<QString>& problem) {
-    if (problem)
+    if (problem) {
         m_context.dialogs().alert(ReportExport::failureAlert(*problem));  // closing it in any way is the end of it
-    else
+    } else {
         m_context.fileManager().reveal(answer.path);
+        // Where no file manager answers the reveal, the notice is the only sign in the window that it worked.
+        m_notice = new ExportNotice(ReportExport::savedText(answer.path, m_context.folders().home), window(),
+                                    [&fileManager = m_context.fileManager(), path = answer.path] {
+                                        fileManager.reveal(path);
+                                    });
+    }
     finish();
 }
 

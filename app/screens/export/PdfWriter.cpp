@@ -81,13 +81,16 @@ QString strictUtf8(std::string_view bytes) {
 
 }  // namespace
 
-QByteArray renderPDF(std::string_view html) {
+QByteArray renderPDF(std::string_view html, std::string_view title) {
     const QString page = strictUtf8(html);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Plovik"));
+        // A report's title comes from the app (its period), never from a log; the viewer's window and the file's
+        // listing show it.
+        writer.setTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
         writer.setResolution(kResolution);
         const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                  QMarginsF(kMarginSide, kMarginTop, kMarginSide, kMarginBottom), QPageLayout::Point);
@@ -134,12 +137,13 @@ QByteArray renderPDF(std::string_view html) {
     return buffer.data();
 }
 
-void writePDF(std::string_view html, const std::filesystem::path& file) {
-    const QByteArray pdf = renderPDF(html);
+void writePDF(std::string_view html, std::string_view title, const std::filesystem::path& file) {
+    const QByteArray pdf = renderPDF(html, title);
     try {
         AtomicFile::write(file, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
-    } catch (const std::exception&) {
-        throw SaveError(kCannotSave);
+    } catch (const std::exception& e) {
+        // The system's own words, as a Markdown export gives them: "Permission denied", "No space left on device".
+        throw SaveError(e.what());
     }
 }
 

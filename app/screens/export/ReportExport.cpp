@@ -8,7 +8,9 @@
 #include "core/analysis/Analysis.h"
 #include "core/common/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 
@@ -69,7 +71,7 @@ SaveQuestion saveQuestion(const Preferences& preferences, Instant today) {
     return {QStringLiteral("Export report"),
             QStringLiteral("Plovik report ") + date + u'.' + extensionOf(format),
             format,
-            {}};
+            preferences.text(PreferenceKeys::exportFolder)};
 }
 
 std::optional<SaveAnswer> chooseFile(Dialogs& dialogs, Preferences& preferences, Instant today) {
@@ -77,13 +79,15 @@ std::optional<SaveAnswer> chooseFile(Dialogs& dialogs, Preferences& preferences,
     if (!answer) return std::nullopt;
     preferences.set(PreferenceKeys::exportFormat,
                     PreferenceValue::integer(answer->format == SaveFormat::markdown ? 1 : 0));
+    preferences.set(PreferenceKeys::exportFolder,
+                    PreferenceValue::text(QFileInfo(answer->path).absolutePath()));
     return answer;
 }
 
 void save(const Report& report, const SaveAnswer& answer) {
     const std::filesystem::path file = localPath(answer.path);
     if (answer.format == SaveFormat::pdf) {
-        writePDF(report.html(), file);
+        writePDF(report.html(), report.title, file);
         return;
     }
     try {
@@ -91,6 +95,19 @@ void save(const Report& report, const SaveAnswer& answer) {
     } catch (const std::exception& e) {
         throw SaveError(e.what());
     }
+}
+
+QString savedText(const QString& path, const QString& home) {
+    const QFileInfo file(path);
+    QString folder = QDir::cleanPath(file.absolutePath());
+    const QString homeFolder = QDir::cleanPath(home);
+    if (!homeFolder.isEmpty() && homeFolder != QStringLiteral("/")) {
+        if (folder == homeFolder)
+            folder = QStringLiteral("~");
+        else if (folder.startsWith(homeFolder + u'/'))
+            folder = QStringLiteral("~") + folder.mid(homeFolder.size());
+    }
+    return QStringLiteral("Saved \u201c") + file.fileName() + QStringLiteral("\u201d in ") + folder + u'.';
 }
 
 QString problemText(const std::exception& error) {

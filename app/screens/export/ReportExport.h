@@ -55,11 +55,12 @@ std::optional<ReportInputs> capture(const InsightsModel& insights, Period period
 std::optional<Report> makeReport(const ReportInputs& inputs);
 
 // The dialog's question: title "Export report", "Plovik report <UTC date of today>.<extension>" with the stored
-// format ("exportFormat" 1 is Markdown, anything else PDF).
+// format ("exportFormat" 1 is Markdown, anything else PDF), opening in the folder the last export went to (the home
+// folder before the first).
 SaveQuestion saveQuestion(const Preferences& preferences, Instant today);
 
-// Asks where to save. On an answer, stores its format before anything is written (so a failed write keeps the
-// choice); a cancelled dialog stores nothing.
+// Asks where to save. On an answer, stores its format and folder before anything is written (so a failed write
+// keeps the choice); a cancelled dialog stores nothing.
 std::optional<SaveAnswer> chooseFile(Dialogs& dialogs, Preferences& preferences, Instant today);
 
 // Why a report was not saved; what() is the text after the alert's lead-in.
@@ -69,9 +70,13 @@ public:
 };
 
 // Writes the report at the answer's path in its format, replacing the file as a whole: Markdown as UTF-8, PDF
-// through writePDF. Throws SaveError: for Markdown with the system's text, for PDF with the one text PDF failures
-// carry. Safe on any thread.
+// through writePDF with the report's title. Throws SaveError with the system's text for a file that cannot be
+// written, in either format. Safe on any thread.
 void save(const Report& report, const SaveAnswer& answer);
+
+// The line a successful export leaves in the window: `Saved “<file name>” in <folder>.`, the home folder written as
+// "~".
+QString savedText(const QString& path, const QString& home);
 
 // The one line shown for a failed export: the lead-in and the error's text.
 QString problemText(const std::exception& error);

@@ -5,17 +5,17 @@
 
 #include <QStringList>
 
-#include <algorithm>
 
 namespace plovik::Health {
 
-Sources::Tinted badge(const FormatHealth& health, size_t failures) {
+Sources::Tinted badge(const FormatHealth& health, size_t failures, size_t unreadableFolders) {
     if (health.lines == 0) return {QStringLiteral("Nothing read"), Palette::textSecondary};
-    if (failures > 0 || health.badLines > 0) return {QStringLiteral("Check"), Palette::accentAmber};
+    if (failures > 0 || unreadableFolders > 0 || health.badLines > 0)
+        return {QStringLiteral("Check"), Palette::accentAmber};
     return {QStringLiteral("Healthy"), Palette::accentGreen};
 }
 
-QString summary(const FormatHealth& health, size_t failures) {
+QString summary(const FormatHealth& health, size_t failures, size_t unreadableFolders) {
     if (health.lines < 1) return QStringLiteral("No lines read yet.");
     QStringList parts;
     parts << formatInteger(health.lines) + QStringLiteral(" lines");
@@ -25,6 +25,7 @@ QString summary(const FormatHealth& health, size_t failures) {
     parts << (health.badLines == 0 ? QStringLiteral("none unreadable")
                                    : formatInteger(health.badLines) + QStringLiteral(" unreadable"));
     if (failures > 0) parts << QString::number(failures) + QStringLiteral(" files couldn't be read");
+    if (unreadableFolders > 0) parts << Sources::foldersNotRead(static_cast<int64_t>(unreadableFolders));
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 
@@ -34,12 +35,15 @@ std::optional<QString> recordTypesLabel(const FormatHealth& health) {
         .arg(QString::number(health.used.size()), QString::number(health.other.size()));
 }
 
-std::vector<QString> failureLines(const std::vector<FileFailure>& failures) {
+std::vector<QString> failureLines(const std::vector<FileFailure>& failures,
+                                  const std::vector<FileFailure>& unreadableFolders) {
     std::vector<QString> lines;
-    const size_t shown = std::min(failures.size(), size_t{kShownFailures});
-    for (size_t i = 0; i < shown; ++i)
-        lines.push_back(QString::fromStdString(failures[i].path) + QStringLiteral(": ") +
-                        QString::fromStdString(failures[i].error));
+    for (const std::vector<FileFailure>* list : {&unreadableFolders, &failures})
+        for (const FileFailure& failure : *list) {
+            if (lines.size() == size_t{kShownFailures}) return lines;
+            lines.push_back(QString::fromStdString(failure.path) + QStringLiteral(": ") +
+                            QString::fromStdString(failure.error));
+        }
     return lines;
 }
 

@@ -108,8 +108,8 @@ void TypeChip::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(area, radius, radius);
 }
 
-HealthView::HealthView(const FormatHealth& health, const std::vector<FileFailure>& failures, AppContext& context,
-                       QWidget* parent)
+HealthView::HealthView(const FormatHealth& health, const std::vector<FileFailure>& failures,
+                       const std::vector<FileFailure>& unreadableFolders, AppContext& context, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -123,12 +123,12 @@ HealthView::HealthView(const FormatHealth& health, const std::vector<FileFailure
         new HelpButton(QStringLiteral("formatHealth"), false, context.preferences(), context.commands(), header), 0,
         Qt::AlignVCenter);
     headerRow->addStretch(1);
-    const Sources::Tinted status = Health::badge(health, failures.size());
+    const Sources::Tinted status = Health::badge(health, failures.size(), unreadableFolders.size());
     m_badge = new Badge(status.text, status.tint, header);
     headerRow->addWidget(m_badge, 0, Qt::AlignVCenter);
     column->addWidget(header);
 
-    m_summary = TextLabels::plainLabel(Health::summary(health, failures.size()), Fonts::ui(13),
+    m_summary = TextLabels::plainLabel(Health::summary(health, failures.size(), unreadableFolders.size()), Fonts::ui(13),
                                        Palette::textSecondary, this);
     m_summary->setWordWrap(true);
     column->addWidget(m_summary);
@@ -153,7 +153,7 @@ HealthView::HealthView(const FormatHealth& health, const std::vector<FileFailure
         column->addWidget(group);
     }
 
-    for (const QString& line : Health::failureLines(failures)) {
+    for (const QString& line : Health::failureLines(failures, unreadableFolders)) {
         auto* row = new QWidget(this);
         auto* layout = rowOf(row, 6);
         layout->addWidget(new SymbolIcon(QStringLiteral("xmark.octagon.fill"), 12, Palette::accentAmber, 14, row), 0,

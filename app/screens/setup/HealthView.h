@@ -56,14 +56,14 @@ private:
 };
 
 // How well Plovik could read a folder's logs: a badge, one summary line, the record types met (behind a disclosure,
-// closed at first, only when some kind is merely counted) and the first few files that couldn't be read. The file
-// paths and error texts come from the disk and are shown as plain text.
+// closed at first, only when some kind is merely counted) and the first few folders and files that couldn't be read.
+// The paths and error texts come from the disk and are shown as plain text.
 class HealthView : public QWidget {
     Q_OBJECT
 
 public:
-    HealthView(const FormatHealth& health, const std::vector<FileFailure>& failures, AppContext& context,
-               QWidget* parent = nullptr);
+    HealthView(const FormatHealth& health, const std::vector<FileFailure>& failures,
+               const std::vector<FileFailure>& unreadableFolders, AppContext& context, QWidget* parent = nullptr);
 
     Badge* badge() const { return m_badge; }
     PlainLabel* summaryLabel() const { return m_summary; }

@@ -73,6 +73,20 @@ QString count(int64_t value) {
     return formatInteger(value);
 }
 
+// An amber line with a warning sign at the end of the column; its label.
+PlainLabel* addWarning(QVBoxLayout& column, const QString& text) {
+    auto* warning = new QWidget(column.parentWidget());
+    auto* line = rowOf(warning, 6);
+    line->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::accentAmber, 14,
+                                   warning),
+                    0, Qt::AlignTop);
+    PlainLabel* label = TextLabels::plainLabel(text, Fonts::ui(12), Palette::accentAmber, warning);
+    label->setWordWrap(true);
+    line->addWidget(label, 1);
+    column.addWidget(warning);
+    return label;
+}
+
 }  // namespace
 
 QWidget* figuresWithAside(const std::vector<Figure*>& figures, PlainLabel* aside, PlainLabel* asideCaption,
@@ -115,18 +129,9 @@ SourcePanel::SourcePanel(LibraryModel& library, AppContext& context, LibraryMode
                                              QStringLiteral("extraFolders"), context, content));
     column->addWidget(controlRow(library));
 
-    if (!m_row.reachable) {
-        auto* warning = new QWidget(content);
-        auto* line = rowOf(warning, 6);
-        line->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::accentAmber, 14,
-                                       warning),
-                        0, Qt::AlignTop);
-        m_warning = TextLabels::plainLabel(Sources::unreachableWarning(main), Fonts::ui(12), Palette::accentAmber,
-                                           warning);
-        m_warning->setWordWrap(true);
-        line->addWidget(m_warning, 1);
-        column->addWidget(warning);
-    }
+    if (!m_row.reachable) m_warning = addWarning(*column, Sources::unreachableWarning(main));
+    if (!m_row.stats.unreadableFolders.empty())
+        m_incomplete = addWarning(*column, Sources::incompleteWarning(m_row.stats.unreadableFolders.size()));
     column->addWidget(figureRow());
 
     auto* divider = new QWidget(content);
@@ -137,10 +142,12 @@ SourcePanel::SourcePanel(LibraryModel& library, AppContext& context, LibraryMode
     divider->setPalette(palette);
     column->addWidget(divider);
 
-    m_health = new HealthView(FormatHealth(m_row.stats.health), m_row.stats.failures, context, content);
+    m_health = new HealthView(FormatHealth(m_row.stats.health), m_row.stats.failures, m_row.stats.unreadableFolders,
+                              context, content);
     column->addWidget(m_health);
 
-    const Sources::PanelLook look = Sources::panelLook(m_row.source.enabled, m_row.reachable);
+    const Sources::PanelLook look =
+        Sources::panelLook(m_row.source.enabled, m_row.reachable, m_row.stats.unreadableFolders.empty());
     m_card = new GlassCard(content, look.tint, 22, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

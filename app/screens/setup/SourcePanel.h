@@ -18,8 +18,9 @@ class PathPill;
 class PlainLabel;
 
 // One chat-log folder on the Sources screen: its path with what may be done to it (change the main folder; switch an
-// extra one on or off, or remove it), a warning when the last scan couldn't open it, what the store holds from it and
-// its format health. Green-edged while the folder is on and within reach; a folder switched off is drawn faded.
+// extra one on or off, or remove it), a warning when the last scan couldn't open it or left places inside it unread,
+// what the store holds from it and its format health. Green-edged while the folder is on, within reach and read
+// whole; a folder switched off is drawn faded.
 class SourcePanel : public QWidget {
     Q_OBJECT
 
@@ -41,6 +42,8 @@ public:
     GlassPillButton* changeButton() const { return m_change; }
     // Null while the folder is within reach.
     PlainLabel* warningLabel() const { return m_warning; }
+    // Null unless the last scan left places inside the folder unread.
+    PlainLabel* incompleteLabel() const { return m_incomplete; }
     const std::vector<Figure*>& figures() const { return m_figures; }
     PlainLabel* rangeLabel() const { return m_range; }
     HealthView* health() const { return m_health; }
@@ -65,6 +68,7 @@ private:
     GlassPillButton* m_remove = nullptr;
     GlassPillButton* m_change = nullptr;
     PlainLabel* m_warning = nullptr;
+    PlainLabel* m_incomplete = nullptr;
     std::vector<Figure*> m_figures;
     PlainLabel* m_range = nullptr;
     HealthView* m_health = nullptr;

@@ -30,9 +30,9 @@ QString runTime(Instant when) {
     return formatDateTimeWithYear(when.micros);
 }
 
-PanelLook panelLook(bool enabled, bool reachable) {
+PanelLook panelLook(bool enabled, bool reachable, bool complete) {
     PanelLook look;
-    if (enabled && reachable) look.tint = Palette::accentGreen;
+    if (enabled && reachable && complete) look.tint = Palette::accentGreen;
     look.opacity = enabled ? 1.0 : kOffOpacity;
     return look;
 }
@@ -41,6 +41,23 @@ QString unreachableWarning(bool mainFolder) {
     const QString lead = QStringLiteral("Plovik couldn't open this folder on the last scan. What it read earlier is kept. ");
     return lead + (mainFolder ? QStringLiteral("If it moved, click Change\u2026 and choose it again.")
                               : QStringLiteral("If the folder moved, remove it and add it again."));
+}
+
+QString incompleteWarning(size_t unreadableFolders) {
+    const bool one = unreadableFolders == 1;
+    return QStringLiteral("Plovik couldn't read ") + QString::number(unreadableFolders) +
+           (one ? QStringLiteral(" folder") : QStringLiteral(" folders")) +
+           QStringLiteral(" in here on the last scan, so these numbers may be missing chats. ") +
+           (one ? QStringLiteral("It's listed under Format health.")
+                : QStringLiteral("They're listed under Format health."));
+}
+
+QString foldersNotReadCaption(int64_t count) {
+    return count == 1 ? QStringLiteral("folder couldn't be read") : QStringLiteral("folders couldn't be read");
+}
+
+QString foldersNotRead(int64_t count) {
+    return QString::number(count) + u' ' + foldersNotReadCaption(count);
 }
 
 QString extrasText(bool hasExtras) {

@@ -46,10 +46,17 @@ struct PanelLook {
     double opacity = 1;
     bool operator==(const PanelLook&) const = default;
 };
-PanelLook panelLook(bool enabled, bool reachable);
+// A folder whose last scan left places inside it unread is not edged green either: its numbers are incomplete.
+PanelLook panelLook(bool enabled, bool reachable, bool complete = true);
 
 // The warning of a folder the last scan couldn't open; the main folder is changed, an extra one re-added.
 QString unreachableWarning(bool mainFolder);
+// The warning of a folder with places inside that the last scan couldn't list: its numbers may be missing chats.
+QString incompleteWarning(size_t unreadableFolders);
+// "1 folder couldn't be read", "2 folders couldn't be read", counted in plain digits; the caption of the last
+// scan's figure takes the words after the number.
+QString foldersNotRead(int64_t count);
+QString foldersNotReadCaption(int64_t count);
 // The text under the extras' header, with and without extra folders.
 QString extrasText(bool hasExtras);
 

@@ -136,7 +136,7 @@ namespace {
 bool sameRow(const LibraryModel::SourceRow& a, const LibraryModel::SourceRow& b) {
     // The stats compare their failures by path alone; a panel also shows each failure's message.
     return a.source == b.source && a.stats == b.stats && a.stats.failures == b.stats.failures &&
-           a.reachable == b.reachable && a.gone == b.gone;
+           a.stats.unreadableFolders == b.stats.unreadableFolders && a.reachable == b.reachable && a.gone == b.gone;
 }
 
 }  // namespace
@@ -264,6 +264,9 @@ QWidget* SourcesView::buildLastScanCard() {
             new Figure(formatInteger(run->filesFailed), QStringLiteral("couldn't be read"),
                        run->filesFailed >= 1 ? std::optional<QColor>(Palette::accentAmber) : std::nullopt),
         };
+        if (run->foldersFailed >= 1)
+            m_scanFigures.push_back(new Figure(formatInteger(run->foldersFailed),
+                                               Sources::foldersNotReadCaption(run->foldersFailed), Palette::accentAmber));
         const std::optional<ScanReport>& report = m_library.lastReport();
         if (const std::optional<QString> took =
                 Sources::tookText(report ? std::optional<double>(report->seconds) : std::nullopt))

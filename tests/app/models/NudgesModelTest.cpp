@@ -431,6 +431,18 @@ private slots:
         QCOMPARE(model.overrides()[1].command, std::string("shop-line"));
         QCOMPARE(announced.overrides.count(), 1);
 
+        // Asked again, the dialog opens at the folder chosen, as does the .claude folder's at the one in use.
+        home.platform().dialogs->folderAnswers.push_back(std::nullopt);
+        model.chooseProjectsFolder();
+        QCOMPARE(home.platform().dialogs->folderQuestions.back().startFolder, qs(projects));
+        const fs::path claude = home.home() / "elsewhere" / ".claude";
+        fs::create_directories(claude);
+        home.platform().dialogs->folderAnswers.push_back(qs(claude));
+        home.platform().dialogs->folderAnswers.push_back(std::nullopt);
+        model.chooseClaudeFolder();
+        model.chooseClaudeFolder();
+        QCOMPARE(home.platform().dialogs->folderQuestions.back().startFolder, qs(claude));
+
         // The next model finds the folder through its bookmark.
         NudgesModel next(home.context());
         QVERIFY(next.overrides() == model.overrides());

@@ -4,10 +4,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <pwd.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace plovik {
 
@@ -15,15 +18,36 @@ class AppContextTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Claude Code's logs are looked for in the user's real home: a HOME changed for one program (as these tests
-    // change it) must not move it. So tests hand their home to the app through AppContext instead.
-    void homeFolderComesFromTheUserDatabaseNotHome() {
-        const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    // The home is HOME, as every desktop program takes it, so that ~/.claude, the pickers and the data folder (which
+    // follows HOME too) agree; the user database only stands in when HOME is unset or empty.
+    void homeFolderIsHomeElseTheUserDatabase() {
+        const QByteArray saved = qgetenv("HOME");
+        const auto restore = qScopeGuard([&saved] { qputenv("HOME", saved); });
         const passwd* entry = ::getpwuid(::getuid());
         QVERIFY(entry && entry->pw_dir);
-        QVERIFY(home != QDir::cleanPath(QFile::decodeName(entry->pw_dir)));  // the test main moved HOME
-        QCOMPARE(homeFolder(), QDir::cleanPath(QFile::decodeName(entry->pw_dir)));
-        QCOMPARE(systemFolders().home, homeFolder());
+        const QString database = QDir::cleanPath(QFile::decodeName(entry->pw_dir));
+        QVERIFY(QString::fromLocal8Bit(saved) != database);  // the test main moved HOME
+
+        struct Case {
+            std::optional<QByteArray> home;  // nothing: unset
+            QString expected;
+        };
+        const QString moved = QDir::cleanPath(QString::fromLocal8Bit(saved));
+        const Case cases[] = {
+            {saved, moved},
+            {saved + "/", moved},
+            {QByteArray("/tmp/x/../elsewhere"), QStringLiteral("/tmp/elsewhere")},
+            {QByteArray(), database},
+            {std::nullopt, database},
+        };
+        for (const Case& c : cases) {
+            if (c.home)
+                qputenv("HOME", *c.home);
+            else
+                qunsetenv("HOME");
+            QCOMPARE(homeFolder(), c.expected);
+            QCOMPARE(systemFolders().home, c.expected);
+        }
     }
 
     void systemFoldersAreTheApplicationsOwn() {

@@ -5,6 +5,7 @@
 #include "tests/app/support/TestClock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,34 +198,42 @@ private slots:
 
     void questionsOpenInsideTheGivenHome_data() {
         QTest::addColumn<int>("purpose");
-        QTest::addColumn<QString>("made");  // folders made in the home first, comma-separated
+        QTest::addColumn<QString>("made");     // folders made in the home first, comma-separated
+        QTest::addColumn<QString>("current");  // the folder chosen for the purpose before; empty for none
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("message");
         const QString projects =
             QStringLiteral("Choose the projects folder inside .claude in your home folder. Plovik only reads it.");
-        QTest::newRow("projects, nothing yet") << int(FolderPurpose::projects) << ""
-                                               << "" << projects;
-        QTest::newRow("projects, .claude only") << int(FolderPurpose::projects) << ".claude"
-                                                << ".claude" << projects;
-        QTest::newRow("projects") << int(FolderPurpose::projects) << ".claude/projects"
+        const QString claude = QStringLiteral(
+            "Choose your Claude Code folder (.claude in your home folder). Plovik only changes its own files and "
+            "entries there.");
+        const QString overrides = QStringLiteral("Choose the folder that holds your projects (for example VS Projects).");
+        QTest::newRow("projects, nothing yet") << int(FolderPurpose::projects) << "" << "" << "" << projects;
+        QTest::newRow("projects, .claude only") << int(FolderPurpose::projects) << ".claude" << "" << ".claude"
+                                                << projects;
+        QTest::newRow("projects") << int(FolderPurpose::projects) << ".claude/projects" << ""
                                   << ".claude/projects" << projects;
-        QTest::newRow("extra logs") << int(FolderPurpose::extraLogs) << ".claude/projects"
+        QTest::newRow("projects, chosen before") << int(FolderPurpose::projects) << ".claude/projects,copy/logs"
+                                                 << "copy/logs/" << "copy/logs" << projects;
+        QTest::newRow("extra logs") << int(FolderPurpose::extraLogs) << ".claude/projects" << ""
                                     << ""
                                     << "Choose an extra folder of Claude Code chat logs, such as a copy or a "
                                        "backup. Plovik only reads it.";
-        QTest::newRow(".claude") << int(FolderPurpose::claude) << ""
-                                 << ".claude"
-                                 << "Choose your Claude Code folder (.claude in your home folder). Plovik only "
-                                    "changes its own files and entries there.";
-        QTest::newRow("override projects") << int(FolderPurpose::overrideProjects) << "Documents"
-                                           << "Documents"
-                                           << "Choose the folder that holds your projects (for example VS Projects).";
+        QTest::newRow(".claude") << int(FolderPurpose::claude) << "" << "" << ".claude" << claude;
+        QTest::newRow(".claude, chosen before") << int(FolderPurpose::claude) << ".claude,old/.claude"
+                                                << "old/.claude" << "old/.claude" << claude;
+        QTest::newRow("override projects") << int(FolderPurpose::overrideProjects) << "Documents" << ""
+                                           << "Documents" << overrides;
+        QTest::newRow("override projects, chosen before") << int(FolderPurpose::overrideProjects)
+                                                          << "Documents,code" << "code" << "code" << overrides;
     }
 
-    // The home is the app's (AppFolders::home), never $HOME, which tests point elsewhere.
+    // The home is the app's (AppFolders::home), given to each question. A folder chosen before is where the dialog
+    // opens, so that "Change…" starts at what it changes.
     void questionsOpenInsideTheGivenHome() {
         QFETCH(int, purpose);
         QFETCH(QString, made);
+        QFETCH(QString, current);
         QFETCH(QString, start);
         QFETCH(QString, message);
         const QString home = makeFolder(QStringLiteral("home"));
@@ -232,9 +241,51 @@ private slots:
             makeFolder(QStringLiteral("home/") + folder);
         QVERIFY(QDir::homePath() != home);
 
-        const FolderQuestion question = FolderAccess::folderQuestion(FolderPurpose(purpose), home);
+        const FolderQuestion question = FolderAccess::folderQuestion(
+            FolderPurpose(purpose), home, current.isEmpty() ? QString() : QDir(home).filePath(current));
         QCOMPARE(question.startFolder, start.isEmpty() ? home : QDir(home).filePath(start));
         QCOMPARE(question.message, message);
+    }
+
+    // Claude Code keeps a chat as <projects folder>/<project>/<chat>.jsonl: only that one level is looked into.
+    void chatLogsAreFoundWhereClaudeCodePutsThem_data() {
+        QTest::addColumn<QString>("made");  // files made in the folder, comma-separated; a trailing "/" makes a folder
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("a chat in a project") << "-home-me-shop/abc.jsonl" << true;
+        QTest::newRow("beside other files") << "notes.txt,-p/x.json,-p/y.jsonl.bak,-q/abc.jsonl" << true;
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("empty projects") << "-home-me-shop/,-home-me-blog/" << false;
+        QTest::newRow("a chat at the top (a project folder chosen)") << "abc.jsonl" << false;
+        QTest::newRow("chats deeper down (a home)") << "Downloads/old/.claude/projects/-p/abc.jsonl,Documents/a/b.jsonl"
+                                                    << false;
+        QTest::newRow("a hidden project") << ".git/abc.jsonl" << false;
+        QTest::newRow("a hidden chat") << "-p/.abc.jsonl" << false;
+        QTest::newRow("a folder named like a chat") << "-p/abc.jsonl/" << false;
+    }
+    void chatLogsAreFoundWhereClaudeCodePutsThem() {
+        QFETCH(QString, made);
+        QFETCH(bool, holds);
+        const QString folder = makeFolder(QStringLiteral("logs"));
+        for (const QString& item : made.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString path = QDir(folder).filePath(item);
+            if (item.endsWith(u'/')) {
+                QDir().mkpath(path);
+                continue;
+            }
+            QDir().mkpath(QFileInfo(path).path());
+            std::ofstream(path.toStdString()) << "{}\n";
+        }
+        QCOMPARE(FolderAccess::holdsChatLogs(folder), holds);
+    }
+
+    void chatLogsAreFoundThroughLinksAndNotInWhatIsMissing() {
+        const QString real = makeFolder(QStringLiteral("elsewhere/-p"));
+        std::ofstream(QDir(real).filePath(QStringLiteral("abc.jsonl")).toStdString()) << "{}\n";
+        const QString folder = makeFolder(QStringLiteral("logs"));
+        fs::create_directory_symlink(path(real), path(QDir(folder).filePath(QStringLiteral("-p"))));
+        QVERIFY(FolderAccess::holdsChatLogs(folder));
+        QVERIFY(!FolderAccess::holdsChatLogs(QDir(root()).filePath(QStringLiteral("missing"))));
+        QVERIFY(!FolderAccess::holdsChatLogs(QDir(real).filePath(QStringLiteral("abc.jsonl"))));
     }
 };
 

@@ -1,7 +1,11 @@
 #include "tests/app/shots/ExportShots.h"
 
 #include "app/platform/AppContext.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "app/platform/QtDialogs.h"
+#include "app/screens/export/ExportNotice.h"
+#include "app/screens/export/ExportReportButton.h"
 #include "app/screens/export/PdfWriter.h"
 #include "app/screens/export/ReportExport.h"
 #include "app/widgets/Backdrop.h"
@@ -9,6 +13,9 @@
 #include "core/findings/FindingRules.h"
 #include "core/logs/PlanLimits.h"
 #include "core/store/Store.h"
+#include "tests/app/shots/DashboardViewShots.h"
+#include "tests/app/shots/ShotHomes.h"
+#include "tests/app/support/TestPlatform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -113,8 +120,33 @@ QPixmap pdfPage(const QString& pdf, int page) {
 std::unique_ptr<QWidget> exportPdfPage(AppContext& context, int page) {
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
-    ReportExport::writePDF(fixtureReport(context).html(), QFile::encodeName(pdf).toStdString());
+    const Report report = fixtureReport(context);
+    ReportExport::writePDF(report.html(), report.title, QFile::encodeName(pdf).toStdString());
     return onBackdrop(pdfPage(pdf, page));
+}
+
+std::unique_ptr<QWidget> exportDone(AppContext& context, QSize size) {
+    std::unique_ptr<QWidget> host = dashboardScreen(context, Period::month, false);
+    host->resize(size);
+    host->show();
+    auto* button = host->findChild<ExportReportButton*>();
+    waitUntil([button] { return button->isEnabled(); }, "the export button");
+    const QString folder = context.folders().home + QStringLiteral("/Documents/Reports");
+    QDir().mkpath(folder);
+    auto* dialogs = dynamic_cast<test::TestDialogs*>(&context.dialogs());
+    dialogs->saveAnswers.push_back(
+        SaveAnswer{folder + QStringLiteral("/Plovik report 2026-08-01.pdf"), SaveFormat::pdf});
+    Preferences& preferences = context.preferences();
+    const std::optional<PreferenceValue> format = preferences.value(Preferences::name(PreferenceKeys::exportFormat));
+    button->click();
+    waitUntil([button] { return !button->busy() && button->notice(); }, "the export");
+    // The later shots find the choices of the fixture's user, not this export's.
+    preferences.remove(PreferenceKeys::exportFolder);
+    if (format)
+        preferences.set(Preferences::name(PreferenceKeys::exportFormat), *format);
+    else
+        preferences.remove(PreferenceKeys::exportFormat);
+    return host;
 }
 
 }  // namespace plovik::shots

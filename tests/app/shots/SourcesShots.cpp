@@ -18,6 +18,7 @@
 #include "tests/app/shots/ExportShots.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/app/support/ParseGate.h"
+#include "tests/support/StoreTestAccess.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -76,8 +77,15 @@ public:
     }
     ~SourcesHost() override {
         delete m_view;
+        // A scan leaves the store as the next shots expect it, once what this one planted is gone.
+        if (m_rescanWhenDone) {
+            m_library->scan();
+            test::settle(*m_library);
+        }
         m_preferences->set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(m_scanOnOpen));
     }
+
+    void rescanWhenDone() { m_rescanWhenDone = true; }
 
     LibraryModel& library() { return *m_library; }
 
@@ -129,6 +137,7 @@ private:
     std::unique_ptr<InsightsModel> m_insights;
     std::unique_ptr<ScreenEnvironment> m_environment;
     SourcesView* m_view = nullptr;
+    bool m_rescanWhenDone = false;
 };
 
 // A picture drawn at the top left, at its own size: the window is taken at the size the picture was taken.
@@ -156,6 +165,23 @@ QPixmap photograph(QWidget& host, QSize size) {
 std::unique_ptr<QWidget> sourcesView(AppContext& context, SourcesShot shot) {
     auto host = std::make_unique<SourcesHost>(context, shot == SourcesShot::notSetUp);
     if (shot == SourcesShot::notSetUp) {
+        host->showView();
+        return host;
+    }
+    if (shot == SourcesShot::unreadableFolder) {
+        // A project folder of another user's, as a run of Claude Code under sudo leaves it: unreadable for anyone
+        // but root. The shot runs as root, so a loop of links stands in for it, and the reason is the one a user sees.
+        const fs::path locked = pathOf(context.folders().home) / ".claude" / "projects" / "-home-me-admin-tools";
+        fs::create_symlink(locked.filename(), locked);
+        host->library().scan();
+        test::settle(host->library());
+        fs::remove(locked);
+        StoreTestAccess::db(*host->library().store()).write([](Connection& c) {
+            c.exec("UPDATE unreadableFolder SET error = 'Permission denied'");
+        });
+        host->library().refreshRows();
+        test::settle(host->library());
+        host->rescanWhenDone();
         host->showView();
         return host;
     }
@@ -195,6 +221,11 @@ std::unique_ptr<QWidget> removeFolderDialog(AppContext& context) {
     QtDialogs dialogs(context.folders().home);
     const QString path = context.folders().home + QStringLiteral("/backup");
     return onBackdrop(photographModal([&] { dialogs.alert(Sources::removalAlert(12, path)); }));
+}
+
+std::unique_ptr<QWidget> chooseHomeFolder(AppContext& context) {
+    QtDialogs dialogs(context.folders().home);
+    return onBackdrop(photographModal([&] { dialogs.alert(FolderAccess::noChatLogsAlert(context.folders().home)); }));
 }
 
 }  // namespace plovik::shots

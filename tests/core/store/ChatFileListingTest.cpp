@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace plovik {
@@ -26,6 +27,12 @@ namespace fs = std::filesystem;
 std::vector<std::string> paths(const ChatFileListing& listing) {
     std::vector<std::string> relPaths;
     for (const auto& file : listing.files) relPaths.push_back(file.relPath);
+    return relPaths;
+}
+
+std::vector<std::string> unreadablePaths(const ChatFileListing& listing) {
+    std::vector<std::string> relPaths;
+    for (const auto& place : listing.unreadable) relPaths.push_back(place.relPath);
     return relPaths;
 }
 
@@ -177,7 +184,7 @@ TEST(ChatFileListing, AFolderThatCannotBeListedIsUnreadableNotEmpty) {
     const auto unlimited = ChatFileListing::list(dir.path());
     ASSERT_TRUE(unlimited);
     EXPECT_EQ(paths(*unlimited), (std::vector<std::string>{"a.jsonl", "sub/b.jsonl", "sub/c/d.jsonl"}));
-    EXPECT_EQ(unlimited->unreadable, std::vector<std::string>{"loop.jsonl"});
+    EXPECT_EQ(unlimited->unreadable, (std::vector<ChatFileListing::Unreadable>{{"loop.jsonl", ELOOP}}));
 
     // In a child process, allow two more open files than are open: the root (held open while its sub-folders
     // are listed) and one sub-folder can be listed, but not the sub-folder inside that (too many open files).
@@ -190,7 +197,8 @@ TEST(ChatFileListing, AFolderThatCannotBeListedIsUnreadableNotEmpty) {
         setrlimit(RLIMIT_NOFILE, &limit);
         const auto listing = ChatFileListing::list(dir.path());
         const bool ok = listing && paths(*listing) == std::vector<std::string>{"a.jsonl", "sub/b.jsonl"} &&
-                        listing->unreadable == std::vector<std::string>{"loop.jsonl", "sub/c"} &&
+                        unreadablePaths(*listing) == std::vector<std::string>{"loop.jsonl", "sub/c"} &&
+                        listing->unreadable.back().error == EMFILE &&
                         listing->isUnreadable("sub/c/d.jsonl") && listing->isUnreadable("loop.jsonl") &&
                         !listing->isUnreadable("sub/c.jsonl") && !listing->isUnreadable("sub/b.jsonl");
         _exit(ok ? 0 : 1);

@@ -326,6 +326,31 @@ TEST_F(ScannerTest, UnreachablePlacesKeepTheirFiles) {
     EXPECT_EQ(present("-p/sub/b.jsonl"), 0);
 }
 
+// A project folder that cannot be listed (a loop of links here; for anyone but root, a folder of another user's) holds
+// chats the numbers leave out: the scan reports it with the system's reason, the run counts it and the store keeps it
+// with its folder until a scan that reads the folder lists it.
+TEST_F(ScannerTest, AFolderThatCannotBeListedIsReportedAndKeptUntilListed) {
+    writeFile(file("-p/a.jsonl"), chatText(1));
+    fs::create_symlink("-locked", file("-locked"));
+    const std::string reason = "Too many levels of symbolic links";
+    const ScanReport report = scan();
+    EXPECT_EQ(report.unreadableFolders, (std::vector<FolderFailure>{{folder.id, "-locked", reason}}));
+    EXPECT_EQ(report.filesParsed, 1);
+    EXPECT_EQ(store->lastRun()->foldersFailed, 1);
+    const std::vector<FileFailure> kept = {{"-locked", reason}};
+    EXPECT_EQ(store->sourceStats(folder.id).unreadableFolders, kept);
+
+    // A scan that cannot reach the folder at all says nothing new about what is inside it.
+    Scanner scanner(store, kOptions, 2, parse.function());
+    EXPECT_TRUE(scanner.scan([](const Store::Source&) { return std::nullopt; }, nullptr).unreadableFolders.empty());
+    EXPECT_EQ(store->lastRun()->foldersFailed, 0);
+    EXPECT_EQ(store->sourceStats(folder.id).unreadableFolders, kept);
+
+    fs::remove(file("-locked"));
+    EXPECT_TRUE(scan().unreadableFolders.empty());
+    EXPECT_TRUE(store->sourceStats(folder.id).unreadableFolders.empty());
+}
+
 // A stop asked while the second folder's first file is parsed: the first folder's saves stay, nothing of the second
 // is saved or opened after it, and the run stays unfinished. The next scan picks up where it ended.
 TEST_F(ScannerTest, AStopEndsTheScanAndKeepsWhatWasSaved) {

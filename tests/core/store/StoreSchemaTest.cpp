@@ -26,7 +26,8 @@ const std::vector<std::string> kAllMigrations = {"v1",
                                                  "v7 limit hits",
                                                  "v8 limit reset text",
                                                  "v9 folder figures",
-                                                 "v10 file stamps"};
+                                                 "v10 file stamps",
+                                                 "v11 unreadable folders"};
 
 const std::vector<std::string> kFileColumns = {
     "id",    "sourceId",    "relPath",     "chatKey",   "chatId",      "parentId", "project",   "isHelper",

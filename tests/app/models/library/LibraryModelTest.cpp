@@ -1,4 +1,5 @@
 #include "app/models/LibraryModel.h"
+#include "app/platform/FolderAccess.h"
 #include "app/platform/PoolWork.h"
 #include "core/store/Database.h"
 #include "tests/app/models/library/LibraryTestSupport.h"
@@ -7,12 +8,14 @@
 #include "tests/support/StoreTestAccess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include <filesystem>
+#include <fstream>
 
 namespace plovik {
 namespace {
@@ -103,13 +106,26 @@ private slots:
         else
             home.platform().dialogs->folderAnswers.push_back(folder);
 
+        // Neither folder holds chat logs yet: the user keeps it when asked.
+        if (stored) home.platform().dialogs->alertAnswers.push_back(FolderAccess::kKeepFolder);
+        // What the addition left, as it moved the version.
+        std::optional<QString> errorAtAddition;
+        bool scanningAtAddition = false;
+        connect(&model, &LibraryModel::dataVersionChanged, this, [&] {
+            errorAtAddition = model.errorText();
+            scanningAtAddition = model.scanning();
+        });
+
         model.chooseMainFolder();
         QCOMPARE(home.platform().dialogs->folderQuestions.size(), size_t{1});
         QCOMPARE(home.platform().dialogs->folderQuestions[0].startFolder, qs(home.projectsFolder()));
-        QCOMPARE(model.dataVersion(), int64_t{stored ? 2 : 1});
-        QCOMPARE(model.errorText(), error);
-        QVERIFY(!model.scanning());  // the addition's scan is queued, not run inside the call
+        // A folder that is not refused is looked into on the pool first: nothing is stored inside the call.
+        QCOMPARE(model.dataVersion(), int64_t{1});
+        if (!stored) QCOMPARE(model.errorText(), error);
         QVERIFY(settle(model));
+        QCOMPARE(home.platform().dialogs->alerts.size(), size_t(stored ? 1 : 0));
+        QCOMPARE(errorAtAddition, stored ? std::optional(error) : std::nullopt);
+        QVERIFY(!scanningAtAddition);  // the addition's scan is queued, not run inside the addition
         // The addition's scan ran, also for a folder kept without a bookmark, and cleared the message as it began;
         // finding no chats in it, it left the version.
         QCOMPARE(model.dataVersion(), int64_t{stored ? 2 : 1});
@@ -122,6 +138,69 @@ private slots:
             QCOMPARE(QString::fromStdString(model.mainRow()->source.path), folder);
             QCOMPARE(model.mainRow()->source.bookmark.has_value(), error.isEmpty());
         }
+    }
+
+    // A main folder without chat logs where Claude Code puts them (<folder>/<project>/<chat>.jsonl) is named before
+    // anything is stored or scanned; the user chooses again or keeps it. Change… opens at the folder it changes.
+    void aMainFolderWithoutChatLogsIsNamedFirst_data() {
+        QTest::addColumn<QString>("picked");      // relative to the home; "." is the home itself
+        QTest::addColumn<QList<int>>("answers");  // to the alerts in turn; -1 closes one without a button
+        QTest::addColumn<int>("alerts");
+        QTest::addColumn<QString>("stored");  // the main folder in the end, relative to the home; empty for none
+        QTest::newRow("the home, then the projects folder")
+            << "." << QList<int>{FolderAccess::kChooseAgain} << 1 << ".claude/projects";
+        QTest::newRow("the home, kept") << "." << QList<int>{FolderAccess::kKeepFolder} << 1 << ".";
+        QTest::newRow("the home, the alert closed") << "." << QList<int>{-1} << 1 << "";
+        QTest::newRow("an empty projects folder, kept")
+            << "empty/projects" << QList<int>{FolderAccess::kKeepFolder} << 1 << "empty/projects";
+        QTest::newRow("the projects folder") << ".claude/projects" << QList<int>{} << 0 << ".claude/projects";
+    }
+    void aMainFolderWithoutChatLogsIsNamedFirst() {
+        QFETCH(QString, picked);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, alerts);
+        QFETCH(QString, stored);
+        FixtureHome home(FixtureHome::Contents::empty);
+        noScanOnOpen(home);
+        // Claude Code's logs where it puts them, and a copied chat three folders down in Downloads.
+        const fs::path chat = home.projectsFolder() / "-home-me-shop" / "abc.jsonl";
+        fs::create_directories(chat.parent_path());
+        std::ofstream(chat) << "{}\n";
+        fs::create_directories(home.home() / "Downloads" / "old" / "-p");
+        fs::copy_file(chat, home.home() / "Downloads" / "old" / "-p" / "abc.jsonl");
+        fs::create_directories(home.home() / "empty" / "projects");
+        const auto inHome = [&home](const QString& relative) { return QDir::cleanPath(qs(home.home() / relative.toStdString())); };
+        test::TestDialogs& dialogs = *home.platform().dialogs;
+        dialogs.folderAnswers.push_back(inHome(picked));
+        dialogs.folderAnswers.push_back(qs(home.projectsFolder()));  // when asked again
+        for (const int answer : answers) dialogs.alertAnswers.push_back(answer < 0 ? std::nullopt : std::optional(answer));
+        LibraryModel model(home.context());
+        QVERIFY(settle(model));
+
+        model.chooseMainFolder();
+        // The look into the folder is the pool's: the window goes on meanwhile, and nothing is stored yet.
+        QVERIFY(model.refreshing());
+        QVERIFY(dialogs.alerts.empty());
+        QVERIFY(model.rows().empty());
+        QVERIFY(settle(model));
+        QCOMPARE(int(dialogs.alerts.size()), alerts);
+        if (alerts > 0) {
+            QCOMPARE(dialogs.alerts[0].title, QStringLiteral("No Claude Code chats in this folder"));
+            QVERIFY2(dialogs.alerts[0].text.startsWith(inHome(picked) + QStringLiteral(" holds no chat logs")),
+                     qPrintable(dialogs.alerts[0].text));
+            QCOMPARE(dialogs.alerts[0].buttons,
+                     (QStringList{QStringLiteral("Choose again\u2026"), QStringLiteral("Keep this folder")}));
+        }
+        const bool again = !answers.empty() && answers[0] == FolderAccess::kChooseAgain;
+        QCOMPARE(dialogs.folderQuestions.size(), size_t(again ? 2 : 1));
+        QCOMPARE(model.mainRow().has_value(), !stored.isEmpty());
+        if (stored.isEmpty()) return;
+        QCOMPARE(QString::fromStdString(model.mainRow()->source.path), inHome(stored));
+
+        // "Change…" opens at the folder it changes.
+        dialogs.folderAnswers.push_back(std::nullopt);
+        model.chooseMainFolder();
+        QCOMPARE(dialogs.folderQuestions.back().startFolder, inHome(stored));
     }
 
     // A folder added as an extra one and switched off, then picked as the main one: still one row, now the only
@@ -145,6 +224,7 @@ private slots:
         QVERIFY(!model.extraRows()[0].source.enabled);
 
         answers.push_back(qs(backup) + QStringLiteral("/"));
+        home.platform().dialogs->alertAnswers.push_back(FolderAccess::kKeepFolder);  // it holds no chat logs
         model.chooseMainFolder();
         QVERIFY(settle(model));
         QCOMPARE(model.rows().size(), size_t{2});

@@ -444,6 +444,8 @@ private slots:
             QCOMPARE(card->titleLabel()->text(), QStringLiteral("Choose your Claude Code logs"));
             fs::create_directories(home.projectsFolder());
             home.platform().dialogs->folderAnswers.push_back(qs(home.projectsFolder()));
+            // No chat in it yet: asked whether to keep it, the user does.
+            home.platform().dialogs->alertAnswers.push_back(FolderAccess::kKeepFolder);
             click(card->actionButton());
             QCOMPARE(home.platform().dialogs->folderQuestions.size(), size_t{1});
             screen.settle();

@@ -2,6 +2,7 @@
 #include "app/screens/export/ReportExport.h"
 #include "tests/app/screens/export/ExportFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
 
 #include <QImage>
@@ -95,6 +96,12 @@ private slots:
         const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info);
         QVERIFY(pages.hasMatch());
         QVERIFY2(pages.captured(1).toInt() > 1, qPrintable(info));
+        // The report's title is the document's, as viewers and file listings show it.
+        QVERIFY(!report->title.empty());
+        const QRegularExpression title(QStringLiteral("^Title: +%1$").arg(
+                                           QRegularExpression::escape(QString::fromStdString(report->title))),
+                                       QRegularExpression::MultilineOption);
+        QVERIFY2(info.contains(title), qPrintable(info));
 
         for (int page : {1, 2}) {
             const QImage image = renderPage(file, page);
@@ -111,7 +118,7 @@ private slots:
     void wideContentIsScaledDownToTheTextWidth() {
         const fs::path file = folder() / "wide.pdf";
         ReportExport::writePDF(
-            "<html><body><p style=\"white-space: pre\">" + std::string(300, 'W') + "</p></body></html>", file);
+            "<html><body><p style=\"white-space: pre\">" + std::string(300, 'W') + "</p></body></html>", "Wide", file);
         const std::optional<Ink> ink = inkOf(renderPage(file, 1));
         QVERIFY(ink.has_value());
         QVERIFY2(ink->left >= 44 && ink->right <= 595 - 44 + 0.5, qPrintable(QString::number(ink->right)));
@@ -147,7 +154,7 @@ private slots:
                             {Report::Paragraph{"Rule for CLAUDE.md:"},
                              Report::Code{"## Command output\n- Run tests quietly and show only failures."}}};
         const fs::path file = folder() / "code.pdf";
-        ReportExport::writePDF(report.html(), file);
+        ReportExport::writePDF(report.html(), report.title, file);
         const QString fonts = poppler(QStringLiteral("pdffonts"), {qs(file)}).value_or(QString());
         QVERIFY2(fonts.contains(QStringLiteral("JetBrainsMono")), qPrintable(fonts));
 
@@ -193,26 +200,43 @@ private slots:
         QCOMPARE(error, EAGAIN);
     }
 
-    void failuresCarryOneText_data() {
+    // A file that cannot be written says why, in the system's words, as a Markdown export does; only a page that
+    // cannot be made at all has the one text of its own.
+    void failuresSayWhy_data() {
         QTest::addColumn<QByteArray>("html");
-        QTest::addColumn<bool>("folderInThePlace");
-        QTest::newRow("not UTF-8") << QByteArray("<p>caf\xE9</p>") << false;
-        QTest::newRow("a folder where the file should be") << QByteArray("<p>x</p>") << true;
+        QTest::addColumn<QString>("place");  // what stands in the way
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not UTF-8") << QByteArray("<p>caf\xE9</p>") << "" << "The file couldn't be saved.";
+        QTest::newRow("a folder where the file should be") << QByteArray("<p>x</p>") << "folder" << "Is a directory";
+        QTest::newRow("a missing folder") << QByteArray("<p>x</p>") << "missing" << "No such file or directory";
+        QTest::newRow("a path through a file") << QByteArray("<p>x</p>") << "through" << "Not a directory";
+        QTest::newRow("no room for the file") << QByteArray("<p>x</p>") << "full" << "File too large";
     }
-    void failuresCarryOneText() {
+    void failuresSayWhy() {
         QFETCH(QByteArray, html);
-        QFETCH(bool, folderInThePlace);
-        const fs::path file = folder() / "failed.pdf";
+        QFETCH(QString, place);
+        QFETCH(QString, reason);
+        fs::path file = folder() / "failed.pdf";
         fs::remove_all(file);
-        if (folderInThePlace) fs::create_directories(file / "inside");
+        fs::remove_all(folder() / "plain");
+        if (place == QStringLiteral("folder")) fs::create_directories(file / "inside");
+        if (place == QStringLiteral("missing")) file = folder() / "missing" / "failed.pdf";
+        if (place == QStringLiteral("through")) {
+            writeFile(folder() / "plain", "a file");
+            file = folder() / "plain" / "failed.pdf";
+        }
+        std::optional<test::FileSizeLimit> limit;
+        if (place == QStringLiteral("full")) limit.emplace(1024);  // far below any page
         try {
-            ReportExport::writePDF(html.toStdString(), file);
+            ReportExport::writePDF(html.toStdString(), "Failed", file);
             QFAIL("no error");
         } catch (const ReportExport::SaveError& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The file couldn't be saved."));
+            QCOMPARE(QString::fromUtf8(e.what()), reason);
         }
-        QCOMPARE(fs::exists(file / "inside"), folderInThePlace);
-        QCOMPARE(fs::exists(file), folderInThePlace);
+        limit.reset();
+        QCOMPARE(fs::exists(folder() / "failed.pdf" / "inside"), place == QStringLiteral("folder"));
+        if (place != QStringLiteral("folder")) QVERIFY(!fs::exists(file));
+        QVERIFY(!fs::exists(folder() / "missing"));
     }
 
 private:

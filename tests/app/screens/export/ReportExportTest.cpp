@@ -1,7 +1,10 @@
 #include "app/models/InsightsModel.h"
 #include "app/platform/Preferences.h"
+#include "app/screens/export/ExportNotice.h"
 #include "app/screens/export/ExportReportButton.h"
 #include "app/screens/export/ReportExport.h"
+#include "app/widgets/GlassIconButton.h"
+#include "app/widgets/GlassPillButton.h"
 #include "app/widgets/TextLabels.h"
 #include "core/common/FileSizeSignal.h"
 #include "tests/app/screens/export/ExportFixture.h"
@@ -33,6 +36,7 @@ private slots:
     }
     void init() {
         preferences().remove(PreferenceKeys::exportFormat);
+        preferences().remove(PreferenceKeys::exportFolder);
         dialogs() = test::TestDialogs{};
         m_home->platform().fileManager->revealed.clear();
         m_out = m_home->home() / "out";
@@ -168,6 +172,49 @@ private slots:
         QCOMPARE(m_home->platform().fileManager->revealed, std::vector<QString>{qs(file)});
         QVERIFY(dialogs().alerts.empty());
         QVERIFY(button.isEnabled());
+
+        // The window says where the file went, whether or not a file manager showed it, and opens its folder.
+        QVERIFY(button.notice());
+        QCOMPARE(button.notice()->label()->text(), QStringLiteral("Saved \u201cMarch.md\u201d in ~/out."));
+        button.notice()->showFolderButton()->click();
+        QCOMPARE(m_home->platform().fileManager->revealed, (std::vector<QString>{qs(file), qs(file)}));
+        button.notice()->closeButton()->click();
+        QTRY_VERIFY(!button.notice());
+    }
+
+    // Each export's dialog opens in the folder the last one was saved in; before the first, in the home folder. A
+    // cancelled dialog moves nothing.
+    void theDialogStartsWhereTheLastExportWent() {
+        const ReportExport::ReportInputs inputs = inputsFor(m_analysis, QStringLiteral("7 days"), FixtureHome::now());
+        ExportReportButton button(m_home->context(), [&inputs] { return inputs; });
+        const fs::path reports = m_out / "reports";
+        fs::create_directories(reports);
+        dialogs().saveAnswers.push_back(SaveAnswer{qs(reports / "week.md"), SaveFormat::markdown});
+        QVERIFY(exportOnce(button));
+        QVERIFY(exportOnce(button));  // cancelled
+        QVERIFY(exportOnce(button));
+        QCOMPARE(dialogs().saveQuestions.size(), size_t{3});
+        QCOMPARE(dialogs().saveQuestions[0].startFolder, QString());  // the dialogs' home folder
+        QCOMPARE(dialogs().saveQuestions[1].startFolder, qs(reports));
+        QCOMPARE(dialogs().saveQuestions[2].startFolder, qs(reports));
+    }
+
+    void savedTextNamesTheFolderFromTheHome_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("inside") << "/home/me/Documents/r.pdf" << "/home/me"
+                                << "Saved \u201cr.pdf\u201d in ~/Documents.";
+        QTest::newRow("the home itself") << "/home/me/r.md" << "/home/me/" << "Saved \u201cr.md\u201d in ~.";
+        QTest::newRow("a neighbour of the home") << "/home/me2/r.md" << "/home/me"
+                                                 << "Saved \u201cr.md\u201d in /home/me2.";
+        QTest::newRow("elsewhere") << "/tmp/a b/r.pdf" << "/home/me" << "Saved \u201cr.pdf\u201d in /tmp/a b.";
+    }
+    void savedTextNamesTheFolderFromTheHome() {
+        QFETCH(QString, path);
+        QFETCH(QString, home);
+        QFETCH(QString, text);
+        QCOMPARE(ReportExport::savedText(path, home), text);
     }
 
     void aCancelledDialogWritesAndStoresNothing() {
@@ -208,6 +255,7 @@ private slots:
         QCOMPARE(dialogs().alerts[0].text, QStringLiteral("Plovik couldn't save the report: Not a directory"));
         QCOMPARE(dialogs().alerts[0].buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(m_home->platform().fileManager->revealed.empty());
+        QVERIFY(!button.notice());
         QCOMPARE(preferences().integer(PreferenceKeys::exportFormat), int64_t{1});
     }
 
@@ -229,8 +277,7 @@ private slots:
         QCOMPARE(readFile(file), before);
         QCOMPARE(std::distance(fs::directory_iterator(m_out), fs::directory_iterator()), 1);  // no temporary left
         QCOMPARE(dialogs().alerts.size(), size_t{1});
-        QCOMPARE(dialogs().alerts[0].text,
-                 QStringLiteral("Plovik couldn't save the report: The file couldn't be saved."));
+        QCOMPARE(dialogs().alerts[0].text, QStringLiteral("Plovik couldn't save the report: File too large"));
         QCOMPARE(preferences().integer(PreferenceKeys::exportFormat), int64_t{0});
         QVERIFY(m_home->platform().fileManager->revealed.empty());
     }

@@ -288,6 +288,46 @@ private slots:
                  qPrintable(view.errorBanner()->text()));
     }
 
+    // A project folder the scan cannot list (for anyone but root, one another user owns; here a loop of links) is counted
+    // beside the files that couldn't be read, named in the folder's health, and marks the folder's numbers incomplete
+    // until a scan lists it.
+    void aProjectFolderThatCannotBeListedIsCountedAndMarksTheNumbers() {
+        Models models(FixtureHome::Contents::full);
+        const fs::path locked = models.home.projectsFolder() / "-home-me-locked";
+        fs::create_symlink(locked.filename(), locked);
+        SourcesView view(*models.environment);
+        showAt(view, 1180);
+        models.library->scan();
+        settleView(*models.library);
+
+        const std::vector<Figure*>& figures = view.lastScanFigures();
+        const auto folders = std::find_if(figures.begin(), figures.end(), [](const Figure* figure) {
+            return figure->captionLabel()->text() == QStringLiteral("folder couldn't be read");
+        });
+        QVERIFY(folders != figures.end());
+        QCOMPARE((*folders)->valueLabel()->text(), QStringLiteral("1"));
+        QCOMPARE((*folders)->tint(), std::optional<QColor>(Palette::accentAmber));
+        SourcePanel* main = view.mainPanel();
+        QCOMPARE(main->health()->badge()->text(), QStringLiteral("Check"));
+        QVERIFY2(main->health()->summaryLabel()->text().endsWith(QStringLiteral(" \u00b7 1 folder couldn't be read")),
+                 qPrintable(main->health()->summaryLabel()->text()));
+        QCOMPARE(main->health()->failureLabels().size(), size_t{1});
+        QCOMPARE(main->health()->failureLabels().front()->text(),
+                 QStringLiteral("-home-me-locked: Too many levels of symbolic links"));
+        QVERIFY(main->incompleteLabel());
+        QCOMPARE(main->incompleteLabel()->text(), Sources::incompleteWarning(1));
+        QCOMPARE(main->card()->tint(), std::optional<QColor>());
+
+        fs::remove(locked);
+        models.library->scan();
+        settleView(*models.library);
+        QVERIFY(!view.mainPanel()->incompleteLabel());
+        QCOMPARE(view.mainPanel()->health()->badge()->text(), QStringLiteral("Healthy"));
+        QCOMPARE(view.mainPanel()->card()->tint(), std::optional<QColor>(Palette::accentGreen));
+        for (const Figure* figure : view.lastScanFigures())
+            QVERIFY(!figure->captionLabel()->text().contains(QStringLiteral("folder")));
+    }
+
     void theHealthBlockOpensItsRecordTypesAndKeepsThemOpen() {
         Models models(FixtureHome::Contents::full);
         SourcesView view(*models.environment);
