@@ -18,13 +18,17 @@
 #include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHoverEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -86,6 +90,19 @@ public:
     void fitRows() {
         const int rows = model() ? model()->rowCount() : 0;
         setFixedHeight(rows * ChatRowGeometry::kRowHeight);
+    }
+
+    // The page scrolled the rows under a pointer that stayed still: no mouse event comes, so the view would keep
+    // highlighting the row that was under it before. The row under the pointer now takes the highlight, as a move
+    // of the pointer would give it.
+    void followPointer() {
+        if (!isVisible()) return;
+        const QPoint global = QCursor::pos();
+        const QPoint at = viewport()->mapFromGlobal(global);
+        // Inside the part of the rows the page shows, and the pointer in this window at all.
+        const bool over = window()->underMouse() && viewport()->visibleRegion().contains(at);
+        QHoverEvent hover(over ? QEvent::HoverMove : QEvent::HoverLeave, at, global, at);
+        QCoreApplication::sendEvent(viewport(), &hover);
     }
 
 protected:
@@ -265,6 +282,8 @@ ChatsView::ChatsView(ScreenEnvironment& environment, QWidget* parent)
 
     connect(m_header, &ChatsHeader::sortChosen, this, &ChatsView::chooseSort);
     connect(m_table, &QAbstractItemView::clicked, this, &ChatsView::open);
+    connect(m_page->verticalScrollBar(), &QScrollBar::valueChanged, m_table,
+            [table = static_cast<RowList*>(m_table)] { table->followPointer(); });
     for (const auto signal :
          {&InsightsModel::analysisChanged, &InsightsModel::chatsChanged, &InsightsModel::planChanged,
           &InsightsModel::chatRatesChanged, &InsightsModel::thresholdsChanged})

@@ -11,18 +11,21 @@
 #include "app/screens/chats/ChatsView.h"
 #include "app/shell/Screens.h"
 #include "app/widgets/EmptyPanel.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 #include "tests/app/screens/chats/ChatsFixture.h"
 #include "tests/app/support/AppTest.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
+#include <QToolTip>
 
 #include <atomic>
 #include <memory>
@@ -123,6 +126,101 @@ private slots:
         QCOMPARE(t.dollars, QStringLiteral("—"));
         QCOMPARE(t.dollarsToolTip, QStringLiteral("API-equivalent"));
         QCOMPARE(t.titleToolTip, t.title);  // no first prompt: the title is its own tooltip
+    }
+
+    void textsFromTheLogsAreDrawnWithoutBidiControls() {
+        // A right-to-left override would draw "RTL \u202eevil.exe\u202c" as "RTL exe.live", and reverse what follows.
+        ChatSummary chat = summary(1);
+        chat.chatID = "cc\u202ecc";
+        chat.project = "-home-me-Projects-\u2067sync\u2069";
+        chat.firstPrompt = "RTL \u202eevil.exe\u202c runs in here";
+        chat.editedFiles = {"src/\u202dcart.ts"};
+        const ChatRowTexts t = ChatRowTexts::of(chat, 150'000, Money{});
+        QCOMPARE(t.title, QStringLiteral("RTL evil.exe runs in here"));
+        QCOMPARE(t.chatID, QStringLiteral("cccc"));
+        QCOMPARE(t.project, QStringLiteral("sync"));
+        QCOMPARE(t.edited, std::optional<QString>(QStringLiteral("\u00b7 cart")));
+        const std::vector<ChatsSort::Chip> chips = ChatsSort::chips({&chat}, std::nullopt);
+        QCOMPARE(chips.back().title, QStringLiteral("sync"));
+    }
+
+    void eachCellShowsItsOwnHoverHelp() {
+        // Two projects with the same display name are told apart by the project cell's help, the raw key.
+        std::vector<ChatLog> logs = chats();
+        std::vector<Reply> replies;
+        for (int r = 0; r < 5; ++r) replies.push_back(reply(3 - r / 2, 10'000 + r * 1'000));
+        logs.push_back(testing::chatAt("-work-Projects-shop/cccc3333.jsonl", std::move(replies)));
+        Models models;
+        models.apply(std::move(logs));
+        ChatsView view(*models.environment);
+        view.resize(1400, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.model()->rowCount(), 3);
+        QWidget* viewport = view.table()->viewport();
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            const ChatRowTexts& t = view.model()->texts(row);
+            const auto cells = ChatRowGeometry::cells(QRectF(view.table()->visualRect(view.model()->index(row, 0))));
+            struct Case {
+                ChatsTableModel::Column column;
+                QString tip;  // none: no help
+            };
+            const std::vector<Case> cases = {
+                {ChatsTableModel::replies, QString()},
+                {ChatsTableModel::project,
+                 TextLabels::toolTip(QString::fromStdString(view.model()->row(row).chat->project))},
+                {ChatsTableModel::usd, TextLabels::toolTip(QStringLiteral("API-equivalent"))},
+                {ChatsTableModel::last, QString()},
+                {ChatsTableModel::chat, TextLabels::toolTip(t.titleToolTip)},
+            };
+            for (const Case& c : cases) {
+                QToolTip::hideText();
+                QTRY_VERIFY(!QToolTip::isVisible());
+                const QPoint at = cells[c.column].center().toPoint();
+                QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+                QCoreApplication::sendEvent(viewport, &help);
+                if (c.tip.isEmpty()) {
+                    QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+                } else {
+                    QTRY_VERIFY(QToolTip::isVisible());
+                    QCOMPARE(QToolTip::text(), c.tip);
+                }
+            }
+        }
+    }
+
+    void theHighlightFollowsTheRowUnderThePointerWhenThePageScrolls() {
+        Models models;
+        std::vector<ChatLog> many;
+        for (int i = 0; i < 40; ++i) {
+            std::vector<Reply> replies;
+            for (int r = 0; r < 5; ++r) replies.push_back(reply(100 - r, 10'000 + r * 1'000));
+            many.push_back(
+                testing::chatAt("-home-me-shop/" + std::to_string(10'000'000 + i) + ".jsonl", std::move(replies)));
+        }
+        models.apply(std::move(many));
+        ChatsView view(*models.environment);
+        view.resize(1400, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.model()->rowCount(), 40);
+        QWidget* viewport = view.table()->viewport();
+        // The highlight is the only thing drawn at the left edge of a row.
+        const auto highlighted = [&](int row) {
+            const QRect rect = view.table()->visualRect(view.model()->index(row, 0));
+            QImage image(4, rect.height(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            viewport->render(&image, {}, QRegion(rect.left(), rect.top(), 4, rect.height()), QWidget::DrawChildren);
+            return image.pixelColor(1, rect.height() / 2).alpha() > 0;
+        };
+        const QPoint at = view.table()->visualRect(view.model()->index(2, 0)).center();
+        QTest::mouseMove(viewport, at);
+        QTRY_VERIFY(highlighted(2));
+        // A wheel turn scrolls the page three rows; the pointer stays where it was on the screen.
+        QScrollBar* bar = view.page()->verticalScrollBar();
+        bar->setValue(bar->value() + 3 * ChatRowGeometry::kRowHeight);
+        QTRY_VERIFY(highlighted(5));
+        QVERIFY(!highlighted(2));
     }
 
     void beforeTheNumbersOnlyTheLoadingPanelThenNoChatsYet() {
