@@ -49,6 +49,12 @@ Sort chooseSort(Sort current, SortKey key) {
     return {key, key == SortKey::chat || key == SortKey::project};
 }
 
+bool stillReading(const Reading& reading) {
+    if (!reading.hasNumbers) return true;
+    if (reading.hasChats || reading.failed) return false;
+    return reading.storeOpening || reading.scanning || reading.building || reading.numbersBehind;
+}
+
 std::vector<const ChatSummary*> mainChats(const std::vector<ChatSummary>& chats) {
     std::vector<const ChatSummary*> main;
     main.reserve(chats.size());

@@ -26,10 +26,8 @@ ChatRowTexts ChatRowTexts::of(const ChatSummary& chat, int64_t redLine, const Mo
     const std::string title = chat.title();
     t.title = LogText::line(title);
     t.titleToolTip = chat.firstPrompt ? qs(*chat.firstPrompt) : qs(title);
-    if (chat.helpers == 1)
-        t.helpers = QStringLiteral("+1 helper");
-    else if (chat.helpers > 1)
-        t.helpers = u'+' + QString::number(chat.helpers) + QStringLiteral(" helpers");
+    if (chat.helpers >= 1)
+        t.helpers = u'+' + QString::number(chat.helpers) + u' ' + countNoun(chat.helpers, u"helper", u"helpers");
     t.chatID = LogText::line(chat.chatID);
     t.firstDay = formatDay(chat.first.micros);
     if (const std::optional<std::string> edited = ChatName::fromEditedFiles(chat.editedFiles, kEditedNames);
@@ -43,8 +41,11 @@ ChatRowTexts ChatRowTexts::of(const ChatSummary& chat, int64_t redLine, const Mo
     const std::optional<double> dollars = chat.usdWithHelpers();
     t.dollars = money.planDollarText(dollars);
     const std::optional<QString> share = money.monthShareText(dollars);
-    t.dollarsToolTip = share ? *share + QStringLiteral(" · ") + formatUSD(dollars) + QStringLiteral(" API-equivalent")
-                             : QStringLiteral("API-equivalent");
+    // A chat priced on a plan without a rate reads "—": its help says why.
+    const std::optional<QString> noRate = dollars ? money.noRateText() : std::nullopt;
+    t.dollarsToolTip = share    ? *share + QStringLiteral(" · ") + formatUSD(dollars) + QStringLiteral(" API-equivalent")
+                       : noRate ? *noRate
+                                : QStringLiteral("API-equivalent");
     t.typed = QString::number(chat.typedMessages);
     t.last = formatDateTime(chat.last.micros);
     return t;

@@ -5,6 +5,7 @@
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PoolWork.h"
@@ -288,6 +289,13 @@ ChatsView::ChatsView(ScreenEnvironment& environment, QWidget* parent)
          {&InsightsModel::analysisChanged, &InsightsModel::chatsChanged, &InsightsModel::planChanged,
           &InsightsModel::chatRatesChanged, &InsightsModel::thresholdsChanged})
         connect(&m_insights, signal, this, &ChatsView::scheduleRefresh);
+    // Whether the numbers may still bring chats: the table waits for them rather than say there are none.
+    for (const auto signal : {&LibraryModel::openingChanged, &LibraryModel::scanningChanged,
+                              &LibraryModel::dataVersionChanged})
+        connect(&m_environment.library, signal, this, &ChatsView::followReading);
+    for (const auto signal :
+         {&InsightsModel::buildingChanged, &InsightsModel::builtVersionChanged, &InsightsModel::errorChanged})
+        connect(&m_insights, signal, this, &ChatsView::followReading);
     connect(&m_navigator, &Navigator::openChatChanged, this, &ChatsView::followOpenChat);
     refresh();
     followOpenChat();
@@ -333,9 +341,25 @@ void ChatsView::scheduleRefresh() {
     QMetaObject::invokeMethod(this, &ChatsView::refresh, Qt::QueuedConnection);
 }
 
+ChatsSort::Reading ChatsView::reading() const {
+    const LibraryModel& library = m_environment.library;
+    return {m_insights.analysis() != nullptr,
+            !m_insights.chats()->empty(),
+            library.opening(),
+            library.scanning(),
+            m_insights.building(),
+            m_insights.builtVersion() < library.dataVersion(),
+            m_insights.error().has_value()};
+}
+
+void ChatsView::followReading() {
+    if (ChatsSort::stillReading(reading()) != m_reading) scheduleRefresh();
+}
+
 void ChatsView::refresh() {
     m_refreshQueued = false;
-    const bool ready = m_insights.analysis() != nullptr;
+    m_reading = ChatsSort::stillReading(reading());
+    const bool ready = !m_reading;
     m_header->set(m_sort, m_insights.plan());
     const uint64_t generation = ++m_generation;
     m_refreshing = ready;

@@ -54,7 +54,8 @@ QString extrasText(bool hasExtras) {
 }
 
 QString removalMessage(int64_t files, const QString& path) {
-    return QStringLiteral("Plovik forgets the ") + QString::number(files) + QStringLiteral(" files it read from ") +
+    return QStringLiteral("Plovik forgets the ") + QString::number(files) + u' ' + countNoun(files, u"file", u"files") +
+           QStringLiteral(" it read from ") +
            path + QStringLiteral(", including chats that are no longer in the folder. The folder itself is not touched.");
 }
 

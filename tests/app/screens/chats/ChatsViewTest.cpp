@@ -61,13 +61,14 @@ struct Models {
             std::make_unique<ScreenEnvironment>(ScreenEnvironment{home.context(), *navigator, *library, *insights});
     }
 
-    void apply(std::vector<ChatLog> logs) {
+    // Numbers built for the library's data version `at`, else for the next version of the test's own.
+    void apply(std::vector<ChatLog> logs, std::optional<int64_t> at = std::nullopt) {
         auto analysis = std::make_shared<const Analysis>(
             std::move(logs), testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
         RebuiltNumbers numbers;
         numbers.chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
         numbers.analysis = std::move(analysis);
-        insights->applyRebuilt(std::move(numbers), ++version);
+        insights->applyRebuilt(std::move(numbers), at ? *at : ++version);
     }
 
     FixtureHome home{FixtureHome::Contents::empty};
@@ -107,7 +108,8 @@ private slots:
             {"one over, Pro with a rate", 150'001, 1, Money{Plan::pro, 0.5}, true, QStringLiteral("$1.50"),
              QStringLiteral("7.5% of your Pro month · $3.00 API-equivalent"), QStringLiteral("+1 helper")},
             {"three helpers, Pro without a rate", 10, 3, Money{Plan::pro, std::nullopt}, false, QStringLiteral("—"),
-             QStringLiteral("API-equivalent"), QStringLiteral("+3 helpers")},
+             QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
+                           "show money as API equivalent in Settings \u203a Money and prices."), QStringLiteral("+3 helpers")},
         };
         for (const Row& row : rows) {
             ChatSummary chat = summary(row.peak);
@@ -169,7 +171,7 @@ private slots:
                 {ChatsTableModel::replies, QString()},
                 {ChatsTableModel::project,
                  TextLabels::toolTip(QString::fromStdString(view.model()->row(row).chat->project))},
-                {ChatsTableModel::usd, TextLabels::toolTip(QStringLiteral("API-equivalent"))},
+                {ChatsTableModel::usd, TextLabels::toolTip(t.dollarsToolTip)},
                 {ChatsTableModel::last, QString()},
                 {ChatsTableModel::chat, TextLabels::toolTip(t.titleToolTip)},
             };
@@ -233,6 +235,38 @@ private slots:
         QTRY_VERIFY(!view.refreshing());
         QCOMPARE(view.chipButtons().size(), size_t(1));
         QCOMPARE(view.chipButtons()[0]->chip().count, int64_t(0));
+        QVERIFY(!view.emptyLabel()->isHidden());
+    }
+
+    void theLoadingPanelStaysUntilNumbersCanTellThereAreNoChats() {
+        struct Row {
+            const char* name;
+            ChatsSort::Reading in;
+            bool reading;
+        };
+        const std::vector<Row> rows = {
+            {"no numbers yet", {}, true},
+            {"chats, while a scan and a build run", {true, true, true, true, true, true, false}, false},
+            {"no chats, the store still opening", {true, false, true}, true},
+            {"no chats, a scan running", {true, false, false, true}, true},
+            {"no chats, numbers being built", {true, false, false, false, true}, true},
+            {"no chats, numbers older than the stored data", {true, false, false, false, false, true}, true},
+            {"no chats and nothing coming", {true}, false},
+            {"no chats, the build failed", {true, false, false, false, false, true, true}, false},
+        };
+        for (const Row& row : rows) QVERIFY2(ChatsSort::stillReading(row.in) == row.reading, row.name);
+
+        // The window's first numbers come before the store has loaded its chats: empty, and older than its data.
+        Models models;
+        ChatsView view(*models.environment);
+        QTRY_VERIFY(models.library->hasStore() && !models.library->refreshing());
+        const int64_t stored = models.library->dataVersion();
+        models.apply({}, stored - 1);
+        QTRY_VERIFY(!view.refreshing());
+        QVERIFY(!view.loadingPanel()->isHidden());
+        QVERIFY(view.emptyLabel()->parentWidget()->isHidden());
+        models.apply({}, stored);
+        QTRY_VERIFY(view.loadingPanel()->isHidden());
         QVERIFY(!view.emptyLabel()->isHidden());
     }
 
