@@ -79,6 +79,18 @@ struct Models {
     int64_t version = 0;
 };
 
+// `count` plain chats of one project, five replies each.
+std::vector<ChatLog> manyChats(int count) {
+    std::vector<ChatLog> many;
+    for (int i = 0; i < count; ++i) {
+        std::vector<Reply> replies;
+        for (int r = 0; r < 5; ++r) replies.push_back(reply(100 - r, 10'000 + r * 1'000));
+        many.push_back(
+            testing::chatAt("-home-me-shop/" + std::to_string(10'000'000 + i) + ".jsonl", std::move(replies)));
+    }
+    return many;
+}
+
 std::vector<std::string> shownIds(const ChatsView& view) {
     std::vector<std::string> ids;
     for (int row = 0; row < view.model()->rowCount(); ++row) ids.push_back(view.model()->row(row).chat->id);
@@ -193,14 +205,7 @@ private slots:
 
     void theHighlightFollowsTheRowUnderThePointerWhenThePageScrolls() {
         Models models;
-        std::vector<ChatLog> many;
-        for (int i = 0; i < 40; ++i) {
-            std::vector<Reply> replies;
-            for (int r = 0; r < 5; ++r) replies.push_back(reply(100 - r, 10'000 + r * 1'000));
-            many.push_back(
-                testing::chatAt("-home-me-shop/" + std::to_string(10'000'000 + i) + ".jsonl", std::move(replies)));
-        }
-        models.apply(std::move(many));
+        models.apply(manyChats(40));
         ChatsView view(*models.environment);
         view.resize(1400, 700);
         view.show();
@@ -328,14 +333,7 @@ private slots:
 
     void aRepaintPaintsOnlyTheRowsInView() {
         Models models;
-        std::vector<ChatLog> many;
-        for (int i = 0; i < 300; ++i) {
-            std::vector<Reply> replies;
-            for (int r = 0; r < 5; ++r) replies.push_back(reply(100 - r, 10'000 + r * 1'000));
-            many.push_back(
-                testing::chatAt("-home-me-shop/" + std::to_string(10'000'000 + i) + ".jsonl", std::move(replies)));
-        }
-        models.apply(std::move(many));
+        models.apply(manyChats(300));
         ChatsView view(*models.environment);
         view.resize(1400, 900);
         view.show();
