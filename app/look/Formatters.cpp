@@ -1,5 +1,7 @@
 #include "app/look/Formatters.h"
 
+#include "core/common/Plural.h"
+
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -173,6 +175,14 @@ QString formatUSD(std::optional<double> dollars) {
 QString formatPercent(std::optional<double> fraction) {
     if (!fraction) return kDash;
     return localeNumber(*fraction * 100, 0) + u'%';
+}
+
+QString countNoun(int64_t count, QStringView one, QStringView many) {
+    return (Plural::singular(count) ? one : many).toString();
+}
+
+QString formatCount(int64_t count, QStringView one, QStringView many) {
+    return formatInteger(count) + u' ' + countNoun(count, one, many);
 }
 
 QString formatMinutes(double minutes) {

@@ -22,6 +22,11 @@ QString formatInteger(int64_t value);
 QString formatUSD(std::optional<double> dollars);
 // A fraction as whole percents: 0.256 gives "26%".
 QString formatPercent(std::optional<double> fraction);
+// The noun that goes with a count, by the one rule of every count Plovik shows (Plural::singular): `one` for
+// exactly 1, `many` for every other count, 0 included.
+QString countNoun(int64_t count, QStringView one, QStringView many);
+// The count with the locale's grouping, a space and its noun: "0 files", "1 file", "12,345 files".
+QString formatCount(int64_t count, QStringView one, QStringView many);
 // Minutes as "59 min", "47.9 h" or "3 days".
 QString formatMinutes(double minutes);
 // The day and abbreviated month of an instant (microseconds since 1970) in the local time zone: "Dec 10".

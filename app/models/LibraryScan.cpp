@@ -1,5 +1,6 @@
 // LibraryModel: scans.
 
+#include "app/look/Formatters.h"
 #include "app/models/LibraryModel.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/FolderAccess.h"
@@ -221,9 +222,8 @@ void LibraryModel::finishScan(uint64_t number, ScanOutcome outcome) {
     } else {
         const QString stopped = QStringLiteral("The scan stopped: ") + outcome.error;
         setError(stopped);
-        const QString notRead = outcome.filesNotRead == 1
-                                    ? QStringLiteral("1 file wasn't read")
-                                    : QStringLiteral("%1 files weren't read").arg(outcome.filesNotRead);
+        const QString notRead = QString::number(outcome.filesNotRead) +
+                                countNoun(outcome.filesNotRead, u" file wasn't read", u" files weren't read");
         setScanFailure(stopped + QStringLiteral(" (") + notRead +
                        QStringLiteral("; the numbers below are from before it stopped)."));
     }

@@ -46,6 +46,13 @@ QString Money::caption() const {
     return QStringLiteral("share of your ") + fromView(titleWithFee(plan)) + QStringLiteral(" plan");
 }
 
+std::optional<QString> Money::noRateText() const {
+    if (!lacksRate()) return std::nullopt;
+    return QStringLiteral("No use in the last 90 days to measure your ") + fromView(title(plan)) +
+           QStringLiteral(" month by, so its $ can't be shown. To see them, show money as API equivalent in "
+                          "Settings \u203a Money and prices.");
+}
+
 QString Money::dollarText(double dollars) {
     if (dollars != 0 && std::fabs(dollars) < 0.1) return u'$' + localeNumber(dollars, 3);
     return formatUSD(dollars);

@@ -28,6 +28,13 @@ struct Money {
     // What the figures mean: "share of your Pro ($20) plan" or "API-equivalent".
     QString caption() const;
 
+    // A subscription plan without a rate: there was no use in the last 90 days to measure the plan's month by, so
+    // every amount reads "—".
+    bool lacksRate() const { return plan != Plan::api && !rate; }
+    // Why the amounts read "—" on such a plan, and where to see them anyway; the one text every panel, tile and cell
+    // that shows "—" for that reason gives. Nothing on the API plan or with a rate.
+    std::optional<QString> noRateText() const;
+
     // Dollars with a third decimal for amounts under ten cents: "$0.046".
     static QString dollarText(double dollars);
     // A fraction (1 is 100%) as "0%", "<0.1%", "5.2%" or "25%".

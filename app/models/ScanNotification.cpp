@@ -1,5 +1,7 @@
 #include "app/models/ScanNotification.h"
 
+#include "app/look/Formatters.h"
+
 #include <QStringList>
 
 #include <fmt/format.h>
@@ -35,7 +37,7 @@ QString body(const PeriodSummary& lastSevenDays, const Money& money) {
         parts.append(plainInteger(std::round(share)) + QStringLiteral("% of replies over the red line"));
     }
     const int64_t comebacks = lastSevenDays.habits.bigComebacks.count;
-    if (comebacks >= 1) parts.append(QString::number(comebacks) + QStringLiteral(" big comebacks"));
+    if (comebacks >= 1) parts.append(QString::number(comebacks) + u' ' + countNoun(comebacks, u"big comeback", u"big comebacks"));
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -1,6 +1,7 @@
 #include "app/widgets/PathPill.h"
 
 #include "app/look/Fonts.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
@@ -22,15 +23,6 @@ QFont pathFont() {
     return Fonts::mono(13);
 }
 
-// Line breaks in a path would break the one line; they show as spaces.
-QString oneLine(QString text) {
-    for (QChar& c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    return text;
-}
-
 }  // namespace
 
 PathPill::PathPill(std::optional<QString> path, const QString& placeholder, QWidget* parent)
@@ -46,7 +38,8 @@ void PathPill::setPath(std::optional<QString> path) {
 }
 
 QString PathPill::fullText() const {
-    return oneLine(m_path ? *m_path : m_placeholder);
+    // A path is drawn on one line, as the screen shows text from the user's folders and logs.
+    return LogText::line(m_path ? *m_path : m_placeholder);
 }
 
 QColor PathPill::textColour() const {

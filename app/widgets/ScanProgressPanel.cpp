@@ -95,7 +95,8 @@ ScanProgressView ScanProgressView::of(bool scanning, const std::optional<ScanPro
     view.determinate = true;
     view.barValue = std::clamp(fraction, 0.0, 1.0);
     view.countLine = formatInteger(p.filesRead) + QStringLiteral(" of ") + formatInteger(p.filesToRead) +
-                     QStringLiteral(" chat files \u00b7 ") + formatBytes(p.bytesRead) + QStringLiteral(" of ") +
+                     u' ' + countNoun(p.filesToRead, u"chat file", u"chat files") + QStringLiteral(" \u00b7 ") +
+                     formatBytes(p.bytesRead) + QStringLiteral(" of ") +
                      formatBytes(p.bytesToRead);
     return view;
 }

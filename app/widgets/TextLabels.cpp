@@ -1,6 +1,6 @@
 #include "app/widgets/TextLabels.h"
 
-#include "core/common/Text.h"
+#include "app/look/LogText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -181,11 +181,7 @@ void ClampedLabel::paintEvent(QPaintEvent* /*event*/) {
 namespace TextLabels {
 
 QString shown(const QString& text) {
-    // Every control lies between U+202A and U+2069: text without a character there needs no pass in UTF-8.
-    const bool mayHoldOne =
-        std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x202A && c.unicode() <= 0x2069; });
-    if (!mayHoldOne) return text;
-    return QString::fromStdString(Text::withoutBidiControls(text.toStdString()));
+    return LogText::shown(text);
 }
 
 QString toolTip(const QString& plain) {

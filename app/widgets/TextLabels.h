@@ -112,8 +112,7 @@ private:
 
 namespace TextLabels {
 
-// The text without bidirectional embedding, override and isolate controls, as the core's reports write it
-// (Text::withoutBidiControls).
+// The text without bidirectional embedding, override and isolate controls (LogText::shown).
 QString shown(const QString& text);
 
 // The rich text that a tooltip shows as exactly `plain`: escaped, with line breaks kept. Empty for empty.

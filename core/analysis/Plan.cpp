@@ -1,6 +1,7 @@
 #include "core/analysis/Plan.h"
 
 #include "core/analysis/Analysis.h"
+#include "core/common/Plural.h"
 #include "core/common/Prefault.h"
 #include "core/common/Saturating.h"
 #include "core/common/StrictJson.h"
@@ -200,7 +201,8 @@ std::optional<PlanMoney> PlanMoney::make(const Analysis& analysis, Plan plan, co
 }
 
 std::string PlanMoney::basisText() const {
-    if (basis.kind == Basis::Kind::limits) return fmt::format("measured from {} weekly-limit readings", basis.readings);
+    if (basis.kind == Basis::Kind::limits)
+        return "measured from " + Plural::counted(basis.readings, "weekly-limit reading", "weekly-limit readings");
     return fmt::format("your average month ({}) until enough weekly-limit readings arrive", lastDaysText(basis.days));
 }
 

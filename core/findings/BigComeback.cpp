@@ -1,6 +1,7 @@
 // F1: coming back to a big chat after its saved copy expired, so that the whole chat was saved again.
 
 #include "core/analysis/Analysis.h"
+#include "core/common/Plural.h"
 #include "core/common/Saturating.h"
 #include "core/findings/FindingRules.h"
 
@@ -55,8 +56,8 @@ std::optional<Finding> findingBigComeback(const std::vector<size_t>& chats, cons
     Finding finding;
     finding.kind = Finding::Kind::bigComeback;
     finding.tone = Finding::Tone::problem;
-    finding.title = rows.size() == 1 ? std::string("1 comeback into a big chat")
-                                     : fmt::format("{} comebacks into big chats", rows.size());
+    finding.title =
+        Plural::counted(static_cast<int64_t>(rows.size()), "comeback into a big chat", "comebacks into big chats");
     finding.detail = "Coming back after the saved chat expired re-saved " + style.tokens(resavedTokens) + " (" +
                      style.usd(resaveUSD) + "): as much as " + wholeText(std::round(freshStarts)) + " fresh starts.";
     finding.suggestion =

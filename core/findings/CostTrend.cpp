@@ -1,6 +1,7 @@
 // F6: what each typed message cost in the period against the period before.
 
 #include "core/analysis/Analysis.h"
+#include "core/common/Plural.h"
 #include "core/findings/FindingRules.h"
 
 #include <fmt/format.h>
@@ -40,7 +41,8 @@ std::optional<Finding> findingTrend(const Analysis& analysis, const TimeWindow& 
         finding.suggestion = "Keep it up: at last period's rate this period would have cost " + difference + " more.";
     }
     finding.detail = "Each message you typed cost " + style.usd(currentRate) + " on average, against " +
-                     style.usd(previousRate) + fmt::format(" in the period before ({} messages).", c);
+                     style.usd(previousRate) + " in the period before (" +
+                     Plural::counted(c, "message", "messages") + ").";
     return finding;
 }
 

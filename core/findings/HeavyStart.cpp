@@ -3,6 +3,7 @@
 
 #include "core/analysis/Analysis.h"
 #include "core/analysis/ChatSummary.h"
+#include "core/common/Plural.h"
 #include "core/common/PythonCompat.h"
 #include "core/common/Saturating.h"
 #include "core/common/Text.h"
@@ -131,7 +132,7 @@ std::optional<Finding> findingHeavyStart(const std::vector<size_t>& chats, const
         const double cost = extraCost(analysis, starts.current, extra, period);
         std::string detail = "starts at " + style.tokens(*n) + ", was " + style.tokens(*b) + " (+" +
                              wholeText(std::round(rise * 100)) + "%) \u00B7 " +
-                             fmt::format("{} chats", starts.current.size()) + " \u00B7 extra " + style.usd(cost);
+                             Plural::counted(static_cast<int64_t>(starts.current.size()), "chat", "chats") + " \u00B7 extra " + style.usd(cost);
         if (auto growth = StartupLoad::largestGrowth(shownLoads(all, starts.earlier), shownLoads(all, starts.current))) {
             detail += " \u00B7 mostly " + growth->part.label() + " (+" + style.tokens(growth->tokens) + ")";
             // Of equal growths the first project in key order names what grew.

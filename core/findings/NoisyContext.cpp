@@ -2,6 +2,7 @@
 // and the shell commands behind it, and a rule for CLAUDE.md that keeps such output short.
 
 #include "core/analysis/Analysis.h"
+#include "core/common/Plural.h"
 #include "core/common/Saturating.h"
 #include "core/common/Text.h"
 #include "core/findings/FindingRules.h"
@@ -211,8 +212,8 @@ std::optional<Finding> findingNoisyContext(const std::vector<size_t>& chats, con
     Finding finding;
     finding.kind = Finding::Kind::noisyContext;
     finding.tone = Finding::Tone::problem;
-    finding.title = rows.size() == 1 ? std::string("1 chat is mostly tool output")
-                                     : fmt::format("{} chats are mostly tool output", rows.size());
+    finding.title = Plural::counted(static_cast<int64_t>(rows.size()), "chat is mostly tool output",
+                                    "chats are mostly tool output");
     // "Over half" stands whatever the threshold is set to.
     finding.detail = "Over half of these chats is tool output and automatic add-ons, which is re-read on every later "
                      "reply. These chats cost " +

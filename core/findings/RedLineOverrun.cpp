@@ -1,6 +1,7 @@
 // F2: chats that kept going past the red line, and what handing off at the first reply past it would have saved.
 
 #include "core/analysis/Analysis.h"
+#include "core/common/Plural.h"
 #include "core/common/Saturating.h"
 #include "core/findings/FindingRules.h"
 
@@ -49,7 +50,7 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
             handoffSaving(analysis, c, w, std::nullopt, restart(chat.project), settings.handoffOutputTokens, period),
             0.0);
         rows.push_back({chat.file, chat.project, titleOf(titles, analysis, c), times[w],
-                        fmt::format("{} replies after ", m) + style.tokens(redLine) + ", up to " +
+                        Plural::counted(m, "reply", "replies") + " after " + style.tokens(redLine) + ", up to " +
                             style.tokens(largest) + " \u00B7 extra " + style.usd(chatSaving),
                         chatSaving, chat.file});
         repliesPast = satAdd(repliesPast, m);
@@ -61,9 +62,10 @@ std::optional<Finding> findingRedLineOverrun(const std::vector<size_t>& chats, c
     Finding finding;
     finding.kind = Finding::Kind::redLineOverrun;
     finding.tone = Finding::Tone::problem;
-    finding.title = (rows.size() == 1 ? std::string("1 chat") : fmt::format("{} chats", rows.size())) +
+    finding.title = Plural::counted(static_cast<int64_t>(rows.size()), "chat", "chats") +
                     " kept going past " + style.tokens(redLine);
-    finding.detail = fmt::format("{} replies were sent over the red line, costing ", repliesPast) + style.usd(cost) +
+    finding.detail = Plural::counted(repliesPast, "reply was", "replies were") +
+                     " sent over the red line, costing " + style.usd(cost) +
                      ". Every one re-reads the whole chat.";
     finding.suggestion =
         "When the status line turns red, ask Claude for a hand-off note and start a fresh chat. Would have saved "

@@ -2,6 +2,7 @@
 // have saved.
 
 #include "core/analysis/Analysis.h"
+#include "core/common/Plural.h"
 #include "core/findings/FindingRules.h"
 
 #include <fmt/format.h>
@@ -94,9 +95,9 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
         const double chatSaving = std::max(
             handoffSaving(analysis, c, reset, std::nullopt, restart(chat.project), settings.handoffOutputTokens, period),
             0.0);
-        const std::string days = span < 1 ? std::string("1 day") : fmt::format("{} days", span + 1);
+        const std::string days = Plural::counted(std::max<int64_t>(span + 1, 1), "day", "days");
         rows.push_back({chat.file, chat.project, titleOf(titles, analysis, c), times[first],
-                        fmt::format("{} replies over ", n) + days + " \u00B7 " + style.usd(chatCost), chatCost,
+                        Plural::counted(n, "reply", "replies") + " over " + days + " \u00B7 " + style.usd(chatCost), chatCost,
                         chat.file});
         saving += chatSaving;
         cost += chatCost;
@@ -106,7 +107,7 @@ std::optional<Finding> findingRunaway(const std::vector<size_t>& chats, const Re
     Finding finding;
     finding.kind = Finding::Kind::runaway;
     finding.tone = Finding::Tone::problem;
-    finding.title = rows.size() == 1 ? std::string("1 runaway chat") : fmt::format("{} runaway chats", rows.size());
+    finding.title = Plural::counted(static_cast<int64_t>(rows.size()), "runaway chat", "runaway chats");
     finding.detail = fmt::format("Chats that ran over more than one day or past {} replies cost ", limit) +
                      style.usd(cost) + ".";
     finding.suggestion =

@@ -3,6 +3,7 @@
 #include "core/reports/Report.h"
 
 #include "core/analysis/Analysis.h"
+#include "core/common/Plural.h"
 #include "core/common/PythonCompat.h"
 #include "core/common/Saturating.h"
 #include "core/common/Text.h"
@@ -191,7 +192,9 @@ Report Report::build(const Analysis& analysis, std::string_view periodTitle, std
     b.headline(current, before);
     if (current.unpricedReplies > 0)
         b.paragraph(number(current.unpricedReplies) +
-                    " replies from models without a price are left out of the money.");
+                    std::string(Plural::noun(current.unpricedReplies,
+                                             " reply from a model without a price is left out of the money.",
+                                             " replies from models without a price are left out of the money.")));
     b.whereItWent(current.usd);
     b.advice(findings);
     b.findingsSection(findings);

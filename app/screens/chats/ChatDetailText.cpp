@@ -1,6 +1,7 @@
 #include "app/screens/chats/ChatDetailText.h"
 
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "core/analysis/PriceTable.h"
 
@@ -26,29 +27,30 @@ const PriceTable& builtInPrices() {
 
 Header header(const ChatSummary& summary) {
     Header out;
-    out.project = qs(ProjectName::displayName(summary.project));
-    out.chatID = qs(summary.chatID);
+    out.project = LogText::line(ProjectName::displayName(summary.project));
+    out.chatID = LogText::line(summary.chatID);
     out.helper = summary.isHelper;
     const std::string title = summary.title();
     if (title != summary.chatID)
         out.prompt = summary.firstPrompt
-                         ? QString(QStringLiteral("\u201C") + qs(*summary.firstPrompt) + QStringLiteral("\u201D"))
-                         : qs(title);
+                         ? QString(QStringLiteral("\u201C") + LogText::shown(*summary.firstPrompt) +
+                                   QStringLiteral("\u201D"))
+                         : LogText::shown(title);
     if (const std::optional<std::string> name = ChatName::fromEditedFiles(summary.editedFiles, kWorkedOnNames)) {
-        out.workedOn = QStringLiteral("Worked on: ") + qs(*name);
+        out.workedOn = QStringLiteral("Worked on: ") + LogText::line(*name);
         QStringList paths;
         for (const std::string& path : summary.editedFiles) paths << qs(path);
         out.workedOnTip = paths.join(u'\n');
     }
     out.span = formatDateTime(summary.first.micros) + QStringLiteral(" \u2013 ") + formatDateTime(summary.last.micros) +
-               QStringLiteral(" · ") + modelLabel(summary.model) + QStringLiteral(" · ") + qs(summary.id);
+               QStringLiteral(" · ") + modelLabel(summary.model) + QStringLiteral(" · ") + LogText::line(summary.id);
     return out;
 }
 
 QString modelLabel(const std::optional<std::string>& model) {
     if (!model) return QStringLiteral("unknown model");
     if (const PriceTable::Entry* entry = builtInPrices().entry(*model)) return qs(entry->name);
-    return qs(*model);
+    return LogText::line(*model);
 }
 
 std::array<MetricTileSpec, 4> tiles(const ChatSummary& summary, int64_t redLine, const Money& money) {
@@ -57,7 +59,8 @@ std::array<MetricTileSpec, 4> tiles(const ChatSummary& summary, int64_t redLine,
     out[0].icon = QStringLiteral("bubble.left.and.bubble.right.fill");
     out[0].tint = Palette::accentBlue;
     out[0].value = formatInteger(summary.replies);
-    out[0].note = QString::number(summary.typedMessages) + QStringLiteral(" typed messages");
+    out[0].note = QString::number(summary.typedMessages) + u' ' +
+                  countNoun(summary.typedMessages, u"typed message", u"typed messages");
 
     out[1].label = QStringLiteral("Peak size");
     out[1].icon = QStringLiteral("arrow.up.to.line");
@@ -85,10 +88,11 @@ QString costNote(const ChatSummary& summary, const Money& money) {
     const std::optional<double> total = summary.usdWithHelpers();
     QStringList parts;
     if (const std::optional<QString> share = money.monthShareText(total)) parts << *share;
+    if (const std::optional<QString> noRate = total ? money.noRateText() : std::nullopt) parts << *noRate;
     if (summary.helpers > 0)
         parts << money.planDollarText(summary.usd) + QStringLiteral(" chat + ") +
                      money.planDollarText(summary.helperUSD) + QStringLiteral(" in ") +
-                     QString::number(summary.helpers) + QStringLiteral(" helpers");
+                     QString::number(summary.helpers) + u' ' + countNoun(summary.helpers, u"helper", u"helpers");
     if (money.plan == Plan::api)
         parts << QStringLiteral("API-equivalent");
     else

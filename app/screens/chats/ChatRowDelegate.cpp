@@ -5,8 +5,11 @@
 #include "app/look/Palette.h"
 #include "app/widgets/FocusRing.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -131,6 +134,34 @@ charts::ChartSpec growthSpec(const std::vector<int64_t>& values, int64_t redLine
 }
 
 ChatRowDelegate::ChatRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+std::optional<int> ChatRowDelegate::columnAt(const QRectF& row, QPointF point) {
+    const auto cells = ChatRowGeometry::cells(row);
+    for (size_t column = 0; column < cells.size(); ++column) {
+        // Cells are as tall as the row: the help follows the pointer across the row's whole height.
+        const QRectF& cell = cells[column];
+        if (point.x() >= cell.left() && point.x() < cell.right() && point.y() >= row.top() && point.y() < row.bottom())
+            return static_cast<int>(column);
+    }
+    return std::nullopt;
+}
+
+bool ChatRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) {
+    if (!event || !view || event->type() != QEvent::ToolTip) return false;
+    const std::optional<int> column = index.isValid() ? columnAt(QRectF(option.rect), event->pos()) : std::nullopt;
+    const QString tip = column ? index.sibling(index.row(), *column).data(Qt::ToolTipRole).toString() : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    const QRect cell = ChatRowGeometry::cells(QRectF(option.rect))[static_cast<size_t>(*column)].toAlignedRect();
+    // Already rich text that shows the characters as typed (TextLabels::toolTip); kept up while the pointer stays
+    // in the cell.
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), cell);
+    return true;
+}
 
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return {option.rect.width(), ChatRowGeometry::kRowHeight};

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace plovik {
@@ -41,6 +42,14 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The list asks its one column for help; each cell gives its own: the title's prompt, the raw project key, the
+    // money's meaning, and none for the others.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The column of the row's cell at `point` (in the view's coordinates) for a row drawn in `row`; none in the
+    // padding and between cells.
+    static std::optional<int> columnAt(const QRectF& row, QPointF point);
 
     // How many rows have been painted since made: a repaint paints only the rows in view.
     int paintedRows() const { return m_painted; }

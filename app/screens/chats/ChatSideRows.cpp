@@ -103,7 +103,9 @@ std::vector<ImageRow> imageRows(const std::vector<ChatDetail::ImageGroup>& image
             qs(group.id()), sourceLabel(group.source),  QString::number(group.count), formatTokens(group.tokens),
             std::nullopt,   formatTokens(group.carried)};
         if (group.unknownSize >= 1)
-            row.unknownReason = QString::number(group.unknownSize) + QStringLiteral(" images had no readable size.");
+            row.unknownReason = QString::number(group.unknownSize) + u' ' +
+                                countNoun(group.unknownSize, u"image", u"images") +
+                                QStringLiteral(" had no readable size.");
         rows.push_back(std::move(row));
     }
     return rows;
@@ -116,7 +118,7 @@ std::vector<HelperRow> helperRows(const std::vector<ChatSummary>& helpers, const
         rows.push_back({qs(helper.id), qs(helper.chatID),
                         title == helper.chatID ? std::nullopt : std::optional<QString>(qs(title)),
                         formatDateTime(helper.first.micros),
-                        QString::number(helper.replies) + QStringLiteral(" replies"),
+                        QString::number(helper.replies) + u' ' + countNoun(helper.replies, u"reply", u"replies"),
                         QStringLiteral("peak ") + formatTokens(helper.maxContext), money.planDollarText(helper.usd)});
     }
     return rows;

@@ -1,5 +1,6 @@
 #include "app/screens/chats/ChatsSort.h"
 
+#include "app/look/LogText.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "core/common/Text.h"
@@ -48,6 +49,12 @@ Sort chooseSort(Sort current, SortKey key) {
     return {key, key == SortKey::chat || key == SortKey::project};
 }
 
+bool stillReading(const Reading& reading) {
+    if (!reading.hasNumbers) return true;
+    if (reading.hasChats || reading.failed) return false;
+    return reading.storeOpening || reading.scanning || reading.building || reading.numbersBehind;
+}
+
 std::vector<const ChatSummary*> mainChats(const std::vector<ChatSummary>& chats) {
     std::vector<const ChatSummary*> main;
     main.reserve(chats.size());
@@ -75,7 +82,8 @@ std::vector<Chip> chips(const std::vector<const ChatSummary*>& main, const std::
     });
     std::vector<Chip> out;
     out.push_back({std::nullopt, QStringLiteral("All projects"), static_cast<int64_t>(main.size()), !project, {}});
-    for (const Counted& p : projects) out.push_back({p.key, qs(p.name), p.count, project == p.key, qs(p.key)});
+    for (const Counted& p : projects)
+        out.push_back({p.key, LogText::line(p.name), p.count, project == p.key, qs(p.key)});
     return out;
 }
 

@@ -47,6 +47,19 @@ void storeSort(Preferences& preferences, Sort sort);
 // newest first.
 Sort chooseSort(Sort current, SortKey key);
 
+// Where the numbers are on their way to the screen. Until the first numbers exist, and while numbers without a
+// chat may still be followed by some, the screen shows that it is reading rather than "No chats yet.".
+struct Reading {
+    bool hasNumbers = false;     // the model holds an analysis
+    bool hasChats = false;       // its chats count at least one
+    bool storeOpening = false;   // the store is being opened: its chats are not loaded yet
+    bool scanning = false;       // a scan may bring the first chats
+    bool building = false;       // numbers are being built
+    bool numbersBehind = false;  // the stored data moved since the numbers were built, and a rebuild follows
+    bool failed = false;         // the last build failed: no numbers are coming
+};
+bool stillReading(const Reading& reading);
+
 // The main chats of the model's list, in its order: a helper chat is counted into its parent and is never a row.
 std::vector<const ChatSummary*> mainChats(const std::vector<ChatSummary>& chats);
 

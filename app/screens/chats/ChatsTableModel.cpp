@@ -1,6 +1,7 @@
 #include "app/screens/chats/ChatsTableModel.h"
 
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/platform/PoolWork.h"
 #include "app/widgets/TextLabels.h"
 
@@ -21,19 +22,18 @@ constexpr int64_t kEditedNames = 3;
 ChatRowTexts ChatRowTexts::of(const ChatSummary& chat, int64_t redLine, const Money& money) {
     ChatRowTexts t;
     t.over = chat.maxContext > redLine;
+    // Every text from the logs is drawn as the screen shows log text (LogText), the tooltips as the labels do.
     const std::string title = chat.title();
-    t.title = qs(title);
-    t.titleToolTip = chat.firstPrompt ? qs(*chat.firstPrompt) : t.title;
-    if (chat.helpers == 1)
-        t.helpers = QStringLiteral("+1 helper");
-    else if (chat.helpers > 1)
-        t.helpers = u'+' + QString::number(chat.helpers) + QStringLiteral(" helpers");
-    t.chatID = qs(chat.chatID);
+    t.title = LogText::line(title);
+    t.titleToolTip = chat.firstPrompt ? qs(*chat.firstPrompt) : qs(title);
+    if (chat.helpers >= 1)
+        t.helpers = u'+' + QString::number(chat.helpers) + u' ' + countNoun(chat.helpers, u"helper", u"helpers");
+    t.chatID = LogText::line(chat.chatID);
     t.firstDay = formatDay(chat.first.micros);
     if (const std::optional<std::string> edited = ChatName::fromEditedFiles(chat.editedFiles, kEditedNames);
         edited && *edited != title)
-        t.edited = QStringLiteral("· ") + qs(*edited);
-    t.project = qs(ProjectName::displayName(chat.project));
+        t.edited = QStringLiteral("· ") + LogText::line(*edited);
+    t.project = LogText::line(ProjectName::displayName(chat.project));
     t.projectToolTip = qs(chat.project);
     t.replies = formatInteger(chat.replies);
     t.peak = formatTokens(chat.maxContext);
@@ -41,8 +41,11 @@ ChatRowTexts ChatRowTexts::of(const ChatSummary& chat, int64_t redLine, const Mo
     const std::optional<double> dollars = chat.usdWithHelpers();
     t.dollars = money.planDollarText(dollars);
     const std::optional<QString> share = money.monthShareText(dollars);
-    t.dollarsToolTip = share ? *share + QStringLiteral(" · ") + formatUSD(dollars) + QStringLiteral(" API-equivalent")
-                             : QStringLiteral("API-equivalent");
+    // A chat priced on a plan without a rate reads "—": its help says why.
+    const std::optional<QString> noRate = dollars ? money.noRateText() : std::nullopt;
+    t.dollarsToolTip = share    ? *share + QStringLiteral(" · ") + formatUSD(dollars) + QStringLiteral(" API-equivalent")
+                       : noRate ? *noRate
+                                : QStringLiteral("API-equivalent");
     t.typed = QString::number(chat.typedMessages);
     t.last = formatDateTime(chat.last.micros);
     return t;

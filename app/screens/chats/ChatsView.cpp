@@ -5,6 +5,7 @@
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/PoolWork.h"
@@ -19,14 +20,18 @@
 #include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHoverEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,6 +95,19 @@ public:
     void fitRows() {
         const int rows = model() ? model()->rowCount() : 0;
         setFixedHeight(rows * ChatRowGeometry::kRowHeight);
+    }
+
+    // The page scrolled the rows under a pointer that stayed still: no mouse event comes, so the view would keep
+    // highlighting the row that was under it before. The row under the pointer now takes the highlight, as a move
+    // of the pointer would give it.
+    void followPointer() {
+        if (!isVisible()) return;
+        const QPoint global = QCursor::pos();
+        const QPoint at = viewport()->mapFromGlobal(global);
+        // Inside the part of the rows the page shows, and the pointer in this window at all.
+        const bool over = window()->underMouse() && viewport()->visibleRegion().contains(at);
+        QHoverEvent hover(over ? QEvent::HoverMove : QEvent::HoverLeave, at, global, at);
+        QCoreApplication::sendEvent(viewport(), &hover);
     }
 
 protected:
@@ -293,10 +311,19 @@ ChatsView::ChatsView(ScreenEnvironment& environment, QWidget* parent)
 
     connect(m_header, &ChatsHeader::sortChosen, this, &ChatsView::chooseSort);
     connect(m_table, &QAbstractItemView::clicked, this, &ChatsView::open);
+    connect(m_page->verticalScrollBar(), &QScrollBar::valueChanged, m_table,
+            [table = static_cast<RowList*>(m_table)] { table->followPointer(); });
     for (const auto signal :
          {&InsightsModel::analysisChanged, &InsightsModel::chatsChanged, &InsightsModel::planChanged,
           &InsightsModel::chatRatesChanged, &InsightsModel::thresholdsChanged})
         connect(&m_insights, signal, this, &ChatsView::scheduleRefresh);
+    // Whether the numbers may still bring chats: the table waits for them rather than say there are none.
+    for (const auto signal : {&LibraryModel::openingChanged, &LibraryModel::scanningChanged,
+                              &LibraryModel::dataVersionChanged})
+        connect(&m_environment.library, signal, this, &ChatsView::followReading);
+    for (const auto signal :
+         {&InsightsModel::buildingChanged, &InsightsModel::builtVersionChanged, &InsightsModel::errorChanged})
+        connect(&m_insights, signal, this, &ChatsView::followReading);
     connect(&m_navigator, &Navigator::openChatChanged, this, &ChatsView::followOpenChat);
     refresh();
     followOpenChat();
@@ -342,9 +369,25 @@ void ChatsView::scheduleRefresh() {
     QMetaObject::invokeMethod(this, &ChatsView::refresh, Qt::QueuedConnection);
 }
 
+ChatsSort::Reading ChatsView::reading() const {
+    const LibraryModel& library = m_environment.library;
+    return {m_insights.analysis() != nullptr,
+            !m_insights.chats()->empty(),
+            library.opening(),
+            library.scanning(),
+            m_insights.building(),
+            m_insights.builtVersion() < library.dataVersion(),
+            m_insights.error().has_value()};
+}
+
+void ChatsView::followReading() {
+    if (ChatsSort::stillReading(reading()) != m_reading) scheduleRefresh();
+}
+
 void ChatsView::refresh() {
     m_refreshQueued = false;
-    const bool ready = m_insights.analysis() != nullptr;
+    m_reading = ChatsSort::stillReading(reading());
+    const bool ready = !m_reading;
     m_header->set(m_sort, m_insights.plan());
     const uint64_t generation = ++m_generation;
     m_refreshing = ready;

@@ -106,6 +106,9 @@ public:
 
 private:
     void followOpenChat();
+    ChatsSort::Reading reading() const;
+    // Refreshes when the screen stops or starts waiting for numbers.
+    void followReading();
     void scheduleRefresh();
     void refresh();
     void apply(ChatsSort::Listing listing, int64_t redLine);
@@ -122,7 +125,8 @@ private:
     std::optional<std::string> m_project;
     bool m_refreshQueued = false;
     bool m_refreshing = false;
-    bool m_listed = false;  // a listing has been applied
+    bool m_listed = false;   // a listing has been applied
+    bool m_reading = true;  // "Reading your chats…" shows
     uint64_t m_generation = 0;
     // The chats the chips were counted from; weak, so that no last reference to old chats is dropped here.
     std::weak_ptr<const std::vector<ChatSummary>> m_chipsChats;

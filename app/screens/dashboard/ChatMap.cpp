@@ -2,6 +2,7 @@
 
 #include "app/charts/ChartMath.h"
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 
 #include <algorithm>
@@ -98,9 +99,8 @@ std::optional<size_t> nearestDot(std::span<const QPointF> dots, QPointF pointer)
 }
 
 HoverCaption hoverCaption(const ChatSummary& chat, const Money& money) {
-    return {QString::fromStdString(ProjectName::displayName(chat.project)) + QStringLiteral(" · ") +
-                QString::fromStdString(chat.title()),
-            formatInteger(chat.replies) + QStringLiteral(" replies · peak ") + formatTokens(chat.maxContext) +
+    return {LogText::line(ProjectName::displayName(chat.project)) + QStringLiteral(" · ") + LogText::line(chat.title()),
+            formatCount(chat.replies, u"reply", u"replies") + QStringLiteral(" · peak ") + formatTokens(chat.maxContext) +
                 QStringLiteral(" · ") + money.textOrDash(chat.usdWithHelpers())};
 }
 

@@ -1,6 +1,7 @@
 #include "app/screens/dashboard/DashboardTiles.h"
 
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/models/Navigator.h"
 
@@ -78,7 +79,8 @@ MetricTileSpec redLineTile(const DashboardTileInputs& in) {
     tile.tint = Palette::accentRed;
     tile.value = formatPercent(share(now));
     tile.note = formatInteger(now.habits.redLineReplies) + QStringLiteral(" of ") + formatInteger(now.mainReplies) +
-                QStringLiteral(" replies sent while the chat was over ") + plain(in.thresholds.redK) +
+                u' ' + countNoun(now.mainReplies, u"reply", u"replies") +
+                QStringLiteral(" sent while the chat was over ") + plain(in.thresholds.redK) +
                 QStringLiteral("K · ") + money;
     tile.delta = Delta{share(now), previousOf(in, share), Delta::Kind::Points, true};
     tile.spark = weeklyLine(in, share);
@@ -92,7 +94,8 @@ MetricTileSpec comebackTile(const DashboardTileInputs& in) {
     tile.icon = QStringLiteral("arrow.clockwise.circle.fill");
     tile.tint = Palette::accentAmber;
     tile.value = in.money.planDollarText(comebacks.usd);
-    tile.note = plain(comebacks.count) + QStringLiteral(" times the saved chat had expired and over ") +
+    tile.note = plain(comebacks.count) + u' ' + countNoun(comebacks.count, u"time", u"times") +
+                QStringLiteral(" the saved chat had expired and over ") +
                 plain(in.thresholds.comebackK) + QStringLiteral("K was saved again");
     if (const std::optional<QString> share = in.money.monthShareText(comebacks.usd))
         tile.note += QStringLiteral(" · ") + *share;
@@ -112,8 +115,8 @@ MetricTileSpec handOffTile(const DashboardTileInputs& in) {
     tile.tint = Palette::accentGreen;
     tile.value = formatPercent(rate(in.current));
     tile.note = habits.chatsEnded != 0
-                    ? plain(habits.chatsKeptUnder) + QStringLiteral(" of ") + plain(habits.chatsEnded) +
-                          QStringLiteral(" chats ended before the red line")
+                    ? plain(habits.chatsKeptUnder) + QStringLiteral(" of ") + plain(habits.chatsEnded) + u' ' +
+                          countNoun(habits.chatsEnded, u"chat", u"chats") + QStringLiteral(" ended before the red line")
                     : QStringLiteral("No chat of 5 or more replies ended in this period");
     tile.delta = Delta{rate(in.current), previousOf(in, rate), Delta::Kind::Points, false};
     tile.spark = weeklyLine(in, rate);
@@ -133,14 +136,16 @@ MetricTileSpec costTile(const DashboardTileInputs& in, std::function<void()> com
     if (const std::optional<QString> share = in.money.monthShareText(total))
         tile.note = *share + QStringLiteral(" · ") + formatUSD(total) + QStringLiteral(" API-equivalent");
     else
-        tile.note = QStringLiteral("What the same use would cost on the API");
+        tile.note = in.money.noRateText().value_or(QStringLiteral("What the same use would cost on the API"));
     if (in.money.plan != Plan::api && in.planMoney && in.planMoney->basis.kind == PlanMoney::Basis::Kind::average)
         tile.note += QStringLiteral(" · against your average month");
     // The models are named so that the user can price them in the price editor.
     if (in.current.unpricedReplies > 0)
-        tile.note += QStringLiteral(" · ") + plain(in.current.unpricedReplies) +
-                     QStringLiteral(" replies from unpriced models left out (") +
-                     QString::fromStdString(in.current.unpricedModelsText()) + QStringLiteral(")");
+        tile.note += QStringLiteral(" · ") + plain(in.current.unpricedReplies) + u' ' +
+                     countNoun(in.current.unpricedReplies, u"reply from an unpriced model",
+                               u"replies from unpriced models") +
+                     QStringLiteral(" left out (") +
+                     LogText::line(in.current.unpricedModelsText()) + QStringLiteral(")");
     const auto before = previousOf(in, [&](const PeriodSummary& s) { return converted(in.money, s.usd.total()); });
     tile.delta = Delta{converted(in.money, total), before, Delta::Kind::Percent, true};
     tile.spark = weeklyLine(in, [&](const PeriodSummary& s) { return convertedWeek(in, s.usd.total()); });
@@ -164,7 +169,7 @@ MetricTileSpec perMessageTile(const DashboardTileInputs& in) {
         now.typedMessages < 1
             ? kDash
             : localeNumber(static_cast<double>(now.replies) / static_cast<double>(now.typedMessages), 1);
-    tile.note = formatInteger(now.typedMessages) + QStringLiteral(" messages typed · ") + each +
+    tile.note = formatCount(now.typedMessages, u"message", u"messages") + QStringLiteral(" typed · ") + each +
                 QStringLiteral(" replies each");
     const auto before = previousOf(in, [&](const PeriodSummary& s) { return converted(in.money, per(s)); });
     tile.delta = Delta{converted(in.money, per(now)), before, Delta::Kind::Percent, true};
@@ -203,9 +208,12 @@ MetricTileSpec limitReachedTile(const DashboardTileInputs& in, const std::vector
     tile.label = QStringLiteral("Plan limit reached");
     tile.icon = QStringLiteral("gauge.with.needle.fill");
     tile.tint = total > 0 ? Palette::accentRed : Palette::accentPurple;
-    tile.value = total == 0 ? QStringLiteral("None") : plain(total) + u'×';
+    // Without a reply in the period Claude Code had nothing to stop: the tile says that rather than "None".
+    const bool noReplies = in.current.replies < 1;
+    tile.value = total != 0 ? plain(total) + u'×' : noReplies ? kDash : QStringLiteral("None");
     if (total < 1) {
-        tile.note = QStringLiteral("Claude Code didn't stop you at a plan limit in this period");
+        tile.note = noReplies ? QStringLiteral("No replies in this period")
+                              : QStringLiteral("Claude Code didn't stop you at a plan limit in this period");
         if (!all.empty()) tile.note += QStringLiteral(" · last on ") + formatDay(all.back().t.micros);
     } else {
         QStringList parts;

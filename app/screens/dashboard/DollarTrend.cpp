@@ -102,7 +102,12 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     return chart;
 }
 
-QString emptyText() {
+QString emptyText(const std::vector<Analysis::Bucket>& weeks,
+                  const std::function<Money(const Analysis::Bucket&)>& money) {
+    for (const Analysis::Bucket& week : weeks) {
+        if (week.summary.typedMessages < 1) continue;
+        if (const std::optional<QString> why = money(week).noRateText()) return *why;
+    }
     return QStringLiteral("The trend appears once there are two weeks with typed messages.");
 }
 

@@ -37,6 +37,9 @@ QString weekLabel(const TrendPoint& point);
 // The chart, drawn from two points on: a green area and line through the points, and a dashed yellow rule for each
 // drawn marker. x is seconds since 1970.
 charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers);
-QString emptyText();
+// Why there is no chart: a week with typed messages left out for a plan without a rate says so (Money::noRateText),
+// else too few weeks with typed messages.
+QString emptyText(const std::vector<Analysis::Bucket>& weeks,
+                  const std::function<Money(const Analysis::Bucket&)>& money);
 
 }  // namespace plovik::DollarTrend

@@ -35,7 +35,7 @@ DollarTrendPanel::DollarTrendPanel(AppContext& context, const std::vector<Analys
     m_chart->setFixedHeight(chartHeight);
     column->addWidget(m_chart);
 
-    m_empty = new PlainLabel(DollarTrend::emptyText(), inner);
+    m_empty = new PlainLabel(QString(), inner);
     m_empty->setFont(Fonts::ui(13));
     TextLabels::setTextColour(*m_empty, Palette::textTertiary);
     m_empty->setAlignment(Qt::AlignCenter);
@@ -56,7 +56,10 @@ void DollarTrendPanel::set(const std::vector<Analysis::Bucket>& weeks, const std
     const bool shown = points.size() >= 2;
     m_chart->setVisible(shown);
     m_empty->setVisible(!shown);
-    if (shown) m_chart->setSpec(DollarTrend::spec(points, markers));
+    if (shown)
+        m_chart->setSpec(DollarTrend::spec(points, markers));
+    else
+        m_empty->setText(DollarTrend::emptyText(weeks, money));
 }
 
 }  // namespace plovik

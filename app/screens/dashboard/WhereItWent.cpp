@@ -47,8 +47,8 @@ std::vector<LegendRow> legend(const std::vector<Part>& parts, double total, cons
     std::vector<LegendRow> rows;
     rows.reserve(parts.size());
     for (const Part& part : parts)
-        rows.push_back(
-            {part.name, part.tint, money.planDollarText(part.usd), localeNumber(part.usd / total * 100, 0) + u'%'});
+        rows.push_back({part.name, part.tint, money.planDollarText(part.usd),
+                        localeNumber(part.usd / total * 100, 0) + u'%', money.noRateText().value_or(QString())});
     return rows;
 }
 
@@ -63,11 +63,10 @@ std::vector<double> segmentWidths(const std::vector<Part>& parts, double total, 
 std::optional<BackgroundLine> backgroundLine(const BackgroundUse& background, const Money& money) {
     if (!(background.usd >= kMinBackgroundUSD)) return std::nullopt;
     QString explanation = QStringLiteral("Chat titles and web-search summaries Claude Code ran on its own in ") +
-                          QString::number(background.chats) +
-                          (background.chats == 1 ? QStringLiteral(" chat") : QStringLiteral(" chats"));
+                          QString::number(background.chats) + u' ' + countNoun(background.chats, u"chat", u"chats");
     if (background.webSearches >= 1)
         explanation +=
-            QStringLiteral(", with ") + formatInteger(background.webSearches) + QStringLiteral(" web searches");
+            QStringLiteral(", with ") + formatCount(background.webSearches, u"web search", u"web searches");
     explanation += QStringLiteral(". Not in the bar above.");
     return BackgroundLine{money.planDollarText(background.usd), explanation};
 }

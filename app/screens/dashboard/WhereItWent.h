@@ -26,6 +26,7 @@ struct LegendRow {
     QColor tint;
     QString amount;  // in the plan's dollars
     QString share;   // of the total, in whole percents
+    QString amountHelp = {};  // why the amount reads "—" on a plan without a rate; empty otherwise
 };
 
 // The line of Claude Code's background spending, counted apart from the chats.

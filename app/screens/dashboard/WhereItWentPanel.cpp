@@ -84,11 +84,16 @@ public:
         }
         m_name->setText(row.name);
         m_amount->setText(row.amount);
+        if (row.amountHelp != m_amountHelp) {
+            m_amountHelp = row.amountHelp;
+            TextLabels::setToolTip(*m_amount, m_amountHelp);
+        }
         m_share->setText(row.share);
     }
 
 private:
     QColor m_tint;
+    QString m_amountHelp;
     PlainLabel* m_name;
     PlainLabel* m_amount;
     PlainLabel* m_share;

@@ -2,6 +2,7 @@
 
 #include "app/look/Fonts.h"
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
@@ -113,12 +114,6 @@ private:
     QPixmap m_picture;
     qreal m_opacity = 1;
 };
-
-QString oneLine(QString text) {
-    for (QChar& c : text)
-        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
-    return text;
-}
 
 QFont commandNameFont() {
     return Fonts::mono(12, Fonts::Weight::semibold);
@@ -275,7 +270,7 @@ void RuleBox::endFade() {
 }
 
 CommandRow::CommandRow(const CommandUse& command, QWidget* parent)
-    : QWidget(parent), m_name(oneLine(QString::fromStdString(command.name))), m_figures(CommandList::figures(command)) {
+    : QWidget(parent), m_name(LogText::line(command.name)), m_figures(CommandList::figures(command)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_fix.setDocumentMargin(0);
     m_fix.setDefaultFont(commandTextFont());
@@ -364,7 +359,7 @@ CommandList::CommandList(const std::vector<CommandUse>& commands, QWidget* paren
 
 QString CommandList::figures(const CommandUse& command) {
     QString text = QStringLiteral("\u2248 ") + formatTokens(command.chars / 4) + QStringLiteral(" out \u00b7 ") +
-                   QString::number(command.runs) + QStringLiteral(" runs");
+                   QString::number(command.runs) + u' ' + countNoun(command.runs, u"run", u"runs");
     if (command.trimmed >= 1)
         text += QStringLiteral(" \u00b7 ") + QString::number(command.trimmed) + QStringLiteral(" already trimmed");
     return text;
@@ -414,7 +409,7 @@ void EvidenceList::measureDetailRoom() {
     const QFontMetricsF metrics(evidenceTextFont());
     qreal widest = 0;
     for (int row = 0; row < m_listed && widest < kDetailRoomCap; ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(oneLine(fromStd(m_rows[size_t(row)].detail))));
+        widest = std::max(widest, metrics.horizontalAdvance(LogText::line(m_rows[size_t(row)].detail)));
     m_detailRoom = std::min(kDetailRoomCap, static_cast<int>(std::ceil(widest)));
     m_rooms.emplace_back(m_listed, m_detailRoom);
 }
@@ -480,8 +475,8 @@ const EvidenceList::Texts& EvidenceList::texts(int row) const {
     std::optional<Texts>& made = m_texts[size_t(row)];
     if (!made) {
         const Evidence& evidence = m_rows[size_t(row)];
-        made = Texts{oneLine(fromStd(evidence.name)), oneLine(fromStd(ProjectName::displayName(evidence.project))),
-                     evidence.t ? formatDateTime(evidence.t->micros) : QString(), oneLine(fromStd(evidence.detail))};
+        made = Texts{LogText::line(evidence.name), LogText::line(ProjectName::displayName(evidence.project)),
+                     evidence.t ? formatDateTime(evidence.t->micros) : QString(), LogText::line(evidence.detail)};
     }
     return *made;
 }

@@ -59,7 +59,7 @@ FolderRow folderRow(const FolderInputs& in) {
         if (row.reading)
             row.hint = QStringLiteral("Reading your chats…");
         else if (in.numbersReady)
-            row.hint = QStringLiteral("· ") + formatInteger(in.mainChats) + QStringLiteral(" chats read");
+            row.hint = QStringLiteral("· ") + formatCount(in.mainChats, u"chat", u"chats") + QStringLiteral(" read");
     }
     return row;
 }
@@ -120,7 +120,8 @@ TileSpec costTile(const Money& money, double total, int64_t mainChats) {
     TileSpec tile{QStringLiteral("Cost"), Palette::accentBlue, std::nullopt, {}};
     if (money.plan == Plan::api) {
         tile.value = formatUSD(total);
-        tile.note = QStringLiteral("API-equivalent, over ") + QString::number(mainChats) + QStringLiteral(" chats");
+        tile.note = QStringLiteral("API-equivalent, over ") + QString::number(mainChats) + u' ' +
+                    countNoun(mainChats, u"chat", u"chats");
         return tile;
     }
     const std::optional<double> fee = monthlyFee(money.plan);

@@ -18,13 +18,15 @@ Sources::Tinted badge(const FormatHealth& health, size_t failures, size_t unread
 QString summary(const FormatHealth& health, size_t failures, size_t unreadableFolders) {
     if (health.lines < 1) return QStringLiteral("No lines read yet.");
     QStringList parts;
-    parts << formatInteger(health.lines) + QStringLiteral(" lines");
+    parts << formatCount(health.lines, u"line", u"lines");
     parts << formatInteger(health.usedLines()) + QStringLiteral(" used");
     if (health.otherLines() > 0)
         parts << formatInteger(health.otherLines()) + QStringLiteral(" of other kinds, counted but not needed");
     parts << (health.badLines == 0 ? QStringLiteral("none unreadable")
                                    : formatInteger(health.badLines) + QStringLiteral(" unreadable"));
-    if (failures > 0) parts << QString::number(failures) + QStringLiteral(" files couldn't be read");
+    if (failures > 0)
+        parts << QString::number(failures) + u' ' + countNoun(static_cast<int64_t>(failures), u"file", u"files") +
+                     QStringLiteral(" couldn't be read");
     if (unreadableFolders > 0) parts << Sources::foldersNotRead(static_cast<int64_t>(unreadableFolders));
     return parts.join(QStringLiteral(" \u00b7 "));
 }

@@ -1,5 +1,6 @@
 #include "app/screens/setup/Nudges.h"
 
+#include "app/look/Formatters.h"
 #include "app/look/Palette.h"
 #include "core/common/Saturating.h"
 
@@ -29,7 +30,8 @@ std::vector<Chip> chips(const NudgeInstaller::Status& status) {
         {QStringLiteral("Comeback guard"), status.guardInstalled},
         {QStringLiteral("/plovik command"), status.commandIsOurs()},
         // Plain digits: a period of days, not an amount.
-        {QStringLiteral("History %1 days").arg(days), status.cleanupPeriodDays && *status.cleanupPeriodDays > 364},
+        {QStringLiteral("History ") + QString::number(days) + u' ' + countNoun(days, u"day", u"days"),
+         status.cleanupPeriodDays && *status.cleanupPeriodDays > 364},
     };
 }
 

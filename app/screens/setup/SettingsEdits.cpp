@@ -113,8 +113,8 @@ QString moneyStatus(Plan plan, const std::optional<PlanMoney>& money) {
                           QStringLiteral(" API-equivalent, ");
     if (money->basis.kind == PlanMoney::Basis::Kind::average)
         return month + QStringLiteral("your average month (not enough limit readings yet)");
-    return month + QStringLiteral("measured from ") + formatInteger(money->basis.readings) +
-           QStringLiteral(" limit readings");
+    return month + QStringLiteral("measured from ") +
+           formatCount(money->basis.readings, u"limit reading", u"limit readings");
 }
 
 ThresholdLook thresholdLook(Threshold threshold) {
@@ -189,7 +189,8 @@ QString percentText(double share) {
 QString thresholdText(const FindingSettings& settings, Threshold threshold) {
     const double value = thresholdValue(settings, threshold);
     if (thresholdLook(threshold).share) return percentText(value);
-    return QString::number(std::llround(value)) + QStringLiteral(" replies");
+    const int64_t replies = std::llround(value);
+    return QString::number(replies) + u' ' + countNoun(replies, u"reply", u"replies");
 }
 
 std::optional<double> stepped(Threshold threshold, double value, int direction) {

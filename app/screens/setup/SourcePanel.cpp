@@ -211,10 +211,11 @@ void SourcePanel::showSwitch(bool on) {
 QWidget* SourcePanel::figureRow() {
     const Store::SourceStats& stats = m_row.stats;
     m_figures = {
-        new Figure(count(stats.mainChats), QStringLiteral("chats"), Palette::accentMint),
-        new Figure(count(stats.helperChats), QStringLiteral("helper agents"), Palette::accentPurple),
-        new Figure(count(stats.replies), QStringLiteral("replies")),
-        new Figure(count(stats.files), QStringLiteral("files")),
+        new Figure(count(stats.mainChats), countNoun(stats.mainChats, u"chat", u"chats"), Palette::accentMint),
+        new Figure(count(stats.helperChats), countNoun(stats.helperChats, u"helper agent", u"helper agents"),
+                   Palette::accentPurple),
+        new Figure(count(stats.replies), countNoun(stats.replies, u"reply", u"replies")),
+        new Figure(count(stats.files), countNoun(stats.files, u"file", u"files")),
         new Figure(count(stats.filesGone), QStringLiteral("kept after deletion"),
                    stats.filesGone >= 1 ? std::optional<QColor>(Palette::accentBlue) : std::nullopt),
     };

@@ -44,16 +44,14 @@ QString unreachableWarning(bool mainFolder) {
 }
 
 QString incompleteWarning(size_t unreadableFolders) {
-    const bool one = unreadableFolders == 1;
-    return QStringLiteral("Plovik couldn't read ") + QString::number(unreadableFolders) +
-           (one ? QStringLiteral(" folder") : QStringLiteral(" folders")) +
+    const auto count = static_cast<int64_t>(unreadableFolders);
+    return QStringLiteral("Plovik couldn't read ") + formatCount(count, u"folder", u"folders") +
            QStringLiteral(" in here on the last scan, so these numbers may be missing chats. ") +
-           (one ? QStringLiteral("It's listed under Format health.")
-                : QStringLiteral("They're listed under Format health."));
+           countNoun(count, u"It's", u"They're") + QStringLiteral(" listed under Format health.");
 }
 
 QString foldersNotReadCaption(int64_t count) {
-    return count == 1 ? QStringLiteral("folder couldn't be read") : QStringLiteral("folders couldn't be read");
+    return countNoun(count, u"folder", u"folders") + QStringLiteral(" couldn't be read");
 }
 
 QString foldersNotRead(int64_t count) {
@@ -71,7 +69,8 @@ QString extrasText(bool hasExtras) {
 }
 
 QString removalMessage(int64_t files, const QString& path) {
-    return QStringLiteral("Plovik forgets the ") + QString::number(files) + QStringLiteral(" files it read from ") +
+    return QStringLiteral("Plovik forgets the ") + QString::number(files) + u' ' + countNoun(files, u"file", u"files") +
+           QStringLiteral(" it read from ") +
            path + QStringLiteral(", including chats that are no longer in the folder. The folder itself is not touched.");
 }
 

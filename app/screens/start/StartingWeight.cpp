@@ -1,6 +1,7 @@
 #include "app/screens/start/StartingWeight.h"
 
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/widgets/Delta.h"
 #include "core/analysis/ChatSummary.h"
@@ -160,7 +161,7 @@ std::vector<ProjectRow> projectRows(const std::vector<StartingWeight>& rowsByPro
             const StartingWeight& row = *rows[i];
             ProjectRow line;
             line.project = *group.project;
-            if (i + 1 == rows.size()) line.name = QString::fromStdString(group.name);
+            if (i + 1 == rows.size()) line.name = LogText::line(group.name);
             line.month = monthText(row.month, today);
             line.chats = QString::number(row.chats);
             line.median = formatTokens(row.median);

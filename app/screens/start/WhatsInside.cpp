@@ -1,6 +1,7 @@
 #include "app/screens/start/WhatsInside.h"
 
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/screens/start/StartingWeight.h"
 #include "core/analysis/ChatSummary.h"
@@ -83,7 +84,7 @@ std::vector<Slice> slices(const StartupLoad& load, int64_t firstContext) {
                      [](const StartupLoad::Part* a, const StartupLoad::Part* b) { return a->chars > b->chars; });
     std::vector<Slice> out;
     for (const StartupLoad::Part* part : parts)
-        out.push_back({part->id(), capitalised(QString::fromStdString(part->label())), part->estimatedTokens(),
+        out.push_back({part->id(), capitalised(LogText::line(part->label())), part->estimatedTokens(),
                        partColour(part->kind)});
     if (const int64_t rest = firstContext - load.estimatedTokens(); rest > 0)
         out.push_back({"rest", restLabel(), rest, restColour()});
@@ -117,7 +118,7 @@ Headline headline(const Analysis::StartPair& start) {
     const Reply& first = start.chat->replies.front();
     return {formatTokens(first.context),
             QStringLiteral("first reply of the newest chat in ") +
-                QString::fromStdString(ProjectName::displayName(start.chat->project)) + QStringLiteral(", ") +
+                LogText::line(ProjectName::displayName(start.chat->project)) + QStringLiteral(", ") +
                 formatDay(first.t.micros) + QStringLiteral(" \u00b7 ") + formatTokens(start.startup->estimatedTokens()) +
                 QStringLiteral(" itemised")};
 }
@@ -125,8 +126,7 @@ Headline headline(const Analysis::StartPair& start) {
 std::vector<Point> points(const std::map<std::string, std::vector<Analysis::FileSize>>& history) {
     std::vector<Point> out;
     for (const auto& [name, sizes] : history) {
-        const QString file =
-            QString::fromStdString(StartupLoad::Part{StartupLoad::Kind::instructionFile, name, 0}.label());
+        const QString file = LogText::line(StartupLoad::Part{StartupLoad::Kind::instructionFile, name, 0}.label());
         for (size_t i = 0; i < sizes.size(); ++i)
             out.push_back({name + "#" + std::to_string(i), file, static_cast<double>(sizes[i].t.micros / 1'000'000),
                            sizes[i].chars / 4});

@@ -3,6 +3,7 @@
 #include "app/charts/ChartWidget.h"
 #include "app/look/Fonts.h"
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/platform/PoolWork.h"
 #include "app/widgets/GlassCard.h"
@@ -92,7 +93,7 @@ public:
         m_names.clear();
         m_keys.clear();
         for (const std::string& project : projects) {
-            m_names << QString::fromStdString(ProjectName::displayName(project));
+            m_names << LogText::line(ProjectName::displayName(project));
             m_keys << QString::fromStdString(project);
         }
         endResetModel();
@@ -274,7 +275,7 @@ void WhatsInsidePanel::setNumbers(std::shared_ptr<const StartingWeightScreen::Nu
         if (kind == WhatsInside::Picker::segments)
             for (const std::string& project : m_listed)
                 options.push_back({QString::fromStdString(project),
-                                   QString::fromStdString(ProjectName::displayName(project)), QString()});
+                                   LogText::line(ProjectName::displayName(project)), QString()});
         m_picker->setOptions(std::move(options));
         static_cast<ProjectList*>(m_dropDown->model())
             ->setProjects(kind == WhatsInside::Picker::dropDown ? m_listed : std::vector<std::string>());

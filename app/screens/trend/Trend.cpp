@@ -104,6 +104,11 @@ std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& buckets, Mea
     return out;
 }
 
+QString nothingText(Measure measure, const Money& money) {
+    if (const std::optional<QString> why = isMoney(measure) ? money.noRateText() : std::nullopt) return *why;
+    return QStringLiteral("Nothing to show yet.");
+}
+
 std::vector<Marker> visibleMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points) {
     std::vector<Marker> shown;
     if (points.empty()) return shown;

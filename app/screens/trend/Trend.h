@@ -64,6 +64,9 @@ struct TrendPoint {
 
 // One point per bucket with a value, oldest first.
 std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& buckets, Measure measure, const Money& money);
+// What stands in the chart's place without points: why a money measure has none on a plan without a rate
+// (Money::noRateText), else that there is nothing yet.
+QString nothingText(Measure measure, const Money& money);
 // The markers dated on or after the first point, in the order given; none without points.
 std::vector<Marker> visibleMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points);
 

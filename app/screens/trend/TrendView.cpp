@@ -246,6 +246,7 @@ TrendView::TrendView(ScreenEnvironment& environment, QWidget* parent)
     m_nothing =
         TextLabels::plainLabel(QStringLiteral("Nothing to show yet."), Fonts::ui(13), Palette::textTertiary, overTime);
     m_nothing->setAlignment(Qt::AlignCenter);
+    m_nothing->setWordWrap(true);
     m_nothing->setMinimumHeight(kNothingHeight);
     column->addWidget(m_nothing);
     m_chipRow = new QWidget(overTime);
@@ -398,7 +399,10 @@ void TrendView::drawChart() {
         m_buckets ? Trend::points(*m_buckets, m_measure, money()) : std::vector<Trend::TrendPoint>{};
     m_chart->setVisible(!points.empty());
     m_nothing->setVisible(points.empty());
-    if (!points.empty()) m_chart->setSpec(Trend::spec(points, m_insights.allMarkers(), m_measure, m_shownGrouping));
+    if (!points.empty())
+        m_chart->setSpec(Trend::spec(points, m_insights.allMarkers(), m_measure, m_shownGrouping));
+    else
+        m_nothing->setText(Trend::nothingText(m_measure, money()));
 }
 
 void TrendView::drawTable() {

@@ -1,6 +1,7 @@
 #include "app/screens/whatif/WhatIf.h"
 
 #include "app/look/Formatters.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/platform/Preferences.h"
 #include "core/analysis/ChatSummary.h"
@@ -56,16 +57,15 @@ QColor colour(HabitKind kind) {
 }
 
 QString noun(HabitKind kind, int64_t count) {
-    const bool one = count == 1;
     switch (kind) {
         case HabitKind::handOff:
-            return one ? QStringLiteral("hand-off") : QStringLiteral("hand-offs");
+            return countNoun(count, u"hand-off", u"hand-offs");
         case HabitKind::freshAfterBreak:
-            return one ? QStringLiteral("fresh start") : QStringLiteral("fresh starts");
+            return countNoun(count, u"fresh start", u"fresh starts");
         case HabitKind::compact:
             break;
     }
-    return one ? QStringLiteral("compaction") : QStringLiteral("compactions");
+    return countNoun(count, u"compaction", u"compactions");
 }
 
 QString capitalisedWords(const QString& text) {
@@ -177,8 +177,7 @@ std::array<MetricTileSpec, 3> tiles(const WhatIfResult& result, HabitKind kind, 
     if (chats == 0)
         specs[2].note = QStringLiteral("The habit never triggered in this period");
     else
-        specs[2].note = QStringLiteral("in ") + formatInteger(chats) +
-                        (chats == 1 ? QStringLiteral(" chat") : QStringLiteral(" chats"));
+        specs[2].note = QStringLiteral("in ") + formatCount(chats, u"chat", u"chats");
     return specs;
 }
 
@@ -192,8 +191,8 @@ std::vector<ChatRow> chatRows(const WhatIfResult& result, HabitKind kind,
         const Money money = moneyForChat(chat.file);
         ChatRow row;
         row.file = fromStd(chat.file);
-        row.name = fromStd(chat.name);
-        row.detail = fromStd(ProjectName::displayName(chat.project)) + QStringLiteral(" \u00b7 ") +
+        row.name = LogText::line(chat.name);
+        row.detail = LogText::line(ProjectName::displayName(chat.project)) + QStringLiteral(" \u00b7 ") +
                      QString::number(chat.resets) + u' ' + noun(kind, chat.resets) + QStringLiteral(" \u00b7 cost ") +
                      money.planDollarText(chat.actualUSD);
         row.costlier = chat.savedUSD < 0;
@@ -216,8 +215,8 @@ std::vector<QString> assumptions(HabitKind kind, const WhatIfResult& result) {
         const QString after = formatTokens(result.afterCompaction);
         const QString why = result.compactionsSeen > 0
                                 ? QStringLiteral("**: the typical size after ") +
-                                      formatInteger(result.compactionsSeen) +
-                                      QStringLiteral(" compactions in your logs.")
+                                      formatCount(result.compactionsSeen, u"compaction", u"compactions") +
+                                      QStringLiteral(" in your logs.")
                                 : QStringLiteral("**: a default, as your logs have no compactions yet.");
         texts.push_back(QStringLiteral("After compacting, the chat is **") + after + why);
         texts.push_back(QStringLiteral("Each compaction reads the whole chat once and writes a summary of about **") +
@@ -243,7 +242,9 @@ std::vector<QString> assumptions(HabitKind kind, const WhatIfResult& result) {
 
 std::optional<QString> indicativeExtra(int64_t unpricedReplies) {
     if (unpricedReplies < 1) return std::nullopt;
-    return formatInteger(unpricedReplies) + QStringLiteral(" replies from models without a known price are left out.");
+    return formatCount(unpricedReplies, u"reply", u"replies") +
+           countNoun(unpricedReplies, u" from a model without a known price is left out.",
+                     u" from models without a known price are left out.");
 }
 
 }  // namespace plovik::WhatIf

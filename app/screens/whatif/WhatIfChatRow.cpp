@@ -1,6 +1,7 @@
 #include "app/screens/whatif/WhatIfChatRow.h"
 
 #include "app/look/Fonts.h"
+#include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/look/Shapes.h"
 #include "app/look/Symbols.h"
@@ -26,12 +27,6 @@ QFont savingFont() {
     return Fonts::ui(13, Fonts::Weight::heavy);
 }
 
-// One line of text: line breaks in a chat's name show as spaces.
-QString oneLine(QString text) {
-    text.replace(u'\n', u' ').replace(u'\r', u' ');
-    return text;
-}
-
 }  // namespace
 
 WhatIfChatRow::WhatIfChatRow(WhatIf::ChatRow row, QWidget* parent) : HoverButton(parent) {
@@ -41,8 +36,8 @@ WhatIfChatRow::WhatIfChatRow(WhatIf::ChatRow row, QWidget* parent) : HoverButton
 }
 
 void WhatIfChatRow::setRow(WhatIf::ChatRow row) {
-    row.name = oneLine(row.name);
-    row.detail = oneLine(row.detail);
+    row.name = LogText::line(row.name);
+    row.detail = LogText::line(row.detail);
     if (row == m_row) return;
     const bool newSaving = row.saving != m_row.saving;  // the size hint follows the saving's width
     m_row = std::move(row);

@@ -74,6 +74,28 @@ private slots:
         QCOMPARE(formatTokens(count), expected);
     }
 
+    // One word form rule for every count shown: the singular for exactly one, the plural for none and for many.
+    void counts() {
+        LocaleScope scope("en_US");
+        struct Row {
+            int64_t count;
+            const char* noun;
+            const char* text;
+        };
+        const std::vector<Row> rows = {
+            {0, "files", "0 files"},
+            {1, "file", "1 file"},
+            {2, "files", "2 files"},
+            {12345, "files", "12,345 files"},
+            {-1, "files", "-1 files"},
+        };
+        for (const Row& row : rows) {
+            QCOMPARE(countNoun(row.count, u"file", u"files"), QString::fromUtf8(row.noun));
+            QCOMPARE(formatCount(row.count, u"file", u"files"), QString::fromUtf8(row.text));
+        }
+        QCOMPARE(formatCount(1, u"reply", u"replies"), QStringLiteral("1 reply"));
+    }
+
     void numbers_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("actual");
@@ -180,6 +202,9 @@ private slots:
         QTEST(money.monthShareText(amount).value_or(QString()), "monthShare");
         QVERIFY(!money.monthShareText(std::nullopt));
         QTEST(money.caption(), "caption");
+        // Whenever an amount reads "—" for want of a rate, the money says why; otherwise it has nothing to say.
+        QCOMPARE(money.noRateText().has_value(), money.text(amount) == kDash);
+        if (money.noRateText()) QVERIFY(money.noRateText()->contains(QStringLiteral("Settings \u203a Money")));
     }
 
     void percentText_data() {

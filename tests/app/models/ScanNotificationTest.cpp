@@ -45,7 +45,7 @@ private slots:
         QTest::newRow("two thirds") << api << 0.0 << 3LL << 2LL << 0LL
                                     << QStringLiteral("$3.20 API-equivalent · 67% of replies over the red line");
         QTest::newRow("one big comeback without main replies")
-            << max20 << 0.0 << 0LL << 0LL << 1LL << QStringLiteral("— on Max 20× · 1 big comebacks");
+            << max20 << 0.0 << 0LL << 0LL << 1LL << QStringLiteral("— on Max 20× · 1 big comeback");
         QTest::newRow("all three, none over the red line, no grouping")
             << api << 0.0 << 3LL << 0LL << 1234LL
             << QStringLiteral("$3.20 API-equivalent · 0% of replies over the red line · 1234 big comebacks");

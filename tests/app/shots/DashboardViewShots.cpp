@@ -158,8 +158,16 @@ std::unique_ptr<QWidget> dashboardTrouble(DashboardTrouble trouble) {
     const FixtureHome& fixture = *home;
     AppContext& context = home->context();
     context.preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+    test::TestClock& clock = home->clock();
     auto host = std::make_unique<DashboardHost>(std::move(home), context);
     host->waitForLibrary();
+    if (trouble == DashboardTrouble::noRate) {
+        clock.advance(std::chrono::hours(24 * 120));
+        host->insights().setPlan(Plan::pro);
+        host->rebuild();
+        host->showView(Period::all);
+        return host;
+    }
     host->rebuild();
     LibraryModel& library = host->library();
     if (trouble == DashboardTrouble::folderGone) {

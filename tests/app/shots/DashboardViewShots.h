@@ -31,6 +31,7 @@ std::unique_ptr<QWidget> dashboardSetup(DashboardSetup setup);
 enum class DashboardTrouble {
     scanStopped,  // every log changed, and the rescan stopped by the file-size limit
     folderGone,   // the projects folder removed, then scanned
+    noRate,       // four months on, on the Pro plan: no use in the last 90 days to value its month by; all time
 };
 // The fixture's numbers with something gone wrong since, over a home of its own that lives as long as the widget.
 std::unique_ptr<QWidget> dashboardTrouble(DashboardTrouble trouble);

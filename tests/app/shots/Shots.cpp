@@ -103,6 +103,8 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return dashboardTrouble(DashboardTrouble::scanStopped); }},
         {QStringLiteral("folder-gone"), QSize(1480, 1500),
          [](AppContext&) { return dashboardTrouble(DashboardTrouble::folderGone); }},
+        {QStringLiteral("dashboard-no-rate"), QSize(1480, 1180),
+         [](AppContext&) { return dashboardTrouble(DashboardTrouble::noRate); }},
         {QStringLiteral("chat-detail-1400"), QSize(1400, 1500),
          [](AppContext& context) { return chatDetail(context, ChatDetailShot::plain); }},
         {QStringLiteral("chat-detail-1200"), QSize(1200, 1900),

@@ -1,3 +1,4 @@
+#include "core/common/Plural.h"
 #include "core/common/Text.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,16 @@ TEST(Text, RegexMatchesAndRemovesAcrossThreads) {
         }
     }
     EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+// The core words the counts of its texts (findings, reports) by the rule the screens use.
+TEST(Plural, TheSingularForExactlyOne) {
+    struct Row {
+        int64_t count;
+        const char* text;
+    };
+    for (const Row& row : {Row{0, "0 replies"}, Row{1, "1 reply"}, Row{2, "2 replies"}, Row{12345, "12345 replies"}})
+        EXPECT_EQ(Plural::counted(row.count, "reply", "replies"), row.text);
 }
 
 }  // namespace

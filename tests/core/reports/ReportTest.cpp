@@ -142,7 +142,7 @@ TEST_F(ReportBuild, AWeekAgainstTheWeekBeforeGolden) {
               (std::vector<std::string>{"Big comebacks", "1 \u00B7 $0.60", "0 \u00B7 $0.00"}));
     EXPECT_EQ(row(*headline, "Replies"), (std::vector<std::string>{"Replies", "57", "3"}));
     EXPECT_EQ(row(*headline, "Typical chat size"), (std::vector<std::string>{"Typical chat size", "5K", "10K"}));
-    EXPECT_TRUE(hasParagraph(report, "1 replies from models without a price are left out of the money."));
+    EXPECT_TRUE(hasParagraph(report, "1 reply from a model without a price is left out of the money."));
     const auto went = tableAfter(report, "Where it went");
     ASSERT_TRUE(went);
     EXPECT_EQ(went->rows, (std::vector<std::vector<std::string>>{{"Re-reading the chat", "$0.47", "19%"},

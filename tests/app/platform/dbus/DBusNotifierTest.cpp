@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(server.received.size(), size_t{2});
         QCOMPARE(server.received[0].summary, QStringLiteral("Plovik: your last 7 days"));
         QCOMPARE(server.received[0].body,
-                 QStringLiteral("$1.60 (1.6%) on Max 5× · 13% of replies over the red line · 1 big comebacks"));
+                 QStringLiteral("$1.60 (1.6%) on Max 5× · 13% of replies over the red line · 1 big comeback"));
         QCOMPARE(server.received[1].body,
                  QStringLiteral("$1.60 (1.6%) on Max 5× · 13% of replies over the red line · 2 big comebacks"));
         QCOMPARE(server.received[1].replaces, server.received[0].id);

@@ -106,6 +106,19 @@ private slots:
         }
     }
 
+    void headerTextsComeWithoutBidiControls() {
+        ChatSummary chat = summary();
+        chat.project = "-home-me-\u2067shop\u2069";
+        chat.firstPrompt = "RTL \u202eevil.exe\u202c is the prompt";
+        chat.editedFiles = {"src/\u202dcart.ts"};
+        chat.model = "claude-\u202emystery";
+        const ChatDetailText::Header header = ChatDetailText::header(chat);
+        QCOMPARE(header.project, QStringLiteral("shop"));
+        QCOMPARE(header.prompt, std::optional<QString>(QStringLiteral("\u201CRTL evil.exe is the prompt\u201D")));
+        QCOMPARE(header.workedOn, std::optional<QString>(QStringLiteral("Worked on: cart")));
+        QVERIFY2(header.span.contains(QStringLiteral(" · claude-mystery · ")), qPrintable(header.span));
+    }
+
     void tilesFollowTheRedLineAndThePlan() {
         ChatSummary chat = summary();
         chat.comebacks = {1234, 250'000, 0.5};
@@ -148,9 +161,11 @@ private slots:
             {"background of a half cent", Money{Plan::api, std::nullopt}, 1.2, 0, 0, 0.005, QStringLiteral("$1.20"),
              QStringLiteral("API-equivalent · plus $0.01 background Haiku")},
             {"one helper, Pro with a rate", Money{Plan::pro, 0.5}, 1.2, 1, 0.8, 0, QStringLiteral("$1.00"),
-             QStringLiteral("5.0% of your Pro month · $0.60 chat + $0.40 in 1 helpers · $2.00 API-equivalent")},
+             QStringLiteral("5.0% of your Pro month · $0.60 chat + $0.40 in 1 helper · $2.00 API-equivalent")},
             {"Pro without a rate", Money{Plan::pro, std::nullopt}, 1.2, 0, 0, 0.5, QStringLiteral("—"),
-             QStringLiteral("$1.20 API-equivalent · plus — background Haiku")},
+             QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
+                           "show money as API equivalent in Settings \u203a Money and prices.") +
+                 QStringLiteral(" · $1.20 API-equivalent · plus — background Haiku")},
             {"Pro, no price", Money{Plan::pro, 0.5}, std::nullopt, 0, 0, 0, QStringLiteral("—"),
              QStringLiteral("— API-equivalent")},
         };

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(rows[0].from, QStringLiteral("Pasted by you"));
         QCOMPARE(rows[0].images, QStringLiteral("3"));
         QCOMPARE(rows[0].tokens, QStringLiteral("4.8K"));
-        QCOMPARE(rows[0].unknownReason, std::optional(QStringLiteral("1 images had no readable size.")));
+        QCOMPARE(rows[0].unknownReason, std::optional(QStringLiteral("1 image had no readable size.")));
         QCOMPARE(rows[0].carried, QStringLiteral("96K"));
         QCOMPARE(rows[1].from, QStringLiteral("From tools"));
         QCOMPARE(rows[1].unknownReason, std::nullopt);

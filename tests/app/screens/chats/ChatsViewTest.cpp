@@ -11,6 +11,7 @@
 #include "app/screens/chats/ChatsView.h"
 #include "app/shell/Screens.h"
 #include "app/widgets/EmptyPanel.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 #include "tests/app/screens/chats/ChatsFixture.h"
 #include "tests/app/support/AppTest.h"
@@ -18,12 +19,15 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
+#include <QToolTip>
 
 #include <atomic>
 #include <memory>
@@ -59,13 +63,14 @@ struct Models {
             std::make_unique<ScreenEnvironment>(ScreenEnvironment{home.context(), *navigator, *library, *insights});
     }
 
-    void apply(std::vector<ChatLog> logs) {
+    // Numbers built for the library's data version `at`, else for the next version of the test's own.
+    void apply(std::vector<ChatLog> logs, std::optional<int64_t> at = std::nullopt) {
         auto analysis = std::make_shared<const Analysis>(
             std::move(logs), testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200}));
         RebuiltNumbers numbers;
         numbers.chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
         numbers.analysis = std::move(analysis);
-        insights->applyRebuilt(std::move(numbers), ++version);
+        insights->applyRebuilt(std::move(numbers), at ? *at : ++version);
     }
 
     FixtureHome home{FixtureHome::Contents::empty};
@@ -75,6 +80,18 @@ struct Models {
     std::unique_ptr<ScreenEnvironment> environment;
     int64_t version = 0;
 };
+
+// `count` plain chats of one project, five replies each.
+std::vector<ChatLog> manyChats(int count) {
+    std::vector<ChatLog> many;
+    for (int i = 0; i < count; ++i) {
+        std::vector<Reply> replies;
+        for (int r = 0; r < 5; ++r) replies.push_back(reply(100 - r, 10'000 + r * 1'000));
+        many.push_back(
+            testing::chatAt("-home-me-shop/" + std::to_string(10'000'000 + i) + ".jsonl", std::move(replies)));
+    }
+    return many;
+}
 
 std::vector<std::string> shownIds(const ChatsView& view) {
     std::vector<std::string> ids;
@@ -105,7 +122,8 @@ private slots:
             {"one over, Pro with a rate", 150'001, 1, Money{Plan::pro, 0.5}, true, QStringLiteral("$1.50"),
              QStringLiteral("7.5% of your Pro month · $3.00 API-equivalent"), QStringLiteral("+1 helper")},
             {"three helpers, Pro without a rate", 10, 3, Money{Plan::pro, std::nullopt}, false, QStringLiteral("—"),
-             QStringLiteral("API-equivalent"), QStringLiteral("+3 helpers")},
+             QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
+                           "show money as API equivalent in Settings \u203a Money and prices."), QStringLiteral("+3 helpers")},
         };
         for (const Row& row : rows) {
             ChatSummary chat = summary(row.peak);
@@ -126,6 +144,94 @@ private slots:
         QCOMPARE(t.titleToolTip, t.title);  // no first prompt: the title is its own tooltip
     }
 
+    void textsFromTheLogsAreDrawnWithoutBidiControls() {
+        // A right-to-left override would draw "RTL \u202eevil.exe\u202c" as "RTL exe.live", and reverse what follows.
+        ChatSummary chat = summary(1);
+        chat.chatID = "cc\u202ecc";
+        chat.project = "-home-me-Projects-\u2067sync\u2069";
+        chat.firstPrompt = "RTL \u202eevil.exe\u202c runs in here";
+        chat.editedFiles = {"src/\u202dcart.ts"};
+        const ChatRowTexts t = ChatRowTexts::of(chat, 150'000, Money{});
+        QCOMPARE(t.title, QStringLiteral("RTL evil.exe runs in here"));
+        QCOMPARE(t.chatID, QStringLiteral("cccc"));
+        QCOMPARE(t.project, QStringLiteral("sync"));
+        QCOMPARE(t.edited, std::optional<QString>(QStringLiteral("\u00b7 cart")));
+        const std::vector<ChatsSort::Chip> chips = ChatsSort::chips({&chat}, std::nullopt);
+        QCOMPARE(chips.back().title, QStringLiteral("sync"));
+    }
+
+    void eachCellShowsItsOwnHoverHelp() {
+        // Two projects with the same display name are told apart by the project cell's help, the raw key.
+        std::vector<ChatLog> logs = chats();
+        std::vector<Reply> replies;
+        for (int r = 0; r < 5; ++r) replies.push_back(reply(3 - r / 2, 10'000 + r * 1'000));
+        logs.push_back(testing::chatAt("-work-Projects-shop/cccc3333.jsonl", std::move(replies)));
+        Models models;
+        models.apply(std::move(logs));
+        ChatsView view(*models.environment);
+        view.resize(1400, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.model()->rowCount(), 3);
+        QWidget* viewport = view.table()->viewport();
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            const ChatRowTexts& t = view.model()->texts(row);
+            const auto cells = ChatRowGeometry::cells(QRectF(view.table()->visualRect(view.model()->index(row, 0))));
+            struct Case {
+                ChatsTableModel::Column column;
+                QString tip;  // none: no help
+            };
+            const std::vector<Case> cases = {
+                {ChatsTableModel::replies, QString()},
+                {ChatsTableModel::project,
+                 TextLabels::toolTip(QString::fromStdString(view.model()->row(row).chat->project))},
+                {ChatsTableModel::usd, TextLabels::toolTip(t.dollarsToolTip)},
+                {ChatsTableModel::last, QString()},
+                {ChatsTableModel::chat, TextLabels::toolTip(t.titleToolTip)},
+            };
+            for (const Case& c : cases) {
+                QToolTip::hideText();
+                QTRY_VERIFY(!QToolTip::isVisible());
+                const QPoint at = cells[c.column].center().toPoint();
+                QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+                QCoreApplication::sendEvent(viewport, &help);
+                if (c.tip.isEmpty()) {
+                    QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+                } else {
+                    QTRY_VERIFY(QToolTip::isVisible());
+                    QCOMPARE(QToolTip::text(), c.tip);
+                }
+            }
+        }
+    }
+
+    void theHighlightFollowsTheRowUnderThePointerWhenThePageScrolls() {
+        Models models;
+        models.apply(manyChats(40));
+        ChatsView view(*models.environment);
+        view.resize(1400, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.model()->rowCount(), 40);
+        QWidget* viewport = view.table()->viewport();
+        // The highlight is the only thing drawn at the left edge of a row.
+        const auto highlighted = [&](int row) {
+            const QRect rect = view.table()->visualRect(view.model()->index(row, 0));
+            QImage image(4, rect.height(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            viewport->render(&image, {}, QRegion(rect.left(), rect.top(), 4, rect.height()), QWidget::DrawChildren);
+            return image.pixelColor(1, rect.height() / 2).alpha() > 0;
+        };
+        const QPoint at = view.table()->visualRect(view.model()->index(2, 0)).center();
+        QTest::mouseMove(viewport, at);
+        QTRY_VERIFY(highlighted(2));
+        // A wheel turn scrolls the page three rows; the pointer stays where it was on the screen.
+        QScrollBar* bar = view.page()->verticalScrollBar();
+        bar->setValue(bar->value() + 3 * ChatRowGeometry::kRowHeight);
+        QTRY_VERIFY(highlighted(5));
+        QVERIFY(!highlighted(2));
+    }
+
     void beforeTheNumbersOnlyTheLoadingPanelThenNoChatsYet() {
         Models models;
         ChatsView view(*models.environment);
@@ -136,6 +242,38 @@ private slots:
         QTRY_VERIFY(!view.refreshing());
         QCOMPARE(view.chipButtons().size(), size_t(1));
         QCOMPARE(view.chipButtons()[0]->chip().count, int64_t(0));
+        QVERIFY(!view.emptyLabel()->isHidden());
+    }
+
+    void theLoadingPanelStaysUntilNumbersCanTellThereAreNoChats() {
+        struct Row {
+            const char* name;
+            ChatsSort::Reading in;
+            bool reading;
+        };
+        const std::vector<Row> rows = {
+            {"no numbers yet", {}, true},
+            {"chats, while a scan and a build run", {true, true, true, true, true, true, false}, false},
+            {"no chats, the store still opening", {true, false, true}, true},
+            {"no chats, a scan running", {true, false, false, true}, true},
+            {"no chats, numbers being built", {true, false, false, false, true}, true},
+            {"no chats, numbers older than the stored data", {true, false, false, false, false, true}, true},
+            {"no chats and nothing coming", {true}, false},
+            {"no chats, the build failed", {true, false, false, false, false, true, true}, false},
+        };
+        for (const Row& row : rows) QVERIFY2(ChatsSort::stillReading(row.in) == row.reading, row.name);
+
+        // The window's first numbers come before the store has loaded its chats: empty, and older than its data.
+        Models models;
+        ChatsView view(*models.environment);
+        QTRY_VERIFY(models.library->hasStore() && !models.library->refreshing());
+        const int64_t stored = models.library->dataVersion();
+        models.apply({}, stored - 1);
+        QTRY_VERIFY(!view.refreshing());
+        QVERIFY(!view.loadingPanel()->isHidden());
+        QVERIFY(view.emptyLabel()->parentWidget()->isHidden());
+        models.apply({}, stored);
+        QTRY_VERIFY(view.loadingPanel()->isHidden());
         QVERIFY(!view.emptyLabel()->isHidden());
     }
 
@@ -223,14 +361,7 @@ private slots:
 
     void aRepaintPaintsOnlyTheRowsInView() {
         Models models;
-        std::vector<ChatLog> many;
-        for (int i = 0; i < 300; ++i) {
-            std::vector<Reply> replies;
-            for (int r = 0; r < 5; ++r) replies.push_back(reply(100 - r, 10'000 + r * 1'000));
-            many.push_back(
-                testing::chatAt("-home-me-shop/" + std::to_string(10'000'000 + i) + ".jsonl", std::move(replies)));
-        }
-        models.apply(std::move(many));
+        models.apply(manyChats(300));
         ChatsView view(*models.environment);
         view.resize(1400, 900);
         view.show();

@@ -157,9 +157,12 @@ private slots:
         shown.firstPrompt = "<b>bold</b>";
         const ChatMap::HoverCaption caption = ChatMap::hoverCaption(shown, Money{Plan::api, {}});
         QCOMPARE(caption.title, QStringLiteral("shop-api · <b>bold</b>"));
+        // Bidirectional controls in a title would reverse it and what follows it on the line.
+        shown.firstPrompt = "RTL \u202eevil.exe\u202c";
+        QCOMPARE(ChatMap::hoverCaption(shown, Money{Plan::api, {}}).title, QStringLiteral("shop-api · RTL evil.exe"));
         QCOMPARE(caption.numbers, QStringLiteral("1,234 replies · peak 151K · $2.25"));
         QCOMPARE(ChatMap::hoverCaption(chat("b", 1, 900), Money{Plan::api, {}}).numbers,
-                 QStringLiteral("1 replies · peak 900 · \u2014"));
+                 QStringLiteral("1 reply · peak 900 · \u2014"));
     }
 };
 

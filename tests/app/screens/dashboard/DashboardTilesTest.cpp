@@ -245,7 +245,8 @@ private slots:
              kDash,
              saved,
              kDash,
-             onApi,
+             QStringLiteral("No use in the last 90 days to measure your Max 20× month by, so its $ can't be shown. To see them, "
+                           "show money as API equivalent in Settings \u203a Money and prices."),
              kDash,
              std::nullopt,
              std::nullopt,
@@ -320,22 +321,43 @@ private slots:
         struct Row {
             const char* name;
             const std::vector<LimitHit>& stops;
+            int64_t replies;  // in the period
             QString value;
             QColor tint;
             QString note;
             std::vector<double> spark;
         };
         const QString noStop = QStringLiteral("Claude Code didn't stop you at a plan limit in this period");
+        // Without a reply in the period there was nothing to stop: no logs at all, or none in these days.
+        const QString noReplies = QStringLiteral("No replies in this period");
         const std::vector<Row> rows = {
-            {"no stop ever", none, QStringLiteral("None"), Palette::accentPurple, noStop, {0, 0, 0}},
+            {"no stop ever", none, 40, QStringLiteral("None"), Palette::accentPurple, noStop, {0, 0, 0}},
             {"one stop weeks before",
              onlyOlder,
+             40,
              QStringLiteral("None"),
              Palette::accentPurple,
              noStop + QStringLiteral(" · last on ") + formatDay(older.t.micros),
              {0, 0, 0}},
             {"two weekly and a five-hour stop",
              inPeriod,
+             40,
+             QStringLiteral("3×"),
+             Palette::accentRed,
+             QStringLiteral("Times a plan limit stopped Claude Code: weekly 2×, 5-hour 1× · last on ") +
+                 formatDay(utc(3, 12, 10).micros),
+             {0, 3, 1}},
+            {"no reply and no stop ever", none, 0, kDash, Palette::accentPurple, noReplies, {0, 0, 0}},
+            {"no reply, one stop weeks before",
+             onlyOlder,
+             0,
+             kDash,
+             Palette::accentPurple,
+             noReplies + QStringLiteral(" · last on ") + formatDay(older.t.micros),
+             {0, 0, 0}},
+            {"stops in a period without replies",
+             inPeriod,
+             0,
              QStringLiteral("3×"),
              Palette::accentRed,
              QStringLiteral("Times a plan limit stopped Claude Code: weekly 2×, 5-hour 1× · last on ") +
@@ -344,6 +366,7 @@ private slots:
         };
         for (const Row& row : rows) {
             DashboardTileInputs in;
+            in.current.replies = row.replies;
             in.range = {utc(3, 9, 0), utc(3, 16, 0)};
             in.weeks = weeks;
             in.stops = row.stops;

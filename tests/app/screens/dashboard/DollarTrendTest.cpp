@@ -144,6 +144,12 @@ private slots:
         QVERIFY(panel.emptyLabel()->height() >= 120);
         QVERIFY(!panel.chart()->isVisible());
 
+        // On a plan without a rate the weeks are left out: the panel says why, and where to see the dollars.
+        panel.set({week("2026-03-02", 1, 1), week("2026-03-09", 2, 1)}, {}, plan(Plan::pro, {}));
+        QVERIFY(panel.emptyLabel()->isVisible());
+        QCOMPARE(panel.emptyLabel()->text(), QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
+                           "show money as API equivalent in Settings \u203a Money and prices."));
+
         panel.set({week("2026-03-02", 1, 1), week("2026-03-09", 2, 1)}, {}, plan(Plan::api, {}));
         QVERIFY(!panel.emptyLabel()->isVisible());
         QVERIFY(panel.chart()->isVisible());

@@ -96,6 +96,9 @@ private slots:
         QCOMPARE(dark[0].amount, kDash);
         QCOMPARE(dark[1].amount, kDash);
         QCOMPARE(dark[0].share, QStringLiteral("100%"));
+        QCOMPARE(dark[0].amountHelp, QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
+                           "show money as API equivalent in Settings \u203a Money and prices."));
+        QVERIFY(api[0].amountHelp.isEmpty());
 
         // 300 wide less 2 for each of the 2 parts, spread by amount; a sliver still gets 2.
         const std::vector<double> widths = WhereItWent::segmentWidths(parts, total, 300);

@@ -170,6 +170,21 @@ private slots:
         QCOMPARE(list->shownText(15'000, EvidenceList::Column::name), QStringLiteral("Chat 15000"));
     }
 
+    void evidenceFromTheLogsIsDrawnWithoutBidiControls() {
+        Finding f = comeback(1);
+        f.evidence[0].name = "RTL \u202eevil.exe\u202c";
+        f.evidence[0].project = "-home-me-\u2067shop\u2069";
+        f.evidence[0].detail = "\u202bdetail\u202c";
+        FindingPanel panel(m_home.context(), f, Money{}, {});
+        panel.resize(900, 700);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const EvidenceList* list = panel.evidenceList();
+        QCOMPARE(list->shownText(0, EvidenceList::Column::name), QStringLiteral("RTL evil.exe"));
+        QCOMPARE(list->shownText(0, EvidenceList::Column::project), QStringLiteral("shop"));
+        QCOMPARE(list->shownText(0, EvidenceList::Column::detail), QStringLiteral("detail"));
+    }
+
     // Side by side on a wide page, a panel gets a column of about 700: the long texts are cut or wrap inside it.
     void aPanelFitsASevenHundredColumn() {
         Finding f = comeback(8);

@@ -150,7 +150,7 @@ private slots:
         const double total = m_screen->insights->periodView(Period::month)->comparison.current.usd.total();
         QVERIFY(total > 0);
         QCOMPARE(view.lookTiles()[0]->value()->text(), formatUSD(total));
-        QCOMPARE(view.lookTiles()[0]->note()->text(), QStringLiteral("API-equivalent, over 1 chats"));
+        QCOMPARE(view.lookTiles()[0]->note()->text(), QStringLiteral("API-equivalent, over 1 chat"));
         QVERIFY(view.lookTiles()[2]->minimumWidth() >= 280);
         QVERIFY(!view.lookTiles()[2]->value());
         QVERIFY(!view.placeholderText()->isVisibleTo(&view));

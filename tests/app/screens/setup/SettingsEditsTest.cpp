@@ -58,7 +58,7 @@ private slots:
                                 "(not enough limit readings yet)"));
         QCOMPARE(SettingsEdits::moneyStatus(Plan::pro, limits),
                  QStringLiteral("Pro ($20) \u00b7 a month \u2248 $1,235 API-equivalent, measured from 1 limit "
-                                "readings"));
+                                "reading"));
     }
 
     void pricesShowInTheLocaleWithUpToThreeDecimals() {

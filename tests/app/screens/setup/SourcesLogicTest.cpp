@@ -130,7 +130,7 @@ private slots:
         QTest::newRow("other kinds and bad lines")
             << healthOf({{"lines", 12345}, {"bad_lines", 3}, {"type:user", 12001}, {"type:summary", 300}}) << 1
             << "12,345 lines \u00b7 12,001 used \u00b7 300 of other kinds, counted but not needed \u00b7 3 unreadable "
-               "\u00b7 1 files couldn't be read";
+               "\u00b7 1 file couldn't be read";
         // Grouped counts against the failures' plain digits.
         QTest::newRow("1234 of each") << healthOf({{"lines", 1234}, {"type:user", 1234}}) << 1234
                                       << "1,234 lines \u00b7 1,234 used \u00b7 none unreadable \u00b7 1234 files "

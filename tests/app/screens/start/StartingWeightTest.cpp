@@ -151,6 +151,9 @@ private slots:
         }
         QCOMPARE(table[3].chats, QStringLiteral("3"));
         QCOMPARE(table[3].median, QStringLiteral("9.2K"));
+        // A project's name is drawn without the bidirectional controls of its folder name.
+        const std::vector<ProjectRow> reversed = projectRows({row("2026-03", 10000, false, "-home-me-\u202epohs")}, kToday);
+        QCOMPARE(reversed.front().name, QStringLiteral("pohs"));
     }
 };
 

@@ -163,6 +163,9 @@ private slots:
         QVERIFY(!spec.x.grid && spec.y.grid);
         QCOMPARE(spec.x.label(static_cast<double>(testing::at("2026-07-20T10:00:00Z").micros / 1'000'000)),
                  QStringLiteral("20 Jul"));
+        // The legend names a file without the bidirectional controls of its folder's name.
+        const std::vector<Point> reversed = points({{"/srv/\u202eshop/CLAUDE.md", {size("2026-07-10T10:00:00Z", 6000)}}});
+        QCOMPARE(reversed.front().file, QStringLiteral("shop/CLAUDE.md"));
     }
 };
 

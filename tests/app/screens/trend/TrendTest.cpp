@@ -117,6 +117,12 @@ private slots:
                                                        bucket("2026-01-19", summary(1, 1))};
         QCOMPARE(valuesOf(Trend::points(buckets, Measure::perMessage, api)), (std::vector<double>{2.5, 1}));
         QVERIFY(Trend::points(buckets, Measure::usd, unrated).empty());
+        // No bar for want of a rate: the chart's place says why; the red line needs none.
+        QCOMPARE(Trend::nothingText(Measure::usd, unrated),
+                 QStringLiteral("No use in the last 90 days to measure your Max 5\u00d7 month by, so its $ can't be "
+                                "shown. To see them, show money as API equivalent in Settings \u203a Money and prices."));
+        QCOMPARE(Trend::nothingText(Measure::redLine, unrated), QStringLiteral("Nothing to show yet."));
+        QCOMPARE(Trend::nothingText(Measure::usd, api), QStringLiteral("Nothing to show yet."));
         QCOMPARE(valuesOf(Trend::points(buckets, Measure::redLine, unrated)), (std::vector<double>{25}));
 
         QCOMPARE(Trend::yLabel(Measure::perMessage, 0.046), QStringLiteral("$0.046"));

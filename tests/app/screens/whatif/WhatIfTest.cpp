@@ -232,6 +232,12 @@ private slots:
                  QStringLiteral("shop \u00b7 1 fresh start \u00b7 cost $4.00"));
         QCOMPARE(WhatIf::chatRows(result, HabitKind::compact, money)[1].detail,
                  QStringLiteral("api \u00b7 2 compactions \u00b7 cost $1.60"));
+        // Names and projects from the logs come without bidirectional controls, which would reverse the line.
+        result.chats[0].name = "RTL \u202eevil.exe\u202c";
+        result.chats[0].project = "-home-me-\u2067shop\u2069";
+        const WhatIf::ChatRow first = WhatIf::chatRows(result, HabitKind::handOff, money)[0];
+        QCOMPARE(first.name, QStringLiteral("RTL evil.exe"));
+        QVERIFY2(first.detail.startsWith(QStringLiteral("shop \u00b7")), qPrintable(first.detail));
     }
 
     void tenRowsThenTheRest_data() {
