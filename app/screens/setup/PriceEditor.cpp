@@ -114,7 +114,7 @@ PriceEditor::PriceEditor(InsightsModel& insights, QWidget* parent) : QWidget(par
     auto* refusalRow = new QHBoxLayout(m_refusal);
     refusalRow->setContentsMargins(0, 0, 0, 0);
     refusalRow->setSpacing(8);
-    refusalRow->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.circle.fill"), kStatusIcon, Palette::accentRed,
+    refusalRow->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), kStatusIcon, Palette::accentRed,
                                          kStatusIcon + 2, m_refusal),
                           0, Qt::AlignTop);
     m_refusalText =
