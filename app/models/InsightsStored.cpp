@@ -1,8 +1,8 @@
 // The five settings the insights model keeps in the preferences: the finding thresholds, the price table, the plan,
 // the last plan switch and the trend markers. Reading is lenient (absent, another type or undecodable gives the
 // default; so does a price table holding a number out of its range) and never writes, except that stored markers are
-// written back as read. A value that did not decode is
-// copied to "<key>.unreadable" before it is first overwritten or removed (Preferences::replaceJson).
+// written back as read. A value that did not decode is copied to "<key>.unreadable" before it is first overwritten or
+// removed (Preferences::replaceJson).
 #include "app/models/InsightsModel.h"
 
 #include "app/platform/AppContext.h"

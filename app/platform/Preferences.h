@@ -72,7 +72,7 @@ private:
 // trailing comma, nesting too deep, not an object) leaves every setting on its default; it is kept byte for byte,
 // renamed to "<name>.unreadable-<UTC time>" as it is read. A file that cannot be read at all (an I/O error, a folder
 // in its place), or an unparsable one that cannot be renamed, is left alone: the app runs on the defaults and nothing
-// is written over it. Either way resetNotice() says what happened and where the old file is, for the window to say
+// is written over it. Either way takeResetNotice() says what happened and where the old file is, for the window to say
 // once. A write that fails keeps the new value in memory and the previous file as it was. Each of these says one line
 // on standard error.
 //

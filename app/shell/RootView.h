@@ -16,8 +16,8 @@ class WindowNotices;
 struct ScreenEnvironment;
 
 // The content of the main window: the top bar and the window's notices over the current screen on the backdrop, with
-// the three sheets bound to the navigator's flags. Each switch builds a fresh screen (Screens.h) and lets the old one go; a switch to the
-// Dashboard or the Trend reloads the nudge state first.
+// the three sheets bound to the navigator's flags. Each switch builds a fresh screen (Screens.h) and lets the old one
+// go; a switch to the Dashboard or the Trend reloads the nudge state first.
 //
 // Two tasks run from the first show: the numbers are rebuilt whenever the library's data version or the insights
 // model's prices version moves (all moves of one event-loop turn give one rebuild; a rebuild under way is left to

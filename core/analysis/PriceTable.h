@@ -56,9 +56,9 @@ struct PriceTable {
 
     // The ceilings of the numbers a table may hold. No real price comes near them; a number above one, below 0 or not
     // finite is a slip of the keyboard that would swamp every figure worked out from it.
-    static constexpr double kMaxRate = 10000;        // US$ per million tokens
-    static constexpr double kMaxMultiplier = 100;    // fast mode, US-only routing, the higher tier
-    static constexpr double kMaxWebSearchUSD = 10;   // per search: 10,000 per 1,000
+    static constexpr double kMaxRate = 10000;       // US$ per million tokens
+    static constexpr double kMaxMultiplier = 100;   // fast mode, US-only routing, the higher tier
+    static constexpr double kMaxWebSearchUSD = 10;  // per search: 10,000 per 1,000
 
     static PriceTable standard();
 

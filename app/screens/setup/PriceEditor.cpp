@@ -100,9 +100,11 @@ PriceEditor::PriceEditor(InsightsModel& insights, QWidget* parent) : QWidget(par
         auto* field = new PriceField(this);
         field->setRange(SettingsEdits::tableNumberRange(number));
         const QString label = SettingsEdits::tableNumberLabel(number);
-        wire(field, [label]() -> QString { return label; }, [number](const PriceTable& prices, double typed) {
-            return SettingsEdits::withTableNumber(prices, number, typed);
-        });
+        wire(
+            field, [label]() -> QString { return label; },
+            [number](const PriceTable& prices, double typed) {
+                return SettingsEdits::withTableNumber(prices, number, typed);
+            });
         m_tableFields[static_cast<size_t>(number)] = field;
         numbers.push_back(tableNumber(label, field, this));
     }
@@ -114,11 +116,10 @@ PriceEditor::PriceEditor(InsightsModel& insights, QWidget* parent) : QWidget(par
     auto* refusalRow = new QHBoxLayout(m_refusal);
     refusalRow->setContentsMargins(0, 0, 0, 0);
     refusalRow->setSpacing(8);
-    refusalRow->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), kStatusIcon, Palette::accentRed,
-                                         kStatusIcon + 2, m_refusal),
+    refusalRow->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), kStatusIcon,
+                                         Palette::accentRed, kStatusIcon + 2, m_refusal),
                           0, Qt::AlignTop);
-    m_refusalText =
-        TextLabels::plainLabel({}, Fonts::ui(12, Fonts::Weight::semibold), Palette::accentRed, m_refusal);
+    m_refusalText = TextLabels::plainLabel({}, Fonts::ui(12, Fonts::Weight::semibold), Palette::accentRed, m_refusal);
     m_refusalText->setWordWrap(true);
     refusalRow->addWidget(m_refusalText, 1);
     m_refusal->hide();

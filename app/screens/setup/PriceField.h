@@ -9,7 +9,8 @@ namespace plovik {
 // One editable price: the value in the user's locale with up to three decimals, right-aligned in equal-width digits.
 // Return, or leaving the field, commits what was typed, and only when something was typed: reading a shown "0.013"
 // back would otherwise replace a stored 0.0125 without the user doing anything. Text that is not a number within the
-// field's range is refused: the value stays as it was and shows again. Return stays in the field, so it never reaches the sheet's "Done".
+// field's range is refused: the value stays as it was and shows again. Return stays in the field, so it never reaches
+// the sheet's "Done".
 class PriceField final : public QLineEdit {
     Q_OBJECT
 

@@ -258,8 +258,8 @@ private slots:
     void hostileFilesKeepWhatTheyCanAndSaySo_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("readable");
-        const QByteArray deep = QByteArray(R"({"moneyPlan": "max5", "x": )") + QByteArray(1001, '[') +
-                                QByteArray(1001, ']') + "}";
+        const QByteArray deep =
+            QByteArray(R"({"moneyPlan": "max5", "x": )") + QByteArray(1001, '[') + QByteArray(1001, ']') + "}";
         QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF{\"moneyPlan\": \"max5\"}\n") << true;
         QTest::newRow("a comment") << QByteArray("{\"moneyPlan\": \"max5\" // mine\n}") << false;
         QTest::newRow("a trailing comma") << QByteArray(R"({"moneyPlan": "max5",})") << false;
@@ -275,7 +275,8 @@ private slots:
         QFETCH(bool, readable);
         writeFile(file(), bytes.toStdString());
         Preferences preferences(file(), m_clock);
-        QCOMPARE(preferences.text(PreferenceKeys::moneyPlan), readable ? QStringLiteral("max5") : QStringLiteral("pro"));
+        QCOMPARE(preferences.text(PreferenceKeys::moneyPlan),
+                 readable ? QStringLiteral("max5") : QStringLiteral("pro"));
         // 2026-08-01 07:30 UTC, the test clock's now
         const fs::path aside = file().string() + ".unreadable-20260801T073000Z";
         if (readable) {
@@ -307,7 +308,8 @@ private slots:
         Preferences preferences(file(), m_clock);
         QCOMPARE(readFile(first), std::string("the first"));
         QCOMPARE(readFile(first.string() + "-2"), std::string("the second"));
-        QVERIFY(preferences.takeResetNotice()->endsWith(QString::fromStdString(first.string()) + QStringLiteral("-2.")));
+        QVERIFY(
+            preferences.takeResetNotice()->endsWith(QString::fromStdString(first.string()) + QStringLiteral("-2.")));
     }
 
     void unreadableFileIsLeftAlone_data() {

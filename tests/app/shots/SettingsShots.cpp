@@ -88,7 +88,7 @@ std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot) {
             host->insights().setPrices(prices);
             return host;
         }
-        case SettingsShot::priceRefused: {
+        case SettingsShot::refused: {
             auto host = std::make_unique<SettingsHost>(context, SettingsSection::money);
             if (auto* editor = host->findChild<PriceEditor*>()) {
                 PriceField* input = editor->field(0, 0);

@@ -141,7 +141,7 @@ const std::vector<Shot>& all() {
         {QStringLiteral("settings-money-edited"), QSize(940, 1180),
          [](AppContext& context) { return settings(context, SettingsShot::moneyEdited); }},
         {QStringLiteral("price-refused"), QSize(940, 1180),
-         [](AppContext& context) { return settings(context, SettingsShot::priceRefused); }},
+         [](AppContext& context) { return settings(context, SettingsShot::refused); }},
         {QStringLiteral("settings-findings"), QSize(940, 720),
          [](AppContext& context) { return settings(context, SettingsShot::findings); }},
         {QStringLiteral("settings-findings-650"), QSize(650, 720),

@@ -233,7 +233,7 @@ private slots:
     void aSavedTableWithoutTodaysModelsPricesThemFromTheBuiltInOne() {
         FixtureHome home(FixtureHome::Contents::empty);
         PriceTable saved = PriceTable::standard();
-        saved.entries.resize(4);  // the four families an earlier version knew
+        saved.entries.resize(4);          // the four families an earlier version knew
         saved.entries[0].rate.input = 9;  // Opus 5.5, edited
         saved.source = "an earlier version";
         const QByteArray stored = bytes(encodePriceTable(saved));

@@ -88,19 +88,25 @@ private slots:
             std::optional<double> stored;  // none: refused, the built-in 4 stays
             const char* word;              // what the editor says; empty for nothing
         } cases[] = {
-            {"1e308", std::nullopt, "Opus 5.5 \u00b7 Input: \u201c1e308\u201d isn't a price from 0 to 10,000 (US$ per "
-                                    "million tokens)."},
-            {"-1", std::nullopt, "Opus 5.5 \u00b7 Input: \u201c-1\u201d isn't a price from 0 to 10,000 (US$ per million "
-                                 "tokens)."},
-            {"1e12", std::nullopt, "Opus 5.5 \u00b7 Input: \u201c1e12\u201d isn't a price from 0 to 10,000 (US$ per "
-                                   "million tokens)."},
-            {"nan", std::nullopt, "Opus 5.5 \u00b7 Input: \u201cnan\u201d isn't a price from 0 to 10,000 (US$ per "
-                                  "million tokens)."},
-            {"inf", std::nullopt, "Opus 5.5 \u00b7 Input: \u201cinf\u201d isn't a price from 0 to 10,000 (US$ per "
-                                  "million tokens)."},
+            {"1e308", std::nullopt,
+             "Opus 5.5 \u00b7 Input: \u201c1e308\u201d isn't a price from 0 to 10,000 (US$ per "
+             "million tokens)."},
+            {"-1", std::nullopt,
+             "Opus 5.5 \u00b7 Input: \u201c-1\u201d isn't a price from 0 to 10,000 (US$ per million "
+             "tokens)."},
+            {"1e12", std::nullopt,
+             "Opus 5.5 \u00b7 Input: \u201c1e12\u201d isn't a price from 0 to 10,000 (US$ per "
+             "million tokens)."},
+            {"nan", std::nullopt,
+             "Opus 5.5 \u00b7 Input: \u201cnan\u201d isn't a price from 0 to 10,000 (US$ per "
+             "million tokens)."},
+            {"inf", std::nullopt,
+             "Opus 5.5 \u00b7 Input: \u201cinf\u201d isn't a price from 0 to 10,000 (US$ per "
+             "million tokens)."},
             {"", std::nullopt, "Opus 5.5 \u00b7 Input: type a price from 0 to 10,000 (US$ per million tokens)."},
-            {"10000.01", std::nullopt, "Opus 5.5 \u00b7 Input: \u201c10000.01\u201d isn't a price from 0 to 10,000 (US$ "
-                                       "per million tokens)."},
+            {"10000.01", std::nullopt,
+             "Opus 5.5 \u00b7 Input: \u201c10000.01\u201d isn't a price from 0 to 10,000 (US$ "
+             "per million tokens)."},
             {"1000000000000000000000000000000", std::nullopt,
              "Opus 5.5 \u00b7 Input: \u201c1000000000000000000\u2026\u201d isn't a price from 0 to 10,000 (US$ per "
              "million tokens)."},
