@@ -83,35 +83,28 @@ private slots:
     // A price is a number from 0 to 10,000 US$ per million tokens: anything else is refused with a word that names
     // the field, and the table stays as it was. The next number a field takes clears the word.
     void hostilePricesAreRefusedWithAWord() {
+        const QString range = QStringLiteral(" isn't a price from 0 to 10,000 (US$ per million tokens).");
+        const auto refused = [&range](const char* shown) -> QString {
+            return QStringLiteral("Opus 5.5 \u00b7 Input: \u201c") + QString::fromUtf8(shown) + u'\u201d' + range;
+        };
         const struct {
             const char* typed;
             std::optional<double> stored;  // none: refused, the built-in 4 stays
-            const char* word;              // what the editor says; empty for nothing
+            QString word;                  // what the editor says; empty for nothing
         } cases[] = {
-            {"1e308", std::nullopt,
-             "Opus 5.5 \u00b7 Input: \u201c1e308\u201d isn't a price from 0 to 10,000 (US$ per "
-             "million tokens)."},
-            {"-1", std::nullopt,
-             "Opus 5.5 \u00b7 Input: \u201c-1\u201d isn't a price from 0 to 10,000 (US$ per million "
-             "tokens)."},
-            {"1e12", std::nullopt,
-             "Opus 5.5 \u00b7 Input: \u201c1e12\u201d isn't a price from 0 to 10,000 (US$ per "
-             "million tokens)."},
-            {"nan", std::nullopt,
-             "Opus 5.5 \u00b7 Input: \u201cnan\u201d isn't a price from 0 to 10,000 (US$ per "
-             "million tokens)."},
-            {"inf", std::nullopt,
-             "Opus 5.5 \u00b7 Input: \u201cinf\u201d isn't a price from 0 to 10,000 (US$ per "
-             "million tokens)."},
-            {"", std::nullopt, "Opus 5.5 \u00b7 Input: type a price from 0 to 10,000 (US$ per million tokens)."},
-            {"10000.01", std::nullopt,
-             "Opus 5.5 \u00b7 Input: \u201c10000.01\u201d isn't a price from 0 to 10,000 (US$ "
-             "per million tokens)."},
-            {"1000000000000000000000000000000", std::nullopt,
-             "Opus 5.5 \u00b7 Input: \u201c1000000000000000000\u2026\u201d isn't a price from 0 to 10,000 (US$ per "
-             "million tokens)."},
-            {"10000", 10000.0, ""},
-            {"0", 0.0, ""},
+            {"1e308", std::nullopt, refused("1e308")},
+            {"-1", std::nullopt, refused("-1")},
+            {"1e12", std::nullopt, refused("1e12")},
+            {"nan", std::nullopt, refused("nan")},
+            {"inf", std::nullopt, refused("inf")},
+            {"10000.01", std::nullopt, refused("10000.01")},
+            {"four", std::nullopt, refused("four")},
+            {"", std::nullopt,
+             QStringLiteral("Opus 5.5 \u00b7 Input: type a price from 0 to 10,000 (US$ per million tokens).")},
+            // A long text is cut short in the word.
+            {"1000000000000000000000000000000", std::nullopt, refused("1000000000000000000\u2026")},
+            {"10000", 10000.0, QString()},
+            {"0", 0.0, QString()},
         };
         InsightsModel& insights = *m_screen->insights;
         for (const auto& c : cases) {
@@ -121,8 +114,8 @@ private slots:
             type(input, QString::fromUtf8(c.typed));
             QVERIFY2(insights.prices().entries[kOpus].rate.input == c.stored.value_or(4.0), c.typed);
             QVERIFY2(input.text() == SettingsEdits::priceText(c.stored.value_or(4.0)), c.typed);
-            QVERIFY2(editor.refusalLabel()->text() == QString::fromUtf8(c.word), c.typed);
-            QVERIFY2(editor.refusal()->isVisibleTo(&editor) == (*c.word != 0), c.typed);
+            QVERIFY2(editor.refusalLabel()->text() == c.word, c.typed);
+            QVERIFY2(editor.refusal()->isVisibleTo(&editor) == !c.word.isEmpty(), c.typed);
             if (!c.stored) {
                 QVERIFY2(insights.prices() == PriceTable::standard(), c.typed);
                 // The next number taken clears the word.
