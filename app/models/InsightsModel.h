@@ -263,8 +263,10 @@ public:
 
     // Writes plovik/summary.json into the .claude folder and records the outcome in summaryWritten and
     // summaryProblem. One write at a time: a request during a write runs once after it, with the settings and
-    // numbers of that moment. `done` is called when the request has been served.
+    // numbers of that moment. `done` is called when the request has been served. A write that fails removes the
+    // summary from before, and summaryProblem, beginning with kSummaryWriteFailed, says why and what became of it.
     void writeSummary(Done done = {});
+    static constexpr const char* kSummaryWriteFailed = "Couldn't write it: ";
     // Puts the request text and the summary on the clipboard; `done` gets whether it did (never without an
     // analysis; the summary file's switch and folder do not matter).
     void copySummary(std::function<void(bool copied)> done = {});

@@ -1,8 +1,8 @@
 // The five settings the insights model keeps in the preferences: the finding thresholds, the price table, the plan,
 // the last plan switch and the trend markers. Reading is lenient (absent, another type or undecodable gives the
-// default; finding thresholds come within the ranges the settings offer) and never writes, except that stored markers
-// are written back as read. A value that did not decode is copied to "<key>.unreadable" before it is first overwritten
-// or removed (Preferences::replaceJson).
+// default; finding thresholds come within the ranges the settings offer, and a price table holding a number out of
+// its range is not read) and never writes, except that stored markers are written back as read. A value that did not
+// decode is copied to "<key>.unreadable" before it is first overwritten or removed (Preferences::replaceJson).
 #include "app/models/InsightsModel.h"
 
 #include "app/models/FindingRanges.h"
@@ -77,8 +77,10 @@ void InsightsModel::loadStored() {
     const Preferences& preferences = m_context.preferences();
     m_findingSettings = loaded<FindingSettings>(preferences, PreferenceKeys::findingSettings, decodeSettings)
                             .value_or(FindingSettings{});
-    m_prices =
-        loaded<PriceTable>(preferences, PreferenceKeys::priceTable, decodePrices).value_or(PriceTable::standard());
+    // A table saved before today's models were added to the built-in one prices them from it; the saved rows keep
+    // pricing every model they match.
+    const std::optional<PriceTable> saved = loaded<PriceTable>(preferences, PreferenceKeys::priceTable, decodePrices);
+    m_prices = saved ? saved->completedFrom(PriceTable::standard()) : PriceTable::standard();
     m_plan = preferences.rawValue(PreferenceKeys::moneyPlan, kPlanRaw);
     m_planHistory = loaded<PlanHistory>(preferences, PreferenceKeys::planHistory, decodeHistory);
     // All or nothing: one bad marker loads none, and the stored list stays for the user until the markers change.

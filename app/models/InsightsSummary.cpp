@@ -43,6 +43,17 @@ bool summaryFileSwitchedOff(const Preferences& preferences) {
     return value && value->type() == PreferenceValue::Type::boolean && value->asBoolean() == false;
 }
 
+// Why the summary was not written, and what became of the one before it.
+QString failureText(QString reason, SummaryRemoval removal) {
+    if (!reason.endsWith(u'.')) reason += u'.';
+    QString text = QString::fromUtf8(InsightsModel::kSummaryWriteFailed) + reason;
+    if (removal == SummaryRemoval::removed)
+        text += QStringLiteral(" The summary from before was removed, so Claude reads no out-of-date numbers.");
+    else if (removal == SummaryRemoval::kept)
+        text += QStringLiteral(" The summary from before could not be removed: Claude may read out-of-date numbers.");
+    return text;
+}
+
 }  // namespace
 
 void InsightsModel::writeSummary(Done done) {
@@ -84,13 +95,14 @@ void InsightsModel::runSummaryWrite() {
             writeSummaryFile(claudeFolder, inputs.build());
             return std::nullopt;
         } catch (const std::exception& e) {
-            return QString::fromStdString(e.what());
+            // The summary from before holds numbers the window no longer shows: Claude would read them as today's.
+            return failureText(QString::fromStdString(e.what()), removeSummaryFile(claudeFolder));
         }
     };
     runInPool(this, std::move(work), [this](std::optional<QString> failure) {
         m_summaryRunning = false;
         if (failure) {
-            setSummaryProblem(QStringLiteral("Couldn't write it: ") + *failure);
+            setSummaryProblem(*failure);
         } else {
             setSummaryWritten(dateOf(m_context.clock().now()));
             setSummaryProblem(std::nullopt);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace plovik {
 namespace {
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kDataKey = "$data";
 constexpr std::string_view kDateKey = "$date";
 constexpr mode_t kFileMode = 0600;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 void say(const std::string& line) {
     std::fprintf(stderr, "plovik: %s\n", line.c_str());
@@ -201,20 +203,17 @@ void Preferences::load() {
     try {
         bytes = readWholeFileIfPresent(m_file);
     } catch (const FileError& error) {
-        m_state = FileState::unreadable;
-        say(fmt::format("cannot read the preferences {} ({}); using the defaults and leaving the file alone",
-                        m_file.string(), error.systemMessage()));
+        leaveAlone(QString::fromStdString(error.systemMessage()));
         return;
     }
     if (!bytes) return;
+    // An editor may begin the file with a byte-order mark, which says nothing in UTF-8.
+    std::string_view text = *bytes;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     JsonDecoder decoder;
-    const JsonRef root = decoder.decode(*bytes);
+    const JsonRef root = decoder.decode(text);
     if (!root.isObject()) {
-        m_state = FileState::unparsable;
-        say(
-            fmt::format("the preferences {} are not a JSON object; using the defaults (the file is kept aside at "
-                        "the first change)",
-                        m_file.string()));
+        keepUnparsableAside();
         return;
     }
     for (const JsonRef member : root.children())
@@ -226,7 +225,7 @@ void Preferences::load() {
 // the later text holds every change the earlier one did.
 class Preferences::Writer {
 public:
-    Writer(fs::path file, bool unparsable) : m_file(std::move(file)), m_unparsable(unparsable) {}
+    explicit Writer(fs::path file) : m_file(std::move(file)) {}
 
     ~Writer() {
         {
@@ -240,11 +239,10 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // `stamp` names the copy of an unparsable file, should this write be the one that moves it aside.
-    void post(std::string text, std::string stamp) {
+    void post(std::string text) {
         {
             const std::lock_guard lock(m_mutex);
-            m_pending = Job{std::move(text), std::move(stamp)};
+            m_pending = std::move(text);
             ++m_posted;
             if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         }
@@ -257,17 +255,12 @@ public:
     }
 
 private:
-    struct Job {
-        std::string text;
-        std::string stamp;
-    };
-
     void run() {
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_pending || m_stopping; });
             if (!m_pending) return;
-            const Job job = *std::move(m_pending);
+            const std::string job = *std::move(m_pending);
             m_pending.reset();
             const uint64_t upTo = m_posted;
             lock.unlock();
@@ -278,51 +271,65 @@ private:
         }
     }
 
-    void write(const Job& job) {
-        if (m_unparsable) {
-            if (!moveUnparsableAside(job.stamp)) return;
-            m_unparsable = false;
-        }
+    void write(const std::string& text) {
         try {
             std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
             fs::create_directories(m_file.parent_path(), ignored);
-            AtomicFile::write(m_file, job.text, kFileMode);
+            AtomicFile::write(m_file, text, kFileMode);
         } catch (const Error& error) {
             say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
         }
     }
 
-    bool moveUnparsableAside(const std::string& stamp) {
-        const std::string stem = m_file.string() + ".unreadable-" + stamp;
-        fs::path aside = stem;
-        try {
-            for (int n = 2; pathExists(aside); ++n) aside = stem + "-" + std::to_string(n);
-        } catch (const FileError&) {
-            return false;
-        }
-        if (std::rename(m_file.c_str(), aside.c_str()) != 0) {
-            say(fmt::format("cannot move the unreadable preferences {} aside ({}); not writing over them",
-                            m_file.string(), std::generic_category().message(errno)));
-            return false;
-        }
-        say(fmt::format("kept the unreadable preferences as {}", aside.string()));
-        return true;
-    }
-
     const fs::path m_file;
-    bool m_unparsable;  // the writing thread's alone once it runs
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
-    std::optional<Job> m_pending;
+    std::optional<std::string> m_pending;
     uint64_t m_posted = 0;
     uint64_t m_finished = 0;
     bool m_stopping = false;
     std::thread m_thread;
 };
 
+void Preferences::leaveAlone(const QString& reason) {
+    m_leftAlone = true;
+    say(fmt::format("cannot read the preferences {} ({}); using the defaults and leaving the file alone",
+                    m_file.string(), reason.toStdString()));
+    m_resetNotice = QStringLiteral("Plovik couldn't read its settings file (") + reason +
+                    QStringLiteral("), so every setting is back to its default. The file is left as it was, at ") +
+                    QFile::decodeName(m_file.c_str()) +
+                    QStringLiteral(", and settings changed now last only until Plovik quits.");
+}
+
+// Moved aside now rather than at the first change, so that the user can be told where it is.
+void Preferences::keepUnparsableAside() {
+    const std::string stem = m_file.string() + ".unreadable-" + utcStamp(m_clock.now());
+    fs::path aside = stem;
+    try {
+        for (int n = 2; pathExists(aside); ++n) aside = stem + "-" + std::to_string(n);
+    } catch (const FileError& error) {
+        leaveAlone(QString::fromStdString(error.systemMessage()));
+        return;
+    }
+    if (std::rename(m_file.c_str(), aside.c_str()) != 0) {
+        leaveAlone(QString::fromStdString(std::generic_category().message(errno)));
+        return;
+    }
+    say(fmt::format("the preferences {} could not be read; using the defaults and keeping the file as {}",
+                    m_file.string(), aside.string()));
+    m_resetNotice = QStringLiteral(
+                        "Plovik couldn't read its settings file, so every setting is back to its default. The old "
+                        "file is kept as ") +
+                    QFile::decodeName(aside.c_str()) + u'.';
+}
+
+std::optional<QString> Preferences::takeResetNotice() {
+    return std::exchange(m_resetNotice, std::nullopt);
+}
+
 void Preferences::save() {
-    if (m_state == FileState::unreadable) return;
+    if (m_leftAlone) return;
     JSONValue::Object members;
     for (const auto& [key, value] : m_values) members.emplace_back(key.toStdString(), value.toJson());
     std::string text;
@@ -332,8 +339,8 @@ void Preferences::save() {
         say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
         return;
     }
-    if (!m_writer) m_writer = std::make_unique<Writer>(m_file, m_state == FileState::unparsable);
-    m_writer->post(std::move(text), utcStamp(m_clock.now()));
+    if (!m_writer) m_writer = std::make_unique<Writer>(m_file);
+    m_writer->post(std::move(text));
 }
 
 void Preferences::flush() {

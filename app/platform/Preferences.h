@@ -68,11 +68,13 @@ private:
 // thread of its own, since a durable write waits for the disk: changes that come faster than the disk takes them are
 // written once, as the last of them left the settings. The destructor waits for the last change to be on disk.
 //
-// Reading never fails and never writes. A file that does not parse leaves every setting on its default; it is
-// kept byte for byte and renamed to "<name>.unreadable-<UTC time>" before the first write replaces it. A file
-// that cannot be read at all (an I/O error, a folder in its place) is left alone: the app runs on the defaults
-// and nothing is written over it. A write that fails keeps the new value in memory and the previous file as it
-// was. Each of these says one line on standard error, when the write is tried.
+// Reading never fails. A UTF-8 byte-order mark before the JSON is read past. A file that does not parse (a comment, a
+// trailing comma, nesting too deep, not an object) leaves every setting on its default; it is kept byte for byte,
+// renamed to "<name>.unreadable-<UTC time>" as it is read. A file that cannot be read at all (an I/O error, a folder
+// in its place), or an unparsable one that cannot be renamed, is left alone: the app runs on the defaults and nothing
+// is written over it. Either way takeResetNotice() says what happened and where the old file is, for the window to say
+// once. A write that fails keeps the new value in memory and the previous file as it was. Each of these says one line
+// on standard error.
 //
 // Used on the GUI thread only; the file is read once, so edits made to it while the app runs are not seen.
 class Preferences : public QObject {
@@ -114,21 +116,27 @@ public:
     // Waits until the file holds every change made so far (or its write has failed).
     void flush();
 
+    // When the file could not be read and every setting started from its default: one sentence that says so and
+    // where the old file is. Given once; none afterwards.
+    std::optional<QString> takeResetNotice();
+
 signals:
     // Once for every set that changes a value and every remove of a stored key.
     void changed(const QString& key);
 
 private:
-    enum class FileState { usable, unparsable, unreadable };
     class Writer;
 
     void load();
+    void leaveAlone(const QString& reason);
+    void keepUnparsableAside();
     void save();
     const PreferenceValue* find(const PreferenceKey& key) const;
 
     std::filesystem::path m_file;
     const Clock& m_clock;
-    FileState m_state = FileState::usable;
+    bool m_leftAlone = false;  // the file could not be read or kept aside: nothing is written over it
+    std::optional<QString> m_resetNotice;
     std::map<QString, PreferenceValue> m_values;
     std::unique_ptr<Writer> m_writer;  // made at the first write
 };

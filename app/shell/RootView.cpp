@@ -11,6 +11,7 @@
 #include "app/shell/Screens.h"
 #include "app/shell/SheetHost.h"
 #include "app/shell/TopBar.h"
+#include "app/shell/WindowNotices.h"
 
 #include <QFutureWatcher>
 #include <QVBoxLayout>
@@ -25,6 +26,8 @@ RootView::RootView(ScreenEnvironment& environment, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_topBar);
+    m_notices = new WindowNotices(environment.context.preferences(), environment.insights, this);
+    column->addWidget(m_notices);
     showScreen(environment.navigator.screen());
 
     m_sheets = new SheetHost(this);

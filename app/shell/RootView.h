@@ -12,11 +12,12 @@ namespace plovik {
 class ScheduledScans;
 class SheetHost;
 class TopBar;
+class WindowNotices;
 struct ScreenEnvironment;
 
-// The content of the main window: the top bar over the current screen on the backdrop, with the three sheets bound
-// to the navigator's flags. Each switch builds a fresh screen (Screens.h) and lets the old one go; a switch to the
-// Dashboard or the Trend reloads the nudge state first.
+// The content of the main window: the top bar and the window's notices over the current screen on the backdrop, with
+// the three sheets bound to the navigator's flags. Each switch builds a fresh screen (Screens.h) and lets the old one
+// go; a switch to the Dashboard or the Trend reloads the nudge state first.
 //
 // Two tasks run from the first show: the numbers are rebuilt whenever the library's data version or the insights
 // model's prices version moves (all moves of one event-loop turn give one rebuild; a rebuild under way is left to
@@ -30,6 +31,8 @@ public:
 
     TopBar* topBar() const { return m_topBar; }
     SheetHost* sheets() const { return m_sheets; }
+    // Under the top bar: what the window says beyond any one screen (WindowNotices.h).
+    WindowNotices* notices() const { return m_notices; }
     // The widget of the screen shown now.
     QWidget* screen() const { return m_screen; }
     ScheduledScans& scheduledScans() const { return *m_scheduled; }
@@ -49,6 +52,7 @@ private:
 
     ScreenEnvironment& m_environment;
     TopBar* m_topBar;
+    WindowNotices* m_notices = nullptr;
     QWidget* m_screen = nullptr;
     SheetHost* m_sheets = nullptr;
     ScheduledScans* m_scheduled = nullptr;

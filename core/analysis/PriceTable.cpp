@@ -3,6 +3,10 @@
 #include "core/common/Saturating.h"
 #include "core/common/StrictJson.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+
 namespace plovik {
 
 namespace {
@@ -90,6 +94,12 @@ JSONValue toJSONValue(const PriceTable::Entry& entry) {
     return value;
 }
 
+// Why `value` cannot stand for `what`: not finite, below 0 or above `ceiling`; nothing when it can.
+std::optional<std::string> outOfRange(double value, double ceiling, std::string_view what) {
+    if (std::isfinite(value) && value >= 0 && value <= ceiling) return std::nullopt;
+    return fmt::format("{} is {}, not a number from 0 to {}", what, value, ceiling);
+}
+
 PriceTable::Rate decodeRate(JsonRef value) {
     StrictJson::object(value, kTableWhat);
     return {StrictJson::number(value, "input", kTableWhat), StrictJson::number(value, "output", kTableWhat),
@@ -127,6 +137,35 @@ CostBreakdown& CostBreakdown::operator+=(const CostBreakdown& other) {
 
 PriceTable PriceTable::standard() {
     return standardTable();
+}
+
+std::optional<std::string> PriceTable::problem() const {
+    constexpr std::pair<std::string_view, double Rate::*> kRates[] = {{"input", &Rate::input},
+                                                                      {"output", &Rate::output},
+                                                                      {"cacheRead", &Rate::cacheRead},
+                                                                      {"cacheWrite5m", &Rate::cacheWrite5m},
+                                                                      {"cacheWrite1h", &Rate::cacheWrite1h}};
+    for (const Entry& e : entries) {
+        for (const auto& [name, field] : kRates)
+            if (auto found = outOfRange(e.rate.*field, kMaxRate, fmt::format("the {} rate of \"{}\"", name, e.name)))
+                return found;
+        if (e.aboveMultiplier)
+            if (auto found = outOfRange(*e.aboveMultiplier, kMaxMultiplier,
+                                        fmt::format("the higher tier's multiplier of \"{}\"", e.name)))
+                return found;
+    }
+    if (auto found = outOfRange(fastMultiplier, kMaxMultiplier, "fastMultiplier")) return found;
+    if (auto found = outOfRange(usGeoMultiplier, kMaxMultiplier, "usGeoMultiplier")) return found;
+    return outOfRange(webSearchUSD, kMaxWebSearchUSD, "webSearchUSD");
+}
+
+PriceTable PriceTable::completedFrom(const PriceTable& builtIn) const {
+    PriceTable completed = *this;
+    // A built-in prefix that this table prices already is a name its own entries match; one that it does not is
+    // matched by no prefix of this table, so neither is any model that begins with it.
+    for (const Entry& candidate : builtIn.entries)
+        if (!entry(candidate.modelPrefix)) completed.entries.push_back(candidate);
+    return completed;
 }
 
 const PriceTable::Entry* PriceTable::entry(std::optional<std::string_view> model) const {
@@ -219,6 +258,7 @@ PriceTable decodePriceTable(JsonRef value) {
     table.webSearchUSD = StrictJson::number(value, "webSearchUSD", kTableWhat);
     table.asOf = StrictJson::string(value, "asOf", kTableWhat);
     table.source = StrictJson::string(value, "source", kTableWhat);
+    if (const std::optional<std::string> problem = table.problem()) StrictJson::fail(kTableWhat, *problem);
     return table;
 }
 

@@ -54,7 +54,21 @@ struct PriceTable {
     std::string asOf;
     std::string source;
 
+    // The ceilings of the numbers a table may hold. No real price comes near them; a number above one, below 0 or not
+    // finite is a slip of the keyboard that would swamp every figure worked out from it.
+    static constexpr double kMaxRate = 10000;       // US$ per million tokens
+    static constexpr double kMaxMultiplier = 100;   // fast mode, US-only routing, the higher tier
+    static constexpr double kMaxWebSearchUSD = 10;  // per search: 10,000 per 1,000
+
     static PriceTable standard();
+
+    // Why the table cannot price anything (one sentence naming the first number out of its range), or nothing.
+    std::optional<std::string> problem() const;
+
+    // This table with the entries of `builtIn` for the models it does not price appended, in builtIn's order: a
+    // table saved before models were added to the built-in one prices them too, while its own entries go on pricing
+    // every model they match (an appended prefix never lengthens a match this table has).
+    PriceTable completedFrom(const PriceTable& builtIn) const;
 
     // The entry with the longest matching prefix (the earliest among equally long ones); null when none.
     const Entry* entry(std::optional<std::string_view> model) const;
@@ -94,7 +108,7 @@ private:
 };
 
 // JSON forms (the stored "priceTable" value). Decoding throws DecodeError for text that is not JSON, a missing
-// required key, a value of the wrong type or a number that is not finite.
+// required key, a value of the wrong type or a number that is not finite, and for a table with a problem().
 JSONValue toJSONValue(const CostBreakdown& cost);
 JSONValue toJSONValue(const PriceTable& table);
 std::string encodePriceTable(const PriceTable& table);

@@ -211,5 +211,11 @@ std::string summaryRequestText(const CommentarySummary& summary);
 // parents) when missing, and gives the file's path. The document is encoded before anything touches the disk.
 // Throws Error (a number that is not finite) or FileError (the folder or the file); the old file then stays.
 std::filesystem::path writeSummaryFile(const std::filesystem::path& claudeFolder, const CommentarySummary& summary);
+// What became of `plovik/summary.json` in the .claude folder after removeSummaryFile.
+enum class SummaryRemoval { absent, removed, kept };
+// Removes `plovik/summary.json` (a link: the link) from the .claude folder, so that a summary that could not be
+// written leaves no older one for Claude to read as today's numbers. Anything else in its place, or a file that cannot
+// be removed, is kept; never throws.
+SummaryRemoval removeSummaryFile(const std::filesystem::path& claudeFolder);
 
 }  // namespace plovik

@@ -61,4 +61,14 @@ std::filesystem::path writeSummaryFile(const std::filesystem::path& claudeFolder
     return file;
 }
 
+SummaryRemoval removeSummaryFile(const std::filesystem::path& claudeFolder) {
+    namespace fs = std::filesystem;
+    const fs::path file = claudeFolder / "plovik" / "summary.json";
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(file, error).type();
+    if (type == fs::file_type::not_found) return SummaryRemoval::absent;
+    if (error || (type != fs::file_type::regular && type != fs::file_type::symlink)) return SummaryRemoval::kept;
+    return fs::remove(file, error) && !error ? SummaryRemoval::removed : SummaryRemoval::kept;
+}
+
 }  // namespace plovik

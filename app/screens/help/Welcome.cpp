@@ -32,6 +32,10 @@ QString abbreviatedHome(const QString& path, const QString& home) {
     return u'~' + path.mid(folder.size());
 }
 
+std::optional<Plan> toldPlan(const QString& stored) {
+    return planFromRaw(stored.toStdString());
+}
+
 State state(const StateInputs& in) {
     State s;
     s.logsConnected = in.hasMainRow && in.mainReachable;

@@ -44,13 +44,17 @@ bool benefitsInOneRow(int contentWidth);
 // under "/home/user" is "~/x", under "/home/us" it stays as it is.
 QString abbreviatedHome(const QString& path, const QString& home);
 
+// The plan the user told, from the text stored under "moneyPlan": none for no text, and for a text that names no plan
+// (a newer version's plan, a hand edit), which tells nothing.
+std::optional<Plan> toldPlan(const QString& stored);
+
 struct StateInputs {
     bool hasMainRow = false;
     bool mainReachable = false;  // read only with a main row
     bool hasAnalysis = false;
     bool hasChats = false;
     bool nudgesInstalled = false;
-    bool planStored = false;  // a non-empty plan is stored
+    bool planStored = false;  // a plan is told (toldPlan)
     bool sawAdvice = false;
 };
 

@@ -566,7 +566,8 @@ void WelcomeView::refresh() {
     const std::optional<LibraryModel::SourceRow> main = m_library.mainRow();
     const std::optional<PreferenceValue> storedPlan = preferences.value(Preferences::name(PreferenceKeys::moneyPlan));
     const QString planText = storedPlan ? storedPlan->asText().value_or(QString()) : QString();
-    const bool planStored = !planText.isEmpty();
+    const std::optional<Plan> told = Welcome::toldPlan(planText);
+    const bool planStored = told.has_value();
     m_state = Welcome::state({main.has_value(), main && main->reachable, m_insights.analysis() != nullptr,
                               !m_insights.chats()->empty(), m_insights.nudgesInstalled().has_value(), planStored,
                               preferences.boolean(PreferenceKeys::welcomeSawAdvice)});
@@ -579,7 +580,7 @@ void WelcomeView::refresh() {
     refreshFolder();
 
     // Until the plan is told the control shows the model's; after that the plan told, which the model follows.
-    m_plans->setSelection(rawText(planFromRaw(planText.toStdString()).value_or(m_insights.plan())));
+    m_plans->setSelection(rawText(told.value_or(m_insights.plan())));
     m_compare->setEnabled(Welcome::comparePlansEnabled(m_state));
 
     const Welcome::ButtonLook advice = Welcome::adviceButton(m_state);

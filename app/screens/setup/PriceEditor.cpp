@@ -98,15 +98,32 @@ PriceEditor::PriceEditor(InsightsModel& insights, QWidget* parent) : QWidget(par
     std::vector<QWidget*> numbers;
     for (const TableNumber number : kAllTableNumbers) {
         auto* field = new PriceField(this);
-        connect(field, &PriceField::committed, this, [this, number](double typed) {
-            m_insights.setPrices(SettingsEdits::withTableNumber(m_insights.prices(), number, typed));
-        });
+        field->setRange(SettingsEdits::tableNumberRange(number));
+        const QString label = SettingsEdits::tableNumberLabel(number);
+        wire(
+            field, [label]() -> QString { return label; },
+            [number](const PriceTable& prices, double typed) {
+                return SettingsEdits::withTableNumber(prices, number, typed);
+            });
         m_tableFields[static_cast<size_t>(number)] = field;
-        numbers.push_back(tableNumber(SettingsEdits::tableNumberLabel(number), field, this));
+        numbers.push_back(tableNumber(label, field, this));
     }
     m_tableNumbers = new FirstFitBox(18, 8, Qt::AlignVCenter, this);
     m_tableNumbers->setWidgets(std::move(numbers));
     column->addWidget(m_tableNumbers);
+
+    m_refusal = new QWidget(this);
+    auto* refusalRow = new QHBoxLayout(m_refusal);
+    refusalRow->setContentsMargins(0, 0, 0, 0);
+    refusalRow->setSpacing(8);
+    refusalRow->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), kStatusIcon,
+                                         Palette::accentRed, kStatusIcon + 2, m_refusal),
+                          0, Qt::AlignTop);
+    m_refusalText = TextLabels::plainLabel({}, Fonts::ui(12, Fonts::Weight::semibold), Palette::accentRed, m_refusal);
+    m_refusalText->setWordWrap(true);
+    refusalRow->addWidget(m_refusalText, 1);
+    m_refusal->hide();
+    column->addWidget(m_refusal);
 
     PlainLabel* footnote = TextLabels::plainLabel(
         QStringLiteral("US$ per million tokens. Haiku 5.5 prompts over 100K cost 5\u00d7. A change re-works every "
@@ -120,7 +137,24 @@ PriceEditor::PriceEditor(InsightsModel& insights, QWidget* parent) : QWidget(par
 }
 
 void PriceEditor::reset() {
+    refuse({});
     m_insights.setPrices(PriceTable::standard());
+}
+
+void PriceEditor::wire(PriceField* field, std::function<QString()> where,
+                       std::function<PriceTable(const PriceTable&, double)> edit) {
+    connect(field, &PriceField::committed, this, [this, edit = std::move(edit)](double typed) {
+        refuse({});
+        m_insights.setPrices(edit(m_insights.prices(), typed));
+    });
+    connect(field, &PriceField::refused, this, [this, field, where = std::move(where)](const QString& typed) {
+        refuse(SettingsEdits::refusalText(where(), typed, field->range()));
+    });
+}
+
+void PriceEditor::refuse(const QString& text) {
+    m_refusalText->setText(text);
+    m_refusal->setVisible(!text.isEmpty());
 }
 
 bool PriceEditor::statusStacked() const {
@@ -157,9 +191,16 @@ void PriceEditor::fitRows(size_t count) {
         m_grid->addWidget(row.name, gridRow, 0, Qt::AlignLeft | Qt::AlignVCenter);
         for (size_t i = 0; i < columns().size(); ++i) {
             auto* field = new PriceField(gridBox);
+            field->setRange(SettingsEdits::rateRange());
             const auto rate = columns()[i].field;
-            connect(field, &PriceField::committed, this, [this, entry, rate](double typed) {
-                m_insights.setPrices(SettingsEdits::withRate(m_insights.prices(), entry, rate, typed));
+            // The row's model and the column: the word says which of the grid's fields it means.
+            const auto where = [this, entry, label = columns()[i].label]() -> QString {
+                const std::vector<PriceTable::Entry>& entries = m_insights.prices().entries;
+                const QString name = entry < entries.size() ? QString::fromStdString(entries[entry].name) : QString();
+                return name + QStringLiteral(" \u00b7 ") + label;
+            };
+            wire(field, where, [entry, rate](const PriceTable& prices, double typed) {
+                return SettingsEdits::withRate(prices, entry, rate, typed);
             });
             m_grid->addWidget(field, gridRow, static_cast<int>(i) + 1, Qt::AlignRight | Qt::AlignVCenter);
             row.fields[i] = field;

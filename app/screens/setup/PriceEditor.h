@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QGridLayout;
@@ -21,7 +22,9 @@ class SymbolIcon;
 // The price table under the money row: whether it is still the checked built-in one and the way back to it, one row
 // per entry with a field for each of its five rates, the three table-wide numbers and a footnote. It keeps nothing of
 // its own: every committed field writes a whole table into the model, which saves it and has every number worked out
-// again, and everything shown follows the model's table.
+// again, and everything shown follows the model's table. A field refuses a number out of its range (and text that is
+// none): the table stays as it was and a line under the numbers says what the field takes, until the next number a
+// field takes or the reset.
 class PriceEditor final : public QWidget {
     Q_OBJECT
 
@@ -44,6 +47,9 @@ public:
         return m_rows[static_cast<size_t>(row)].fields[static_cast<size_t>(column)];
     }
     PriceField* tableField(TableNumber number) const { return m_tableFields[static_cast<size_t>(number)]; }
+    // The line that says why the last typed number was refused; hidden while there is none.
+    QWidget* refusal() const { return m_refusal; }
+    PlainLabel* refusalLabel() const { return m_refusalText; }
     // Whether the status and its button, and the table-wide numbers, stand one under the other at this width.
     bool statusStacked() const;
     bool tableNumbersStacked() const;
@@ -59,6 +65,11 @@ private:
 
     void update();
     void fitRows(size_t count);
+    // Connects a field to the table: a number it takes replaces the table, a refusal is said under the numbers, the
+    // field named by `where`.
+    void wire(PriceField* field, std::function<QString()> where,
+              std::function<PriceTable(const PriceTable&, double)> edit);
+    void refuse(const QString& text);
 
     InsightsModel& m_insights;
     SymbolIcon* m_statusIcon = nullptr;
@@ -69,6 +80,8 @@ private:
     std::vector<Row> m_rows;
     std::array<PriceField*, kAllTableNumbers.size()> m_tableFields{};
     FirstFitBox* m_tableNumbers = nullptr;
+    QWidget* m_refusal = nullptr;
+    PlainLabel* m_refusalText = nullptr;
 };
 
 }  // namespace plovik

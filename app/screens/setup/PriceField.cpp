@@ -28,13 +28,16 @@ void PriceField::setValue(double value) {
 
 void PriceField::commit() {
     if (!isModified()) return;
-    const std::optional<double> typed = SettingsEdits::parsePrice(text());
+    const QString typed = text();
+    const std::optional<double> number = SettingsEdits::acceptedNumber(typed, m_range);
     setModified(false);
-    if (typed) {
-        m_value = *typed;
-        emit committed(*typed);
+    setText(SettingsEdits::priceText(number.value_or(m_value)));
+    if (number) {
+        m_value = *number;
+        emit committed(*number);
+    } else {
+        emit refused(typed);
     }
-    setText(SettingsEdits::priceText(m_value));
 }
 
 void PriceField::keyPressEvent(QKeyEvent* event) {

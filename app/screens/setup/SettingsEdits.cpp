@@ -52,6 +52,32 @@ std::optional<double> parsePrice(const QString& text) {
     return value;
 }
 
+PriceRange rateRange() {
+    return {};
+}
+
+PriceRange tableNumberRange(TableNumber number) {
+    if (number == TableNumber::webSearch) return {PriceTable::kMaxWebSearchUSD * kSearchesShown, false, false};
+    return {PriceTable::kMaxMultiplier, true, false};
+}
+
+std::optional<double> acceptedNumber(const QString& text, const PriceRange& range) {
+    const std::optional<double> value = parsePrice(text);
+    if (!value || *value < 0 || *value > range.ceiling) return std::nullopt;
+    return value;
+}
+
+QString refusalText(const QString& where, const QString& typed, const PriceRange& range) {
+    constexpr qsizetype kTypedShown = 20;
+    const QString what = range.multiplier ? QStringLiteral("multiplier") : QStringLiteral("price");
+    QString span = what + QStringLiteral(" from 0 to ") + priceText(range.ceiling);
+    if (range.perMillionTokens) span += QStringLiteral(" (US$ per million tokens)");
+    const QString shown = typed.trimmed();
+    if (shown.isEmpty()) return where + QStringLiteral(": type a ") + span + u'.';
+    const QString cut = shown.size() > kTypedShown ? shown.left(kTypedShown - 1) + QStringLiteral("\u2026") : shown;
+    return where + QStringLiteral(": \u201c") + cut + QStringLiteral("\u201d isn't a ") + span + u'.';
+}
+
 PriceTable withRate(PriceTable table, size_t entry, double PriceTable::Rate::*field, double value) {
     if (entry < table.entries.size()) table.entries[entry].rate.*field = value;
     return table;

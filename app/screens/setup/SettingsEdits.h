@@ -21,6 +21,13 @@ struct PriceColumn {
     double PriceTable::Rate::*field;
 };
 
+// What one field of the editor takes: a number from 0 to the ceiling, which is a price or a multiplier.
+struct PriceRange {
+    double ceiling = PriceTable::kMaxRate;
+    bool multiplier = false;
+    bool perMillionTokens = true;  // the unit said after the range
+};
+
 // The three numbers that apply to the whole table.
 enum class TableNumber { fastMultiplier, usGeoMultiplier, webSearch };
 inline constexpr std::array kAllTableNumbers{TableNumber::fastMultiplier, TableNumber::usGeoMultiplier,
@@ -51,6 +58,14 @@ QString priceText(double value);
 // Typed text read back in the user's locale; none for text that is not a number, and for infinities and NaN, which
 // the saved table could not hold.
 std::optional<double> parsePrice(const QString& text);
+
+PriceRange rateRange();
+PriceRange tableNumberRange(TableNumber number);
+// The typed text as a number the field takes; none for what parsePrice refuses and for numbers out of the range.
+std::optional<double> acceptedNumber(const QString& text, const PriceRange& range);
+// The word said when the field named `where` refuses `typed`: what was typed (cut short when long) and what it takes,
+// "Opus 5.5 · Input: "-1" isn't a price from 0 to 10,000 (US$ per million tokens)."
+QString refusalText(const QString& where, const QString& typed, const PriceRange& range);
 
 // The table with one rate of the entry at `entry` (by position) replaced; unchanged for a position past the end.
 PriceTable withRate(PriceTable table, size_t entry, double PriceTable::Rate::*field, double value);

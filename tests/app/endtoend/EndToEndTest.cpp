@@ -26,6 +26,7 @@
 #include "app/shell/RootView.h"
 #include "app/shell/SheetHost.h"
 #include "app/shell/TopBar.h"
+#include "app/shell/WindowNotices.h"
 #include "app/widgets/Badge.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/ErrorBanner.h"
@@ -442,7 +443,7 @@ private slots:
     }
 
     // A home the app cannot fully trust still starts: a preferences file of garbage leaves every setting at its
-    // default and is kept aside byte for byte once the app writes its own; a store that cannot be opened says so on
+    // default and is kept aside byte for byte, which the window says; a store that cannot be opened says so on
     // the Dashboard while every screen and the settings still open.
     void aDamagedHomeStillStarts_data() {
         QTest::addColumn<bool>("garbagePreferences");
@@ -465,6 +466,12 @@ private slots:
         AppContext context(fixture.context().folders(), std::make_unique<test::TestClock>(FixtureHome::now()),
                            platform.make());
         auto window = shownWindow(context);
+        // The window says where the garbage went.
+        WindowNotices& notices = *window->root().notices();
+        QCOMPARE(notices.isVisible(), garbagePreferences);
+        if (garbagePreferences)
+            QVERIFY2(notices.banner()->text().contains(qs(preferencesFile) + QStringLiteral(".unreadable-")),
+                     qPrintable(notices.banner()->text()));
         SheetHost& sheets = *window->root().sheets();
         QVERIFY(qobject_cast<WelcomeView*>(sheets.content()));
         click(pill(sheets.content(), QStringLiteral("Close")));

@@ -253,31 +253,63 @@ private slots:
             QVERIFY2(text.find(kept) != std::string::npos, kept);
     }
 
-    void unparsableFileIsKeptAndMovedAsideAtTheFirstWrite_data() {
+    // A file the user or an editor touched: a byte-order mark is read past; anything that does not parse leaves every
+    // setting on its default, is kept byte for byte beside the new file at once, and the window is told where, once.
+    void hostileFilesKeepWhatTheyCanAndSaySo_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not JSON") << QByteArray(R"({"moneyPlan": "max5",)");
-        QTest::newRow("an array") << QByteArray(R"(["moneyPlan", "max5"])");
-        QTest::newRow("invalid UTF-8") << QByteArray("{\"moneyPlan\": \"max\xff\"}");
-        QTest::newRow("empty") << QByteArray();
+        QTest::addColumn<bool>("readable");
+        const QByteArray deep =
+            QByteArray(R"({"moneyPlan": "max5", "x": )") + QByteArray(1001, '[') + QByteArray(1001, ']') + "}";
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF{\"moneyPlan\": \"max5\"}\n") << true;
+        QTest::newRow("a comment") << QByteArray("{\"moneyPlan\": \"max5\" // mine\n}") << false;
+        QTest::newRow("a trailing comma") << QByteArray(R"({"moneyPlan": "max5",})") << false;
+        QTest::newRow("one value nested too deep") << deep << false;
+        QTest::newRow("garbage") << QByteArray("\x01\x02 moneyPlan=max5") << false;
+        QTest::newRow("an array") << QByteArray(R"(["moneyPlan", "max5"])") << false;
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"moneyPlan\": \"max\xff\"}") << false;
+        QTest::newRow("empty") << QByteArray() << false;
     }
 
-    void unparsableFileIsKeptAndMovedAsideAtTheFirstWrite() {
+    void hostileFilesKeepWhatTheyCanAndSaySo() {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
         writeFile(file(), bytes.toStdString());
         Preferences preferences(file(), m_clock);
-        QCOMPARE(preferences.text(PreferenceKeys::moneyPlan), QStringLiteral("pro"));
-        QCOMPARE(readFile(file()), bytes.toStdString());
-        QVERIFY(othersIn(file().parent_path(), file()).empty());
+        QCOMPARE(preferences.text(PreferenceKeys::moneyPlan),
+                 readable ? QStringLiteral("max5") : QStringLiteral("pro"));
+        // 2026-08-01 07:30 UTC, the test clock's now
+        const fs::path aside = file().string() + ".unreadable-20260801T073000Z";
+        if (readable) {
+            QCOMPARE(preferences.takeResetNotice(), std::nullopt);
+            QCOMPARE(readFile(file()), bytes.toStdString());
+            QVERIFY(othersIn(file().parent_path(), file()).empty());
+            return;
+        }
+        QCOMPARE(preferences.takeResetNotice(),
+                 std::optional(QStringLiteral("Plovik couldn't read its settings file, so every setting is back to its "
+                                              "default. The old file is kept as ") +
+                               QString::fromStdString(aside.string()) + u'.'));
+        QCOMPARE(preferences.takeResetNotice(), std::nullopt);  // said once
+        QCOMPARE(readFile(aside), bytes.toStdString());
+        QVERIFY(!fs::exists(file()));
 
         preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
         preferences.flush();
-        // 2026-08-01 07:30 UTC, the test clock's now
-        const fs::path aside = file().string() + ".unreadable-20260801T073000Z";
-        QCOMPARE(readFile(aside), bytes.toStdString());
         QCOMPARE(readFile(file()), std::string("{\n  \"welcomeAtLaunch\": false\n}\n"));
-        preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(true));
-        preferences.flush();
+        QCOMPARE(readFile(aside), bytes.toStdString());
         QCOMPARE(othersIn(file().parent_path(), file()), std::vector<std::string>{aside.filename().string()});
+    }
+
+    // A second unreadable file in the same second does not take the place of the first one kept.
+    void aFileKeptAsideBeforeIsNotReplaced() {
+        const fs::path first = file().string() + ".unreadable-20260801T073000Z";
+        writeFile(first, "the first");
+        writeFile(file(), "the second");
+        Preferences preferences(file(), m_clock);
+        QCOMPARE(readFile(first), std::string("the first"));
+        QCOMPARE(readFile(first.string() + "-2"), std::string("the second"));
+        QVERIFY(
+            preferences.takeResetNotice()->endsWith(QString::fromStdString(first.string()) + QStringLiteral("-2.")));
     }
 
     void unreadableFileIsLeftAlone_data() {
@@ -299,6 +331,14 @@ private slots:
         Preferences preferences(file(), m_clock);
         QSignalSpy changed(&preferences, &Preferences::changed);
         QCOMPARE(preferences.boolean(PreferenceKeys::welcomeAtLaunch), true);
+        const std::optional<QString> notice = preferences.takeResetNotice();
+        QVERIFY(notice);
+        QVERIFY2(notice->startsWith(QStringLiteral("Plovik couldn't read its settings file (")), qPrintable(*notice));
+        QVERIFY2(notice->endsWith(QStringLiteral("), so every setting is back to its default. The file is left as it "
+                                                 "was, at ") +
+                                  QString::fromStdString(file().string()) +
+                                  QStringLiteral(", and settings changed now last only until Plovik quits.")),
+                 qPrintable(*notice));
 
         preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
         QCOMPARE(preferences.boolean(PreferenceKeys::welcomeAtLaunch), false);  // kept for this run

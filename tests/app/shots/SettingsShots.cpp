@@ -5,6 +5,8 @@
 #include "app/platform/AppContext.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
+#include "app/screens/setup/PriceEditor.h"
+#include "app/screens/setup/PriceField.h"
 #include "app/screens/setup/SettingsView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
@@ -84,6 +86,16 @@ std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot) {
             prices.entries[0].rate.input = 5;
             prices.webSearchUSD = 0.02;
             host->insights().setPrices(prices);
+            return host;
+        }
+        case SettingsShot::refused: {
+            auto host = std::make_unique<SettingsHost>(context, SettingsSection::money);
+            if (auto* editor = host->findChild<PriceEditor*>()) {
+                PriceField* input = editor->field(0, 0);
+                input->setText(QStringLiteral("1e308"));
+                input->setModified(true);
+                input->commit();
+            }
             return host;
         }
         case SettingsShot::findings: {

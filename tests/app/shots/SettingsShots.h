@@ -18,6 +18,7 @@ enum class SettingsShot {
     commentary,   // at the commentary card, with the nudges installed and the folder chosen
     money,        // at the money card: the plan row, what a month of the plan is worth, the checked price table
     moneyEdited,  // the same with two prices edited: the table's status amber and its reset on
+    refused,      // the same with 1e308 typed into a price: the price kept, and the word that refuses it
     findings,     // at the findings card, one threshold changed so that its reset is on
 };
 

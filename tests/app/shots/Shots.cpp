@@ -149,6 +149,8 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return settings(context, SettingsShot::money); }},
         {QStringLiteral("settings-money-edited"), QSize(940, 1180),
          [](AppContext& context) { return settings(context, SettingsShot::moneyEdited); }},
+        {QStringLiteral("price-refused"), QSize(940, 1180),
+         [](AppContext& context) { return settings(context, SettingsShot::refused); }},
         {QStringLiteral("settings-findings"), QSize(940, 720),
          [](AppContext& context) { return settings(context, SettingsShot::findings); }},
         {QStringLiteral("settings-findings-650"), QSize(650, 720),

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace plovik {
@@ -131,6 +132,40 @@ TEST(SummaryFile, AReplacedFileKeepsItsModeAndItsLink) {
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// After a failed write the summary from before goes, so that Claude reads no numbers Plovik no longer shows: a file
+// or a link (the link alone) is removed; a folder in its place is not the summary and stays.
+TEST(SummaryFile, RemovingTheOneBeforeTakesAFileOrALinkAndNothingElse) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& plovik)> make;
+        SummaryRemoval removal;
+        bool stays;
+    } cases[] = {
+        {"nothing there", [](const fs::path&) {}, SummaryRemoval::absent, false},
+        {"a file", [](const fs::path& plovik) { test::writeFile(plovik / "summary.json", "{\"replies\": 0}"); },
+         SummaryRemoval::removed, false},
+        {"a link",
+         [&dir](const fs::path& plovik) {
+             fs::create_symlink(dir.write("elsewhere/summary.json", "old"), plovik / "summary.json");
+         },
+         SummaryRemoval::removed, false},
+        {"a folder", [](const fs::path& plovik) { fs::create_directories(plovik / "summary.json/inside"); },
+         SummaryRemoval::kept, true},
+    };
+    for (const auto& c : cases) {
+        const fs::path claude = dir / c.name / ".claude";
+        fs::create_directories(claude / "plovik");
+        test::writeFile(claude / "plovik" / "nudge.json", "{}\n");
+        c.make(claude / "plovik");
+        EXPECT_EQ(removeSummaryFile(claude), c.removal) << c.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(claude / "plovik" / "summary.json")), c.stays) << c.name;
+        EXPECT_TRUE(fs::exists(claude / "plovik" / "nudge.json")) << c.name;
+    }
+    EXPECT_EQ(readFile(dir / "elsewhere/summary.json"), "old");
+    EXPECT_EQ(removeSummaryFile(dir / "no such folder"), SummaryRemoval::absent);
 }
 
 }  // namespace

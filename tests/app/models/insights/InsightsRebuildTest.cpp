@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -501,6 +502,43 @@ private slots:
             QCOMPARE(model.summaryWritten(), std::optional<Date>(dateOf(home.clock().now())));
         else
             QCOMPARE(model.summaryWritten(), writtenBefore);
+    }
+
+    // A summary that cannot be written takes the one before with it, which Claude would read as today's numbers, and
+    // says so; the next write that works puts a summary back and clears the problem.
+    void aSummaryThatCannotBeWrittenTakesTheOneBeforeWithIt() {
+        FixtureHome home;
+        chooseClaudeFolder(home, home.claudeFolder());
+        InsightsModel model(home.context());
+        const std::shared_ptr<Store> store = Store::init(home.databaseFile());
+        const fs::path file = home.claudeFolder() / "plovik" / "summary.json";
+        rebuildAndWait(model, store, 1);
+        QVERIFY(fs::exists(file));
+        QVERIFY(!model.summaryProblem());
+
+        // Prices the editor refuses, set by a caller: every dollar figure is one that JSON cannot hold.
+        PriceTable endless = PriceTable::standard();
+        for (PriceTable::Entry& entry : endless.entries) entry.rate.input = std::numeric_limits<double>::infinity();
+        model.setPrices(endless);
+        rebuildAndWait(model, store, 1);
+        QVERIFY(!fs::exists(fs::symlink_status(file)));
+        const QString problem = model.summaryProblem().value_or(QString());
+        QVERIFY2(problem.startsWith(QStringLiteral("Couldn't write it: ")), qPrintable(problem));
+        QVERIFY2(problem.endsWith(
+                     QStringLiteral(". The summary from before was removed, so Claude reads no out-of-date numbers.")),
+                 qPrintable(problem));
+
+        // Nothing left to remove: the reason alone.
+        bool done = false;
+        model.writeSummary([&] { done = true; });
+        waitFor(done);
+        QVERIFY2(model.summaryProblem()->endsWith(u'.') && !model.summaryProblem()->contains(QStringLiteral("removed")),
+                 qPrintable(*model.summaryProblem()));
+
+        model.setPrices(PriceTable::standard());
+        rebuildAndWait(model, store, 1);
+        QVERIFY(fs::exists(file));
+        QVERIFY(!model.summaryProblem());
     }
 
     // Writes requested during a write run once more after it, with the settings of the last request; the copied text

@@ -120,6 +120,35 @@ private slots:
         QVERIFY(view.steps()[1]->done());
     }
 
+    // Step 2 is done only for a stored text that names a plan: an unknown one (a newer version's, a hand edit) reads
+    // as no choice, and the control shows the model's plan.
+    void aStoredPlanCountsOnlyWhenItNamesAPlan() {
+        const struct {
+            const char* name;
+            std::optional<PreferenceValue> stored;
+            bool told;
+            const char* shown;
+        } cases[] = {
+            {"enterprise", PreferenceValue::text(QStringLiteral("enterprise")), false, "pro"},
+            {"in capitals", PreferenceValue::text(QStringLiteral("Max5")), false, "pro"},
+            {"empty", PreferenceValue::text(QString()), false, "pro"},
+            {"a number", PreferenceValue::integer(2), false, "pro"},
+            {"absent", std::nullopt, false, "pro"},
+            {"max20", PreferenceValue::text(QStringLiteral("max20")), true, "max20"},
+        };
+        Preferences& preferences = m_screen->home.context().preferences();
+        for (const auto& c : cases) {
+            if (c.stored)
+                preferences.set(PreferenceKeys::moneyPlan, *c.stored);
+            else
+                preferences.remove(PreferenceKeys::moneyPlan);
+            WelcomeView view(*m_screen->environment);
+            QVERIFY2(view.steps()[1]->done() == c.told, c.name);
+            QVERIFY2(view.state().stepsDone == (c.told ? 1 : 0), c.name);
+            QVERIFY2(view.planPicker()->selection().toString() == QString::fromUtf8(c.shown), c.name);
+        }
+    }
+
     void showMyAdviceLeavesForFindingsAndIsRemembered() {
         applyNumbers(*m_screen->insights);
         auto view = std::make_unique<WelcomeView>(*m_screen->environment);

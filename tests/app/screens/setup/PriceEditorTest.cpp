@@ -2,6 +2,7 @@
 #include "app/models/InsightsModel.h"
 #include "app/screens/setup/PriceEditor.h"
 #include "app/screens/setup/PriceField.h"
+#include "app/screens/setup/SettingsEdits.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace plovik {
 
@@ -21,9 +23,10 @@ namespace {
 
 using test::findingsfixture::ScreenModels;
 
-// Replaces the field's text as a user would and presses Return in it.
+// Replaces the field's text as a user would and presses Return in it; nothing typed empties the field.
 void type(PriceField& field, const QString& text) {
     field.selectAll();
+    if (text.isEmpty()) QTest::keyClick(&field, Qt::Key_Delete);
     QTest::keyClicks(&field, text);
     QTest::keyClick(&field, Qt::Key_Return);
 }
@@ -77,24 +80,73 @@ private slots:
         QVERIFY(!editor.resetButton()->isEnabled());
     }
 
-    // Text that is no finite number leaves the price alone; zero and negative numbers are stored like any other.
-    void onlyFiniteNumbersAreStored() {
+    // A price is a number from 0 to 10,000 US$ per million tokens: anything else is refused with a word that names
+    // the field, and the table stays as it was. The next number a field takes clears the word.
+    void hostilePricesAreRefusedWithAWord() {
+        const QString range = QStringLiteral(" isn't a price from 0 to 10,000 (US$ per million tokens).");
+        const auto refused = [&range](const char* shown) -> QString {
+            return QStringLiteral("Opus 5.5 \u00b7 Input: \u201c") + QString::fromUtf8(shown) + u'\u201d' + range;
+        };
+        const struct {
+            const char* typed;
+            std::optional<double> stored;  // none: refused, the built-in 4 stays
+            QString word;                  // what the editor says; empty for nothing
+        } cases[] = {
+            {"1e308", std::nullopt, refused("1e308")},
+            {"-1", std::nullopt, refused("-1")},
+            {"1e12", std::nullopt, refused("1e12")},
+            {"nan", std::nullopt, refused("nan")},
+            {"inf", std::nullopt, refused("inf")},
+            {"10000.01", std::nullopt, refused("10000.01")},
+            {"four", std::nullopt, refused("four")},
+            {"", std::nullopt,
+             QStringLiteral("Opus 5.5 \u00b7 Input: type a price from 0 to 10,000 (US$ per million tokens).")},
+            // A long text is cut short in the word.
+            {"1000000000000000000000000000000", std::nullopt, refused("1000000000000000000\u2026")},
+            {"10000", 10000.0, QString()},
+            {"0", 0.0, QString()},
+        };
+        InsightsModel& insights = *m_screen->insights;
+        for (const auto& c : cases) {
+            insights.setPrices(PriceTable::standard());
+            PriceEditor editor(insights);
+            PriceField& input = *editor.field(kOpus, kInput);
+            type(input, QString::fromUtf8(c.typed));
+            QVERIFY2(insights.prices().entries[kOpus].rate.input == c.stored.value_or(4.0), c.typed);
+            QVERIFY2(input.text() == SettingsEdits::priceText(c.stored.value_or(4.0)), c.typed);
+            QVERIFY2(editor.refusalLabel()->text() == c.word, c.typed);
+            QVERIFY2(editor.refusal()->isVisibleTo(&editor) == !c.word.isEmpty(), c.typed);
+            if (!c.stored) {
+                QVERIFY2(insights.prices() == PriceTable::standard(), c.typed);
+                // The next number taken clears the word.
+                type(*editor.field(kOpus, kReRead), QStringLiteral("0.3"));
+                QVERIFY2(!editor.refusal()->isVisibleTo(&editor), c.typed);
+            }
+        }
+    }
+
+    // The table-wide numbers have ranges of their own: a multiplier up to 100, the web search up to 10,000 per 1,000.
+    void tableWideNumbersAreRefusedOutsideTheirRanges() {
         InsightsModel& insights = *m_screen->insights;
         PriceEditor editor(insights);
-        PriceField& input = *editor.field(kOpus, kInput);
-        QSignalSpy version(&insights, &InsightsModel::pricesVersionChanged);
-        for (const char* text : {"four", "inf", "nan", ""}) {
-            type(input, QString::fromLatin1(text));
-            QVERIFY2(input.text() == QStringLiteral("4"), text);
-        }
-        QCOMPARE(version.count(), 0);
+        type(*editor.tableField(TableNumber::fastMultiplier), QStringLiteral("101"));
+        QCOMPARE(editor.refusalLabel()->text(), QStringLiteral("Fast mode \u00d7: \u201c101\u201d isn't a multiplier "
+                                                               "from 0 to 100."));
+        type(*editor.tableField(TableNumber::usGeoMultiplier), QStringLiteral("-0.5"));
+        QCOMPARE(editor.refusalLabel()->text(),
+                 QStringLiteral("US-only \u00d7: \u201c-0.5\u201d isn't a multiplier from 0 to 100."));
+        type(*editor.tableField(TableNumber::webSearch), QStringLiteral("1e12"));
+        QCOMPARE(editor.refusalLabel()->text(),
+                 QStringLiteral("Web search, $ per 1,000: \u201c1e12\u201d isn't a price from 0 to 10,000."));
         QCOMPARE(insights.prices(), PriceTable::standard());
 
-        type(input, QStringLiteral("0"));
-        QCOMPARE(insights.prices().entries[kOpus].rate.input, 0.0);
-        type(input, QStringLiteral("-2"));
-        QCOMPARE(insights.prices().entries[kOpus].rate.input, -2.0);
-        QCOMPARE(input.text(), QStringLiteral("-2"));
+        type(*editor.tableField(TableNumber::webSearch), QStringLiteral("10000"));
+        QCOMPARE(insights.prices().webSearchUSD, PriceTable::kMaxWebSearchUSD);
+        QVERIFY(!editor.refusal()->isVisibleTo(&editor));
+        type(*editor.tableField(TableNumber::fastMultiplier), QStringLiteral("100"));
+        QCOMPARE(insights.prices().fastMultiplier, 100.0);
+        // Whatever the editor takes, the table can be saved and read back.
+        QVERIFY(!insights.prices().problem());
     }
 
     // Showing a price cuts it to three decimals; only typing changes it, not passing through the field.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace plovik {
+
+class ErrorBanner;
+class GlassPillButton;
+class InsightsModel;
+class Preferences;
+
+// What the main window says beyond any one screen, as plain functions.
+namespace WindowNoticeText {
+
+// A summary for Claude that could not be written, as the window says it; none while the summary is written, switched
+// off or waits for its folder.
+std::optional<QString> summary(const std::optional<QString>& summaryProblem);
+// The lines shown: the settings reset at this start, then the summary's. A line dismissed stays away until its text
+// changes.
+QStringList lines(const std::optional<QString>& settingsReset, const std::optional<QString>& summary,
+                  const QStringList& dismissed);
+
+}  // namespace WindowNoticeText
+
+// The strip under the top bar that says them, with a button that dismisses what it says; hidden when there is
+// nothing to say. The settings' notice is taken from the preferences when the strip is made, so only the first
+// window of a start says it.
+class WindowNotices final : public QWidget {
+    Q_OBJECT
+
+public:
+    WindowNotices(Preferences& preferences, InsightsModel& insights, QWidget* parent = nullptr);
+
+    static constexpr int kSideMargin = 28;
+    static constexpr int kTopMargin = 10;
+
+    ErrorBanner* banner() const { return m_banner; }
+    GlassPillButton* dismissButton() const { return m_dismiss; }
+    void dismiss();
+
+private:
+    void refresh();
+
+    InsightsModel& m_insights;
+    std::optional<QString> m_settingsReset;
+    QStringList m_dismissed;
+    ErrorBanner* m_banner;
+    GlassPillButton* m_dismiss;
+};
+
+}  // namespace plovik

@@ -1,0 +1,115 @@
+#include "app/models/InsightsModel.h"
+#include "app/platform/FolderAccess.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/shell/WindowNotices.h"
+#include "app/widgets/ErrorBanner.h"
+#include "app/widgets/GlassPillButton.h"
+#include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/TestClock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace plovik {
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixtureHome;
+
+}  // namespace
+
+class WindowNoticesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The window says a failed write of the summary, and nothing of a summary switched off or waiting for its folder;
+    // a line dismissed stays away until its text changes.
+    void whatTheWindowSays() {
+        const struct {
+            std::optional<QString> problem;
+            std::optional<QString> said;
+        } summaries[] = {
+            {std::nullopt, std::nullopt},
+            {QStringLiteral("Switched off"), std::nullopt},
+            {QStringLiteral("Choose your .claude folder on Nudges first"), std::nullopt},
+            {QStringLiteral("Couldn't write it: No space left on device."),
+             QStringLiteral("Plovik couldn't write the summary for Claude: No space left on device.")},
+        };
+        for (const auto& c : summaries) QCOMPARE(WindowNoticeText::summary(c.problem), c.said);
+
+        const QString reset = QStringLiteral("Settings reset.");
+        const QString summary = QStringLiteral("Summary failed.");
+        QCOMPARE(WindowNoticeText::lines(reset, summary, {}), (QStringList{reset, summary}));
+        QCOMPARE(WindowNoticeText::lines(std::nullopt, std::nullopt, {}), QStringList());
+        QCOMPARE(WindowNoticeText::lines(reset, summary, {reset, summary}), QStringList());
+        QCOMPARE(WindowNoticeText::lines(reset, QStringLiteral("Another failure."), {reset, summary}),
+                 QStringList{QStringLiteral("Another failure.")});
+    }
+
+    // Settings read from a file that could not be read are said by the first window until dismissed; a second
+    // window of the same start says nothing.
+    void theSettingsResetIsSaidOnce() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        QTemporaryDir folder;
+        const fs::path file = fs::path(folder.path().toStdString()) / "preferences.json";
+        std::ofstream(file) << R"({"moneyPlan": "max5",})";
+        Preferences preferences(file, home.clock());
+        InsightsModel insights(home.context());
+
+        WindowNotices first(preferences, insights);
+        QVERIFY(!first.isHidden());
+        QVERIFY2(first.banner()->text().startsWith(QStringLiteral("Plovik couldn't read its settings file, so every "
+                                                                  "setting is back to its default. The old file is "
+                                                                  "kept as ")),
+                 qPrintable(first.banner()->text()));
+        QVERIFY(first.dismissButton()->focusPolicy() & Qt::TabFocus);
+        first.dismissButton()->click();
+        QVERIFY(first.isHidden());
+
+        WindowNotices second(preferences, insights);
+        QVERIFY(second.isHidden());
+    }
+
+    // A summary that could not be written is said by the window while it cannot be.
+    void aFailedSummaryIsSaidWhileItFails() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        InsightsModel insights(home.context());
+        WindowNotices notices(home.context().preferences(), insights);
+        QVERIFY(notices.isHidden());
+
+        const fs::path blocked = home.home() / "blocked";
+        fs::create_directories(blocked);
+        std::ofstream(blocked / "plovik") << "a file where the folder should be";
+        FolderAccess::saveBookmark(home.context().preferences(), QFile::decodeName(blocked.c_str()),
+                                   PreferenceKeys::claudeFolderBookmark);
+        const auto rebuild = [&insights] {
+            bool done = false;
+            insights.rebuild(nullptr, 1, [&done] { done = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        };
+        rebuild();
+        QVERIFY(!notices.isHidden());
+        QVERIFY2(notices.banner()->text().startsWith(QStringLiteral("Plovik couldn't write the summary for Claude: ")),
+                 qPrintable(notices.banner()->text()));
+
+        fs::remove(blocked / "plovik");
+        bool written = false;
+        insights.writeSummary([&written] { written = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(written, 20000);
+        QVERIFY(notices.isHidden());
+    }
+};
+
+PLOVIK_APP_TEST(WindowNoticesTest);
+
+}  // namespace plovik
+
+#include "WindowNoticesTest.moc"
