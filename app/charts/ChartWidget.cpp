@@ -428,6 +428,10 @@ ChartWidget::ChartWidget(QWidget* parent)
     // the new buffers' memory.
     m_plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m_plot->setMouseTracking(true);
+    // QCustomPlot keeps every mouse event from its parents, the wheel included; it accepts the presses, moves and
+    // releases it handles anyway, so letting them through changes nothing but the wheel, which the filter below
+    // leaves unaccepted for the page.
+    m_plot->setAttribute(Qt::WA_NoMousePropagation, false);
     m_plot->installEventFilter(this);
     // The y labels sit on the trailing side.
     m_plot->yAxis->setVisible(false);

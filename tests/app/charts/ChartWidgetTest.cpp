@@ -1,11 +1,16 @@
 #include "app/charts/ChartWidget.h"
+#include "app/charts/Sparkline.h"
 #include "app/platform/PoolWork.h"
 #include "tests/app/support/AppTest.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <qcustomplot.h>
@@ -227,6 +232,55 @@ private slots:
         wheel.accept();
         QApplication::sendEvent(plot, &wheel);
         QVERIFY2(!wheel.isAccepted(), "the chart kept the wheel");
+    }
+
+    // Over a chart in a scrolled page, the wheel scrolls the page as it does anywhere else: delivered as the window
+    // system delivers it, to the widget under the pointer, from where Qt hands it on to the parents.
+    void theWheelOverEveryKindOfChartScrollsThePage_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("chart without interaction") << 0;
+        QTest::newRow("chart with hover and click") << 1;
+        QTest::newRow("chart with a pointer index") << 2;
+        QTest::newRow("chart of a large cloud") << 3;
+        QTest::newRow("sparkline") << 4;
+    }
+    void theWheelOverEveryKindOfChartScrollsThePage() {
+        QFETCH(int, kind);
+        const auto make = [kind]() -> QWidget* {
+            if (kind == 4) return new SparklineWidget(Sparkline{{1, 3, 2, 5}, kRed});
+            auto* chart = new ChartWidget;
+            const Interaction interactions[] = {NoInteraction{}, NearestPoint{10}, PointerIndex{{1, 4, 6, 9}}};
+            chart->setSpec(kind == 3 ? largeCloud(0)
+                                     : pointsSpec({point(2, 3, 1), point(7, 8, 2)}, interactions[kind]));
+            return chart;
+        };
+        QScrollArea page;
+        page.resize(500, 400);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addSpacing(150);
+        QWidget* chart = make();
+        chart->setFixedHeight(220);
+        column->addWidget(chart);
+        column->addSpacing(1500);
+        page.setWidget(content);
+        page.setWidgetResizable(true);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QScrollBar* bar = page.verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+
+        // The widget the window system hands the wheel to: a chart that lets the mouse through is not it.
+        const QPoint centre = chart->mapTo(&page, chart->rect().center());
+        QWidget* under = page.childAt(centre);
+        QVERIFY(under);
+        const QPointF at = under->mapFrom(&page, centre);
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the window system's events come: sendEvent would make it a synthesized one, which stays where it is sent.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(under, &wheel);
+        QVERIFY2(bar->value() > 0, "the page did not scroll");
     }
 
     void pointerXGivesAnIndexInRangeOrNothing_data() {
