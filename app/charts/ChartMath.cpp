@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace plovik::charts {
@@ -250,6 +252,79 @@ std::vector<Tick> axisTicks(const Axis& axis, Range range, const QTimeZone& zone
         ticks.push_back({v, label});
     }
     return ticks;
+}
+
+std::vector<size_t> spacedLabels(std::span<const AxisLabel> labels, double gap, Range room) {
+    std::vector<size_t> order(labels.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return labels[a].centre < labels[b].centre; });
+    double pitch = 0;
+    for (const AxisLabel& label : labels)
+        if (std::isfinite(label.size)) pitch = std::max(pitch, label.size);
+    pitch += std::max(gap, 0.0);
+    std::vector<size_t> kept;
+    double last = -std::numeric_limits<double>::infinity();  // the last kept label's centre
+    for (size_t i : order) {
+        const AxisLabel& label = labels[i];
+        if (!std::isfinite(label.centre)) continue;
+        if (!(label.size > 0)) {
+            kept.push_back(i);
+            continue;
+        }
+        if (label.centre - label.size / 2 < room.lo || label.centre + label.size / 2 > room.hi ||
+            label.centre < last + pitch)
+            continue;
+        kept.push_back(i);
+        last = label.centre;
+    }
+    return kept;
+}
+
+Series decimated(std::span<const double> xs, std::span<const double> ys, Range x, int columns) {
+    Series out;
+    const size_t n = std::min(xs.size(), ys.size());
+    const double span = x.hi - x.lo;
+    const auto usable = [&](size_t i) {
+        return std::isfinite(xs[i]) && std::isfinite(ys[i]) && xs[i] >= x.lo && xs[i] <= x.hi;
+    };
+    if (columns < 1 || !(span > 0) || !std::isfinite(span) || n <= 4 * static_cast<size_t>(columns)) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!usable(i)) continue;
+            out.xs.push_back(xs[i]);
+            out.ys.push_back(ys[i]);
+        }
+        return out;
+    }
+    const auto columnOf = [&](double v) {
+        return std::min(static_cast<int64_t>((v - x.lo) / span * columns), static_cast<int64_t>(columns) - 1);
+    };
+    const auto keep = [&](size_t first, size_t low, size_t high, size_t last) {
+        size_t picked[] = {first, low, high, last};
+        std::sort(std::begin(picked), std::end(picked));
+        for (size_t k = 0; k < 4; ++k) {
+            if (k > 0 && picked[k] == picked[k - 1]) continue;
+            out.xs.push_back(xs[picked[k]]);
+            out.ys.push_back(ys[picked[k]]);
+        }
+    };
+    int64_t column = -1;
+    size_t first = 0, low = 0, high = 0, last = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!usable(i)) continue;
+        const int64_t here = columnOf(xs[i]);
+        if (here != column) {
+            if (column >= 0) keep(first, low, high, last);
+            column = here;
+            first = low = high = last = i;
+            continue;
+        }
+        if (ys[i] < ys[low]) low = i;
+        if (ys[i] > ys[high]) high = i;
+        last = i;
+    }
+    if (column >= 0) keep(first, low, high, last);
+    return out;
 }
 
 double symbolDiameter(double area) {

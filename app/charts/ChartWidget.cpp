@@ -278,6 +278,86 @@ private:
     DotHost& m_host;
 };
 
+// An axis's ticks, of which it shows only those whose labels stand apart at the axis's current length
+// (spacedLabels): the same ticks give every label room on a wide chart and every n-th on a narrow one, ticks bunched
+// in a few weeks of a year one label a bunch, and no two labels ever overlap.
+class SpacedTicker : public QCPAxisTickerText {
+public:
+    SpacedTicker(std::vector<Tick> ticks, const QFont& font) : m_ticks(std::move(ticks)) {
+        // Measured as QCustomPlot measures the labels it draws.
+        const QFontMetrics metrics(font);
+        for (const Tick& tick : m_ticks) {
+            m_sizes.push_back(
+                tick.label.isEmpty()
+                    ? QSizeF()
+                    : QSizeF(metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignHCenter, tick.label).size()));
+        }
+        show(all());
+    }
+
+    // The room the plot must leave from the widget's leading edge (`room`'s left) for its first label, which would
+    // otherwise reach past it and be left out: the plot's left edge L and right edge R move the label's centre to
+    // L + f (R - L), f its share of the way along, so L >= (w / 2 - f R) / (1 - f). Nothing for a vertical axis.
+    int leadingRoom(const QCPAxis& axis, QRect room) const {
+        if (axis.orientation() != Qt::Horizontal) return 0;
+        const QRect plot = axis.axisRect()->rect();
+        std::optional<size_t> first;
+        for (size_t i = 0; i < m_ticks.size(); ++i)
+            if (m_sizes[i].width() > 0 && axis.range().contains(m_ticks[i].value) &&
+                (!first || m_ticks[i].value < m_ticks[*first].value))
+                first = i;
+        if (!first || plot.width() <= 0) return 0;
+        const double share = (axis.coordToPixel(m_ticks[*first].value) - plot.left()) / plot.width();
+        if (!(share >= 0 && share < 1)) return 0;
+        const double right = plot.left() + plot.width() - room.left();
+        const double lead = (m_sizes[*first].width() / 2 - share * right) / (1 - share);
+        return lead > 0 ? static_cast<int>(std::ceil(lead)) + 1 : 0;
+    }
+
+    // Keeps the labels that stand apart where the axis lies now, within `room` (the plot's viewport, outside which
+    // QCustomPlot leaves a label out); true when that changes what the axis shows.
+    bool fit(const QCPAxis& axis, QRect room) {
+        const bool horizontal = axis.orientation() == Qt::Horizontal;
+        std::vector<size_t> inRange;
+        std::vector<AxisLabel> labels;
+        for (size_t i = 0; i < m_ticks.size(); ++i) {
+            if (!axis.range().contains(m_ticks[i].value)) continue;
+            inRange.push_back(i);
+            labels.push_back(
+                {axis.coordToPixel(m_ticks[i].value), horizontal ? m_sizes[i].width() : m_sizes[i].height()});
+        }
+        const Range extent = horizontal ? Range{static_cast<double>(room.left()), room.left() + room.width() + 0.0}
+                                        : Range{static_cast<double>(room.top()), room.top() + room.height() + 0.0};
+        std::vector<size_t> shown;
+        for (size_t k : spacedLabels(labels, horizontal ? kHorizontalGap : kVerticalGap, extent))
+            shown.push_back(inRange[k]);
+        std::sort(shown.begin(), shown.end());
+        if (shown == m_shown) return false;
+        show(std::move(shown));
+        return true;
+    }
+
+private:
+    static constexpr double kHorizontalGap = 8;
+    static constexpr double kVerticalGap = 4;
+
+    std::vector<size_t> all() const {
+        std::vector<size_t> every(m_ticks.size());
+        for (size_t i = 0; i < every.size(); ++i) every[i] = i;
+        return every;
+    }
+
+    void show(std::vector<size_t> shown) {
+        clear();
+        for (size_t i : shown) addTick(m_ticks[i].value, m_ticks[i].label);
+        m_shown = std::move(shown);
+    }
+
+    std::vector<Tick> m_ticks;
+    std::vector<QSizeF> m_sizes;
+    std::vector<size_t> m_shown;
+};
+
 }  // namespace
 
 // QCustomPlot drawn when it is painted rather than on every change. QCustomPlot draws its whole chart into its
@@ -305,10 +385,32 @@ public:
         if (m_stale && !m_laidOut) layOut();
     }
 
+    // The room kept around the plot for what reaches past it; the leading side gets more when the first x label
+    // needs it.
+    void setMargins(QMargins margins) { m_margins = margins; }
+
 protected:
     void resizeEvent(QResizeEvent*) override {
         setViewport(rect());
         replotLater();
+    }
+
+    // Each layout gives the axes the labels they have room for at its size, and lays out again when that changed:
+    // the y axis first, since its labels' width sets the plot's and so where the x labels fall. Fewer y labels only
+    // widen the plot, which moves the x labels further apart, so the x labels fitted last still stand apart. Before
+    // the x labels, the plot leaves the first of them room at the leading edge.
+    void updateLayout() override {
+        axisRect()->setMinimumMargins(m_margins);
+        QCustomPlot::updateLayout();
+        if (auto* ticker = spacedTicker(yAxis2); ticker && ticker->fit(*yAxis2, viewport()))
+            QCustomPlot::updateLayout();
+        if (auto* ticker = spacedTicker(xAxis)) {
+            if (const int lead = ticker->leadingRoom(*xAxis, viewport()); lead > m_margins.left()) {
+                axisRect()->setMinimumMargins(QMargins(lead, m_margins.top(), m_margins.right(), m_margins.bottom()));
+                QCustomPlot::updateLayout();
+            }
+            if (ticker->fit(*xAxis, viewport())) QCustomPlot::updateLayout();
+        }
     }
 
     void paintEvent(QPaintEvent* event) override {
@@ -323,8 +425,13 @@ protected:
     }
 
 private:
+    static SpacedTicker* spacedTicker(QCPAxis* axis) {
+        return axis->visible() ? dynamic_cast<SpacedTicker*>(axis->ticker().data()) : nullptr;
+    }
+
     bool m_stale = true;
     bool m_laidOut = false;
+    QMargins m_margins;
 };
 
 namespace {
@@ -384,11 +491,10 @@ std::vector<Tick> setUpAxis(QCPAxis* axis, const Axis& spec, Range range) {
     axis->setVisible(!spec.hidden);
     axis->setScaleType(spec.scale == AxisScale::Logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     axis->setRange(range.lo, range.hi);
-    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-    ticker->setSubTickCount(0);
     std::vector<Tick> ticks;
     if (!spec.hidden) ticks = axisTicks(spec, range, QTimeZone::systemTimeZone());
-    for (const Tick& tick : ticks) ticker->addTick(tick.value, tick.label);
+    auto ticker = QSharedPointer<SpacedTicker>::create(ticks, axis->tickLabelFont());
+    ticker->setSubTickCount(0);
     axis->setTicker(ticker);
     axis->grid()->setVisible(spec.grid.has_value() && !spec.hidden);
     axis->grid()->setPen(QPen(spec.grid.value_or(Qt::transparent), 1));
@@ -473,7 +579,7 @@ void ChartWidget::setSpec(ChartSpec spec) {
     m_plot->clearItems();
     const ChartRanges ranges = chartRanges(*m_spec);
     addMarks();
-    const std::vector<Tick> xTicks = setUpAxis(m_plot->xAxis, m_spec->x, ranges.x);
+    setUpAxis(m_plot->xAxis, m_spec->x, ranges.x);
     const std::vector<Tick> yTicks = setUpAxis(m_plot->yAxis2, m_spec->y, ranges.y);
 
     // Axis titles sit at the trailing end: the x title under the tick labels at the right, the y title above the
@@ -502,12 +608,7 @@ void ChartWidget::setSpec(ChartSpec spec) {
         if (const auto* rule = std::get_if<RuleMark>(&mark);
             rule && rule->orientation == RuleOrientation::Horizontal && !rule->annotation.isEmpty())
             top = std::max(top, QFontMetrics(Fonts::ui(kAnnotationFontSize, Fonts::Weight::semibold)).height() + 2);
-    int left = 0;
-    if (atEnd(xTicks, false, ranges.x.lo)) {
-        const QString& first = std::min_element(xTicks.begin(), xTicks.end(), byValue)->label;
-        left = tickMetrics.horizontalAdvance(first) / 2 + 1;
-    }
-    m_plot->axisRect()->setMinimumMargins(QMargins(left, top, 0, 0));
+    plot()->setMargins(QMargins(0, top, 0, 0));
 
     // Annotations sit at the top leading corner of their rule: the top of the plot for a vertical one, the plot's
     // leading edge for a horizontal one.

@@ -148,6 +148,10 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage); }},
         {QStringLiteral("trend-1200-day"), QSize(1200, 1500),
          [](AppContext& context) { return trendView(context, Analysis::Grouping::day, Trend::Measure::usd); }},
+        {QStringLiteral("trend-day-clustered"), QSize(1200, 1100),
+         [](AppContext& context) {
+             return trendView(context, Analysis::Grouping::day, Trend::Measure::perMessage, TrendShot::clustered);
+         }},
         {QStringLiteral("trend-month-redline"), QSize(1500, 1100),
          [](AppContext& context) { return trendView(context, Analysis::Grouping::month, Trend::Measure::redLine); }},
         {QStringLiteral("add-marker"), QSize(1200, 900),
