@@ -167,11 +167,13 @@ DateTicks autoDateTicks(Range range, const QTimeZone& zone, int maxTicks) {
 
 namespace {
 
-// An axis's range from the values its marks cover, following the rules of chartRanges.
-Range axisRange(const Axis& axis, std::span<const double> values) {
+// An axis's range from the values its marks cover, following the rules of chartRanges; `framed` widens a shown,
+// automatic linear axis to its outer ticks.
+Range axisRange(const Axis& axis, std::span<const double> values, bool framed) {
     const bool log = axis.scale == AxisScale::Logarithmic;
     Range r = log ? paddedLogDomain(values) : paddedLinearDomain(values);
-    if (axis.scale == AxisScale::Linear && !axis.hidden && !axis.ticks && !axis.min && !axis.max) r = niceDomain(r);
+    if (framed && axis.scale == AxisScale::Linear && !axis.hidden && !axis.ticks && !axis.min && !axis.max)
+        r = niceDomain(r);
     r = {axis.min.value_or(r.lo), axis.max.value_or(r.hi)};
     // A caller's bounds can be degenerate too: reversed, equal, or not positive on a log axis.
     if (!(std::isfinite(r.lo) && std::isfinite(r.hi) && r.hi > r.lo && (!log || r.lo > 0))) {
@@ -209,7 +211,7 @@ ChartRanges chartRanges(const ChartSpec& spec) {
             (rule->orientation == RuleOrientation::Horizontal ? ys : xs).push_back(rule->value);
         }
     }
-    return {axisRange(spec.x, xs), axisRange(spec.y, ys)};
+    return {axisRange(spec.x, xs, false), axisRange(spec.y, ys, true)};
 }
 
 std::vector<Tick> axisTicks(const Axis& axis, Range range, const QTimeZone& zone) {

@@ -50,8 +50,10 @@ struct DateTicks {
 DateTicks autoDateTicks(Range range, const QTimeZone& zone, int maxTicks = 6);
 
 // The ranges a chart's two axes show: what its marks cover (bars with their widths and offsets, rules, and 0 on a
-// linear y axis, so areas and bars stand on it), replaced by an axis's own bounds where it has them, widened to nice
-// ticks where the axis is shown, linear and automatic, and always finite and non-empty (positive on a log axis).
+// linear y axis, so areas and bars stand on it), replaced by an axis's own bounds where it has them, and always
+// finite and non-empty (positive on a log axis). A y axis that is shown, linear and automatic widens to its outer
+// nice ticks, so the grid frames the values; the x axis ends where the marks do (a chat of 102 replies ends at reply
+// 101, not at the next nice step of 150).
 struct ChartRanges {
     Range x;
     Range y;

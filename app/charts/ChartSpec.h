@@ -95,8 +95,8 @@ struct Axis {
     // The label of an automatic tick; an empty text leaves the tick unlabelled. Absent: the number in the user's
     // locale, or the day and month on a time axis.
     std::function<QString(double value)> label;
-    // Absent: from the marks, padded when degenerate; a shown linear axis with automatic ticks widens to its outer
-    // ticks, so the grid frames the data.
+    // Absent: from the marks, padded when degenerate; a shown linear y axis with automatic ticks widens to its outer
+    // ticks, so the grid frames the data, while the x axis ends where the marks do.
     std::optional<double> min;
     std::optional<double> max;
     std::optional<QColor> grid;  // absent: no grid lines

@@ -272,6 +272,9 @@ private slots:
         QCOMPARE(chartRanges(spec).y.hi, 15.0);
         spec.y.max = 20;  // a fixed bound is kept as given
         QCOMPARE(chartRanges(spec).y.hi, 20.0);
+        spec.x.hidden = false;  // a shown x axis still ends where the marks do
+        QCOMPARE(chartRanges(spec).x.lo, 9.0);
+        QCOMPARE(chartRanges(spec).x.hi, 30.0);
     }
 
     void chartRangesFromBadBoundsStayDrawable_data() {

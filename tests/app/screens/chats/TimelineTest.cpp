@@ -5,6 +5,7 @@
 #include "tests/app/support/AppTest.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <optional>
@@ -125,6 +126,24 @@ private slots:
             for (const ReplyPoint& point : row.points)
                 QVERIFY2(ranges.x.lo <= double(point.index) && double(point.index) <= ranges.x.hi, row.name);
         }
+    }
+
+    // The axis ends at the last reply: a chat of 102 replies does not run on to 150.
+    void theReplyAxisEndsAtTheLastReply_data() {
+        QTest::addColumn<int>("replies");
+        for (int replies : {2, 7, 102, 149, 151, 1'000, 200'000}) QTest::addRow("%d replies", replies) << replies;
+    }
+    void theReplyAxisEndsAtTheLastReply() {
+        QFETCH(int, replies);
+        std::vector<ReplyPoint> points;
+        for (int i = 0; i < replies; ++i) points.push_back(reply(i, 10'000 + i));
+        const ChartSpec spec = Timeline::spec(points, 150'000, std::nullopt);
+        const Range x = chartRanges(spec).x;
+        QCOMPARE(x.lo, 0.0);
+        QCOMPARE(x.hi, double(replies - 1));
+        const std::vector<Tick> ticks = axisTicks(spec.x, x, QTimeZone::utc());
+        QVERIFY(ticks.size() >= 2);
+        QVERIFY(ticks.back().value <= x.hi);
     }
 
     void hoverNamesAReplyOnlyInsideTheChat() {
