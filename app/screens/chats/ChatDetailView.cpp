@@ -57,6 +57,10 @@ public:
         return std::min(PlainLabel::heightForWidth(width), most);
     }
 
+    // The prompt wraps anywhere when it must (a pasted hash or path is one long word), so its longest word, which a
+    // wrapped label takes as its least width, never widens the page past the window.
+    QSize minimumSizeHint() const override { return {0, PlainLabel::minimumSizeHint().height()}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         PlainLabel::resizeEvent(event);

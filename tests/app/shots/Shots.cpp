@@ -104,6 +104,8 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return chatDetail(context, ChatDetailShot::plain); }},
         {QStringLiteral("chat-detail-hover"), QSize(1400, 900),
          [](AppContext& context) { return chatDetail(context, ChatDetailShot::hover); }},
+        {QStringLiteral("chat-long-token-title"), QSize(1000, 1300),
+         [](AppContext& context) { return chatDetail(context, ChatDetailShot::longToken); }},
         {QStringLiteral("chat-detail-not-found"), QSize(1180, 600),
          [](AppContext& context) { return chatDetail(context, ChatDetailShot::notFound); }},
         {QStringLiteral("chats-1400"), QSize(1400, 1000),
