@@ -283,49 +283,71 @@ std::vector<size_t> spacedLabels(std::span<const AxisLabel> labels, double gap, 
     return kept;
 }
 
-Series decimated(std::span<const double> xs, std::span<const double> ys, Range x, int columns) {
-    Series out;
+namespace {
+
+// Walks the points of a series column by column over `columns` pixel columns across `x`, handing `column` the
+// indexes of each column's points (first and last, lowest, highest and farthest from zero) in order; a series that
+// fits in the columns, or a range or count that gives none, hands every usable point on as a column of its own.
+template <typename Column>
+void byColumn(std::span<const double> xs, std::span<const double> ys, Range x, size_t fits, int columns,
+              Column column) {
+    struct Picks {
+        size_t first = 0, low = 0, high = 0, far = 0, last = 0;
+    };
     const size_t n = std::min(xs.size(), ys.size());
     const double span = x.hi - x.lo;
     const auto usable = [&](size_t i) {
         return std::isfinite(xs[i]) && std::isfinite(ys[i]) && xs[i] >= x.lo && xs[i] <= x.hi;
     };
-    if (columns < 1 || !(span > 0) || !std::isfinite(span) || n <= 4 * static_cast<size_t>(columns)) {
-        for (size_t i = 0; i < n; ++i) {
-            if (!usable(i)) continue;
-            out.xs.push_back(xs[i]);
-            out.ys.push_back(ys[i]);
-        }
-        return out;
+    if (columns < 1 || !(span > 0) || !std::isfinite(span) || n <= fits) {
+        for (size_t i = 0; i < n; ++i)
+            if (usable(i)) column(Picks{i, i, i, i, i});
+        return;
     }
     const auto columnOf = [&](double v) {
         return std::min(static_cast<int64_t>((v - x.lo) / span * columns), static_cast<int64_t>(columns) - 1);
     };
-    const auto keep = [&](size_t first, size_t low, size_t high, size_t last) {
-        size_t picked[] = {first, low, high, last};
+    int64_t current = -1;
+    Picks picks;
+    for (size_t i = 0; i < n; ++i) {
+        if (!usable(i)) continue;
+        const int64_t here = columnOf(xs[i]);
+        if (here != current) {
+            if (current >= 0) column(picks);
+            current = here;
+            picks = {i, i, i, i, i};
+            continue;
+        }
+        if (ys[i] < ys[picks.low]) picks.low = i;
+        if (ys[i] > ys[picks.high]) picks.high = i;
+        if (std::abs(ys[i]) > std::abs(ys[picks.far])) picks.far = i;
+        picks.last = i;
+    }
+    if (current >= 0) column(picks);
+}
+
+}  // namespace
+
+Series decimated(std::span<const double> xs, std::span<const double> ys, Range x, int columns) {
+    Series out;
+    byColumn(xs, ys, x, 4 * static_cast<size_t>(std::max(columns, 0)), columns, [&](const auto& picks) {
+        size_t picked[] = {picks.first, picks.low, picks.high, picks.last};
         std::sort(std::begin(picked), std::end(picked));
         for (size_t k = 0; k < 4; ++k) {
             if (k > 0 && picked[k] == picked[k - 1]) continue;
             out.xs.push_back(xs[picked[k]]);
             out.ys.push_back(ys[picked[k]]);
         }
-    };
-    int64_t column = -1;
-    size_t first = 0, low = 0, high = 0, last = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!usable(i)) continue;
-        const int64_t here = columnOf(xs[i]);
-        if (here != column) {
-            if (column >= 0) keep(first, low, high, last);
-            column = here;
-            first = low = high = last = i;
-            continue;
-        }
-        if (ys[i] < ys[low]) low = i;
-        if (ys[i] > ys[high]) high = i;
-        last = i;
-    }
-    if (column >= 0) keep(first, low, high, last);
+    });
+    return out;
+}
+
+Series peaks(std::span<const double> xs, std::span<const double> ys, Range x, int columns) {
+    Series out;
+    byColumn(xs, ys, x, static_cast<size_t>(std::max(columns, 0)), columns, [&](const auto& picks) {
+        out.xs.push_back(xs[picks.far]);
+        out.ys.push_back(ys[picks.far]);
+    });
     return out;
 }
 

@@ -89,6 +89,9 @@ struct Series {
     std::vector<double> ys;
 };
 Series decimated(std::span<const double> xs, std::span<const double> ys, Range x, int columns);
+// The same series for an area down to y = 0, which fills each pixel column up to its value farthest from zero: that
+// point alone of each column, in order, so the area's outline has one point a column rather than the line's four.
+Series peaks(std::span<const double> xs, std::span<const double> ys, Range x, int columns);
 
 // A point's symbol area (square pixels) as the diameter it is drawn at: 30 gives about 5.5, 70 about 8.4.
 double symbolDiameter(double area);

@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -115,9 +116,10 @@ struct NearestPoint {
     double radius = 20;
     bool inclusive = true;
 };
-// Hover reports the index of the x value under the pointer (the nearest of `xs`).
+// Hover reports the index of the x value under the pointer (the nearest of `xs`). Shared, since a chart of a long
+// chat holds an x for each of its hundreds of thousands of replies and is described anew on each hover.
 struct PointerIndex {
-    std::vector<double> xs;
+    std::shared_ptr<const std::vector<double>> xs;
 };
 using Interaction = std::variant<NoInteraction, NearestPoint, PointerIndex>;
 

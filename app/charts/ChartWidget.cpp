@@ -402,6 +402,7 @@ protected:
     void updateLayout() override {
         axisRect()->setMinimumMargins(m_margins);
         QCustomPlot::updateLayout();
+        strokeDenseLines();
         if (auto* ticker = spacedTicker(yAxis2); ticker && ticker->fit(*yAxis2, viewport()))
             QCustomPlot::updateLayout();
         if (auto* ticker = spacedTicker(xAxis)) {
@@ -425,6 +426,27 @@ protected:
     }
 
 private:
+    // A line of more points than the plot has pixels across (a long chat's sizes, thinned to what its columns
+    // show) is stroked segment by segment with flat ends: its segments are shorter than the pen is wide, so no join
+    // can be seen, and the round joins of one stroked polyline were most of the chart's drawing (80 ms for 5,000
+    // points against 2 ms). Lines with room between their points keep their round joins.
+    void strokeDenseLines() {
+        bool anyDense = false;
+        for (int i = 0; i < plottableCount(); ++i) {
+            auto* curve = qobject_cast<QCPCurve*>(plottable(i));
+            if (!curve) continue;
+            const bool dense = curve->dataCount() > axisRect()->width();
+            QPen pen = curve->pen();
+            pen.setCapStyle(dense ? Qt::FlatCap : Qt::RoundCap);
+            pen.setJoinStyle(dense ? Qt::BevelJoin : Qt::RoundJoin);
+            curve->setPen(pen);
+            anyDense = anyDense || dense;
+        }
+        // Segment by segment is how QCustomPlot strokes every solid line of a plot with this hint; with round ends a
+        // line drawn so looks as one stroked whole.
+        setPlottingHint(QCP::phFastPolylines, anyDense);
+    }
+
     static SpacedTicker* spacedTicker(QCPAxis* axis) {
         return axis->visible() ? dynamic_cast<SpacedTicker*>(axis->ticker().data()) : nullptr;
     }
@@ -464,6 +486,54 @@ protected:
 
 private:
     double m_radius;
+};
+
+// The area under a line. One denser than its pixels (a long chat's sizes, each compaction a steep drop) is filled
+// in pieces of a few dozen points without antialiasing: Qt's rasteriser took 20 to 50 ms over one antialiased
+// outline of a thousand steep teeth and about 2 over the pieces. Filled so, the pieces meet without a seam, and the
+// line drawn over the area hides its steps of a pixel. The gradient still spans the whole area, not each piece.
+class AreaGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawFill(QCPPainter* painter, QVector<QPointF>* lines) const override {
+        if (mChannelFillGraph || lines->size() < 2 || lines->size() <= mKeyAxis->axisRect()->width() ||
+            mKeyAxis->orientation() != Qt::Horizontal) {
+            QCPGraph::drawFill(painter, lines);
+            return;
+        }
+        const double base = getFillBasePoint(lines->first()).y();
+        double top = base;
+        double bottom = base;
+        for (const QPointF& p : *lines) {
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        const QRectF box(QPointF(lines->first().x(), top), QPointF(lines->last().x(), bottom));
+        if (const QGradient* gradient = painter->brush().gradient();
+            gradient && gradient->type() == QGradient::LinearGradient &&
+            gradient->coordinateMode() == QGradient::ObjectMode) {
+            const auto* linear = static_cast<const QLinearGradient*>(gradient);
+            const auto at = [&](QPointF share) {
+                return QPointF(box.left() + share.x() * box.width(), box.top() + share.y() * box.height());
+            };
+            QLinearGradient whole(at(linear->start()), at(linear->finalStop()));
+            whole.setStops(gradient->stops());
+            whole.setSpread(gradient->spread());
+            painter->setBrush(whole);
+        }
+        painter->setAntialiasing(false);
+        constexpr qsizetype kPiece = 48;
+        for (qsizetype start = 0; start + 1 < lines->size(); start += kPiece) {
+            const qsizetype end = std::min(start + kPiece, lines->size() - 1);
+            QPolygonF piece;
+            piece.reserve(end - start + 3);
+            for (qsizetype i = start; i <= end; ++i) piece << lines->at(i);
+            piece << QPointF(lines->at(end).x(), base) << QPointF(lines->at(start).x(), base);
+            painter->drawPolygon(piece);
+        }
+    }
 };
 
 bool byValue(const Tick& a, const Tick& b) {
@@ -694,7 +764,7 @@ void ChartWidget::addMarks() {
             curve->setPen(MiniChart::strokePen(line->colour, line->width, line->dash, Qt::RoundCap));
             curve->setName(line->name);
         } else if (const auto* area = std::get_if<AreaMark>(&mark)) {
-            auto* graph = m_plot->addGraph(xAxis, yAxis);
+            auto* graph = new AreaGraph(xAxis, yAxis);
             QVector<double> xs;
             QVector<double> ys;
             split(shapedLine(area->xs, area->ys, area->interpolation), xs, ys);
@@ -810,7 +880,7 @@ void ChartWidget::hover(QPointF at) {
     }
     int index = -1;
     if (const auto* pointer = std::get_if<PointerIndex>(&m_spec->interaction)) {
-        const std::optional<size_t> found = indexForX(pointer->xs, valueForPixel(at).x());
+        const std::optional<size_t> found = pointer->xs ? indexForX(*pointer->xs, valueForPixel(at).x()) : std::nullopt;
         index = found ? static_cast<int>(*found) : -1;
     }
     if (index != m_hoveredIndex) {

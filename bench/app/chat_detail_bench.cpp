@@ -3,7 +3,8 @@
 // shown page at 1400 x 1000, which builds its header, tiles, timeline and panels and paints them. Target: under
 // 50 ms. The detail itself is the core's work (Analysis::chatDetail), timed as chatDetail alone. openLongChat opens
 // the page of a generated chat of 200,000 replies (a log of about 200 MB) as a click in the chats table does, until
-// its size chart is painted, and gives the GUI thread's longest stall meanwhile (target: at most 50 ms).
+// the page with its size chart is painted, and gives the GUI thread's longest stall meanwhile (target: at most
+// 50 ms), after one page shown beforehand so that the process's first fonts and glyphs are not counted.
 //
 //   taskset -c 3 build/release/bench/chat_detail_bench
 
@@ -124,6 +125,17 @@ void openLongChat(benchmark::State& state) {
     double longestStallMs = 0;
     double longestStallCpuMs = 0;
     size_t replies = 0;
+    // The first page a process shows loads its fonts and glyphs; that is the launch's cost, not this chat's.
+    {
+        ChatDetailView warm(w.environment(), QString::fromLatin1(kFile));
+        warm.resize(1400, 1000);
+        warm.show();
+        runUntil([&] { return warm.detail() != nullptr; });
+        QCoreApplication::processEvents();
+        warm.repaint();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    workPool().waitForDone();
     for (auto _ : state) {
         bench::StallMeter meter;
         const auto start = std::chrono::steady_clock::now();

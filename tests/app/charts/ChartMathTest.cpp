@@ -428,6 +428,27 @@ private slots:
         QCOMPARE(highOut, highIn);
     }
 
+    // An area fills each pixel column up to its value farthest from zero: one point a column, that one.
+    void areaPeaksKeepEachColumnsFarthestValue() {
+        Values xs;
+        Values ys;
+        for (int i = 0; i < 100'000; ++i) {
+            xs.push_back(i);
+            ys.push_back(i % 2'000 == 1'999 ? 0 : i % 2'000 + (i == 54'321 ? 1e6 : 0));
+        }
+        const Series out = peaks(xs, ys, {0, 99'999}, 500);
+        QCOMPARE(out.xs.size(), size_t(500));
+        QVERIFY(std::is_sorted(out.xs.begin(), out.xs.end()));
+        for (size_t c = 0; c < out.xs.size(); ++c) {
+            const auto first = static_cast<size_t>(c * 200);
+            const double most = *std::max_element(ys.begin() + first, ys.begin() + first + 200);
+            QCOMPARE(out.ys[c], most);
+        }
+        QVERIFY(std::find(out.ys.begin(), out.ys.end(), 1e6 + 321) != out.ys.end());
+        // A series that fits is given back whole.
+        QCOMPARE(peaks(Values{0, 1, 2}, Values{3, -4, 5}, {0, 2}, 10).ys, (Values{3, -4, 5}));
+    }
+
     void decimationLeavesOutWhatCannotBeDrawn() {
         const Values xs{0, 1, 2, 3, 4, 5};
         const Values ys{1, kNaN, 3, kInf, 5, 6};

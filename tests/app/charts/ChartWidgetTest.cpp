@@ -314,7 +314,9 @@ private slots:
         const auto make = [kind]() -> QWidget* {
             if (kind == 4) return new SparklineWidget(Sparkline{{1, 3, 2, 5}, kRed});
             auto* chart = new ChartWidget;
-            const Interaction interactions[] = {NoInteraction{}, NearestPoint{10}, PointerIndex{{1, 4, 6, 9}}};
+            const Interaction interactions[] = {
+                NoInteraction{}, NearestPoint{10},
+                PointerIndex{std::make_shared<const std::vector<double>>(std::vector<double>{1, 4, 6, 9})}};
             chart->setSpec(kind == 3 ? largeCloud(0)
                                      : pointsSpec({point(2, 3, 1), point(7, 8, 2)}, interactions[kind]));
             return chart;
@@ -388,7 +390,8 @@ private slots:
     void pointerXGivesAnIndexInRangeOrNothing() {
         QFETCH(double, x);
         QFETCH(int, expected);
-        Shown shown(pointsSpec({point(1, 1, 0)}, PointerIndex{{1, 4, 6, 9}}));
+        Shown shown(pointsSpec({point(1, 1, 0)}, PointerIndex{std::make_shared<const std::vector<double>>(
+                                                     std::vector<double>{1, 4, 6, 9})}));
         QSignalSpy spy(&shown.chart, &ChartWidget::hoveredIndexChanged);
         QTest::mouseMove(&shown.chart, shown.chart.pixelForValue({2.5, 5}).toPoint());  // index 0 or 1, never -1
         QTest::mouseMove(&shown.chart, shown.chart.pixelForValue({x, 5}).toPoint());

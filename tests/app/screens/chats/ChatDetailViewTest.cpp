@@ -101,7 +101,8 @@ private slots:
                                 return analysis.chatDetail(file);
                             });
         QTRY_COMPARE(gate.entered(), 1);
-        QCOMPARE(view.body(), Body::nothing);  // the back row alone while the first run works
+        QCOMPARE(view.body(), Body::loading);  // the page says it is reading while the first run works
+        QVERIFY(view.loadingPanel());
         QVERIFY(!view.notFoundPanel());
 
         view.setFile(QString::fromLatin1(kPlain));
