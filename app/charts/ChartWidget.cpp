@@ -402,7 +402,6 @@ protected:
     void updateLayout() override {
         axisRect()->setMinimumMargins(m_margins);
         QCustomPlot::updateLayout();
-        strokeDenseLines();
         if (auto* ticker = spacedTicker(yAxis2); ticker && ticker->fit(*yAxis2, viewport()))
             QCustomPlot::updateLayout();
         if (auto* ticker = spacedTicker(xAxis)) {
@@ -426,27 +425,6 @@ protected:
     }
 
 private:
-    // A line of more points than the plot has pixels across (a long chat's sizes, thinned to what its columns
-    // show) is stroked segment by segment with flat ends: its segments are shorter than the pen is wide, so no join
-    // can be seen, and the round joins of one stroked polyline were most of the chart's drawing (80 ms for 5,000
-    // points against 2 ms). Lines with room between their points keep their round joins.
-    void strokeDenseLines() {
-        bool anyDense = false;
-        for (int i = 0; i < plottableCount(); ++i) {
-            auto* curve = qobject_cast<QCPCurve*>(plottable(i));
-            if (!curve) continue;
-            const bool dense = curve->dataCount() > axisRect()->width();
-            QPen pen = curve->pen();
-            pen.setCapStyle(dense ? Qt::FlatCap : Qt::RoundCap);
-            pen.setJoinStyle(dense ? Qt::BevelJoin : Qt::RoundJoin);
-            curve->setPen(pen);
-            anyDense = anyDense || dense;
-        }
-        // Segment by segment is how QCustomPlot strokes every solid line of a plot with this hint; with round ends a
-        // line drawn so looks as one stroked whole.
-        setPlottingHint(QCP::phFastPolylines, anyDense);
-    }
-
     static SpacedTicker* spacedTicker(QCPAxis* axis) {
         return axis->visible() ? dynamic_cast<SpacedTicker*>(axis->ticker().data()) : nullptr;
     }
@@ -486,6 +464,32 @@ protected:
 
 private:
     double m_radius;
+};
+
+// A line. One of more points than the plot has pixels across (a long chat's sizes, thinned to what its columns
+// show) is stroked segment by segment with flat ends: its segments are shorter than the pen is wide, so no join can
+// be seen, and the round joins of one stroked polyline were most of the chart's drawing (80 ms for 5,000 points
+// against 2 ms). Lines with room between their points keep their round joins.
+class LineCurve : public QCPCurve {
+public:
+    using QCPCurve::QCPCurve;
+
+protected:
+    void drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        if (lines.size() <= mKeyAxis->axisRect()->width() || painter->pen().style() != Qt::SolidLine) {
+            QCPCurve::drawCurveLine(painter, lines);
+            return;
+        }
+        applyDefaultAntialiasingHint(painter);
+        QPen pen = painter->pen();
+        pen.setCapStyle(Qt::FlatCap);
+        painter->setPen(pen);
+        QVector<QLineF> segments;
+        segments.reserve(lines.size());
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (qIsFinite(lines[i - 1].y()) && qIsFinite(lines[i].y())) segments.append(QLineF(lines[i - 1], lines[i]));
+        painter->drawLines(segments);
+    }
 };
 
 // The area under a line. One denser than its pixels (a long chat's sizes, each compaction a steep drop) is filled
@@ -756,7 +760,7 @@ void ChartWidget::addMarks() {
     QCPAxis* yAxis = m_plot->yAxis2;
     for (const Mark& mark : m_spec->marks) {
         if (const auto* line = std::get_if<LineMark>(&mark)) {
-            auto* curve = new QCPCurve(xAxis, yAxis);
+            auto* curve = new LineCurve(xAxis, yAxis);
             QVector<double> xs;
             QVector<double> ys;
             split(shapedLine(line->xs, line->ys, line->interpolation), xs, ys);
@@ -765,6 +769,9 @@ void ChartWidget::addMarks() {
             curve->setName(line->name);
         } else if (const auto* area = std::get_if<AreaMark>(&mark)) {
             auto* graph = new AreaGraph(xAxis, yAxis);
+            // QCustomPlot's own thinning of a dense graph gives each pixel its lowest and highest value, which an
+            // area filled even-odd leaves empty between them; the marks come thinned to their columns already.
+            graph->setAdaptiveSampling(false);
             QVector<double> xs;
             QVector<double> ys;
             split(shapedLine(area->xs, area->ys, area->interpolation), xs, ys);
