@@ -493,8 +493,8 @@ protected:
 };
 
 // The area under a line. One denser than its pixels (a long chat's sizes, each compaction a steep drop) is filled
-// in pieces of a few dozen points without antialiasing: Qt's rasteriser took 20 to 50 ms over one antialiased
-// outline of a thousand steep teeth and about 2 over the pieces. Filled so, the pieces meet without a seam, and the
+// in pieces of a few dozen points without antialiasing: Qt's rasteriser took 20 to 50 ms over one outline of a
+// thousand steep teeth and about 2 over the pieces. Filled so, the pieces meet without a seam, and the
 // line drawn over the area hides its steps of a pixel. The gradient still spans the whole area, not each piece.
 class AreaGraph : public QCPGraph {
 public:
@@ -769,9 +769,6 @@ void ChartWidget::addMarks() {
             curve->setName(line->name);
         } else if (const auto* area = std::get_if<AreaMark>(&mark)) {
             auto* graph = new AreaGraph(xAxis, yAxis);
-            // QCustomPlot's own thinning of a dense graph gives each pixel its lowest and highest value, which an
-            // area filled even-odd leaves empty between them; the marks come thinned to their columns already.
-            graph->setAdaptiveSampling(false);
             QVector<double> xs;
             QVector<double> ys;
             split(shapedLine(area->xs, area->ys, area->interpolation), xs, ys);
