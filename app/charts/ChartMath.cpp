@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace plovik::charts {
@@ -165,11 +167,13 @@ DateTicks autoDateTicks(Range range, const QTimeZone& zone, int maxTicks) {
 
 namespace {
 
-// An axis's range from the values its marks cover, following the rules of chartRanges.
-Range axisRange(const Axis& axis, std::span<const double> values) {
+// An axis's range from the values its marks cover, following the rules of chartRanges; `framed` widens a shown,
+// automatic linear axis to its outer ticks.
+Range axisRange(const Axis& axis, std::span<const double> values, bool framed) {
     const bool log = axis.scale == AxisScale::Logarithmic;
     Range r = log ? paddedLogDomain(values) : paddedLinearDomain(values);
-    if (axis.scale == AxisScale::Linear && !axis.hidden && !axis.ticks && !axis.min && !axis.max) r = niceDomain(r);
+    if (framed && axis.scale == AxisScale::Linear && !axis.hidden && !axis.ticks && !axis.min && !axis.max)
+        r = niceDomain(r);
     r = {axis.min.value_or(r.lo), axis.max.value_or(r.hi)};
     // A caller's bounds can be degenerate too: reversed, equal, or not positive on a log axis.
     if (!(std::isfinite(r.lo) && std::isfinite(r.hi) && r.hi > r.lo && (!log || r.lo > 0))) {
@@ -207,7 +211,7 @@ ChartRanges chartRanges(const ChartSpec& spec) {
             (rule->orientation == RuleOrientation::Horizontal ? ys : xs).push_back(rule->value);
         }
     }
-    return {axisRange(spec.x, xs), axisRange(spec.y, ys)};
+    return {axisRange(spec.x, xs, false), axisRange(spec.y, ys, true)};
 }
 
 std::vector<Tick> axisTicks(const Axis& axis, Range range, const QTimeZone& zone) {
@@ -250,6 +254,101 @@ std::vector<Tick> axisTicks(const Axis& axis, Range range, const QTimeZone& zone
         ticks.push_back({v, label});
     }
     return ticks;
+}
+
+std::vector<size_t> spacedLabels(std::span<const AxisLabel> labels, double gap, Range room) {
+    std::vector<size_t> order(labels.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return labels[a].centre < labels[b].centre; });
+    double pitch = 0;
+    for (const AxisLabel& label : labels)
+        if (std::isfinite(label.size)) pitch = std::max(pitch, label.size);
+    pitch += std::max(gap, 0.0);
+    std::vector<size_t> kept;
+    double last = -std::numeric_limits<double>::infinity();  // the last kept label's centre
+    for (size_t i : order) {
+        const AxisLabel& label = labels[i];
+        if (!std::isfinite(label.centre)) continue;
+        if (!(label.size > 0)) {
+            kept.push_back(i);
+            continue;
+        }
+        if (label.centre - label.size / 2 < room.lo || label.centre + label.size / 2 > room.hi ||
+            label.centre < last + pitch)
+            continue;
+        kept.push_back(i);
+        last = label.centre;
+    }
+    return kept;
+}
+
+namespace {
+
+// Walks the points of a series column by column over `columns` pixel columns across `x`, handing `column` the
+// indexes of each column's points (first and last, lowest, highest and farthest from zero) in order; a series that
+// fits in the columns, or a range or count that gives none, hands every usable point on as a column of its own.
+template <typename Column>
+void byColumn(std::span<const double> xs, std::span<const double> ys, Range x, size_t fits, int columns,
+              Column column) {
+    struct Picks {
+        size_t first = 0, low = 0, high = 0, far = 0, last = 0;
+    };
+    const size_t n = std::min(xs.size(), ys.size());
+    const double span = x.hi - x.lo;
+    const auto usable = [&](size_t i) {
+        return std::isfinite(xs[i]) && std::isfinite(ys[i]) && xs[i] >= x.lo && xs[i] <= x.hi;
+    };
+    if (columns < 1 || !(span > 0) || !std::isfinite(span) || n <= fits) {
+        for (size_t i = 0; i < n; ++i)
+            if (usable(i)) column(Picks{i, i, i, i, i});
+        return;
+    }
+    const auto columnOf = [&](double v) {
+        return std::min(static_cast<int64_t>((v - x.lo) / span * columns), static_cast<int64_t>(columns) - 1);
+    };
+    int64_t current = -1;
+    Picks picks;
+    for (size_t i = 0; i < n; ++i) {
+        if (!usable(i)) continue;
+        const int64_t here = columnOf(xs[i]);
+        if (here != current) {
+            if (current >= 0) column(picks);
+            current = here;
+            picks = {i, i, i, i, i};
+            continue;
+        }
+        if (ys[i] < ys[picks.low]) picks.low = i;
+        if (ys[i] > ys[picks.high]) picks.high = i;
+        if (std::abs(ys[i]) > std::abs(ys[picks.far])) picks.far = i;
+        picks.last = i;
+    }
+    if (current >= 0) column(picks);
+}
+
+}  // namespace
+
+Series decimated(std::span<const double> xs, std::span<const double> ys, Range x, int columns) {
+    Series out;
+    byColumn(xs, ys, x, 4 * static_cast<size_t>(std::max(columns, 0)), columns, [&](const auto& picks) {
+        size_t picked[] = {picks.first, picks.low, picks.high, picks.last};
+        std::sort(std::begin(picked), std::end(picked));
+        for (size_t k = 0; k < 4; ++k) {
+            if (k > 0 && picked[k] == picked[k - 1]) continue;
+            out.xs.push_back(xs[picked[k]]);
+            out.ys.push_back(ys[picked[k]]);
+        }
+    });
+    return out;
+}
+
+Series peaks(std::span<const double> xs, std::span<const double> ys, Range x, int columns) {
+    Series out;
+    byColumn(xs, ys, x, static_cast<size_t>(std::max(columns, 0)), columns, [&](const auto& picks) {
+        out.xs.push_back(xs[picks.far]);
+        out.ys.push_back(ys[picks.far]);
+    });
+    return out;
 }
 
 double symbolDiameter(double area) {

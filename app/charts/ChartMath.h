@@ -50,8 +50,10 @@ struct DateTicks {
 DateTicks autoDateTicks(Range range, const QTimeZone& zone, int maxTicks = 6);
 
 // The ranges a chart's two axes show: what its marks cover (bars with their widths and offsets, rules, and 0 on a
-// linear y axis, so areas and bars stand on it), replaced by an axis's own bounds where it has them, widened to nice
-// ticks where the axis is shown, linear and automatic, and always finite and non-empty (positive on a log axis).
+// linear y axis, so areas and bars stand on it), replaced by an axis's own bounds where it has them, and always
+// finite and non-empty (positive on a log axis). A y axis that is shown, linear and automatic widens to its outer
+// nice ticks, so the grid frames the values; the x axis ends where the marks do (a chat of 102 replies ends at reply
+// 101, not at the next nice step of 150).
 struct ChartRanges {
     Range x;
     Range y;
@@ -62,6 +64,34 @@ ChartRanges chartRanges(const ChartSpec& spec);
 // autoDateTicks in `zone`) labelled by the axis's label function or, without one, by the number in the user's locale
 // with the step's decimals, or the day and month on a time axis.
 std::vector<Tick> axisTicks(const Axis& axis, Range range, const QTimeZone& zone);
+
+// One tick label along its axis, in pixels: where its centre falls and how far it reaches along the axis (its width
+// on a horizontal axis, its height on a vertical one).
+struct AxisLabel {
+    double centre = 0;
+    double size = 0;
+};
+
+// The labels an axis draws so that no two overlap, at any count, width or spacing of ticks: from the axis's start,
+// each label is kept when its centre is at least one pitch (the widest label and `gap` pixels) past the last kept
+// one's and it lies wholly within `room` (a label the room would cut is never drawn), so the labels shown stand at
+// an even pace where the ticks do. Labels of no size take no room and are always kept. So ticks bunched together
+// get one label for the bunch, spread ticks each get theirs, and a label left out always stands within a pitch of
+// one that is kept. Gives the kept labels' indexes in order along the axis.
+std::vector<size_t> spacedLabels(std::span<const AxisLabel> labels, double gap, Range room);
+
+// A series of x-ordered points thinned to what `columns` pixel columns across [lo, hi] can show: of the points in
+// each column, the first, the lowest, the highest and the last, in their order. A line through them draws the same
+// pixels as one through every point, so peaks and dips are never lost. Points outside [lo, hi] and pairs with a
+// value that is not finite are left out; a series that fits is given back whole.
+struct Series {
+    std::vector<double> xs;
+    std::vector<double> ys;
+};
+Series decimated(std::span<const double> xs, std::span<const double> ys, Range x, int columns);
+// The same series for an area down to y = 0, which fills each pixel column up to its value farthest from zero: that
+// point alone of each column, in order, so the area's outline has one point a column rather than the line's four.
+Series peaks(std::span<const double> xs, std::span<const double> ys, Range x, int columns);
 
 // A point's symbol area (square pixels) as the diameter it is drawn at: 30 gives about 5.5, 70 about 8.4.
 double symbolDiameter(double area);

@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -95,8 +96,8 @@ struct Axis {
     // The label of an automatic tick; an empty text leaves the tick unlabelled. Absent: the number in the user's
     // locale, or the day and month on a time axis.
     std::function<QString(double value)> label;
-    // Absent: from the marks, padded when degenerate; a shown linear axis with automatic ticks widens to its outer
-    // ticks, so the grid frames the data.
+    // Absent: from the marks, padded when degenerate; a shown linear y axis with automatic ticks widens to its outer
+    // ticks, so the grid frames the data, while the x axis ends where the marks do.
     std::optional<double> min;
     std::optional<double> max;
     std::optional<QColor> grid;  // absent: no grid lines
@@ -115,9 +116,10 @@ struct NearestPoint {
     double radius = 20;
     bool inclusive = true;
 };
-// Hover reports the index of the x value under the pointer (the nearest of `xs`).
+// Hover reports the index of the x value under the pointer (the nearest of `xs`). Shared, since a chart of a long
+// chat holds an x for each of its hundreds of thousands of replies and is described anew on each hover.
 struct PointerIndex {
-    std::vector<double> xs;
+    std::shared_ptr<const std::vector<double>> xs;
 };
 using Interaction = std::variant<NoInteraction, NearestPoint, PointerIndex>;
 

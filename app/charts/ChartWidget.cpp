@@ -278,6 +278,86 @@ private:
     DotHost& m_host;
 };
 
+// An axis's ticks, of which it shows only those whose labels stand apart at the axis's current length
+// (spacedLabels): the same ticks give every label room on a wide chart and every n-th on a narrow one, ticks bunched
+// in a few weeks of a year one label a bunch, and no two labels ever overlap.
+class SpacedTicker : public QCPAxisTickerText {
+public:
+    SpacedTicker(std::vector<Tick> ticks, const QFont& font) : m_ticks(std::move(ticks)) {
+        // Measured as QCustomPlot measures the labels it draws.
+        const QFontMetrics metrics(font);
+        for (const Tick& tick : m_ticks) {
+            m_sizes.push_back(
+                tick.label.isEmpty()
+                    ? QSizeF()
+                    : QSizeF(metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignHCenter, tick.label).size()));
+        }
+        show(all());
+    }
+
+    // The room the plot must leave from the widget's leading edge (`room`'s left) for its first label, which would
+    // otherwise reach past it and be left out: the plot's left edge L and right edge R move the label's centre to
+    // L + f (R - L), f its share of the way along, so L >= (w / 2 - f R) / (1 - f). Nothing for a vertical axis.
+    int leadingRoom(const QCPAxis& axis, QRect room) const {
+        if (axis.orientation() != Qt::Horizontal) return 0;
+        const QRect plot = axis.axisRect()->rect();
+        std::optional<size_t> first;
+        for (size_t i = 0; i < m_ticks.size(); ++i)
+            if (m_sizes[i].width() > 0 && axis.range().contains(m_ticks[i].value) &&
+                (!first || m_ticks[i].value < m_ticks[*first].value))
+                first = i;
+        if (!first || plot.width() <= 0) return 0;
+        const double share = (axis.coordToPixel(m_ticks[*first].value) - plot.left()) / plot.width();
+        if (!(share >= 0 && share < 1)) return 0;
+        const double right = plot.left() + plot.width() - room.left();
+        const double lead = (m_sizes[*first].width() / 2 - share * right) / (1 - share);
+        return lead > 0 ? static_cast<int>(std::ceil(lead)) + 1 : 0;
+    }
+
+    // Keeps the labels that stand apart where the axis lies now, within `room` (the plot's viewport, outside which
+    // QCustomPlot leaves a label out); true when that changes what the axis shows.
+    bool fit(const QCPAxis& axis, QRect room) {
+        const bool horizontal = axis.orientation() == Qt::Horizontal;
+        std::vector<size_t> inRange;
+        std::vector<AxisLabel> labels;
+        for (size_t i = 0; i < m_ticks.size(); ++i) {
+            if (!axis.range().contains(m_ticks[i].value)) continue;
+            inRange.push_back(i);
+            labels.push_back(
+                {axis.coordToPixel(m_ticks[i].value), horizontal ? m_sizes[i].width() : m_sizes[i].height()});
+        }
+        const Range extent = horizontal ? Range{static_cast<double>(room.left()), room.left() + room.width() + 0.0}
+                                        : Range{static_cast<double>(room.top()), room.top() + room.height() + 0.0};
+        std::vector<size_t> shown;
+        for (size_t k : spacedLabels(labels, horizontal ? kHorizontalGap : kVerticalGap, extent))
+            shown.push_back(inRange[k]);
+        std::sort(shown.begin(), shown.end());
+        if (shown == m_shown) return false;
+        show(std::move(shown));
+        return true;
+    }
+
+private:
+    static constexpr double kHorizontalGap = 8;
+    static constexpr double kVerticalGap = 4;
+
+    std::vector<size_t> all() const {
+        std::vector<size_t> every(m_ticks.size());
+        for (size_t i = 0; i < every.size(); ++i) every[i] = i;
+        return every;
+    }
+
+    void show(std::vector<size_t> shown) {
+        clear();
+        for (size_t i : shown) addTick(m_ticks[i].value, m_ticks[i].label);
+        m_shown = std::move(shown);
+    }
+
+    std::vector<Tick> m_ticks;
+    std::vector<QSizeF> m_sizes;
+    std::vector<size_t> m_shown;
+};
+
 }  // namespace
 
 // QCustomPlot drawn when it is painted rather than on every change. QCustomPlot draws its whole chart into its
@@ -305,10 +385,32 @@ public:
         if (m_stale && !m_laidOut) layOut();
     }
 
+    // The room kept around the plot for what reaches past it; the leading side gets more when the first x label
+    // needs it.
+    void setMargins(QMargins margins) { m_margins = margins; }
+
 protected:
     void resizeEvent(QResizeEvent*) override {
         setViewport(rect());
         replotLater();
+    }
+
+    // Each layout gives the axes the labels they have room for at its size, and lays out again when that changed:
+    // the y axis first, since its labels' width sets the plot's and so where the x labels fall. Fewer y labels only
+    // widen the plot, which moves the x labels further apart, so the x labels fitted last still stand apart. Before
+    // the x labels, the plot leaves the first of them room at the leading edge.
+    void updateLayout() override {
+        axisRect()->setMinimumMargins(m_margins);
+        QCustomPlot::updateLayout();
+        if (auto* ticker = spacedTicker(yAxis2); ticker && ticker->fit(*yAxis2, viewport()))
+            QCustomPlot::updateLayout();
+        if (auto* ticker = spacedTicker(xAxis)) {
+            if (const int lead = ticker->leadingRoom(*xAxis, viewport()); lead > m_margins.left()) {
+                axisRect()->setMinimumMargins(QMargins(lead, m_margins.top(), m_margins.right(), m_margins.bottom()));
+                QCustomPlot::updateLayout();
+            }
+            if (ticker->fit(*xAxis, viewport())) QCustomPlot::updateLayout();
+        }
     }
 
     void paintEvent(QPaintEvent* event) override {
@@ -323,8 +425,13 @@ protected:
     }
 
 private:
+    static SpacedTicker* spacedTicker(QCPAxis* axis) {
+        return axis->visible() ? dynamic_cast<SpacedTicker*>(axis->ticker().data()) : nullptr;
+    }
+
     bool m_stale = true;
     bool m_laidOut = false;
+    QMargins m_margins;
 };
 
 namespace {
@@ -359,6 +466,80 @@ private:
     double m_radius;
 };
 
+// A line. One of more points than the plot has pixels across (a long chat's sizes, thinned to what its columns
+// show) is stroked segment by segment with flat ends: its segments are shorter than the pen is wide, so no join can
+// be seen, and the round joins of one stroked polyline were most of the chart's drawing (80 ms for 5,000 points
+// against 2 ms). Lines with room between their points keep their round joins.
+class LineCurve : public QCPCurve {
+public:
+    using QCPCurve::QCPCurve;
+
+protected:
+    void drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        if (lines.size() <= mKeyAxis->axisRect()->width() || painter->pen().style() != Qt::SolidLine) {
+            QCPCurve::drawCurveLine(painter, lines);
+            return;
+        }
+        applyDefaultAntialiasingHint(painter);
+        QPen pen = painter->pen();
+        pen.setCapStyle(Qt::FlatCap);
+        painter->setPen(pen);
+        QVector<QLineF> segments;
+        segments.reserve(lines.size());
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (qIsFinite(lines[i - 1].y()) && qIsFinite(lines[i].y())) segments.append(QLineF(lines[i - 1], lines[i]));
+        painter->drawLines(segments);
+    }
+};
+
+// The area under a line. One denser than its pixels (a long chat's sizes, each compaction a steep drop) is filled
+// in pieces of a few dozen points without antialiasing: Qt's rasteriser took 20 to 50 ms over one outline of a
+// thousand steep teeth and about 2 over the pieces. Filled so, the pieces meet without a seam, and the
+// line drawn over the area hides its steps of a pixel. The gradient still spans the whole area, not each piece.
+class AreaGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawFill(QCPPainter* painter, QVector<QPointF>* lines) const override {
+        if (mChannelFillGraph || lines->size() < 2 || lines->size() <= mKeyAxis->axisRect()->width() ||
+            mKeyAxis->orientation() != Qt::Horizontal) {
+            QCPGraph::drawFill(painter, lines);
+            return;
+        }
+        const double base = getFillBasePoint(lines->first()).y();
+        double top = base;
+        double bottom = base;
+        for (const QPointF& p : *lines) {
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        const QRectF box(QPointF(lines->first().x(), top), QPointF(lines->last().x(), bottom));
+        if (const QGradient* gradient = painter->brush().gradient();
+            gradient && gradient->type() == QGradient::LinearGradient &&
+            gradient->coordinateMode() == QGradient::ObjectMode) {
+            const auto* linear = static_cast<const QLinearGradient*>(gradient);
+            const auto at = [&](QPointF share) {
+                return QPointF(box.left() + share.x() * box.width(), box.top() + share.y() * box.height());
+            };
+            QLinearGradient whole(at(linear->start()), at(linear->finalStop()));
+            whole.setStops(gradient->stops());
+            whole.setSpread(gradient->spread());
+            painter->setBrush(whole);
+        }
+        painter->setAntialiasing(false);
+        constexpr qsizetype kPiece = 48;
+        for (qsizetype start = 0; start + 1 < lines->size(); start += kPiece) {
+            const qsizetype end = std::min(start + kPiece, lines->size() - 1);
+            QPolygonF piece;
+            piece.reserve(end - start + 3);
+            for (qsizetype i = start; i <= end; ++i) piece << lines->at(i);
+            piece << QPointF(lines->at(end).x(), base) << QPointF(lines->at(start).x(), base);
+            painter->drawPolygon(piece);
+        }
+    }
+};
+
 bool byValue(const Tick& a, const Tick& b) {
     return a.value < b.value;
 }
@@ -384,11 +565,10 @@ std::vector<Tick> setUpAxis(QCPAxis* axis, const Axis& spec, Range range) {
     axis->setVisible(!spec.hidden);
     axis->setScaleType(spec.scale == AxisScale::Logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     axis->setRange(range.lo, range.hi);
-    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-    ticker->setSubTickCount(0);
     std::vector<Tick> ticks;
     if (!spec.hidden) ticks = axisTicks(spec, range, QTimeZone::systemTimeZone());
-    for (const Tick& tick : ticks) ticker->addTick(tick.value, tick.label);
+    auto ticker = QSharedPointer<SpacedTicker>::create(ticks, axis->tickLabelFont());
+    ticker->setSubTickCount(0);
     axis->setTicker(ticker);
     axis->grid()->setVisible(spec.grid.has_value() && !spec.hidden);
     axis->grid()->setPen(QPen(spec.grid.value_or(Qt::transparent), 1));
@@ -428,6 +608,10 @@ ChartWidget::ChartWidget(QWidget* parent)
     // the new buffers' memory.
     m_plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m_plot->setMouseTracking(true);
+    // QCustomPlot keeps every mouse event from its parents, the wheel included; it accepts the presses, moves and
+    // releases it handles anyway, so letting them through changes nothing but the wheel, which the filter below
+    // leaves unaccepted for the page.
+    m_plot->setAttribute(Qt::WA_NoMousePropagation, false);
     m_plot->installEventFilter(this);
     // The y labels sit on the trailing side.
     m_plot->yAxis->setVisible(false);
@@ -469,7 +653,7 @@ void ChartWidget::setSpec(ChartSpec spec) {
     m_plot->clearItems();
     const ChartRanges ranges = chartRanges(*m_spec);
     addMarks();
-    const std::vector<Tick> xTicks = setUpAxis(m_plot->xAxis, m_spec->x, ranges.x);
+    setUpAxis(m_plot->xAxis, m_spec->x, ranges.x);
     const std::vector<Tick> yTicks = setUpAxis(m_plot->yAxis2, m_spec->y, ranges.y);
 
     // Axis titles sit at the trailing end: the x title under the tick labels at the right, the y title above the
@@ -498,12 +682,7 @@ void ChartWidget::setSpec(ChartSpec spec) {
         if (const auto* rule = std::get_if<RuleMark>(&mark);
             rule && rule->orientation == RuleOrientation::Horizontal && !rule->annotation.isEmpty())
             top = std::max(top, QFontMetrics(Fonts::ui(kAnnotationFontSize, Fonts::Weight::semibold)).height() + 2);
-    int left = 0;
-    if (atEnd(xTicks, false, ranges.x.lo)) {
-        const QString& first = std::min_element(xTicks.begin(), xTicks.end(), byValue)->label;
-        left = tickMetrics.horizontalAdvance(first) / 2 + 1;
-    }
-    m_plot->axisRect()->setMinimumMargins(QMargins(left, top, 0, 0));
+    plot()->setMargins(QMargins(0, top, 0, 0));
 
     // Annotations sit at the top leading corner of their rule: the top of the plot for a vertical one, the plot's
     // leading edge for a horizontal one.
@@ -581,7 +760,7 @@ void ChartWidget::addMarks() {
     QCPAxis* yAxis = m_plot->yAxis2;
     for (const Mark& mark : m_spec->marks) {
         if (const auto* line = std::get_if<LineMark>(&mark)) {
-            auto* curve = new QCPCurve(xAxis, yAxis);
+            auto* curve = new LineCurve(xAxis, yAxis);
             QVector<double> xs;
             QVector<double> ys;
             split(shapedLine(line->xs, line->ys, line->interpolation), xs, ys);
@@ -589,7 +768,7 @@ void ChartWidget::addMarks() {
             curve->setPen(MiniChart::strokePen(line->colour, line->width, line->dash, Qt::RoundCap));
             curve->setName(line->name);
         } else if (const auto* area = std::get_if<AreaMark>(&mark)) {
-            auto* graph = m_plot->addGraph(xAxis, yAxis);
+            auto* graph = new AreaGraph(xAxis, yAxis);
             QVector<double> xs;
             QVector<double> ys;
             split(shapedLine(area->xs, area->ys, area->interpolation), xs, ys);
@@ -705,7 +884,7 @@ void ChartWidget::hover(QPointF at) {
     }
     int index = -1;
     if (const auto* pointer = std::get_if<PointerIndex>(&m_spec->interaction)) {
-        const std::optional<size_t> found = indexForX(pointer->xs, valueForPixel(at).x());
+        const std::optional<size_t> found = pointer->xs ? indexForX(*pointer->xs, valueForPixel(at).x()) : std::nullopt;
         index = found ? static_cast<int>(*found) : -1;
     }
     if (index != m_hoveredIndex) {

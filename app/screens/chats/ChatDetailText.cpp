@@ -141,7 +141,7 @@ Layout layout(int width, bool hasImages, bool hasHelpers) {
 
 Body body(bool hasDetail, bool answered) {
     if (hasDetail) return Body::detail;
-    return answered ? Body::notFound : Body::nothing;
+    return answered ? Body::notFound : Body::loading;
 }
 
 }  // namespace plovik::ChatDetailText

@@ -56,9 +56,11 @@ Layout layout(int width, bool hasImages, bool hasHelpers);
 inline constexpr int kInitialWidth = 1000;
 inline constexpr int kWideWidth = 1300;
 
-// What the page shows under its back row.
-enum class Body { nothing, notFound, detail };
+// What the page shows under its back row: nothing before the numbers are built, then that it is reading the chat
+// until its detail arrives.
+enum class Body { nothing, loading, notFound, detail };
 // `answered`: a run for the page's current key has returned; `hasDetail`: a detail is held (maybe an older key's).
+// With numbers to read the chat from, the page reads until one of them holds.
 Body body(bool hasDetail, bool answered);
 
 }  // namespace plovik::ChatDetailText

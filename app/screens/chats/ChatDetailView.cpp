@@ -19,13 +19,16 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace plovik {
@@ -37,6 +40,7 @@ constexpr int kHeaderSpacing = 6;
 constexpr int kTileSpacing = 14;
 constexpr int kPanelSpacing = 14;
 constexpr int kPromptLines = 2;
+constexpr qreal kLeastChartColumns = 2560;
 
 // The first prompt: selectable, wrapped, and cut after its second line with an ellipsis. The whole prompt is its
 // tooltip.
@@ -56,6 +60,10 @@ public:
         const int most = QFontMetrics(font()).lineSpacing() * kPromptLines + margins.top() + margins.bottom();
         return std::min(PlainLabel::heightForWidth(width), most);
     }
+
+    // The prompt wraps anywhere when it must (a pasted hash or path is one long word), so its longest word, which a
+    // wrapped label takes as its least width, never widens the page past the window.
+    QSize minimumSizeHint() const override { return {0, PlainLabel::minimumSizeHint().height()}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -145,17 +153,37 @@ void ChatDetailView::load() {
     const Key key{m_file, m_insights.numbersVersion(), analysis.get()};
     if (m_requested == key) return;
     m_requested = key;
-    auto work = [analysis, file = m_file.toStdString(), compute = m_work]() -> std::shared_ptr<const ChatDetail> {
-        std::optional<ChatDetail> detail = compute(*analysis, file);
-        return detail ? std::make_shared<const ChatDetail>(std::move(*detail)) : nullptr;
+    // The detail walks every reply, and so does what the size chart draws of them: both are worked out here, so
+    // that the GUI thread's share of a chat of any length is what its pixels hold.
+    struct Loaded {
+        std::shared_ptr<const ChatDetail> detail;
+        std::shared_ptr<const Timeline::Chart> chart;
     };
-    runInPool(this, std::move(work), [this, key](std::shared_ptr<const ChatDetail> detail) {
+    auto work = [analysis, file = m_file.toStdString(), compute = m_work, columns = chartColumns()]() -> Loaded {
+        std::optional<ChatDetail> detail = compute(*analysis, file);
+        if (!detail) return {};
+        auto shared = std::make_shared<const ChatDetail>(std::move(*detail));
+        auto chart = std::make_shared<const Timeline::Chart>(Timeline::chart(shared->points, columns));
+        return {std::move(shared), std::move(chart)};
+    };
+    runInPool(this, std::move(work), [this, key](Loaded loaded) {
         if (m_requested != key) return;  // overtaken by another chat or newer numbers
-        m_detail = std::move(detail);
+        m_detail = std::move(loaded.detail);
+        m_chart = std::move(loaded.chart);
         m_answered = true;
         render();
         emit detailArrived();
     });
+    // The page says it is reading while it has no chat to show.
+    if (!m_detail) scheduleRender();
+}
+
+int ChatDetailView::chartColumns() const {
+    // The page may not have its width yet when it asks, so the widest screen's, and at least a wide desktop's.
+    qreal widest = kLeastChartColumns;
+    for (const QScreen* screen : QGuiApplication::screens())
+        widest = std::max(widest, screen->geometry().width() * screen->devicePixelRatio());
+    return static_cast<int>(std::ceil(widest));
 }
 
 void ChatDetailView::scheduleRender() {
@@ -169,7 +197,12 @@ void ChatDetailView::render() {
     m_body = m_insights.analysis() || m_detail ? ChatDetailText::body(m_detail != nullptr, m_answered)
                                                : ChatDetailText::Body::nothing;
     clearContent();
-    if (m_body == ChatDetailText::Body::notFound) {
+    if (m_body == ChatDetailText::Body::loading) {
+        m_loading =
+            new EmptyPanel(QStringLiteral("hourglass"), QStringLiteral("Reading this chat\u2026"),
+                           QStringLiteral("Its replies, sizes and costs appear in a moment."), std::nullopt, m_page);
+        m_page->addWidget(m_loading);
+    } else if (m_body == ChatDetailText::Body::notFound) {
         m_notFound = new EmptyPanel(QStringLiteral("questionmark.folder"), QStringLiteral("Chat not found"),
                                     QStringLiteral("This chat isn't in the folders Plovik counts right now. It may be "
                                                    "in a folder that is switched off."),
@@ -181,6 +214,8 @@ void ChatDetailView::render() {
 }
 
 void ChatDetailView::clearContent() {
+    delete m_loading;
+    m_loading = nullptr;
     delete m_notFound;
     m_notFound = nullptr;
     delete m_content;
@@ -216,7 +251,7 @@ void ChatDetailView::buildContent(const ChatDetail& detail) {
     column->addWidget(tiles);
 
     m_timeline = new TimelinePanel(m_context, m_content);
-    m_timeline->set(m_detail, redLine, money);
+    m_timeline->set(m_detail, m_chart, redLine, money);
     column->addWidget(m_timeline);
 
     auto* resaves = new QWidget(m_content);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/screens/chats/ChatDetailText.h"
+#include "app/screens/chats/Timeline.h"
 #include "core/analysis/Analysis.h"
 #include "core/analysis/ChatDetail.h"
 
@@ -58,6 +59,7 @@ public:
     ScreenPage* page() const { return m_page; }
     GlassPillButton* backButton() const { return m_back; }
     // Null unless the body shows it.
+    EmptyPanel* loadingPanel() const { return m_loading; }
     EmptyPanel* notFoundPanel() const { return m_notFound; }
     // The detail's parts: null while no detail shows, and the images and helpers panels while their lists are empty.
     PlainLabel* projectLabel() const { return m_project; }
@@ -87,6 +89,8 @@ private:
     };
 
     void load();
+    // The most pixel columns the size chart can span, in device pixels.
+    int chartColumns() const;
     void scheduleRender();
     void render();
     void clearContent();
@@ -103,12 +107,14 @@ private:
     std::optional<Key> m_requested;  // the key of the run whose answer the page waits for or shows
     bool m_answered = false;         // a run for the current chat has answered
     std::shared_ptr<const ChatDetail> m_detail;
+    std::shared_ptr<const Timeline::Chart> m_chart;  // what the size chart draws, worked out with the detail
     ChatDetailText::Body m_body = ChatDetailText::Body::nothing;
     int m_width = ChatDetailText::kInitialWidth;
     bool m_renderQueued = false;
 
     ScreenPage* m_page;
     GlassPillButton* m_back;
+    EmptyPanel* m_loading = nullptr;
     EmptyPanel* m_notFound = nullptr;
     QWidget* m_content = nullptr;
     PlainLabel* m_project = nullptr;

@@ -5,6 +5,8 @@
 #include "app/screens/chats/ChatDetailText.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace plovik::Timeline {
 
@@ -31,67 +33,72 @@ charts::RuleMark verticalRule(double x, QColor colour, QVector<qreal> dash) {
 
 }  // namespace
 
-charts::ChartSpec spec(const std::vector<ReplyPoint>& points, int64_t redLine, std::optional<size_t> hover) {
-    using namespace charts;
-    ChartSpec chart;
-    std::vector<double> xs;
+Chart chart(const std::vector<ReplyPoint>& points, int columns) {
+    Chart out;
+    auto xs = std::make_shared<std::vector<double>>();
     std::vector<double> ys;
-    xs.reserve(points.size());
+    xs->reserve(points.size());
     ys.reserve(points.size());
     for (const ReplyPoint& point : points) {
-        xs.push_back(static_cast<double>(point.index));
+        const auto x = static_cast<double>(point.index);
+        xs->push_back(x);
         ys.push_back(static_cast<double>(point.context));
+        if (point.compaction) out.compactions.push_back(x);
+        if (point.modelSwitch) out.modelSwitches.push_back(x);
+        if (!point.resave || *point.resave == ResaveCause::first) continue;
+        charts::Point dot;
+        dot.x = x;
+        dot.y = ys.back();
+        const bool expiry = *point.resave == ResaveCause::expiry;
+        dot.area = expiry ? kDiamondArea : kCircleArea;
+        dot.shape = expiry ? charts::PointShape::Diamond : charts::PointShape::Circle;
+        dot.colour = ChatDetailText::causeColour(*point.resave);
+        dot.id = static_cast<int>(point.index);
+        out.resaves.push_back(dot);
     }
-    chart.marks.emplace_back(AreaMark{
-        xs, ys,
+    const charts::Range range = xs->empty() ? charts::Range{} : charts::Range{xs->front(), xs->back()};
+    out.sizes = charts::decimated(*xs, ys, range, columns);
+    out.area = charts::peaks(*xs, ys, range, columns);
+    out.replies = std::move(xs);
+    return out;
+}
+
+charts::ChartSpec spec(const Chart& chart, int64_t redLine, std::optional<size_t> hover) {
+    using namespace charts;
+    ChartSpec spec;
+    spec.marks.emplace_back(AreaMark{
+        chart.area.xs, chart.area.ys,
         VerticalGradient{Palette::faded(Palette::accentMint, kAreaOpacity), Palette::faded(Palette::accentMint, 0)},
         Interpolation::Straight, QString()});
-    chart.marks.emplace_back(LineMark{xs, ys, Palette::accentMint, kLineWidth, {}, Interpolation::Straight, {}});
+    spec.marks.emplace_back(
+        LineMark{chart.sizes.xs, chart.sizes.ys, Palette::accentMint, kLineWidth, {}, Interpolation::Straight, {}});
 
     RuleMark red;
     red.value = static_cast<double>(redLine);
     red.dash = kRedLineDash;
     red.colour = Palette::faded(Palette::accentRed, kRedLineOpacity);
     red.annotation = redLineText(redLine);
-    chart.marks.emplace_back(red);
+    spec.marks.emplace_back(red);
 
-    for (const ReplyPoint& point : points)
-        if (point.compaction)
-            chart.marks.emplace_back(verticalRule(static_cast<double>(point.index),
-                                                  Palette::faded(Palette::accentTeal, kEventOpacity), kEventDash));
-    for (const ReplyPoint& point : points)
-        if (point.modelSwitch)
-            chart.marks.emplace_back(verticalRule(static_cast<double>(point.index),
-                                                  Palette::faded(Palette::accentPurple, kEventOpacity), kEventDash));
+    for (double x : chart.compactions)
+        spec.marks.emplace_back(verticalRule(x, Palette::faded(Palette::accentTeal, kEventOpacity), kEventDash));
+    for (double x : chart.modelSwitches)
+        spec.marks.emplace_back(verticalRule(x, Palette::faded(Palette::accentPurple, kEventOpacity), kEventDash));
+    spec.marks.emplace_back(PointMark{chart.resaves, {}});
 
-    PointMark resaves;
-    for (const ReplyPoint& point : points) {
-        if (!point.resave || *point.resave == ResaveCause::first) continue;
-        Point dot;
-        dot.x = static_cast<double>(point.index);
-        dot.y = static_cast<double>(point.context);
-        const bool expiry = *point.resave == ResaveCause::expiry;
-        dot.area = expiry ? kDiamondArea : kCircleArea;
-        dot.shape = expiry ? PointShape::Diamond : PointShape::Circle;
-        dot.colour = ChatDetailText::causeColour(*point.resave);
-        dot.id = static_cast<int>(point.index);
-        resaves.points.push_back(dot);
-    }
-    chart.marks.emplace_back(std::move(resaves));
+    if (hover && chart.replies && *hover < chart.replies->size())
+        spec.marks.emplace_back(
+            verticalRule((*chart.replies)[*hover], Palette::faded(Palette::textTertiary, kHoverOpacity), {}));
 
-    if (hover && *hover < points.size())
-        chart.marks.emplace_back(verticalRule(static_cast<double>(points[*hover].index),
-                                              Palette::faded(Palette::textTertiary, kHoverOpacity), {}));
-
-    chart.x.grid = Palette::surfaceLine;
-    chart.x.title = QStringLiteral("Reply number");
-    chart.y.grid = Palette::surfaceLine;
-    chart.y.label = [](double value) {
+    spec.x.grid = Palette::surfaceLine;
+    spec.x.title = QStringLiteral("Reply number");
+    spec.y.grid = Palette::surfaceLine;
+    spec.y.label = [](double value) {
         return value == std::floor(value) && std::isfinite(value) ? formatTokens(static_cast<int64_t>(value))
                                                                   : QString();
     };
-    chart.interaction = PointerIndex{std::move(xs)};
-    return chart;
+    spec.interaction = PointerIndex{chart.replies};
+    return spec;
 }
 
 QString redLineText(int64_t redLine) {

@@ -3,7 +3,6 @@
 #include "app/charts/ChartWidget.h"
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
-#include "app/screens/chats/Timeline.h"
 #include "app/widgets/BareLayout.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/PanelHeader.h"
@@ -78,12 +77,14 @@ TimelinePanel::TimelinePanel(AppContext& context, QWidget* parent) : QWidget(par
     showBottomRow();
 }
 
-void TimelinePanel::set(std::shared_ptr<const ChatDetail> detail, int64_t redLine, Money money) {
+void TimelinePanel::set(std::shared_ptr<const ChatDetail> detail, std::shared_ptr<const Timeline::Chart> chart,
+                        int64_t redLine, Money money) {
     m_detail = std::move(detail);
+    m_drawn = chart ? std::move(chart) : std::make_shared<const Timeline::Chart>();
     m_redLine = redLine;
     m_money = money;
     if (m_hover && (!m_detail || *m_hover >= m_detail->points.size())) m_hover.reset();
-    m_chart->setSpec(Timeline::spec(m_detail ? m_detail->points : std::vector<ReplyPoint>{}, m_redLine, m_hover));
+    m_chart->setSpec(Timeline::spec(*m_drawn, m_redLine, m_hover));
     showBottomRow();
 }
 
@@ -91,7 +92,7 @@ void TimelinePanel::setHover(int index) {
     const std::optional<size_t> hover = Timeline::hoveredReply(index, m_detail ? m_detail->points.size() : 0);
     if (hover == m_hover) return;
     m_hover = hover;
-    m_chart->setSpec(Timeline::spec(m_detail->points, m_redLine, m_hover));
+    m_chart->setSpec(Timeline::spec(*m_drawn, m_redLine, m_hover));
     showBottomRow();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/Money.h"
+#include "app/screens/chats/Timeline.h"
 #include "core/analysis/ChatDetail.h"
 
 #include <QWidget>
@@ -27,8 +28,10 @@ public:
     // The title row's help button writes the context's preferences and sends its help command.
     explicit TimelinePanel(AppContext& context, QWidget* parent = nullptr);
 
-    // Shows the detail's replies; the hovered reply stays until the pointer moves.
-    void set(std::shared_ptr<const ChatDetail> detail, int64_t redLine, Money money);
+    // Shows the detail's replies, drawn from `chart`, which was worked out from them; the hovered reply stays until
+    // the pointer moves.
+    void set(std::shared_ptr<const ChatDetail> detail, std::shared_ptr<const Timeline::Chart> chart, int64_t redLine,
+             Money money);
 
     charts::ChartWidget* chart() const { return m_chart; }
     std::optional<size_t> hover() const { return m_hover; }
@@ -51,6 +54,7 @@ private:
     QWidget* m_legend;
 
     std::shared_ptr<const ChatDetail> m_detail;
+    std::shared_ptr<const Timeline::Chart> m_drawn;
     int64_t m_redLine = 0;
     Money m_money;
     std::optional<size_t> m_hover;

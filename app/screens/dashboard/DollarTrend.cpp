@@ -87,10 +87,11 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
         last = std::max(last, x);
     }
 
-    // The date marks stand on the weeks' own starts, every n-th week, so each names the Monday the week began on.
+    // A date mark on every week's own start, so each names the Monday the week began on; the chart shows those it
+    // has room for.
     std::vector<Tick> ticks;
-    const size_t step = std::max<size_t>(1, (points.size() + kMaxDateTicks - 1) / kMaxDateTicks);
-    for (size_t i = 0; i < points.size(); i += step) ticks.push_back({xs[i], weekLabel(points[i])});
+    ticks.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i) ticks.push_back({xs[i], weekLabel(points[i])});
     chart.x.scale = AxisScale::Time;
     chart.x.ticks = std::move(ticks);
     chart.x.grid = Palette::surfaceLine;

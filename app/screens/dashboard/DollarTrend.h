@@ -16,7 +16,6 @@
 namespace plovik::DollarTrend {
 
 inline constexpr int kEmptyHeight = 120;
-inline constexpr int kMaxDateTicks = 6;
 
 struct TrendPoint {
     Instant start;      // the week's first midnight, in the analysis' offset

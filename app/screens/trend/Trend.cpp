@@ -18,7 +18,6 @@ constexpr double kBarRadius = 3;
 constexpr double kGradientBottom = 0.55;
 constexpr double kRuleOpacity = 0.8;
 const QVector<qreal> kRuleDash = {3, 3};
-constexpr size_t kMaxDateTicks = 8;
 constexpr double kRedLineAlarm = 0.5;
 constexpr double kDay = 86'400;
 
@@ -168,13 +167,11 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
         last = std::max(last, x + markerPadding(grouping));
     }
 
-    // The date marks stand under the bars, every n-th one, each named from its period's own label.
+    // A date mark under every bar, named from its period's own label; the chart shows those it has room for.
     std::vector<Tick> ticks;
-    const size_t step = std::max<size_t>(1, (points.size() + kMaxDateTicks - 1) / kMaxDateTicks);
-    for (size_t i = 0; i < points.size(); i += step) {
-        const TrendPoint& point = points[i];
+    ticks.reserve(points.size());
+    for (const TrendPoint& point : points)
         ticks.push_back({(point.start.seconds() + point.end.seconds()) / 2, xLabel(point.label, grouping)});
-    }
     chart.x.scale = AxisScale::Time;
     chart.x.ticks = std::move(ticks);
     chart.x.grid = Palette::surfaceLine;

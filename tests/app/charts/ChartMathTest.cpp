@@ -23,6 +23,51 @@ double secondsAt(int y, int m, int d, int h, const QTimeZone& zone) {
     return static_cast<double>(QDateTime(QDate(y, m, d), QTime(h, 0), zone).toSecsSinceEpoch());
 }
 
+// Labels of one width centred on the given pixels.
+std::vector<AxisLabel> labelsAt(const Values& centres, double width) {
+    std::vector<AxisLabel> out;
+    for (double c : centres) out.push_back({c, width});
+    return out;
+}
+
+// `count` tick positions over an axis `length` pixels long: evenly spread, or bunched in three short runs of
+// neighbouring ticks (a year of days with use in a few weeks) a tenth of a pixel to a few pixels apart.
+Values tickPositions(int count, double length, bool bunched) {
+    Values out;
+    for (int i = 0; i < count; ++i) {
+        if (!bunched) {
+            out.push_back(length * (i + 0.5) / count);
+            continue;
+        }
+        const int run = i % 3;
+        const double start = length * (0.1 + 0.35 * run);
+        out.push_back(start + (i / 3) * length / 365.0);
+    }
+    return out;
+}
+
+// One value per x, for a series of `n` points: a lone spike on a flat line, a saw tooth, a pseudo-random walk and a
+// steady climb.
+Values seriesOf(const QString& shape, int n) {
+    Values ys;
+    uint32_t state = 12345;
+    double walk = 0;
+    for (int i = 0; i < n; ++i) {
+        if (shape == QLatin1String("spike")) {
+            ys.push_back(i == n / 3 + 1 ? 1e6 : 10);
+        } else if (shape == QLatin1String("saw")) {
+            ys.push_back(i % 7 == 0 ? -50.0 : i % 7);
+        } else if (shape == QLatin1String("walk")) {
+            state = state * 1664525u + 1013904223u;
+            walk += static_cast<double>(state >> 16) / 65536.0 - 0.5;
+            ys.push_back(walk);
+        } else {
+            ys.push_back(i);
+        }
+    }
+    return ys;
+}
+
 QStringList labels(const std::vector<Tick>& ticks) {
     QStringList out;
     for (const Tick& tick : ticks) out << tick.label;
@@ -227,6 +272,9 @@ private slots:
         QCOMPARE(chartRanges(spec).y.hi, 15.0);
         spec.y.max = 20;  // a fixed bound is kept as given
         QCOMPARE(chartRanges(spec).y.hi, 20.0);
+        spec.x.hidden = false;  // a shown x axis still ends where the marks do
+        QCOMPARE(chartRanges(spec).x.lo, 9.0);
+        QCOMPARE(chartRanges(spec).x.hi, 30.0);
     }
 
     void chartRangesFromBadBoundsStayDrawable_data() {
@@ -265,6 +313,148 @@ private slots:
                               QStringLiteral("<20>")}));
         axis.ticks = std::vector<Tick>{{3, QStringLiteral("three")}};  // fixed ticks are taken as they are
         QCOMPARE(labels(axisTicks(axis, {0, 1}, QTimeZone::utc())), QStringList{QStringLiteral("three")});
+    }
+
+    void axisLabelsNeverOverlapAndOnlyLabelsThatWouldAreLeftOut_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("labelWidth");
+        QTest::addColumn<double>("axisLength");
+        QTest::addColumn<bool>("bunched");
+        for (int count : {1, 2, 7, 12, 53, 365, 2000})
+            for (double labelWidth : {18.0, 42.0, 120.0})
+                for (double axisLength : {60.0, 300.0, 1400.0})
+                    for (bool bunched : {false, true})
+                        QTest::addRow("%d labels of %g px on %g px%s", count, labelWidth, axisLength,
+                                      bunched ? ", bunched" : "")
+                            << count << labelWidth << axisLength << bunched;
+    }
+    void axisLabelsNeverOverlapAndOnlyLabelsThatWouldAreLeftOut() {
+        QFETCH(int, count);
+        QFETCH(double, labelWidth);
+        QFETCH(double, axisLength);
+        QFETCH(bool, bunched);
+        constexpr double gap = 8;
+        const Range room{-10, axisLength + 10};
+        const std::vector<AxisLabel> all = labelsAt(tickPositions(count, axisLength, bunched), labelWidth);
+        const std::vector<size_t> kept = spacedLabels(all, gap, room);
+
+        const auto fits = [&](const AxisLabel& l) {
+            return l.centre - l.size / 2 >= room.lo && l.centre + l.size / 2 <= room.hi;
+        };
+        const auto clash = [&](const AxisLabel& a, const AxisLabel& b) {
+            return std::abs(a.centre - b.centre) < (a.size + b.size) / 2 + gap;
+        };
+        for (size_t k = 0; k < kept.size(); ++k) {
+            QVERIFY(fits(all[kept[k]]));
+            if (k > 0) {
+                QVERIFY(all[kept[k - 1]].centre <= all[kept[k]].centre);
+                QVERIFY2(!clash(all[kept[k - 1]], all[kept[k]]), "two kept labels overlap");
+            }
+        }
+        // Nothing is left out that had room: each label left out stands within a pitch (the label and the gap) of a
+        // kept one, or would be cut.
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (std::find(kept.begin(), kept.end(), i) != kept.end()) continue;
+            const bool nearAKeptOne = std::any_of(kept.begin(), kept.end(), [&](size_t k) {
+                return std::abs(all[i].centre - all[k].centre) < labelWidth + gap;
+            });
+            QVERIFY2(!fits(all[i]) || nearAKeptOne, qPrintable(QStringLiteral("label %1 left out").arg(i)));
+        }
+        QCOMPARE(kept.empty(), std::none_of(all.begin(), all.end(), fits));
+    }
+
+    void bunchedTicksGetALabelPerBunchNotEveryNth() {
+        // Days of a year on 700 pixels, used in three weeks: a label for each week, wherever it falls.
+        Values centres;
+        for (int start : {140, 180, 300})
+            for (int day = 0; day < 7; ++day) centres.push_back((start + day) * 700.0 / 365);
+        const std::vector<size_t> kept = spacedLabels(labelsAt(centres, 40), 8, {0, 700});
+        QCOMPARE(kept, (std::vector<size_t>{0, 7, 14}));
+        // Labels without text take no room, and ticks off the axis are never labelled.
+        std::vector<AxisLabel> mixed = labelsAt({10, 12, 14, kNaN}, 0);
+        mixed.push_back({30, 20});
+        QCOMPARE(spacedLabels(mixed, 8, {0, 100}), (std::vector<size_t>{0, 1, 2, 4}));
+        // Weekly ticks 40 pixels apart under labels of 26 to 38 pixels: every other week, never one week then two.
+        Values weeks;
+        for (int i = 0; i < 12; ++i) weeks.push_back(20 + 40 * i);
+        std::vector<AxisLabel> uneven = labelsAt(weeks, 38);
+        for (size_t i = 1; i < uneven.size(); i += 3) uneven[i].size = 26;
+        QCOMPARE(spacedLabels(uneven, 8, {0, 500}), (std::vector<size_t>{0, 2, 4, 6, 8, 10}));
+    }
+
+    void decimatedSeriesKeepsEveryColumnsExtremesAndEnds_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("columns");
+        for (const char* shape : {"spike", "saw", "walk", "climb"})
+            for (int count : {200'000, 5'000, 37})
+                for (int columns : {1, 300, 1301})
+                    QTest::addRow("%s of %d in %d columns", shape, count, columns)
+                        << QString::fromLatin1(shape) << count << columns;
+    }
+    void decimatedSeriesKeepsEveryColumnsExtremesAndEnds() {
+        QFETCH(QString, shape);
+        QFETCH(int, count);
+        QFETCH(int, columns);
+        Values xs;
+        for (int i = 0; i < count; ++i) xs.push_back(i);
+        const Values ys = seriesOf(shape, count);
+        const Range range{0, static_cast<double>(count - 1)};
+        const Series out = decimated(xs, ys, range, columns);
+
+        QCOMPARE(out.xs.size(), out.ys.size());
+        QVERIFY(out.xs.size() <= std::max<size_t>(4 * static_cast<size_t>(columns), static_cast<size_t>(count)));
+        if (static_cast<size_t>(count) > 4 * static_cast<size_t>(columns))
+            QVERIFY(out.xs.size() <= 4 * static_cast<size_t>(columns));
+        QVERIFY(std::is_sorted(out.xs.begin(), out.xs.end()));
+        QCOMPARE(out.xs.front(), xs.front());
+        QCOMPARE(out.xs.back(), xs.back());
+        // Every point kept is a point of the series, and each pixel column shows the same lowest and highest value.
+        const auto column = [&](double x) {
+            return std::min(static_cast<int>(x / (count - 1) * columns), columns - 1);
+        };
+        std::vector<double> lowIn(columns, kInf), highIn(columns, -kInf), lowOut(columns, kInf),
+            highOut(columns, -kInf);
+        for (int i = 0; i < count; ++i) {
+            lowIn[column(xs[i])] = std::min(lowIn[column(xs[i])], ys[i]);
+            highIn[column(xs[i])] = std::max(highIn[column(xs[i])], ys[i]);
+        }
+        for (size_t i = 0; i < out.xs.size(); ++i) {
+            QCOMPARE(out.ys[i], ys[static_cast<size_t>(out.xs[i])]);
+            lowOut[column(out.xs[i])] = std::min(lowOut[column(out.xs[i])], out.ys[i]);
+            highOut[column(out.xs[i])] = std::max(highOut[column(out.xs[i])], out.ys[i]);
+        }
+        QCOMPARE(lowOut, lowIn);
+        QCOMPARE(highOut, highIn);
+    }
+
+    // An area fills each pixel column up to its value farthest from zero: one point a column, that one.
+    void areaPeaksKeepEachColumnsFarthestValue() {
+        Values xs;
+        Values ys;
+        for (int i = 0; i < 100'000; ++i) {
+            xs.push_back(i);
+            ys.push_back(i % 2'000 == 1'999 ? 0 : i % 2'000 + (i == 54'321 ? 1e6 : 0));
+        }
+        const Series out = peaks(xs, ys, {0, 99'999}, 500);
+        QCOMPARE(out.xs.size(), size_t(500));
+        QVERIFY(std::is_sorted(out.xs.begin(), out.xs.end()));
+        for (size_t c = 0; c < out.xs.size(); ++c) {
+            const auto first = static_cast<size_t>(c * 200);
+            const double most = *std::max_element(ys.begin() + first, ys.begin() + first + 200);
+            QCOMPARE(out.ys[c], most);
+        }
+        QVERIFY(std::find(out.ys.begin(), out.ys.end(), 1e6 + 321) != out.ys.end());
+        // A series that fits is given back whole.
+        QCOMPARE(peaks(Values{0, 1, 2}, Values{3, -4, 5}, {0, 2}, 10).ys, (Values{3, -4, 5}));
+    }
+
+    void decimationLeavesOutWhatCannotBeDrawn() {
+        const Values xs{0, 1, 2, 3, 4, 5};
+        const Values ys{1, kNaN, 3, kInf, 5, 6};
+        const Series out = decimated(xs, ys, {0, 4}, 1000);
+        QCOMPARE(out.xs, (Values{0, 2, 4}));
+        QCOMPARE(out.ys, (Values{1, 3, 5}));
     }
 
     void symbolDiameterIsTheRootOfTheArea_data() {

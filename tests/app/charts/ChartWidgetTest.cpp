@@ -1,11 +1,17 @@
 #include "app/charts/ChartWidget.h"
+#include "app/charts/Sparkline.h"
 #include "app/platform/PoolWork.h"
 #include "tests/app/support/AppTest.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
+#include <QDateTime>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <qcustomplot.h>
@@ -72,6 +78,70 @@ QImage drawnInPlace(const ChartSpec& spec) {
     Shown fresh(spec);
     if (fresh.chart.drawingDots()) return {};
     return fresh.chart.grab().toImage();
+}
+
+// Charts whose axes hold many labels: bars with a date under each (a year of days used in three weeks, the same with
+// a rule far past the last bar, a year of weeks), the automatic dates of a year, and long numbers on both axes.
+ChartSpec crowdedAxes(int kind) {
+    constexpr double kDay = 86'400;
+    const double start = 1'767'225'600;  // 2026-01-01
+    ChartSpec spec;
+    BarMark bars;
+    std::vector<Tick> ticks;
+    const auto bar = [&](double x, double width) {
+        bars.xs.push_back(x);
+        bars.ys.push_back(1 + static_cast<double>(bars.xs.size() % 5));
+        bars.width = width * 0.8;
+        ticks.push_back({x, QDateTime::fromSecsSinceEpoch(static_cast<qint64>(x)).toString(QStringLiteral("MMM d"))});
+    };
+    switch (kind) {
+        case 0:
+        case 1:
+            for (int week : {21, 23, 44})
+                for (int day = 0; day < 7; ++day) bar(start + (week * 7 + day + 0.5) * kDay, kDay);
+            break;
+        case 2:
+            for (int week = 0; week < 52; ++week) bar(start + week * 7 * kDay, 7 * kDay);
+            break;
+        default:
+            break;
+    }
+    spec.x.scale = AxisScale::Time;
+    spec.x.grid = kRed;
+    if (kind <= 2) {
+        spec.marks.emplace_back(bars);
+        spec.x.ticks = ticks;
+        spec.x.min = start;
+        spec.x.max = start + 365 * kDay;
+    }
+    if (kind == 1) spec.marks.emplace_back(RuleMark{RuleOrientation::Vertical, start + 540 * kDay, 1, {}, kRed, {}});
+    if (kind == 1) spec.x.max = start + 545 * kDay;
+    if (kind == 3) spec.marks.emplace_back(LineMark{{start, start + 365 * kDay}, {1, 2}, kRed, 1, {}, {}, {}});
+    if (kind == 4) {
+        spec.x.scale = AxisScale::Linear;
+        spec.marks.emplace_back(LineMark{{0, 1e9}, {0, 1e9}, kRed, 1, {}, {}, {}});
+        const auto wordy = [](double v) { return QStringLiteral("%1 tokens").arg(v, 0, 'f', 0); };
+        spec.x.label = wordy;
+        spec.y.label = wordy;
+    }
+    return spec;
+}
+
+// The boxes of the tick labels an axis of a drawn chart shows, in the plot's pixels.
+std::vector<QRectF> drawnLabels(QCPAxis* axis) {
+    std::vector<QRectF> boxes;
+    const QFontMetrics metrics(axis->tickLabelFont());
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        if (labels[i].isEmpty()) continue;
+        const QSizeF size = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignHCenter, labels[i]).size();
+        const double at = axis->coordToPixel(ticks[i]);
+        boxes.push_back(axis->orientation() == Qt::Horizontal
+                            ? QRectF(at - size.width() / 2, 0, size.width(), size.height())
+                            : QRectF(0, at - size.height() / 2, size.width(), size.height()));
+    }
+    return boxes;
 }
 
 }  // namespace
@@ -229,6 +299,86 @@ private slots:
         QVERIFY2(!wheel.isAccepted(), "the chart kept the wheel");
     }
 
+    // Over a chart in a scrolled page, the wheel scrolls the page as it does anywhere else: delivered as the window
+    // system delivers it, to the widget under the pointer, from where Qt hands it on to the parents.
+    void theWheelOverEveryKindOfChartScrollsThePage_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("chart without interaction") << 0;
+        QTest::newRow("chart with hover and click") << 1;
+        QTest::newRow("chart with a pointer index") << 2;
+        QTest::newRow("chart of a large cloud") << 3;
+        QTest::newRow("sparkline") << 4;
+    }
+    void theWheelOverEveryKindOfChartScrollsThePage() {
+        QFETCH(int, kind);
+        const auto make = [kind]() -> QWidget* {
+            if (kind == 4) return new SparklineWidget(Sparkline{{1, 3, 2, 5}, kRed});
+            auto* chart = new ChartWidget;
+            const Interaction interactions[] = {
+                NoInteraction{}, NearestPoint{10},
+                PointerIndex{std::make_shared<const std::vector<double>>(std::vector<double>{1, 4, 6, 9})}};
+            chart->setSpec(kind == 3 ? largeCloud(0)
+                                     : pointsSpec({point(2, 3, 1), point(7, 8, 2)}, interactions[kind]));
+            return chart;
+        };
+        QScrollArea page;
+        page.resize(500, 400);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addSpacing(150);
+        QWidget* chart = make();
+        chart->setFixedHeight(220);
+        column->addWidget(chart);
+        column->addSpacing(1500);
+        page.setWidget(content);
+        page.setWidgetResizable(true);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QScrollBar* bar = page.verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+
+        // The widget the window system hands the wheel to: a chart that lets the mouse through is not it.
+        const QPoint centre = chart->mapTo(&page, chart->rect().center());
+        QWidget* under = page.childAt(centre);
+        QVERIFY(under);
+        const QPointF at = under->mapFrom(&page, centre);
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the window system's events come: sendEvent would make it a synthesized one, which stays where it is sent.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(under, &wheel);
+        QVERIFY2(bar->value() > 0, "the page did not scroll");
+    }
+
+    void noTwoAxisLabelsOverlapAtAnySize_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("size");
+        const char* kinds[] = {"days in three weeks", "days in three weeks and a rule months later", "a year of weeks",
+                               "automatic dates", "long numbers"};
+        for (int kind = 0; kind < 5; ++kind)
+            for (QSize size : {QSize(240, 120), QSize(420, 220), QSize(760, 300), QSize(1400, 320)})
+                QTest::addRow("%s, %dx%d", kinds[kind], size.width(), size.height()) << kind << size;
+    }
+    void noTwoAxisLabelsOverlapAtAnySize() {
+        QFETCH(int, kind);
+        QFETCH(QSize, size);
+        Shown shown(crowdedAxes(kind));
+        shown.chart.resize(size);
+        shown.chart.grab();
+        auto* plot = shown.chart.findChild<QCustomPlot*>();
+        QVERIFY(plot);
+        for (QCPAxis* axis : {plot->xAxis, plot->yAxis2}) {
+            const std::vector<QRectF> boxes = drawnLabels(axis);
+            QVERIFY(!boxes.empty());
+            for (size_t i = 0; i < boxes.size(); ++i)
+                for (size_t j = i + 1; j < boxes.size(); ++j)
+                    QVERIFY2(!boxes[i].intersects(boxes[j]),
+                             qPrintable(QStringLiteral("\"%1\" and \"%2\" overlap")
+                                            .arg(axis->tickVectorLabels()[static_cast<qsizetype>(i)],
+                                                 axis->tickVectorLabels()[static_cast<qsizetype>(j)])));
+        }
+    }
+
     void pointerXGivesAnIndexInRangeOrNothing_data() {
         QTest::addColumn<double>("x");
         QTest::addColumn<int>("expected");
@@ -240,7 +390,8 @@ private slots:
     void pointerXGivesAnIndexInRangeOrNothing() {
         QFETCH(double, x);
         QFETCH(int, expected);
-        Shown shown(pointsSpec({point(1, 1, 0)}, PointerIndex{{1, 4, 6, 9}}));
+        Shown shown(pointsSpec({point(1, 1, 0)}, PointerIndex{std::make_shared<const std::vector<double>>(
+                                                     std::vector<double>{1, 4, 6, 9})}));
         QSignalSpy spy(&shown.chart, &ChartWidget::hoveredIndexChanged);
         QTest::mouseMove(&shown.chart, shown.chart.pixelForValue({2.5, 5}).toPoint());  // index 0 or 1, never -1
         QTest::mouseMove(&shown.chart, shown.chart.pixelForValue({x, 5}).toPoint());

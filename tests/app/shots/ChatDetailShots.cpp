@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace plovik::shots {
 namespace {
@@ -61,11 +63,18 @@ public:
     ChatDetailHost(AppContext& context, ChatDetailShot shot) {
         m_models = std::make_unique<ShotModels>(context);
         // The fixture's chats and a small one with every mark the page draws.
-        applyFixtureNumbers(context, m_models->insights(), {}, test::chatsfixture::chats());
+        std::vector<ChatLog> small = test::chatsfixture::chats();
+        if (shot == ChatDetailShot::longToken) {
+            std::string token;
+            while (token.size() < 200) token += "9f3c2a7be41d_";
+            small.front().firstPrompt = token.substr(0, 200);
+        }
+        applyFixtureNumbers(context, m_models->insights(), {}, std::move(small));
 
         const int64_t redLine = m_models->insights().analysisSettings().redLine;
-        const std::string file = shot == ChatDetailShot::notFound
-                                     ? std::string("-home-me-gone/0ff0ff0f.jsonl")
+        const std::string file = shot == ChatDetailShot::notFound ? std::string("-home-me-gone/0ff0ff0f.jsonl")
+                                 : shot == ChatDetailShot::longToken
+                                     ? std::string(test::chatsfixture::kMarked)
                                      : markedChat(*m_models->insights().analysis(), redLine);
         m_view = new ChatDetailView(m_models->environment(), QString::fromStdString(file), {}, this);
         auto* layout = new QVBoxLayout(this);

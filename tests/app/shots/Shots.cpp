@@ -111,6 +111,8 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return chatDetail(context, ChatDetailShot::plain); }},
         {QStringLiteral("chat-detail-hover"), QSize(1400, 900),
          [](AppContext& context) { return chatDetail(context, ChatDetailShot::hover); }},
+        {QStringLiteral("chat-long-token-title"), QSize(1000, 1300),
+         [](AppContext& context) { return chatDetail(context, ChatDetailShot::longToken); }},
         {QStringLiteral("chat-detail-not-found"), QSize(1180, 600),
          [](AppContext& context) { return chatDetail(context, ChatDetailShot::notFound); }},
         {QStringLiteral("chats-1400"), QSize(1400, 1000),
@@ -159,6 +161,10 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage); }},
         {QStringLiteral("trend-1200-day"), QSize(1200, 1500),
          [](AppContext& context) { return trendView(context, Analysis::Grouping::day, Trend::Measure::usd); }},
+        {QStringLiteral("trend-day-clustered"), QSize(1200, 1100),
+         [](AppContext& context) {
+             return trendView(context, Analysis::Grouping::day, Trend::Measure::perMessage, TrendShot::clustered);
+         }},
         {QStringLiteral("trend-month-redline"), QSize(1500, 1100),
          [](AppContext& context) { return trendView(context, Analysis::Grouping::month, Trend::Measure::redLine); }},
         {QStringLiteral("add-marker"), QSize(1200, 900),

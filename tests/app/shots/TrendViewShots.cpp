@@ -14,17 +14,23 @@
 #include "core/store/Store.h"
 #include "tests/app/shots/ShotModels.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/core/analysis/AnalysisFixtures.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFuture>
 #include <QLineEdit>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace plovik::shots {
 namespace {
@@ -41,7 +47,9 @@ void waitUntil(const std::function<bool()>& ready, const char* what) {
 // the models outlive it. The .claude folder's bookmark is let go again, so that later shots see the home as it was.
 class TrendHost final : public Backdrop {
 public:
-    TrendHost(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure) : m_context(context) {
+    TrendHost(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure,
+              std::optional<std::vector<ChatLog>> chats = std::nullopt)
+        : m_context(context) {
         Preferences& preferences = context.preferences();
         test::FixtureHome::keepClaudeFolderBookmark(context);
         m_models = std::make_unique<ShotModels>(context);
@@ -52,7 +60,7 @@ public:
             throw std::runtime_error("trend shot: the nudges' install date is unread");
         Trend::storeGrouping(preferences, grouping);
         Trend::storeMeasure(preferences, measure);
-        fillNumbers(context);
+        fillNumbers(context, std::move(chats));
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -80,13 +88,14 @@ public:
     }
 
 private:
-    // What a rebuild of the fixture's store gives, worked out here at once rather than on the pool.
-    void fillNumbers(AppContext& context) {
+    // What a rebuild of the fixture's store (or of `chats`) gives, worked out here at once rather than on the pool.
+    void fillNumbers(AppContext& context, std::optional<std::vector<ChatLog>> logs) {
         Analysis::Settings settings = m_models->insights().analysisSettings();
         settings.tz = FixedOffset{7200};
         const std::filesystem::path database =
             QFile::encodeName(LibraryModel::databasePath(context.folders())).toStdString();
-        auto analysis = std::make_shared<const Analysis>(Store::init(database)->loadChats(), settings);
+        auto analysis =
+            std::make_shared<const Analysis>(logs ? std::move(*logs) : Store::init(database)->loadChats(), settings);
         auto chats = std::make_shared<const std::vector<ChatSummary>>(analysis->chatSummaries());
         const std::vector<LimitSample> readings = PlanLimits::readSamples(
             QFile::encodeName(context.folders().home).toStdString() + "/.claude/plovik/state/limits.jsonl");
@@ -107,11 +116,39 @@ private:
     SheetHost* m_sheets = nullptr;
 };
 
+// A chat a day over the weeks of a year that saw use: a few replies and typed messages each, their cost varying.
+std::vector<ChatLog> bunchedYear() {
+    std::vector<ChatLog> chats;
+    int n = 0;
+    for (const char* first : {"2025-08-25", "2025-12-08", "2026-05-29", "2026-06-15", "2026-07-20"}) {
+        const QDate start = QDate::fromString(QString::fromLatin1(first), Qt::ISODate);
+        for (int day = 0; day < 7; ++day, ++n) {
+            const Instant morning{QDateTime(start.addDays(day), QTime(9, 0), QTimeZone::utc()).toMSecsSinceEpoch() *
+                                  1000};
+            std::vector<Reply> replies;
+            for (int i = 0; i < 6 + n % 5; ++i)
+                replies.push_back(testing::R(testing::plusMinutes(morning, 4 * i), testing::kSonnet)
+                                      .input(800)
+                                      .read(20'000 + 9'000 * i + 3'000 * (n % 4))
+                                      .write(i == 0 ? 20'000 : 2'000)
+                                      .output(400 + 150 * (n % 3)));
+            char file[64];
+            std::snprintf(file, sizeof file, "-home-me-shop/%08x.jsonl", 0xc0de0000u + static_cast<unsigned>(n));
+            chats.push_back(testing::chatAt(file, std::move(replies)));
+            for (int m = 0; m < 2 + n % 3; ++m)
+                chats.back().typed.push_back({testing::plusMinutes(morning, 8 * m), 40});
+        }
+    }
+    return chats;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> trendView(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure,
                                    TrendShot shot) {
-    auto host = std::make_unique<TrendHost>(context, grouping, measure);
+    auto host = std::make_unique<TrendHost>(
+        context, grouping, measure,
+        shot == TrendShot::clustered ? std::optional<std::vector<ChatLog>>(bunchedYear()) : std::nullopt);
     if (shot == TrendShot::addMarker) host->openAddMarker();
     return host;
 }

@@ -176,7 +176,7 @@ ChartSpec timeline() {
     spec.x.title = QStringLiteral("Reply number");
     spec.y = gridded();
     spec.y.label = tokensLabel;
-    spec.interaction = PointerIndex{replies};
+    spec.interaction = PointerIndex{std::make_shared<const std::vector<double>>(replies)};
     return spec;
 }
 

@@ -198,7 +198,7 @@ private slots:
     }
 
     void notFoundOnlyOnceTheCurrentChatsRunHasAnswered() {
-        QCOMPARE(ChatDetailText::body(false, false), Body::nothing);
+        QCOMPARE(ChatDetailText::body(false, false), Body::loading);
         QCOMPARE(ChatDetailText::body(false, true), Body::notFound);
         QCOMPARE(ChatDetailText::body(true, false), Body::detail);  // an older chat stays until the new one comes
         QCOMPARE(ChatDetailText::body(true, true), Body::detail);

@@ -13,6 +13,7 @@
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/MetricTile.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 #include "core/store/Store.h"
 #include "tests/app/screens/chats/ChatsFixture.h"
@@ -20,6 +21,7 @@
 #include "tests/app/support/ParseGate.h"
 
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
 
@@ -99,7 +101,8 @@ private slots:
                                 return analysis.chatDetail(file);
                             });
         QTRY_COMPARE(gate.entered(), 1);
-        QCOMPARE(view.body(), Body::nothing);  // the back row alone while the first run works
+        QCOMPARE(view.body(), Body::loading);  // the page says it is reading while the first run works
+        QVERIFY(view.loadingPanel());
         QVERIFY(!view.notFoundPanel());
 
         view.setFile(QString::fromLatin1(kPlain));
@@ -184,6 +187,45 @@ private slots:
         view.setFile(QString::fromLatin1(kPlain));
         QTRY_COMPARE(view.detail()->summary.id, std::string(kPlain));
         QVERIFY(!view.imagesPanel() && !view.helpersPanel());
+    }
+
+    // A first prompt of one unbroken token, as a pasted hash or path is, wraps where it must at the narrowest
+    // window: the header, tiles, chart and panels all stay inside the page.
+    void anUnbrokenPromptKeepsThePageInsideTheWindow() {
+        std::vector<ChatLog> logs = chats();
+        QString token;
+        while (token.size() < 200) token += QStringLiteral("a1b2c3d4e5f6/");
+        token.replace(u'/', u'_');
+        token.truncate(200);
+        logs.front().firstPrompt = token.toStdString();
+        Models models;
+        Analysis::Settings settings = testing::settingsWith(Analysis::Rules::accurate, FixedOffset{7200});
+        models.apply(std::make_shared<const Analysis>(std::move(logs), settings));
+        ChatDetailView view(*models.environment, QString::fromLatin1(kMarked));
+        view.resize(1000, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.timeline());
+        QTRY_VERIFY(view.promptLabel()->isVisible());
+        QCoreApplication::processEvents();
+
+        const int right = view.page()->viewport()->mapTo(&view, view.page()->viewport()->rect().topRight()).x();
+        std::vector<QWidget*> parts = {view.projectLabel(),    view.promptLabel(), view.workedOnLabel(),
+                                       view.spanLabel(),       view.timeline(),    view.resavesPanel(),
+                                       view.compositionPanel()};
+        for (MetricTile* tile : view.tiles()) parts.push_back(tile);
+        for (QWidget* part : parts) {
+            QVERIFY(part);
+            const QRect box(part->mapTo(&view, QPoint(0, 0)), part->size());
+            QVERIFY2(box.right() <= right, qPrintable(QStringLiteral("%1 ends at %2, past %3")
+                                                          .arg(QString::fromLatin1(part->metaObject()->className()))
+                                                          .arg(box.right())
+                                                          .arg(right)));
+        }
+        QCOMPARE(view.page()->horizontalScrollBar()->maximum(), 0);
+        // The prompt takes its two lines and ends in an ellipsis.
+        QVERIFY(view.promptLabel()->text().contains(u'\n'));
+        QVERIFY(view.promptLabel()->text().endsWith(QStringLiteral("\u2026")));
     }
 
     void hoveringAReplyShowsItsReadOutAndLeavingRestoresTheLegend() {

@@ -5,7 +5,9 @@
 #include "tests/app/support/AppTest.h"
 
 #include <QTest>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -16,6 +18,8 @@ namespace plovik {
 namespace {
 
 using namespace charts;
+
+constexpr int kColumns = 1000;
 
 ReplyPoint reply(int64_t index, int64_t context, std::optional<ResaveCause> resave = std::nullopt) {
     ReplyPoint point;
@@ -49,7 +53,7 @@ private slots:
             reply(6, 61'000, ResaveCause::other)};
         points[2].compaction = true;
         points[4].modelSwitch = true;
-        const ChartSpec spec = Timeline::spec(points, 150'000, std::nullopt);
+        const ChartSpec spec = Timeline::spec(Timeline::chart(points, kColumns), 150'000, std::nullopt);
 
         const std::vector<LineMark> lines = marksOf<LineMark>(spec);
         QCOMPARE(lines.size(), size_t(1));
@@ -88,13 +92,54 @@ private slots:
             QCOMPARE(dots[i].colour, std::get<3>(expected[i]));
         }
         QVERIFY(std::holds_alternative<PointerIndex>(spec.interaction));
-        QCOMPARE(std::get<PointerIndex>(spec.interaction).xs.size(), points.size());
+        QCOMPARE(std::get<PointerIndex>(spec.interaction).xs->size(), points.size());
 
         // Hovering adds one plain rule at the reply.
-        const std::vector<RuleMark> hovered = marksOf<RuleMark>(Timeline::spec(points, 150'000, size_t(3)));
+        const std::vector<RuleMark> hovered =
+            marksOf<RuleMark>(Timeline::spec(Timeline::chart(points, kColumns), 150'000, size_t(3)));
         QCOMPARE(hovered.size(), size_t(4));
         QCOMPARE(hovered.back().value, 3.0);
         QVERIFY(hovered.back().dash.isEmpty());
+    }
+
+    // A chat of 200,000 replies is drawn from what its pixel columns can show: each column's first, lowest, highest
+    // and last size, so a lone peak and the dips after compactions stay; every compaction, switch and re-save keeps
+    // its mark, and the pointer still finds every reply.
+    void aLongChatIsDrawnFromItsPixelColumns() {
+        constexpr int kReplies = 200'000;
+        constexpr int kChartColumns = 1'300;
+        std::vector<ReplyPoint> points;
+        points.reserve(kReplies);
+        int64_t context = 20'000;
+        for (int i = 0; i < kReplies; ++i) {
+            const bool compaction = i > 0 && i % 20'000 == 0;
+            context = compaction ? 25'000 : context + 7;
+            const std::optional<ResaveCause> resave = i == 0         ? std::optional(ResaveCause::first)
+                                                      : i % 997 == 0 ? std::optional(ResaveCause::other)
+                                                                     : std::nullopt;
+            ReplyPoint point = reply(i, i == 123'457 ? 900'000 : context, resave);
+            point.compaction = compaction;
+            point.modelSwitch = i == 150'000;
+            points.push_back(point);
+        }
+        const Timeline::Chart chart = Timeline::chart(points, kChartColumns);
+        QVERIFY(chart.sizes.xs.size() <= 4 * size_t(kChartColumns));
+        QCOMPARE(chart.sizes.xs.front(), 0.0);
+        QCOMPARE(chart.sizes.xs.back(), double(kReplies - 1));
+        const auto peak = std::max_element(chart.sizes.ys.begin(), chart.sizes.ys.end());
+        QCOMPARE(*peak, 900'000.0);
+        QCOMPARE(chart.sizes.xs[size_t(peak - chart.sizes.ys.begin())], 123'457.0);
+        QCOMPARE(*std::min_element(chart.sizes.ys.begin(), chart.sizes.ys.end()), 20'007.0);
+        QVERIFY(std::count(chart.sizes.ys.begin(), chart.sizes.ys.end(), 25'000.0) >= 9);  // after each compaction
+        QCOMPARE(chart.compactions.size(), size_t(9));
+        QCOMPARE(chart.modelSwitches, std::vector<double>{150'000});
+        QCOMPARE(chart.resaves.size(), size_t(kReplies / 997));  // none for the chat's start
+        QCOMPARE(chart.replies->size(), size_t(kReplies));
+
+        const ChartSpec spec = Timeline::spec(chart, 150'000, size_t(123'457));
+        QCOMPARE(marksOf<LineMark>(spec).front().xs.size(), chart.sizes.xs.size());
+        QCOMPARE(marksOf<RuleMark>(spec).back().value, 123'457.0);
+        QCOMPARE(chartRanges(spec).x.hi, double(kReplies - 1));
     }
 
     void redLineAnnotationIsInWholeThousands() {
@@ -116,7 +161,8 @@ private slots:
             {"no replies", {}, 150'000},
         };
         for (const Row& row : rows) {
-            const ChartRanges ranges = chartRanges(Timeline::spec(row.points, row.redLine, std::nullopt));
+            const ChartRanges ranges =
+                chartRanges(Timeline::spec(Timeline::chart(row.points, kColumns), row.redLine, std::nullopt));
             for (const Range& range : {ranges.x, ranges.y}) {
                 QVERIFY2(std::isfinite(range.lo) && std::isfinite(range.hi), row.name);
                 QVERIFY2(range.hi > range.lo, row.name);
@@ -125,6 +171,24 @@ private slots:
             for (const ReplyPoint& point : row.points)
                 QVERIFY2(ranges.x.lo <= double(point.index) && double(point.index) <= ranges.x.hi, row.name);
         }
+    }
+
+    // The axis ends at the last reply: a chat of 102 replies does not run on to 150.
+    void theReplyAxisEndsAtTheLastReply_data() {
+        QTest::addColumn<int>("replies");
+        for (int replies : {2, 7, 102, 149, 151, 1'000, 200'000}) QTest::addRow("%d replies", replies) << replies;
+    }
+    void theReplyAxisEndsAtTheLastReply() {
+        QFETCH(int, replies);
+        std::vector<ReplyPoint> points;
+        for (int i = 0; i < replies; ++i) points.push_back(reply(i, 10'000 + i));
+        const ChartSpec spec = Timeline::spec(Timeline::chart(points, kColumns), 150'000, std::nullopt);
+        const Range x = chartRanges(spec).x;
+        QCOMPARE(x.lo, 0.0);
+        QCOMPARE(x.hi, double(replies - 1));
+        const std::vector<Tick> ticks = axisTicks(spec.x, x, QTimeZone::utc());
+        QVERIFY(ticks.size() >= 2);
+        QVERIFY(ticks.back().value <= x.hi);
     }
 
     void hoverNamesAReplyOnlyInsideTheChat() {

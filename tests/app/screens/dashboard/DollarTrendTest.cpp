@@ -130,6 +130,16 @@ private slots:
         for (const charts::Tick& tick : *spec.x.ticks) labels << tick.label;
         QCOMPARE(labels, QStringList({QStringLiteral("Mar 16"), QStringLiteral("Mar 23"), QStringLiteral("Mar 30"),
                                       QStringLiteral("Apr 6")}));
+
+        // A long history offers every week to the axis, which labels those it has room for.
+        std::vector<Analysis::Bucket> weeks;
+        for (int i = 0; i < 20; ++i) {
+            const QByteArray label = QDate(2026, 1, 5).addDays(7 * i).toString(Qt::ISODate).toLatin1();
+            weeks.push_back(week(label.constData(), 1, 1));
+        }
+        const charts::ChartSpec year = DollarTrend::spec(DollarTrend::points(weeks, plan(Plan::api, {})), {});
+        QCOMPARE(year.x.ticks->size(), weeks.size());
+        QCOMPARE(year.x.ticks->back().label, QStringLiteral("May 18"));
     }
 
     void thePanelDrawsFromTwoWeeksWithTypedMessages() {

@@ -265,6 +265,26 @@ private slots:
         QCOMPARE(chart.y.label(0.5), QStringLiteral("$0.50"));
     }
 
+    // Every bar offers its date to the axis, which labels as many as it has room for, spread along it: days used in
+    // a few weeks of a year must not lose a week's label to a count of bars.
+    void everyBarOffersItsDateToTheAxis() {
+        std::vector<Analysis::Bucket> days;
+        for (const char* week : {"2026-02-02", "2026-06-01", "2026-11-02"}) {
+            const QDate start = QDate::fromString(QString::fromLatin1(week), Qt::ISODate);
+            for (int day = 0; day < 7; ++day) {
+                const QByteArray label = start.addDays(day).toString(Qt::ISODate).toLatin1();
+                days.push_back(bucket(label.constData(), summary(1, 1 + day), 1));
+            }
+        }
+        const std::vector<Trend::TrendPoint> points = Trend::points(days, Measure::usd, {Plan::api, {}});
+        const charts::ChartSpec chart = Trend::spec(points, {}, Measure::usd, Grouping::day);
+        QVERIFY(chart.x.ticks);
+        QCOMPARE(chart.x.ticks->size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            QCOMPARE((*chart.x.ticks)[i].value, (points[i].start.seconds() + points[i].end.seconds()) / 2);
+        QCOMPARE((*chart.x.ticks)[7].label, QStringLiteral("Jun 1"));
+    }
+
     void choicesAreStoredAndUnknownOnesReadAsDefaults() {
         test::FixtureHome home(test::FixtureHome::Contents::empty);
         Preferences& preferences = home.context().preferences();
