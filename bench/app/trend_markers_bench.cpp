@@ -1,0 +1,138 @@
+// The Trend screen with many stored markers, over the benchmark window's store (PLOVIK_STORE, PLOVIK_CORPUS or a
+// small generated corpus), at 1500 x 1000:
+// - openWithMarkers/N: N markers stored under "trendMarkers" (dates spread over the replies' span), then, as a
+//   launch onto Trend does, a new insights model is made (it reads the markers), given the window's numbers, and the
+//   screen is built and shown, until the model holds the markers and the chart has been painted with them. The time
+//   is the time to usable; the GUI thread's longest gap between 1 ms timer ticks meanwhile is in longest_stall_ms
+//   (target <= 50 ms), the GUI thread's own CPU time in that gap in longest_stall_cpu_ms.
+//
+//   taskset -c 2-7 build/release/bench/trend_markers_bench
+
+#include "app/charts/ChartWidget.h"
+#include "app/models/InsightsModel.h"
+#include "app/models/Marker.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
+#include "app/screens/ScreenEnvironment.h"
+#include "app/screens/trend/Trend.h"
+#include "app/screens/trend/TrendView.h"
+#include "bench/app/BenchMain.h"
+#include "bench/app/PaintWatch.h"
+#include "bench/app/StallMeter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace plovik;
+using Clock = std::chrono::steady_clock;
+using bench::PaintWatch;
+using bench::StallMeter;
+
+// Runs the event loop until `done`; false when five minutes pass first.
+bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::minutes(5);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// `count` markers spread evenly over the replies' span, as a user who marks often might have.
+QByteArray storedMarkers(const Analysis& analysis, size_t count) {
+    const auto span = analysis.span();
+    const int64_t from = span ? span->first.micros : 0;
+    const int64_t to = span ? span->second.micros : 0;
+    std::vector<Marker> markers;
+    markers.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t at = from + static_cast<int64_t>(static_cast<double>(to - from) * static_cast<double>(i) /
+                                                       static_cast<double>(std::max<size_t>(1, count)));
+        markers.push_back(Marker::make(dateOf(Instant{at}), QStringLiteral("Habit change %1").arg(i)));
+    }
+    const std::string json = encodeMarkers(markers).value();
+    return QByteArray(json.data(), static_cast<qsizetype>(json.size()));
+}
+
+void openWithMarkers(benchmark::State& state) {
+    bench::BenchWindow& w = bench::sharedWindow();
+    ScreenEnvironment& shared = w.environment();
+    const InsightsModel& numbers = w.insights();
+    const size_t count = static_cast<size_t>(state.range(0));
+    w.preferences().set(PreferenceKeys::trendMarkers,
+                        PreferenceValue::data(storedMarkers(*numbers.analysis(), count)));
+    Trend::storeGrouping(w.preferences(), Analysis::Grouping::week);
+
+    double longestStallMs = 0;
+    double longestStallCpuMs = 0;
+    size_t chips = 0;
+    size_t rules = 0;
+    for (auto _ : state) {
+        StallMeter meter;
+        const auto start = Clock::now();
+        meter.start();
+        auto model = std::make_unique<InsightsModel>(shared.context);
+        // The window's numbers, with its plan money so that the chart's dollars have a value.
+        model->applyRebuilt(RebuiltNumbers{numbers.analysis(),
+                                           numbers.chats(),
+                                           numbers.weeks(),
+                                           {numbers.planMoney(), numbers.sharedChatRates(), numbers.findings(), {}},
+                                           numbers.limitHits()},
+                            numbers.builtVersion());
+        ScreenEnvironment environment{shared.context, shared.navigator, shared.library, *model};
+        auto view = std::make_unique<TrendView>(environment);
+        view->resize(1500, 1000);
+        PaintWatch watch(view->chart());
+        QObject::connect(model.get(), &InsightsModel::markersChanged, &watch, [&watch] { watch.reset(); });
+        view->show();
+        if (!runUntil([&] { return model->markers().size() == count && watch.painted(); })) {
+            state.SkipWithError("the screen was not usable within five minutes");
+            break;
+        }
+        meter.stop();
+        state.SetIterationTime(bench::secondsSince(start));
+        longestStallMs = std::max(longestStallMs, meter.longestMs());
+        longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
+
+        state.PauseTiming();
+        chips = view->chips().size();
+        rules = 0;
+        for (const charts::Mark& mark : view->chart()->spec().marks) rules += std::holds_alternative<charts::RuleMark>(mark);
+        view.reset();
+        model.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shared.context.waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    w.preferences().remove(PreferenceKeys::trendMarkers);
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
+    state.counters["chips"] = static_cast<double>(chips);
+    state.counters["rules"] = static_cast<double>(rules);
+}
+BENCHMARK(openWithMarkers)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return plovik::bench::runBenchmarks(argc, argv);
+}
