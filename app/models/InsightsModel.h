@@ -12,8 +12,10 @@
 #include "core/logs/ChatLog.h"
 #include "core/logs/PlanLimits.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -191,6 +193,10 @@ public:
     const std::vector<LimitHit>& limitHits() const { return m_limitHits; }
     const std::optional<Date>& nudgesInstalled() const { return m_nudgesInstalled; }
     const std::vector<Marker>& markers() const { return m_markers; }
+    // Whether the stored markers are in: they are read on the work pool once the model is made (thousands of them
+    // take the GUI thread longer than a frame), and announced as a change of the markers when they come. Changes
+    // made before then apply after the stored list, as if it had been read at once; nothing is saved until then.
+    bool markersRead() const { return m_markersRead; }
     const std::optional<Date>& summaryWritten() const { return m_summaryWritten; }
     const std::optional<QString>& summaryProblem() const { return m_summaryProblem; }
     const FindingSettings& findingSettings() const { return m_findingSettings; }
@@ -356,6 +362,10 @@ private:
     void savePlan();
     void savePlanHistory();
     void saveMarkers();
+    void readStoredMarkers(QByteArray stored);
+    void applyStoredMarkers(std::optional<MarkersRead> read);
+    // The change action of the markers: saves them, or once they are read.
+    void markersAssigned();
 
     AppContext& m_context;
 
@@ -381,6 +391,15 @@ private:
     Plan m_plan = Plan::pro;
     std::optional<PlanHistory> m_planHistory;
     bool m_recordPlanChange = true;
+
+    // The stored markers: while they are read, the stored list and the changes made meanwhile; after, the stored
+    // list when part of it could not be read, kept aside by the first save (empty when it read whole).
+    bool m_markersRead = true;
+    QByteArray m_markersBeingRead;
+    bool m_markersChangedWhileReading = false;
+    bool m_markersReplacedWhileReading = false;
+    QSet<QUuid> m_markersRemovedWhileReading;
+    QByteArray m_markersPartlyRead;
 
     // Rebuilds and recomputes.
     ChatLoader m_loadChats;

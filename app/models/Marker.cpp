@@ -1,11 +1,17 @@
 #include "app/models/Marker.h"
 
+#include "app/look/Formatters.h"
 #include "core/common/Errors.h"
 #include "core/common/JSONValue.h"
 #include "core/common/Json.h"
 #include "core/common/Saturating.h"
 #include "core/common/StrictJson.h"
 
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -13,7 +19,6 @@ namespace plovik {
 
 namespace {
 
-constexpr std::string_view kWhat = "trend markers";
 // 2001-01-01 00:00:00 UTC in seconds since 1970.
 constexpr Date kReference{std::chrono::seconds(978'307'200)};
 
@@ -21,24 +26,42 @@ QString uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The first and the end of the marker dates, in seconds since 1970: 1970-01-01 and 2100-01-01.
+constexpr Date kFirstMarkerDate{};
+constexpr Date kEndOfMarkerDates{std::chrono::seconds(4'102'444'800)};
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // The 36-character form only (either case), as the stored ids are written; braces or other forms are refused.
 std::optional<QUuid> uuidFrom(std::string_view text) {
     if (text.size() != 36) return std::nullopt;
-    const QString given = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUpper();
-    const QUuid id = QUuid::fromString(given);
-    if (uuidText(id) != given) return std::nullopt;
-    return id;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !isHexDigit(text[i])) return std::nullopt;
+    }
+    return QUuid::fromString(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-Marker decodeMarker(JsonRef element) {
-    StrictJson::object(element, kWhat, "a marker");
-    const std::optional<QUuid> id = uuidFrom(StrictJson::string(element, "id", kWhat));
-    if (!id) StrictJson::fail(kWhat, "\"id\" is not a UUID");
-    const std::optional<Date> date = dateFromSecondsSince2001(StrictJson::number(element, "date", kWhat));
-    if (!date) StrictJson::fail(kWhat, "\"date\" is out of range");
-    const std::string label = StrictJson::string(element, "label", kWhat);
-    const bool automatic = StrictJson::boolean(element, "automatic", kWhat);
-    return Marker{*id, *date, QString::fromStdString(label), automatic};
+// The element as a marker; nothing when it is left out.
+std::optional<Marker> readMarker(JsonRef element) {
+    if (!element.isObject()) return std::nullopt;
+    const std::optional<std::string_view> idText = element.get("id").asText();
+    const JsonRef seconds = element.get("date");
+    const std::optional<std::string_view> label = element.get("label").asText();
+    const JsonRef automatic = element.get("automatic");
+    if (!idText || !seconds.isNumber() || !label || !automatic.is(JsonKind::Bool)) return std::nullopt;
+    const std::optional<QUuid> id = uuidFrom(*idText);
+    const std::optional<double> value = StrictJson::finiteOf(seconds);
+    const std::optional<Date> date = value ? dateFromSecondsSince2001(*value) : std::nullopt;
+    if (!id || !date || !isMarkerDate(*date)) return std::nullopt;
+    return Marker{*id, *date, QString::fromUtf8(label->data(), static_cast<qsizetype>(label->size())),
+                  automatic.asCount() != 0};
+}
+
+bool isBidiControl(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace
@@ -83,17 +106,102 @@ std::optional<std::string> encodeMarkers(const std::vector<Marker>& markers) {
     }
 }
 
-std::optional<std::vector<Marker>> decodeMarkers(std::string_view json) {
+std::optional<MarkersRead> readMarkers(std::string_view json) {
     JsonDecoder decoder;
+    JsonRef root;
     try {
-        const JsonRef root = StrictJson::array(StrictJson::decode(decoder, json, kWhat), kWhat);
-        std::vector<Marker> markers;
-        markers.reserve(root.children().size());
-        for (const JsonRef element : root.children()) markers.push_back(decodeMarker(element));
-        return markers;
+        root = decoder.decode(json);
     } catch (const DecodeError&) {
         return std::nullopt;
     }
+    if (!root.isArray()) return std::nullopt;
+    MarkersRead read;
+    read.markers.reserve(root.children().size());
+    QSet<QUuid> ids;
+    ids.reserve(static_cast<qsizetype>(root.children().size()));
+    for (const JsonRef element : root.children()) {
+        std::optional<Marker> marker = readMarker(element);
+        // Two markers of one id would be one marker shown twice, and removing one would remove both.
+        if (!marker || ids.contains(marker->id)) {
+            ++read.leftOut;
+            continue;
+        }
+        ids.insert(marker->id);
+        read.markers.push_back(*std::move(marker));
+    }
+    return read;
+}
+
+std::optional<std::vector<Marker>> decodeMarkers(std::string_view json) {
+    std::optional<MarkersRead> read = readMarkers(json);
+    if (!read || read->leftOut != 0) return std::nullopt;
+    return std::move(read->markers);
+}
+
+QString shownMarkerLabel(const QString& label, size_t maxCharacters) {
+    QString line;
+    line.reserve(label.size());
+    for (const QChar c : label) {
+        if (isBidiControl(c.unicode())) continue;
+        const QChar::Category category = c.category();
+        const bool control = category == QChar::Other_Control || category == QChar::Separator_Line ||
+                             category == QChar::Separator_Paragraph;
+        line.append(control ? QChar(u' ') : c);
+    }
+    line = line.trimmed();
+    if (maxCharacters == 0) return {};
+    // Past `maxCharacters` characters the first maxCharacters - 1 stay, and the ellipsis is the last.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    size_t count = 0;
+    qsizetype kept = 0;
+    while (graphemes.toNextBoundary() != -1) {
+        if (++count == maxCharacters - 1) kept = graphemes.position();
+        if (count > maxCharacters) return line.left(kept).trimmed() + QChar(u'\u2026');
+    }
+    return line;
+}
+
+std::vector<MarkerRule> markerRules(const std::vector<Marker>& markers, double from, double to) {
+    std::vector<MarkerRule> rules;
+    if (!(from <= to)) return rules;
+    std::vector<std::pair<double, const Marker*>> within;
+    for (const Marker& marker : markers) {
+        const double x = instantOf(marker.date).seconds();
+        if (x >= from && x <= to) within.emplace_back(x, &marker);
+    }
+    if (within.size() <= kMaxMarkerRules) {
+        for (const auto& [x, marker] : within) rules.push_back({x, shownMarkerLabel(marker->label, kRuleLabelCharacters)});
+        return rules;
+    }
+    // Equal spans over the markers' own dates, so that they use every span they can.
+    const auto [low, high] = std::minmax_element(within.begin(), within.end(),
+                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+    const double first = low->first;
+    const double width = (high->first - first) / static_cast<double>(kMaxMarkerRules);
+    struct Span {
+        double x = 0;
+        const Marker* earliest = nullptr;
+        size_t count = 0;
+    };
+    std::array<Span, kMaxMarkerRules> spans{};
+    for (const auto& [x, marker] : within) {
+        const size_t at =
+            width > 0 ? std::min(kMaxMarkerRules - 1, static_cast<size_t>((x - first) / width)) : size_t{0};
+        Span& span = spans[at];
+        if (!span.earliest || x < span.x) span = {x, marker, span.count};
+        ++span.count;
+    }
+    for (const Span& span : spans) {
+        if (span.count == 0) continue;
+        rules.push_back({span.x, span.count == 1 ? shownMarkerLabel(span.earliest->label, kRuleLabelCharacters)
+                                                 : formatInteger(static_cast<int64_t>(span.count)) +
+                                                       QStringLiteral(" markers")});
+    }
+    return rules;
+}
+
+bool isMarkerDate(Date date) {
+    return date >= kFirstMarkerDate && date < kEndOfMarkerDates;
 }
 
 }  // namespace plovik

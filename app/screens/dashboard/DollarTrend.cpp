@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace plovik::DollarTrend {
 
@@ -20,6 +21,11 @@ constexpr double kPointArea = 30;
 constexpr double kRuleOpacity = 0.7;
 const QVector<qreal> kRuleDash = {3, 3};
 constexpr double kEndPaddingSeconds = 3 * 86'400;
+
+// Where markers are drawn: from the first week's start to a year past the last week's.
+std::pair<double, double> markerSpan(const std::vector<TrendPoint>& points) {
+    return {points.front().start.seconds(), points.back().start.seconds() + kMarkerReachSeconds};
+}
 
 }  // namespace
 
@@ -43,9 +49,11 @@ std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& weeks,
 std::vector<Marker> drawnMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points) {
     std::vector<Marker> drawn;
     if (points.empty()) return drawn;
-    const Instant first = points.front().start;
-    std::copy_if(markers.begin(), markers.end(), std::back_inserter(drawn),
-                 [first](const Marker& marker) { return instantOf(marker.date).micros >= first.micros; });
+    const auto [first, reach] = markerSpan(points);
+    std::copy_if(markers.begin(), markers.end(), std::back_inserter(drawn), [&](const Marker& marker) {
+        const double x = instantOf(marker.date).seconds();
+        return x >= first && x <= reach;
+    });
     return drawn;
 }
 
@@ -80,11 +88,15 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     chart.marks.emplace_back(LineMark{xs, ys, Palette::accentGreen, kLineWidth, {}, Interpolation::Monotone, {}});
     chart.marks.emplace_back(std::move(dots));
     double last = points.empty() ? 0 : xs.back();
-    for (const Marker& marker : drawnMarkers(markers, points)) {
-        const double x = instantOf(marker.date).seconds();
-        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, x, 1, kRuleDash,
-                                          Palette::faded(Palette::accentYellow, kRuleOpacity), marker.label});
-        last = std::max(last, x);
+    std::vector<MarkerRule> rules;
+    if (!points.empty()) {
+        const auto [from, to] = markerSpan(points);
+        rules = markerRules(markers, from, to);
+    }
+    for (const MarkerRule& rule : rules) {
+        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
+                                          Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});
+        last = std::max(last, rule.x);
     }
 
     // The date marks stand on the weeks' own starts, every n-th week, so each names the Monday the week began on.

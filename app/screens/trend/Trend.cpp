@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace plovik::Trend {
 
@@ -39,6 +40,11 @@ double markerPadding(Analysis::Grouping grouping) {
             break;
     }
     return 30 * kDay;
+}
+
+// Where markers are drawn: from the first period's start to a year past the last period's end.
+std::pair<double, double> markerSpan(const std::vector<TrendPoint>& points) {
+    return {points.front().start.seconds(), points.back().end.seconds() + kMarkerReachSeconds};
 }
 
 }  // namespace
@@ -107,9 +113,11 @@ std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& buckets, Mea
 std::vector<Marker> visibleMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points) {
     std::vector<Marker> shown;
     if (points.empty()) return shown;
-    const int64_t first = points.front().start.micros;
-    std::copy_if(markers.begin(), markers.end(), std::back_inserter(shown),
-                 [first](const Marker& marker) { return instantOf(marker.date).micros >= first; });
+    const auto [first, reach] = markerSpan(points);
+    std::copy_if(markers.begin(), markers.end(), std::back_inserter(shown), [&](const Marker& marker) {
+        const double x = instantOf(marker.date).seconds();
+        return x >= first && x <= reach;
+    });
     return shown;
 }
 
@@ -156,11 +164,15 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     for (auto& [width, mark] : bars) chart.marks.emplace_back(std::move(mark));
 
     double last = points.empty() ? 0 : points.back().end.seconds();
-    for (const Marker& marker : visibleMarkers(markers, points)) {
-        const double x = instantOf(marker.date).seconds();
-        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, x, 1, kRuleDash,
-                                          Palette::faded(Palette::accentYellow, kRuleOpacity), marker.label});
-        last = std::max(last, x + markerPadding(grouping));
+    std::vector<MarkerRule> rules;
+    if (!points.empty()) {
+        const auto [from, to] = markerSpan(points);
+        rules = markerRules(markers, from, to);
+    }
+    for (const MarkerRule& rule : rules) {
+        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
+                                          Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});
+        last = std::max(last, rule.x + markerPadding(grouping));
     }
 
     // The date marks stand under the bars, every n-th one, each named from its period's own label.
@@ -237,7 +249,28 @@ QString tableTitle(Analysis::Grouping grouping) {
 }
 
 QString chipText(const Marker& marker) {
-    return marker.label + QStringLiteral(" · ") + formatDay(instantOf(marker.date).micros);
+    return shownMarkerLabel(marker.label, kChipLabelCharacters) + QStringLiteral(" · ") +
+           formatDay(instantOf(marker.date).micros);
+}
+
+QString moreText(size_t count) {
+    return QStringLiteral("and ") + formatInteger(static_cast<int64_t>(count)) + QStringLiteral(" more");
+}
+
+size_t chipsThatFit(const std::vector<int>& widths, size_t total, int width, int spacing,
+                    const std::function<int(size_t)>& moreWidth) {
+    std::vector<int64_t> ends;  // where the row of the first n + 1 chips ends
+    int64_t end = 0;
+    for (const int chip : widths) {
+        end += (ends.empty() ? 0 : spacing) + chip;
+        ends.push_back(end);
+    }
+    for (size_t shown = std::min(widths.size(), total); shown > 0; --shown) {
+        int64_t need = ends[shown - 1];
+        if (shown < total) need += spacing + moreWidth(total - shown);
+        if (need <= width) return shown;
+    }
+    return 0;
 }
 
 Layout layoutFor(int width) {

@@ -14,9 +14,10 @@ class AppContext;
 // the main window would show it, on a backdrop.
 namespace plovik::shots {
 
-enum class TrendShot { screen, addMarker };
+enum class TrendShot { screen, addMarker, manyMarkers };
 
-// The screen by `grouping` and `measure`; addMarker shows the add-marker sheet over it, a label typed.
+// The screen by `grouping` and `measure`; addMarker shows the add-marker sheet over it, a label typed; manyMarkers
+// gives the user thousands of markers over the weeks of the logs beside the fixture's own.
 std::unique_ptr<QWidget> trendView(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure,
                                    TrendShot shot = TrendShot::screen);
 
