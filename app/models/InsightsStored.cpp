@@ -141,10 +141,15 @@ void InsightsModel::savePlanHistory() {
 
 void InsightsModel::saveMarkers() {
     // Automatic markers are derived afresh every time, never kept.
-    std::vector<Marker> kept;
-    std::copy_if(m_markers.begin(), m_markers.end(), std::back_inserter(kept),
-                 [](const Marker& marker) { return !marker.automatic; });
-    const std::optional<std::string> json = encodeMarkers(kept);
+    const auto automatic = [](const Marker& marker) { return marker.automatic; };
+    std::optional<std::string> json;
+    if (std::any_of(m_markers.begin(), m_markers.end(), automatic)) {
+        std::vector<Marker> kept;
+        std::remove_copy_if(m_markers.begin(), m_markers.end(), std::back_inserter(kept), automatic);
+        json = encodeMarkers(kept);
+    } else {
+        json = encodeMarkers(m_markers);
+    }
     if (!json) return;
     // Only the list this model read in part is unreadable: what any model wrote reads whole, and checking the
     // stored text again would decode every marker on the GUI thread.

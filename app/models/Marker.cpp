@@ -1,7 +1,6 @@
 #include "app/models/Marker.h"
 
 #include "app/look/Formatters.h"
-#include "core/common/Errors.h"
 #include "core/common/JSONValue.h"
 #include "core/common/Json.h"
 #include "core/common/Saturating.h"
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -22,8 +22,21 @@ namespace {
 // 2001-01-01 00:00:00 UTC in seconds since 1970.
 constexpr Date kReference{std::chrono::seconds(978'307'200)};
 
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+// The 36-character upper-case form, appended.
+void appendUuid(std::string& out, const QUuid& id) {
+    static constexpr std::string_view kDigits = "0123456789ABCDEF";
+    const auto put = [&out](uint64_t value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+    };
+    put(id.data1, 8);
+    out += '-';
+    put(id.data2, 4);
+    out += '-';
+    put(id.data3, 4);
+    out += '-';
+    put(uint64_t{id.data4[0]} << 8 | id.data4[1], 4);
+    out += '-';
+    for (int i = 2; i < 8; ++i) put(id.data4[i], 2);
 }
 
 // The first and the end of the marker dates, in seconds since 1970: 1970-01-01 and 2100-01-01.
@@ -88,32 +101,43 @@ std::optional<Date> dateFromSecondsSince2001(double seconds) {
 }
 
 std::optional<std::string> encodeMarkers(const std::vector<Marker>& markers) {
-    JSONValue array = JSONValue::array();
+    // Written straight into one text, as JSONValue's compact form would write the list: a tree of values for each
+    // marker took the GUI thread a fifth of a second for a hundred thousand, on every change.
+    std::string out;
+    out.reserve(markers.size() * 120 + 2);
+    out += '[';
+    char number[32];
     for (const Marker& marker : markers) {
-        JSONValue object = JSONValue::object();
-        object.add("id", JSONValue::string(uuidText(marker.id).toStdString()));
-        object.add("date", JSONValue::number(secondsSince2001(marker.date)));
-        object.add("label", JSONValue::string(marker.label.toStdString()));
-        object.add("automatic", JSONValue::boolean(marker.automatic));
-        array.push(std::move(object));
+        const double seconds = secondsSince2001(marker.date);
+        // A number that is not finite has no JSON form that a reader takes back.
+        if (!std::isfinite(seconds)) return std::nullopt;
+        if (out.size() > 1) out += ',';
+        out += "{\"id\":\"";
+        appendUuid(out, marker.id);
+        out += "\",\"date\":";
+        out.append(number, std::to_chars(number, number + sizeof number, seconds).ptr);
+        out += ",\"label\":";
+        const QByteArray label = marker.label.toUtf8();
+        const std::string_view text(label.constData(), static_cast<size_t>(label.size()));
+        // Most labels are printable ASCII without a quote or a backslash, which escaping leaves as it is.
+        if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
+            out += '"';
+            out += text;
+            out += '"';
+        } else {
+            out += JSONValue::escaped(text);
+        }
+        out += ",\"automatic\":";
+        out += marker.automatic ? "true" : "false";
+        out += '}';
     }
-    try {
-        // Shortest round-trip numbers, and a number that is not finite fails rather than writing what no JSON
-        // reader takes back.
-        return array.render(JSONValue::Style{.indent = -1, .pythonFloats = false});
-    } catch (const Error&) {
-        return std::nullopt;
-    }
+    out += ']';
+    return out;
 }
 
 std::optional<MarkersRead> readMarkers(std::string_view json) {
     JsonDecoder decoder;
-    JsonRef root;
-    try {
-        root = decoder.decode(json);
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
+    const JsonRef root = decoder.decode(json);
     if (!root.isArray()) return std::nullopt;
     MarkersRead read;
     read.markers.reserve(root.children().size());

@@ -4,7 +4,11 @@
 //   launch onto Trend does, a new insights model is made (it reads the markers), given the window's numbers, and the
 //   screen is built and shown, until the model holds the markers and the chart has been painted with them. The time
 //   is the time to usable; the GUI thread's longest gap between 1 ms timer ticks meanwhile is in longest_stall_ms
-//   (target <= 50 ms), the GUI thread's own CPU time in that gap in longest_stall_cpu_ms.
+//   (target <= 50 ms), the GUI thread's own CPU time in that gap in longest_stall_cpu_ms. N = 0 is the screen
+//   without markers, for comparison; the first run also pays for the first Trend screen of the process;
+// - readStoredMarkers/N: reading N stored markers (decodeMarkers), the work pool's part, in CPU time on one thread;
+// - chartWithMarkers/N: what each redraw of the chart does with N markers on the GUI thread: the markers by date with
+//   the automatic one (InsightsQuestions::allMarkers) and the chart's description by weeks (Trend::spec).
 //
 //   taskset -c 2-7 build/release/bench/trend_markers_bench
 
@@ -29,6 +33,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,12 +129,80 @@ void openWithMarkers(benchmark::State& state) {
     state.counters["rules"] = static_cast<double>(rules);
 }
 BENCHMARK(openWithMarkers)
+    ->Arg(0)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Removing one marker with N stored, as a chip's cross does: the GUI thread's time in the removal, which announces the
+// change (the screen's chips and chart are made again) and saves the rest (the stored list's text and the
+// preferences file's text are made on the GUI thread).
+void removeOne(benchmark::State& state) {
+    bench::BenchWindow& w = bench::sharedWindow();
+    ScreenEnvironment& shared = w.environment();
+    const InsightsModel& numbers = w.insights();
+    const size_t count = static_cast<size_t>(state.range(0));
+    w.preferences().set(PreferenceKeys::trendMarkers,
+                        PreferenceValue::data(storedMarkers(*numbers.analysis(), count)));
+    auto model = std::make_unique<InsightsModel>(shared.context);
+    model->applyRebuilt(RebuiltNumbers{numbers.analysis(),
+                                       numbers.chats(),
+                                       numbers.weeks(),
+                                       {numbers.planMoney(), numbers.sharedChatRates(), numbers.findings(), {}},
+                                       numbers.limitHits()},
+                        numbers.builtVersion());
+    ScreenEnvironment environment{shared.context, shared.navigator, shared.library, *model};
+    auto view = std::make_unique<TrendView>(environment);
+    view->resize(1500, 1000);
+    view->show();
+    runUntil([&] { return model->markers().size() == count; });
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        if (model->markers().empty()) break;
+        model->removeMarker(model->markers().front().id);
+    }
+    view.reset();
+    model.reset();
+    shared.context.preferences().flush();
+    w.preferences().remove(PreferenceKeys::trendMarkers);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(removeOne)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The pool's part on its own: reading the stored list, in CPU time on one thread.
+void readStoredMarkers(benchmark::State& state) {
+    const QByteArray stored =
+        storedMarkers(*bench::sharedWindow().insights().analysis(), static_cast<size_t>(state.range(0)));
+    size_t read = 0;
+    for (auto _ : state) {
+        const std::optional<std::vector<Marker>> markers =
+            decodeMarkers({stored.constData(), static_cast<size_t>(stored.size())});
+        read = markers ? markers->size() : 0;
+    }
+    state.counters["markers"] = static_cast<double>(read);
+}
+BENCHMARK(readStoredMarkers)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The GUI thread's part of each redraw of the chart: the markers by date with the automatic one (allMarkers) and the
+// chart's description over the window's weeks (Trend::spec).
+void chartWithMarkers(benchmark::State& state) {
+    const InsightsModel& numbers = bench::sharedWindow().insights();
+    const std::optional<std::vector<Marker>> markers = decodeMarkers(
+        storedMarkers(*numbers.analysis(), static_cast<size_t>(state.range(0))).toStdString());
+    const std::vector<Trend::TrendPoint> points =
+        Trend::points(*numbers.weeks(), Trend::Measure::usd, Money{Plan::api, std::nullopt});
+    size_t rules = 0;
+    for (auto _ : state) {
+        const std::vector<Marker> all = InsightsQuestions::allMarkers(*markers, dateOf(Instant{0}));
+        const charts::ChartSpec chart = Trend::spec(points, all, Trend::Measure::usd, Analysis::Grouping::week);
+        rules = chart.marks.size();
+    }
+    state.counters["marks"] = static_cast<double>(rules);
+}
+BENCHMARK(chartWithMarkers)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
