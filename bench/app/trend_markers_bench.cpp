@@ -55,6 +55,19 @@ bool runUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// A new insights model, which reads the stored markers, with the benchmark window's numbers and plan money.
+std::unique_ptr<InsightsModel> modelWithNumbers(bench::BenchWindow& w) {
+    const InsightsModel& numbers = w.insights();
+    auto model = std::make_unique<InsightsModel>(w.environment().context);
+    model->applyRebuilt(RebuiltNumbers{numbers.analysis(),
+                                       numbers.chats(),
+                                       numbers.weeks(),
+                                       {numbers.planMoney(), numbers.sharedChatRates(), numbers.findings(), {}},
+                                       numbers.limitHits()},
+                        numbers.builtVersion());
+    return model;
+}
+
 // `count` markers spread evenly over the replies' span, as a user who marks often might have.
 QByteArray storedMarkers(const Analysis& analysis, size_t count) {
     const auto span = analysis.span();
@@ -71,13 +84,18 @@ QByteArray storedMarkers(const Analysis& analysis, size_t count) {
     return QByteArray(json.data(), static_cast<qsizetype>(json.size()));
 }
 
+// Stores the benchmark's argument's number of markers over the window's replies; gives that number.
+size_t storeMarkers(bench::BenchWindow& w, const benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    w.preferences().set(PreferenceKeys::trendMarkers,
+                        PreferenceValue::data(storedMarkers(*w.insights().analysis(), count)));
+    return count;
+}
+
 void openWithMarkers(benchmark::State& state) {
     bench::BenchWindow& w = bench::sharedWindow();
     ScreenEnvironment& shared = w.environment();
-    const InsightsModel& numbers = w.insights();
-    const size_t count = static_cast<size_t>(state.range(0));
-    w.preferences().set(PreferenceKeys::trendMarkers,
-                        PreferenceValue::data(storedMarkers(*numbers.analysis(), count)));
+    const size_t count = storeMarkers(w, state);
     Trend::storeGrouping(w.preferences(), Analysis::Grouping::week);
 
     double longestStallMs = 0;
@@ -88,14 +106,7 @@ void openWithMarkers(benchmark::State& state) {
         StallMeter meter;
         const auto start = Clock::now();
         meter.start();
-        auto model = std::make_unique<InsightsModel>(shared.context);
-        // The window's numbers, with its plan money so that the chart's dollars have a value.
-        model->applyRebuilt(RebuiltNumbers{numbers.analysis(),
-                                           numbers.chats(),
-                                           numbers.weeks(),
-                                           {numbers.planMoney(), numbers.sharedChatRates(), numbers.findings(), {}},
-                                           numbers.limitHits()},
-                            numbers.builtVersion());
+        std::unique_ptr<InsightsModel> model = modelWithNumbers(w);
         ScreenEnvironment environment{shared.context, shared.navigator, shared.library, *model};
         auto view = std::make_unique<TrendView>(environment);
         view->resize(1500, 1000);
@@ -143,17 +154,8 @@ BENCHMARK(openWithMarkers)
 void removeOne(benchmark::State& state) {
     bench::BenchWindow& w = bench::sharedWindow();
     ScreenEnvironment& shared = w.environment();
-    const InsightsModel& numbers = w.insights();
-    const size_t count = static_cast<size_t>(state.range(0));
-    w.preferences().set(PreferenceKeys::trendMarkers,
-                        PreferenceValue::data(storedMarkers(*numbers.analysis(), count)));
-    auto model = std::make_unique<InsightsModel>(shared.context);
-    model->applyRebuilt(RebuiltNumbers{numbers.analysis(),
-                                       numbers.chats(),
-                                       numbers.weeks(),
-                                       {numbers.planMoney(), numbers.sharedChatRates(), numbers.findings(), {}},
-                                       numbers.limitHits()},
-                        numbers.builtVersion());
+    const size_t count = storeMarkers(w, state);
+    std::unique_ptr<InsightsModel> model = modelWithNumbers(w);
     ScreenEnvironment environment{shared.context, shared.navigator, shared.library, *model};
     auto view = std::make_unique<TrendView>(environment);
     view->resize(1500, 1000);

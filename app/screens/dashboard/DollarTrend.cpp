@@ -9,7 +9,6 @@
 #include <QTime>
 
 #include <algorithm>
-#include <utility>
 
 namespace plovik::DollarTrend {
 
@@ -22,10 +21,6 @@ constexpr double kRuleOpacity = 0.7;
 const QVector<qreal> kRuleDash = {3, 3};
 constexpr double kEndPaddingSeconds = 3 * 86'400;
 
-// Where markers are drawn: from the first week's start to a year past the last week's.
-std::pair<double, double> markerSpan(const std::vector<TrendPoint>& points) {
-    return {points.front().start.seconds(), points.back().start.seconds() + kMarkerReachSeconds};
-}
 
 }  // namespace
 
@@ -49,7 +44,9 @@ std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& weeks,
 std::vector<Marker> drawnMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points) {
     std::vector<Marker> drawn;
     if (points.empty()) return drawn;
-    const auto [first, reach] = markerSpan(points);
+    // From the first week's start to a year past the last week's.
+    const double first = points.front().start.seconds();
+    const double reach = points.back().start.seconds() + kMarkerReachSeconds;
     std::copy_if(markers.begin(), markers.end(), std::back_inserter(drawn), [&](const Marker& marker) {
         const double x = instantOf(marker.date).seconds();
         return x >= first && x <= reach;
@@ -88,11 +85,8 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     chart.marks.emplace_back(LineMark{xs, ys, Palette::accentGreen, kLineWidth, {}, Interpolation::Monotone, {}});
     chart.marks.emplace_back(std::move(dots));
     double last = points.empty() ? 0 : xs.back();
-    std::vector<MarkerRule> rules;
-    if (!points.empty()) {
-        const auto [from, to] = markerSpan(points);
-        rules = markerRules(markers, from, to);
-    }
+    const std::vector<MarkerRule> rules =
+        points.empty() ? std::vector<MarkerRule>{} : markerRules(markers, xs.front(), last + kMarkerReachSeconds);
     for (const MarkerRule& rule : rules) {
         chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
                                           Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <utility>
 
 namespace plovik::Trend {
 
@@ -42,10 +41,6 @@ double markerPadding(Analysis::Grouping grouping) {
     return 30 * kDay;
 }
 
-// Where markers are drawn: from the first period's start to a year past the last period's end.
-std::pair<double, double> markerSpan(const std::vector<TrendPoint>& points) {
-    return {points.front().start.seconds(), points.back().end.seconds() + kMarkerReachSeconds};
-}
 
 }  // namespace
 
@@ -113,7 +108,9 @@ std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& buckets, Mea
 std::vector<Marker> visibleMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points) {
     std::vector<Marker> shown;
     if (points.empty()) return shown;
-    const auto [first, reach] = markerSpan(points);
+    // From the first period's start to a year past the last period's end.
+    const double first = points.front().start.seconds();
+    const double reach = points.back().end.seconds() + kMarkerReachSeconds;
     std::copy_if(markers.begin(), markers.end(), std::back_inserter(shown), [&](const Marker& marker) {
         const double x = instantOf(marker.date).seconds();
         return x >= first && x <= reach;
@@ -164,11 +161,9 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     for (auto& [width, mark] : bars) chart.marks.emplace_back(std::move(mark));
 
     double last = points.empty() ? 0 : points.back().end.seconds();
-    std::vector<MarkerRule> rules;
-    if (!points.empty()) {
-        const auto [from, to] = markerSpan(points);
-        rules = markerRules(markers, from, to);
-    }
+    const std::vector<MarkerRule> rules =
+        points.empty() ? std::vector<MarkerRule>{}
+                       : markerRules(markers, points.front().start.seconds(), last + kMarkerReachSeconds);
     for (const MarkerRule& rule : rules) {
         chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
                                           Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});
