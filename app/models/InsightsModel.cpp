@@ -37,7 +37,8 @@ InsightsModel::~InsightsModel() {
     // A change made while the stored markers were read would be lost with the read: read them here instead.
     if (!m_markersRead && m_markersChangedWhileReading) {
         const QSignalBlocker quiet(this);
-        applyStoredMarkers(readMarkers({m_markersBeingRead.constData(), static_cast<size_t>(m_markersBeingRead.size())}));
+        applyStoredMarkers(
+            readMarkers({m_markersBeingRead.constData(), static_cast<size_t>(m_markersBeingRead.size())}));
     }
 }
 

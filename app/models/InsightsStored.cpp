@@ -96,7 +96,8 @@ void InsightsModel::applyStoredMarkers(std::optional<MarkersRead> read) {
     m_markersBeingRead.clear();
     if (read && !m_markersReplacedWhileReading) {
         std::vector<Marker> markers = std::move(read->markers);
-        std::erase_if(markers, [this](const Marker& marker) { return m_markersRemovedWhileReading.contains(marker.id); });
+        std::erase_if(markers,
+                      [this](const Marker& marker) { return m_markersRemovedWhileReading.contains(marker.id); });
         // What was added meanwhile comes after what was stored.
         markers.insert(markers.end(), m_markers.begin(), m_markers.end());
         if (markers != m_markers) {

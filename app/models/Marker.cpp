@@ -120,7 +120,8 @@ std::optional<std::string> encodeMarkers(const std::vector<Marker>& markers) {
         const QByteArray label = marker.label.toUtf8();
         const std::string_view text(label.constData(), static_cast<size_t>(label.size()));
         // Most labels are printable ASCII without a quote or a backslash, which escaping leaves as it is.
-        if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
             out += '"';
             out += text;
             out += '"';
@@ -194,7 +195,8 @@ std::vector<MarkerRule> markerRules(const std::vector<Marker>& markers, double f
         if (x >= from && x <= to) within.emplace_back(x, &marker);
     }
     if (within.size() <= kMaxMarkerRules) {
-        for (const auto& [x, marker] : within) rules.push_back({x, shownMarkerLabel(marker->label, kRuleLabelCharacters)});
+        for (const auto& [x, marker] : within)
+            rules.push_back({x, shownMarkerLabel(marker->label, kRuleLabelCharacters)});
         return rules;
     }
     // Equal spans over the markers' own dates, so that they use every span they can.
@@ -217,9 +219,9 @@ std::vector<MarkerRule> markerRules(const std::vector<Marker>& markers, double f
     }
     for (const Span& span : spans) {
         if (span.count == 0) continue;
-        rules.push_back({span.x, span.count == 1 ? shownMarkerLabel(span.earliest->label, kRuleLabelCharacters)
-                                                 : formatInteger(static_cast<int64_t>(span.count)) +
-                                                       QStringLiteral(" markers")});
+        rules.push_back({span.x, span.count == 1
+                                     ? shownMarkerLabel(span.earliest->label, kRuleLabelCharacters)
+                                     : formatInteger(static_cast<int64_t>(span.count)) + QStringLiteral(" markers")});
     }
     return rules;
 }

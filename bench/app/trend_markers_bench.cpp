@@ -33,8 +33,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,7 +125,8 @@ void openWithMarkers(benchmark::State& state) {
         state.PauseTiming();
         chips = view->chips().size();
         rules = 0;
-        for (const charts::Mark& mark : view->chart()->spec().marks) rules += std::holds_alternative<charts::RuleMark>(mark);
+        for (const charts::Mark& mark : view->chart()->spec().marks)
+            rules += std::holds_alternative<charts::RuleMark>(mark);
         view.reset();
         model.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -192,8 +193,8 @@ BENCHMARK(readStoredMarkers)->Arg(100'000)->Unit(benchmark::kMillisecond);
 // chart's description over the window's weeks (Trend::spec).
 void chartWithMarkers(benchmark::State& state) {
     const InsightsModel& numbers = bench::sharedWindow().insights();
-    const std::optional<std::vector<Marker>> markers = decodeMarkers(
-        storedMarkers(*numbers.analysis(), static_cast<size_t>(state.range(0))).toStdString());
+    const std::optional<std::vector<Marker>> markers =
+        decodeMarkers(storedMarkers(*numbers.analysis(), static_cast<size_t>(state.range(0))).toStdString());
     const std::vector<Trend::TrendPoint> points =
         Trend::points(*numbers.weeks(), Trend::Measure::usd, Money{Plan::api, std::nullopt});
     size_t rules = 0;

@@ -21,7 +21,6 @@ constexpr double kRuleOpacity = 0.7;
 const QVector<qreal> kRuleDash = {3, 3};
 constexpr double kEndPaddingSeconds = 3 * 86'400;
 
-
 }  // namespace
 
 std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& weeks,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/models/Marker.h"
-#include "core/common/Instant.h"
 #include "app/widgets/Backdrop.h"
+#include "core/common/Instant.h"
 
 #include <QDate>
 #include <QString>

@@ -41,7 +41,6 @@ double markerPadding(Analysis::Grouping grouping) {
     return 30 * kDay;
 }
 
-
 }  // namespace
 
 Analysis::Grouping storedGrouping(const Preferences& preferences) {

@@ -23,8 +23,8 @@
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>

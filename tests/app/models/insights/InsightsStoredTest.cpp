@@ -135,7 +135,8 @@ private slots:
             {"markers valid", PreferenceKeys::trendMarkers, data((std::string("[") + kMarkerA + "]").c_str()),
              QByteArray("[") + kMarkerA + "]", addB, PreferenceValue::data(aAndB), false},
             {"markers with one bad among good ones", PreferenceKeys::trendMarkers,
-             data((std::string("[") + kMarkerA + ",{\"id\":\"x\",\"date\":1,\"label\":\"\",\"automatic\":false}]").c_str()),
+             data((std::string("[") + kMarkerA + ",{\"id\":\"x\",\"date\":1,\"label\":\"\",\"automatic\":false}]")
+                      .c_str()),
              QByteArray("[") + kMarkerA + "]", addB, PreferenceValue::data(aAndB), true},
         };
 
@@ -335,8 +336,8 @@ private slots:
     // The stored markers are read on the pool; what changes the markers meanwhile comes after the read, as if the
     // read had come first, and nothing is written before the read is in.
     void changesWhileTheMarkersAreReadComeAfterTheRead() {
-        const Marker a{QUuid(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")), *dateFromSecondsSince2001(803210400),
-                       QStringLiteral("A"), false};
+        const Marker a{QUuid(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")),
+                       *dateFromSecondsSince2001(803210400), QStringLiteral("A"), false};
         const Marker b = Marker::make(*dateFromSecondsSince2001(803300000), QStringLiteral("B"));
         const struct {
             const char* name;

@@ -277,13 +277,14 @@ private slots:
         // Ten thousand markers over the bars: a dozen rules whose counts add up to all of them.
         std::vector<Marker> many;
         for (int i = 0; i < 10'000; ++i)
-            many.push_back(Marker::make(dateOf(Instant{static_cast<int64_t>((first + i * 120.0) * 1e6)}),
-                                        QStringLiteral("m")));
+            many.push_back(
+                Marker::make(dateOf(Instant{static_cast<int64_t>((first + i * 120.0) * 1e6)}), QStringLiteral("m")));
         const charts::ChartSpec manyChart = Trend::spec(points, many, Measure::perMessage, Grouping::day);
         const std::vector<const charts::RuleMark*> rules = marksOf<charts::RuleMark>(manyChart);
         QCOMPARE(rules.size(), kMaxMarkerRules);
         int64_t counted = 0;
-        for (const charts::RuleMark* rule : rules) counted += rule->annotation.section(u' ', 0, 0).remove(u',').toLongLong();
+        for (const charts::RuleMark* rule : rules)
+            counted += rule->annotation.section(u' ', 0, 0).remove(u',').toLongLong();
         QCOMPARE(counted, int64_t{10'000});
     }
 
@@ -296,14 +297,11 @@ private slots:
             int width;
             size_t shown;
         } cases[] = {
-            {{50, 50, 50}, 3, 166, 3},   // 50 + 8 + 50 + 8 + 50
-            {{50, 50, 50}, 3, 156, 2},   // two and "and 1 more": 50 + 8 + 50 + 8 + 40
-            {{50, 50, 50}, 3, 155, 1},
-            {{50, 50}, 1000, 300, 2},    // the others have no chip: the count follows the last
-            {{50, 50}, 1000, 107, 0},    // no chip fits beside the count
-            {{50, 50}, 1000, 108, 1},
-            {{}, 0, 100, 0},
-            {{200}, 1, 100, 0},
+            {{50, 50, 50}, 3, 166, 3},                            // 50 + 8 + 50 + 8 + 50
+            {{50, 50, 50}, 3, 156, 2},                            // two and "and 1 more": 50 + 8 + 50 + 8 + 40
+            {{50, 50, 50}, 3, 155, 1}, {{50, 50}, 1000, 300, 2},  // the others have no chip: the count follows the last
+            {{50, 50}, 1000, 107, 0},                             // no chip fits beside the count
+            {{50, 50}, 1000, 108, 1},  {{}, 0, 100, 0},          {{200}, 1, 100, 0},
         };
         for (const auto& c : cases) QCOMPARE(Trend::chipsThatFit(c.widths, c.total, c.width, 8, more), c.shown);
         QCOMPARE(Trend::moreText(12'345), QStringLiteral("and ") + formatInteger(12'345) + QStringLiteral(" more"));

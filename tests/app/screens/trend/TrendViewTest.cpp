@@ -346,24 +346,29 @@ private slots:
              texts({"Other"})},
             {"the year 9999", storedMarker(kOtherId, 252423907200, "\"Far\""), {}, {}},
             {"2100", storedMarker(kOtherId, 3124137600, "\"Far\""), {}, {}},
-            {"late in 2099: kept, not drawn", storedMarker(kOtherId, 3124051200, "\"Late\""),
-             texts({"Late · Dec 31"}), {}},
+            {"late in 2099: kept, not drawn",
+             storedMarker(kOtherId, 3124051200, "\"Late\""),
+             texts({"Late · Dec 31"}),
+             {}},
             {"just before 1970", storedMarker(kOtherId, -978307201, "\"Old\""), {}, {}},
             {"an id that is no UUID", storedMarker("not-a-uuid", kJul10, "\"Bad\""), {}, {}},
             {"an id in braces", storedMarker("{0E984725-C51C-4BF4-9960-E1C80E27ABA0}", kJul10, "\"Bad\""), {}, {}},
             {"a duplicate id", storedMarker(kGoodId, kJul10, "\"Twin\""), {}, {}},
             {"a date as text",
-             "{\"id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"date\":\"805363200\",\"label\":\"T\",\"automatic\":false}",
-             {}, {}},
+             "{\"id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"date\":\"805363200\",\"label\":\"T\",\"automatic\":"
+             "false}",
+             {},
+             {}},
             {"a label as a number", storedMarker(kOtherId, kJul10, "7"), {}, {}},
             {"automatic as a number",
-             "{\"id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"date\":805363200,\"label\":\"T\",\"automatic\":0}", {},
+             "{\"id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"date\":805363200,\"label\":\"T\",\"automatic\":0}",
+             {},
              {}},
             {"no object", "[1]", {}, {}},
             {"a label of 10,000 characters", storedMarker(kOtherId, kJul10, longLabel), {cutChip}, {cutRule}},
             {"bidirectional and control characters",
-             storedMarker(kOtherId, kJul10, "\"\\u202Egnp.exe\\u202C\\nline\\ttab\\u0007\""), texts({"gnp.exe line tab · Jul 10"}),
-             texts({"gnp.exe line tab"})},
+             storedMarker(kOtherId, kJul10, "\"\\u202Egnp.exe\\u202C\\nline\\ttab\\u0007\""),
+             texts({"gnp.exe line tab · Jul 10"}), texts({"gnp.exe line tab"})},
         };
         for (const Case& c : cases) {
             init();  // a home of its own
@@ -424,7 +429,7 @@ private slots:
         } cases[] = {
             {std::nullopt, today},
             {testing::at("2025-12-31T23:30:00Z"), QDate(2026, 1, 1)},  // the day in the local zone
-            {testing::at("2026-09-01T10:00:00Z"), today},               // logs ahead of the clock
+            {testing::at("2026-09-01T10:00:00Z"), today},              // logs ahead of the clock
         };
         for (const auto& c : cases) {
             const AddMarkerSheet::DayRange range = AddMarkerSheet::dayRange(c.firstReply, today);
@@ -439,9 +444,9 @@ private slots:
         Window window(*m_home);
         std::vector<Marker> markers;
         for (int i = 0; i < 5000; ++i)
-            markers.push_back(Marker::make(dateOf(Instant{testing::at("2026-07-06T08:00:00Z").micros +
-                                                          int64_t{i} * 250'000'000}),
-                                           QStringLiteral("Habit %1").arg(i)));
+            markers.push_back(
+                Marker::make(dateOf(Instant{testing::at("2026-07-06T08:00:00Z").micros + int64_t{i} * 250'000'000}),
+                             QStringLiteral("Habit %1").arg(i)));
         window.insights.setMarkers(markers);
         window.show(1200);
         window.insights.applyRebuilt(julyNumbers(), 1);
@@ -453,7 +458,8 @@ private slots:
         QCOMPARE(chipTexts(*window.view).front(), QStringLiteral("Habit 0 · Jul 6"));
         PlainLabel* more = window.view->moreLabel();
         QVERIFY(more->isVisible());
-        QCOMPARE(more->text(), QStringLiteral("and ") + formatInteger(int64_t(5000 - shown.size())) + QStringLiteral(" more"));
+        QCOMPARE(more->text(),
+                 QStringLiteral("and ") + formatInteger(int64_t(5000 - shown.size())) + QStringLiteral(" more"));
         for (const QWidget* chip : shown) QVERIFY(insideParent(chip));
         QVERIFY(insideParent(more));
         QVERIFY(marksOf<charts::RuleMark>(*window.view->chart()).size() <= kMaxMarkerRules);
@@ -462,7 +468,8 @@ private slots:
         QTRY_COMPARE(window.insights.markers().size(), size_t{4999});
         QTRY_COMPARE(chipTexts(*window.view).front(), QStringLiteral("Habit 1 · Jul 6"));
         shown = shownChips(*window.view);
-        QCOMPARE(more->text(), QStringLiteral("and ") + formatInteger(int64_t(4999 - shown.size())) + QStringLiteral(" more"));
+        QCOMPARE(more->text(),
+                 QStringLiteral("and ") + formatInteger(int64_t(4999 - shown.size())) + QStringLiteral(" more"));
 
         // A few fit whole, with no count after them.
         window.insights.setMarkers({markers[0], markers[1]});
