@@ -102,6 +102,8 @@ std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vecto
 Money chatMoney(const ChatRates& rates, Plan plan, std::string_view file);
 // The user's markers and, with an install date, a fresh automatic "Nudges installed" marker; by date, stably.
 std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled);
+// That automatic marker alone, with a fresh id; none without an install date.
+std::optional<Marker> automaticMarker(std::optional<Date> nudgesInstalled);
 // The library's default settings with the thresholds (in tokens) and the prices.
 // Days are taken in the local zone's offset at `now`, the app clock's time.
 Analysis::Settings analysisSettings(NudgeThresholds thresholds, const PriceTable& prices, Instant now);

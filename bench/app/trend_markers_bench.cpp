@@ -7,8 +7,8 @@
 //   (target <= 50 ms), the GUI thread's own CPU time in that gap in longest_stall_cpu_ms. N = 0 is the screen
 //   without markers, for comparison; the first run also pays for the first Trend screen of the process;
 // - readStoredMarkers/N: reading N stored markers (decodeMarkers), the work pool's part, in CPU time on one thread;
-// - chartWithMarkers/N: what each redraw of the chart does with N markers on the GUI thread: the markers by date with
-//   the automatic one (InsightsQuestions::allMarkers) and the chart's description by weeks (Trend::spec).
+// - chartWithMarkers/N: what each redraw of the chart does with N markers on the GUI thread: the chart's description
+//   by weeks with the markers and the automatic one (Trend::spec).
 //
 //   taskset -c 2-7 build/release/bench/trend_markers_bench
 
@@ -189,8 +189,8 @@ void readStoredMarkers(benchmark::State& state) {
 }
 BENCHMARK(readStoredMarkers)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// The GUI thread's part of each redraw of the chart: the markers by date with the automatic one (allMarkers) and the
-// chart's description over the window's weeks (Trend::spec).
+// The GUI thread's part of each redraw of the chart: the chart's description over the window's weeks with the
+// markers and the automatic one (Trend::spec).
 void chartWithMarkers(benchmark::State& state) {
     const InsightsModel& numbers = bench::sharedWindow().insights();
     const std::optional<std::vector<Marker>> markers =
@@ -199,8 +199,8 @@ void chartWithMarkers(benchmark::State& state) {
         Trend::points(*numbers.weeks(), Trend::Measure::usd, Money{Plan::api, std::nullopt});
     size_t rules = 0;
     for (auto _ : state) {
-        const std::vector<Marker> all = InsightsQuestions::allMarkers(*markers, dateOf(Instant{0}));
-        const charts::ChartSpec chart = Trend::spec(points, all, Trend::Measure::usd, Analysis::Grouping::week);
+        const charts::ChartSpec chart = Trend::spec(points, *markers, Trend::Measure::usd, Analysis::Grouping::week,
+                                                    InsightsQuestions::automaticMarker(dateOf(Instant{0})));
         rules = chart.marks.size();
     }
     state.counters["marks"] = static_cast<double>(rules);

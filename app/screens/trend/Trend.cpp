@@ -142,7 +142,7 @@ QString xLabel(const std::string& label, Analysis::Grouping grouping) {
 }
 
 charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers, Measure measure,
-                       Analysis::Grouping grouping) {
+                       Analysis::Grouping grouping, const std::optional<Marker>& automatic) {
     using namespace charts;
     ChartSpec chart;
     const QColor colour = barColour(measure);
@@ -160,9 +160,17 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     for (auto& [width, mark] : bars) chart.marks.emplace_back(std::move(mark));
 
     double last = points.empty() ? 0 : points.back().end.seconds();
-    const std::vector<MarkerRule> rules =
-        points.empty() ? std::vector<MarkerRule>{}
-                       : markerRules(markers, points.front().start.seconds(), last + kMarkerReachSeconds);
+    std::vector<MarkerRule> rules;
+    if (!points.empty()) {
+        const double from = points.front().start.seconds();
+        rules = markerRules(markers, from, last + kMarkerReachSeconds);
+        if (automatic) {
+            const std::vector<MarkerRule> own = markerRules({*automatic}, from, last + kMarkerReachSeconds);
+            rules.insert(rules.end(), own.begin(), own.end());
+        }
+        std::stable_sort(rules.begin(), rules.end(),
+                         [](const MarkerRule& a, const MarkerRule& b) { return a.x < b.x; });
+    }
     for (const MarkerRule& rule : rules) {
         chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
                                           Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});

@@ -80,9 +80,10 @@ QString xLabel(const std::string& label, Analysis::Grouping grouping);
 
 // Bars of the measure's colour, one per point and a period wide, with dashed yellow rules for the visible markers
 // (markerRules: one per marker while there are few, a dozen groups beyond that; a marker after the last bar widens
-// the time axis, by a year at most). x is seconds since 1970.
+// the time axis, by a year at most), by date. The automatic marker, when given, has a rule of its own beside them,
+// so that the user's list is read where it is rather than copied and sorted on each drawing. x is seconds since 1970.
 charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers, Measure measure,
-                       Analysis::Grouping grouping);
+                       Analysis::Grouping grouping, const std::optional<Marker>& automatic = std::nullopt);
 
 // The period table.
 struct Column {

@@ -450,7 +450,9 @@ void TrendView::drawChart() {
         m_buckets ? Trend::points(*m_buckets, m_measure, money()) : std::vector<Trend::TrendPoint>{};
     m_chart->setVisible(!points.empty());
     m_nothing->setVisible(points.empty());
-    if (!points.empty()) m_chart->setSpec(Trend::spec(points, m_insights.allMarkers(), m_measure, m_shownGrouping));
+    if (!points.empty())
+        m_chart->setSpec(Trend::spec(points, m_insights.markers(), m_measure, m_shownGrouping,
+                                     InsightsQuestions::automaticMarker(m_insights.nudgesInstalled())));
 }
 
 void TrendView::drawTable() {

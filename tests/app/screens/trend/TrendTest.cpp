@@ -286,6 +286,15 @@ private slots:
         for (const charts::RuleMark* rule : rules)
             counted += rule->annotation.section(u' ', 0, 0).remove(u',').toLongLong();
         QCOMPARE(counted, int64_t{10'000});
+
+        // The automatic marker keeps a rule of its own among them, in its place by date.
+        const std::optional<Marker> installed = Marker::make(dateOf(Instant{static_cast<int64_t>((first + 60) * 1e6)}),
+                                                             QStringLiteral("Nudges installed"), true);
+        const charts::ChartSpec withInstall = Trend::spec(points, many, Measure::perMessage, Grouping::day, installed);
+        const std::vector<const charts::RuleMark*> all = marksOf<charts::RuleMark>(withInstall);
+        QCOMPARE(all.size(), kMaxMarkerRules + 1);
+        QCOMPARE(all[1]->annotation, QStringLiteral("Nudges installed"));
+        QCOMPARE(all[1]->value, first + 60);
     }
 
     // The row shows the chips that fit, and when some are left, the count of the rest after them.
