@@ -306,11 +306,14 @@ private slots:
             int width;
             size_t shown;
         } cases[] = {
-            {{50, 50, 50}, 3, 166, 3},                            // 50 + 8 + 50 + 8 + 50
-            {{50, 50, 50}, 3, 156, 2},                            // two and "and 1 more": 50 + 8 + 50 + 8 + 40
-            {{50, 50, 50}, 3, 155, 1}, {{50, 50}, 1000, 300, 2},  // the others have no chip: the count follows the last
-            {{50, 50}, 1000, 107, 0},                             // no chip fits beside the count
-            {{50, 50}, 1000, 108, 1},  {{}, 0, 100, 0},          {{200}, 1, 100, 0},
+            {{50, 50, 50}, 3, 166, 3},  // all three: 50 + 8 + 50 + 8 + 50
+            {{50, 50, 50}, 3, 156, 2},  // two and "and 1 more": 50 + 8 + 50 + 8 + 40
+            {{50, 50, 50}, 3, 155, 1},  // one and the count: 50 + 8 + 40
+            {{50, 50}, 1000, 300, 2},   // the markers without a chip: the count follows the last chip
+            {{50, 50}, 1000, 107, 0},   // no chip fits beside the count
+            {{50, 50}, 1000, 108, 1},   // one does
+            {{}, 0, 100, 0},            // no markers
+            {{200}, 1, 100, 0},         // a chip wider than the row: only the count
         };
         for (const auto& c : cases) QCOMPARE(Trend::chipsThatFit(c.widths, c.total, c.width, 8, more), c.shown);
         QCOMPARE(Trend::moreText(12'345), QStringLiteral("and ") + formatInteger(12'345) + QStringLiteral(" more"));
