@@ -95,6 +95,7 @@ app findings_view pinned findings_view_bench
 app chats pinned chats_bench
 app chat_detail pinned chat_detail_bench
 app trend all trend_bench
+app trend_markers all trend_markers_bench
 app what_if all what_if_bench
 app compare_plans all compare_plans_bench
 app starting_weight pinned starting_weight_bench

@@ -113,6 +113,9 @@ under("Trend screen entered", wall("trend", "enterTrend"), 50)
 under("Trend switch to days", wall("trend", "switchToDays"), 50)
 row("Trend switch to days: longest GUI stall", median("trend", "switchToDays", counter="longest_stall_ms"), "ms",
     "< 50 ms", lambda v: v < 50)
+stall("Trend opened with 100,000 markers", "trend_markers", "openWithMarkers/100000", 50)
+row("Trend opened with 100,000 markers: usable", wall("trend_markers", "openWithMarkers/100000"),
+    "ms", "(markers read on the pool)", lambda v: True)
 for habit in range(3):
     under(f"What-if replay {habit}, one core", median("what_if", f"replay/{habit}"), 100)
     stall(f"What-if replay {habit} off the GUI thread", "what_if", f"replayOffGuiThread/{habit}")

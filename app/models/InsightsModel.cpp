@@ -5,6 +5,7 @@
 #include "core/store/Store.h"
 
 #include <QMetaObject>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <utility>
@@ -32,7 +33,14 @@ InsightsModel::InsightsModel(AppContext& context, QObject* parent)
     reloadNudgeState();
 }
 
-InsightsModel::~InsightsModel() = default;
+InsightsModel::~InsightsModel() {
+    // A change made while the stored markers were read would be lost with the read: read them here instead.
+    if (!m_markersRead && m_markersChangedWhileReading) {
+        const QSignalBlocker quiet(this);
+        applyStoredMarkers(
+            readMarkers({m_markersBeingRead.constData(), static_cast<size_t>(m_markersBeingRead.size())}));
+    }
+}
 
 bool InsightsModel::hasNumbers() const {
     return m_analysis && std::any_of(m_analysis->chats().begin(), m_analysis->chats().end(),
@@ -224,23 +232,32 @@ void InsightsModel::setPlanWithoutRecording(Plan plan) {
 }
 
 void InsightsModel::setMarkers(std::vector<Marker> markers) {
+    if (!m_markersRead) m_markersReplacedWhileReading = true;
     if (markers != m_markers) {
         m_markers = std::move(markers);
         emit markersChanged();
     }
-    saveMarkers();
+    markersAssigned();
 }
 
 void InsightsModel::appendMarker(Marker marker) {
     m_markers.push_back(std::move(marker));
     emit markersChanged();
-    saveMarkers();
+    markersAssigned();
 }
 
 void InsightsModel::removeMarker(const QUuid& id) {
+    if (!m_markersRead) m_markersRemovedWhileReading.insert(id);
     std::erase_if(m_markers, [&](const Marker& marker) { return marker.id == id; });
     emit markersChanged();
-    saveMarkers();
+    markersAssigned();
+}
+
+void InsightsModel::markersAssigned() {
+    if (m_markersRead)
+        saveMarkers();
+    else
+        m_markersChangedWhileReading = true;
 }
 
 void InsightsModel::requestRecompute() {

@@ -12,8 +12,10 @@
 #include "core/logs/ChatLog.h"
 #include "core/logs/PlanLimits.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -101,6 +103,8 @@ std::vector<ChatSummary> chatsInRange(const Analysis& analysis, const std::vecto
 Money chatMoney(const ChatRates& rates, Plan plan, std::string_view file);
 // The user's markers and, with an install date, a fresh automatic "Nudges installed" marker; by date, stably.
 std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled);
+// That automatic marker alone, with a fresh id; none without an install date.
+std::optional<Marker> automaticMarker(std::optional<Date> nudgesInstalled);
 // The library's default settings with the thresholds (in tokens) and the prices.
 // Days are taken in the local zone's offset at `now`, the app clock's time.
 Analysis::Settings analysisSettings(NudgeThresholds thresholds, const PriceTable& prices, Instant now);
@@ -194,6 +198,10 @@ public:
     const std::vector<LimitHit>& limitHits() const { return m_limitHits; }
     const std::optional<Date>& nudgesInstalled() const { return m_nudgesInstalled; }
     const std::vector<Marker>& markers() const { return m_markers; }
+    // Whether the stored markers are in: they are read on the work pool once the model is made (thousands of them
+    // take the GUI thread longer than a frame), and announced as a change of the markers when they come. Changes
+    // made before then apply after the stored list, as if it had been read at once; nothing is saved until then.
+    bool markersRead() const { return m_markersRead; }
     const std::optional<Date>& summaryWritten() const { return m_summaryWritten; }
     const std::optional<QString>& summaryProblem() const { return m_summaryProblem; }
     const FindingSettings& findingSettings() const { return m_findingSettings; }
@@ -371,6 +379,10 @@ private:
     void savePlan();
     void savePlanHistory();
     void saveMarkers();
+    void readStoredMarkers(QByteArray stored);
+    void applyStoredMarkers(std::optional<MarkersRead> read);
+    // The change action of the markers: saves them, or once they are read.
+    void markersAssigned();
 
     AppContext& m_context;
 
@@ -397,6 +409,15 @@ private:
     Plan m_plan = Plan::pro;
     std::optional<PlanHistory> m_planHistory;
     bool m_recordPlanChange = true;
+
+    // The stored markers: while they are read, the stored list and the changes made meanwhile; after, the stored
+    // list when part of it could not be read, kept aside by the first save (empty when it read whole).
+    bool m_markersRead = true;
+    QByteArray m_markersBeingRead;
+    bool m_markersChangedWhileReading = false;
+    bool m_markersReplacedWhileReading = false;
+    QSet<QUuid> m_markersRemovedWhileReading;
+    QByteArray m_markersPartlyRead;
 
     // Rebuilds and recomputes.
     ChatLoader m_loadChats;

@@ -80,9 +80,14 @@ Money chatMoney(const ChatRates& rates, Plan plan, std::string_view file) {
     return Money{plan, found->second};
 }
 
+std::optional<Marker> automaticMarker(std::optional<Date> nudgesInstalled) {
+    if (!nudgesInstalled) return std::nullopt;
+    return Marker::make(*nudgesInstalled, QStringLiteral("Nudges installed"), true);
+}
+
 std::vector<Marker> allMarkers(const std::vector<Marker>& markers, std::optional<Date> nudgesInstalled) {
     std::vector<Marker> all = markers;
-    if (nudgesInstalled) all.push_back(Marker::make(*nudgesInstalled, QStringLiteral("Nudges installed"), true));
+    if (std::optional<Marker> automatic = automaticMarker(nudgesInstalled)) all.push_back(*std::move(automatic));
     std::stable_sort(all.begin(), all.end(), [](const Marker& a, const Marker& b) { return a.date < b.date; });
     return all;
 }

@@ -1,12 +1,14 @@
 // The five settings the insights model keeps in the preferences: the finding thresholds, the price table, the plan,
 // the last plan switch and the trend markers. Reading is lenient (absent, another type or undecodable gives the
-// default; finding thresholds come within the ranges the settings offer, and a price table holding a number out of
-// its range is not read) and never writes, except that stored markers are written back as read. A value that did not
-// decode is copied to "<key>.unreadable" before it is first overwritten or removed (Preferences::replaceJson).
+// default; finding thresholds come within the ranges the settings offer, a price table holding a number out of its
+// range is not read, and of the markers those that read well are kept) and never writes. A value that did not decode,
+// or the markers of which some did not, is copied to "<key>.unreadable" before it is first overwritten or removed
+// (Preferences::replaceJson).
 #include "app/models/InsightsModel.h"
 
 #include "app/models/FindingRanges.h"
 #include "app/platform/AppContext.h"
+#include "app/platform/PoolWork.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 #include "core/common/Errors.h"
@@ -65,11 +67,6 @@ std::optional<T> loaded(const Preferences& preferences, const PreferenceKey& key
 const auto decodeSettings = [](std::string_view json) { return FindingRanges::within(decodeFindingSettings(json)); };
 const auto decodePrices = [](std::string_view json) { return decodePriceTable(json); };
 const auto decodeHistory = [](std::string_view json) { return decodePlanHistory(json); };
-const auto decodeMarkerList = [](std::string_view json) {
-    std::optional<std::vector<Marker>> markers = decodeMarkers(json);
-    if (!markers) throw DecodeError("The trend markers could not be read.");
-    return *std::move(markers);
-};
 
 }  // namespace
 
@@ -83,10 +80,39 @@ void InsightsModel::loadStored() {
     m_prices = saved ? saved->completedFrom(PriceTable::standard()) : PriceTable::standard();
     m_plan = preferences.rawValue(PreferenceKeys::moneyPlan, kPlanRaw);
     m_planHistory = loaded<PlanHistory>(preferences, PreferenceKeys::planHistory, decodeHistory);
-    // All or nothing: one bad marker loads none, and the stored list stays for the user until the markers change.
-    if (std::optional<std::vector<Marker>> markers =
-            loaded<std::vector<Marker>>(preferences, PreferenceKeys::trendMarkers, decodeMarkerList))
-        setMarkers(*std::move(markers));
+    if (std::optional<QByteArray> markers = preferences.data(PreferenceKeys::trendMarkers))
+        readStoredMarkers(*std::move(markers));
+}
+
+void InsightsModel::readStoredMarkers(QByteArray stored) {
+    m_markersRead = false;
+    m_markersBeingRead = stored;
+    runInPool(
+        this, [stored] { return readMarkers(viewOf(stored)); },
+        [this](std::optional<MarkersRead> read) { applyStoredMarkers(std::move(read)); });
+}
+
+void InsightsModel::applyStoredMarkers(std::optional<MarkersRead> read) {
+    m_markersRead = true;
+    // The good markers of a list with bad ones show; the list as stored stays until the markers change, and is then
+    // kept aside (saveMarkers), so that what could not be read is not lost.
+    if (!read || read->leftOut > 0) m_markersPartlyRead = m_markersBeingRead;
+    m_markersBeingRead.clear();
+    if (read && !m_markersReplacedWhileReading) {
+        std::vector<Marker> markers = std::move(read->markers);
+        std::erase_if(markers,
+                      [this](const Marker& marker) { return m_markersRemovedWhileReading.contains(marker.id); });
+        // What was added meanwhile comes after what was stored.
+        markers.insert(markers.end(), m_markers.begin(), m_markers.end());
+        if (markers != m_markers) {
+            m_markers = std::move(markers);
+            emit markersChanged();
+        }
+    }
+    const bool changed = std::exchange(m_markersChangedWhileReading, false);
+    m_markersReplacedWhileReading = false;
+    m_markersRemovedWhileReading.clear();
+    if (changed) saveMarkers();
 }
 
 void InsightsModel::saveFindingSettings() {
@@ -120,14 +146,22 @@ void InsightsModel::savePlanHistory() {
 
 void InsightsModel::saveMarkers() {
     // Automatic markers are derived afresh every time, never kept.
-    std::vector<Marker> kept;
-    std::copy_if(m_markers.begin(), m_markers.end(), std::back_inserter(kept),
-                 [](const Marker& marker) { return !marker.automatic; });
-    const std::optional<std::string> json = encodeMarkers(kept);
+    const auto automatic = [](const Marker& marker) { return marker.automatic; };
+    std::optional<std::string> json;
+    if (std::any_of(m_markers.begin(), m_markers.end(), automatic)) {
+        std::vector<Marker> kept;
+        std::remove_copy_if(m_markers.begin(), m_markers.end(), std::back_inserter(kept), automatic);
+        json = encodeMarkers(kept);
+    } else {
+        json = encodeMarkers(m_markers);
+    }
     if (!json) return;
-    m_context.preferences().replaceJson(PreferenceKeys::trendMarkers,
-                                        QByteArray(json->data(), static_cast<qsizetype>(json->size())),
-                                        [](const QByteArray& bytes) { return decodes(bytes, decodeMarkerList); });
+    // Only the list this model read in part is unreadable: what any model wrote reads whole, and checking the
+    // stored text again would decode every marker on the GUI thread.
+    m_context.preferences().replaceJson(
+        PreferenceKeys::trendMarkers, QByteArray(json->data(), static_cast<qsizetype>(json->size())),
+        [this](const QByteArray& bytes) { return m_markersPartlyRead.isEmpty() || bytes != m_markersPartlyRead; });
+    m_markersPartlyRead.clear();
 }
 
 }  // namespace plovik

@@ -43,9 +43,13 @@ std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& weeks,
 std::vector<Marker> drawnMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points) {
     std::vector<Marker> drawn;
     if (points.empty()) return drawn;
-    const Instant first = points.front().start;
-    std::copy_if(markers.begin(), markers.end(), std::back_inserter(drawn),
-                 [first](const Marker& marker) { return instantOf(marker.date).micros >= first.micros; });
+    // From the first week's start to a year past the last week's.
+    const double first = points.front().start.seconds();
+    const double reach = points.back().start.seconds() + kMarkerReachSeconds;
+    std::copy_if(markers.begin(), markers.end(), std::back_inserter(drawn), [&](const Marker& marker) {
+        const double x = instantOf(marker.date).seconds();
+        return x >= first && x <= reach;
+    });
     return drawn;
 }
 
@@ -80,11 +84,12 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     chart.marks.emplace_back(LineMark{xs, ys, Palette::accentGreen, kLineWidth, {}, Interpolation::Monotone, {}});
     chart.marks.emplace_back(std::move(dots));
     double last = points.empty() ? 0 : xs.back();
-    for (const Marker& marker : drawnMarkers(markers, points)) {
-        const double x = instantOf(marker.date).seconds();
-        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, x, 1, kRuleDash,
-                                          Palette::faded(Palette::accentYellow, kRuleOpacity), marker.label});
-        last = std::max(last, x);
+    const std::vector<MarkerRule> rules =
+        points.empty() ? std::vector<MarkerRule>{} : markerRules(markers, xs.front(), last + kMarkerReachSeconds);
+    for (const MarkerRule& rule : rules) {
+        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
+                                          Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});
+        last = std::max(last, rule.x);
     }
 
     // A date mark on every week's own start, so each names the Monday the week began on; the chart shows those it

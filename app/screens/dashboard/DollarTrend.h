@@ -28,13 +28,15 @@ struct TrendPoint {
 // gives no point for the week.
 std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& weeks,
                                const std::function<Money(const Analysis::Bucket&)>& money);
-// The markers on or after the first point, in the order given; none without points.
+// The markers from the first point to a year past the last (kMarkerReachSeconds), in the order given; none without
+// points.
 std::vector<Marker> drawnMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points);
 // The day and abbreviated month a week starts on, read from its label rather than its instant, so that the day is
 // the one the analysis counted, whatever the local zone's offset that day.
 QString weekLabel(const TrendPoint& point);
-// The chart, drawn from two points on: a green area and line through the points, and a dashed yellow rule for each
-// drawn marker. x is seconds since 1970.
+// The chart, drawn from two points on: a green area and line through the points, and dashed yellow rules for the
+// drawn markers (markerRules: one per marker while there are few, a dozen groups beyond that). x is seconds since
+// 1970.
 charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers);
 // Why there is no chart: a week with typed messages left out for a plan without a rate says so (Money::noRateText),
 // else too few weeks with typed messages.

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace plovik {
@@ -53,7 +54,13 @@ AddMarkerSheet::AddMarkerSheet(InsightsModel& insights, const Clock& clock, std:
     dateRow->addWidget(TextLabels::plainLabel(QStringLiteral("Date"), Fonts::ui(13), Palette::textPrimary, this));
     m_date = new QDateEdit(this);
     m_date->setCalendarPopup(true);
-    m_date->setDate(QDateTime::fromMSecsSinceEpoch(clock.now().micros / 1000).date());
+    const QDate today = QDateTime::fromMSecsSinceEpoch(clock.now().micros / 1000).date();
+    std::optional<Instant> firstReply;
+    if (const AnalysisSnapshot& analysis = insights.analysis())
+        if (const auto span = analysis->span()) firstReply = span->first;
+    const DayRange days = dayRange(firstReply, today);
+    m_date->setDateRange(days.first, days.last);
+    m_date->setDate(today);
     dateRow->addWidget(m_date);
     dateRow->addStretch(1);
     column->addLayout(dateRow);
@@ -80,13 +87,21 @@ QString AddMarkerSheet::trimmedLabel(const QString& label) {
     return label.mid(from, to - from);
 }
 
+AddMarkerSheet::DayRange AddMarkerSheet::dayRange(std::optional<Instant> firstReply, QDate today) {
+    QDate first = today;
+    if (firstReply) first = std::min(today, QDateTime::fromMSecsSinceEpoch(firstReply->micros / 1000).date());
+    return {first, today.addYears(1)};
+}
+
 Marker AddMarkerSheet::makeMarker(QDate day, const QString& label) {
     return Marker::make(dateOf(Instant{day.startOfDay().toMSecsSinceEpoch() * 1000}), trimmedLabel(label));
 }
 
 void AddMarkerSheet::add() {
     if (!canAdd(m_label->text())) return;
-    m_insights.appendMarker(makeMarker(m_date->date(), m_label->text()));
+    Marker marker = makeMarker(m_date->date(), m_label->text());
+    if (!isMarkerDate(marker.date)) return;  // the field offers no such day; one could not be stored
+    m_insights.appendMarker(std::move(marker));
     m_dismiss();
 }
 

@@ -2,11 +2,13 @@
 
 #include "app/models/Marker.h"
 #include "app/widgets/Backdrop.h"
+#include "core/common/Instant.h"
 
 #include <QDate>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QDateEdit;
 class QLineEdit;
@@ -35,6 +37,14 @@ public:
     static bool canAdd(const QString& label) { return !trimmedLabel(label).isEmpty(); }
     // A user marker with a new id at the start of `day` in the local time zone.
     static Marker makeMarker(QDate day, const QString& label);
+    // The days the date field offers: from the local day of the first reply (today without replies, or when the
+    // logs are ahead of the clock) to a year after today. A marker before the logs marks nothing the trend shows,
+    // and one far ahead would stretch its time axis.
+    struct DayRange {
+        QDate first;
+        QDate last;
+    };
+    static DayRange dayRange(std::optional<Instant> firstReply, QDate today);
 
     QLineEdit* labelField() const { return m_label; }
     QDateEdit* dateField() const { return m_date; }

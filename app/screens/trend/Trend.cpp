@@ -111,9 +111,13 @@ QString nothingText(Measure measure, const Money& money) {
 std::vector<Marker> visibleMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points) {
     std::vector<Marker> shown;
     if (points.empty()) return shown;
-    const int64_t first = points.front().start.micros;
-    std::copy_if(markers.begin(), markers.end(), std::back_inserter(shown),
-                 [first](const Marker& marker) { return instantOf(marker.date).micros >= first; });
+    // From the first period's start to a year past the last period's end.
+    const double first = points.front().start.seconds();
+    const double reach = points.back().end.seconds() + kMarkerReachSeconds;
+    std::copy_if(markers.begin(), markers.end(), std::back_inserter(shown), [&](const Marker& marker) {
+        const double x = instantOf(marker.date).seconds();
+        return x >= first && x <= reach;
+    });
     return shown;
 }
 
@@ -142,7 +146,7 @@ QString xLabel(const std::string& label, Analysis::Grouping grouping) {
 }
 
 charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers, Measure measure,
-                       Analysis::Grouping grouping) {
+                       Analysis::Grouping grouping, const std::optional<Marker>& automatic) {
     using namespace charts;
     ChartSpec chart;
     const QColor colour = barColour(measure);
@@ -160,11 +164,21 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     for (auto& [width, mark] : bars) chart.marks.emplace_back(std::move(mark));
 
     double last = points.empty() ? 0 : points.back().end.seconds();
-    for (const Marker& marker : visibleMarkers(markers, points)) {
-        const double x = instantOf(marker.date).seconds();
-        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, x, 1, kRuleDash,
-                                          Palette::faded(Palette::accentYellow, kRuleOpacity), marker.label});
-        last = std::max(last, x + markerPadding(grouping));
+    std::vector<MarkerRule> rules;
+    if (!points.empty()) {
+        const double from = points.front().start.seconds();
+        rules = markerRules(markers, from, last + kMarkerReachSeconds);
+        if (automatic) {
+            const std::vector<MarkerRule> own = markerRules({*automatic}, from, last + kMarkerReachSeconds);
+            rules.insert(rules.end(), own.begin(), own.end());
+        }
+        std::stable_sort(rules.begin(), rules.end(),
+                         [](const MarkerRule& a, const MarkerRule& b) { return a.x < b.x; });
+    }
+    for (const MarkerRule& rule : rules) {
+        chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
+                                          Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});
+        last = std::max(last, rule.x + markerPadding(grouping));
     }
 
     // A date mark under every bar, named from its period's own label; the chart shows those it has room for.
@@ -239,7 +253,28 @@ QString tableTitle(Analysis::Grouping grouping) {
 }
 
 QString chipText(const Marker& marker) {
-    return marker.label + QStringLiteral(" · ") + formatDay(instantOf(marker.date).micros);
+    return shownMarkerLabel(marker.label, kChipLabelCharacters) + QStringLiteral(" · ") +
+           formatDay(instantOf(marker.date).micros);
+}
+
+QString moreText(size_t count) {
+    return QStringLiteral("and ") + formatInteger(static_cast<int64_t>(count)) + QStringLiteral(" more");
+}
+
+size_t chipsThatFit(const std::vector<int>& widths, size_t total, int width, int spacing,
+                    const std::function<int(size_t)>& moreWidth) {
+    std::vector<int64_t> ends;  // where the row of the first n + 1 chips ends
+    int64_t end = 0;
+    for (const int chip : widths) {
+        end += (ends.empty() ? 0 : spacing) + chip;
+        ends.push_back(end);
+    }
+    for (size_t shown = std::min(widths.size(), total); shown > 0; --shown) {
+        int64_t need = ends[shown - 1];
+        if (shown < total) need += spacing + moreWidth(total - shown);
+        if (need <= width) return shown;
+    }
+    return 0;
 }
 
 Layout layoutFor(int width, int halfRow, int cardNeeds) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,8 @@ std::vector<TrendPoint> points(const std::vector<Analysis::Bucket>& buckets, Mea
 // What stands in the chart's place without points: why a money measure has none on a plan without a rate
 // (Money::noRateText), else that there is nothing yet.
 QString nothingText(Measure measure, const Money& money);
-// The markers dated on or after the first point, in the order given; none without points.
+// The markers dated from the first point to a year past the last (kMarkerReachSeconds), in the order given; none
+// without points.
 std::vector<Marker> visibleMarkers(const std::vector<Marker>& markers, const std::vector<TrendPoint>& points);
 
 // The calendar day a bucket's label names (the first of the month for "yyyy-mm"); invalid for another text.
@@ -79,10 +81,12 @@ QString periodLabel(const std::string& label, Analysis::Grouping grouping);
 // A date mark of the chart: the day and month, or for months the month and two-digit year.
 QString xLabel(const std::string& label, Analysis::Grouping grouping);
 
-// Bars of the measure's colour, one per point and a period wide, with a dashed yellow rule for each visible
-// marker (a marker after the last bar widens the time axis). x is seconds since 1970.
+// Bars of the measure's colour, one per point and a period wide, with dashed yellow rules for the visible markers
+// (markerRules: one per marker while there are few, a dozen groups beyond that; a marker after the last bar widens
+// the time axis, by a year at most), by date. The automatic marker, when given, has a rule of its own beside them,
+// so that the user's list is read where it is rather than copied and sorted on each drawing. x is seconds since 1970.
 charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers, Measure measure,
-                       Analysis::Grouping grouping);
+                       Analysis::Grouping grouping, const std::optional<Marker>& automatic = std::nullopt);
 
 // The period table.
 struct Column {
@@ -103,8 +107,19 @@ std::vector<TableRow> tableRows(const std::vector<Analysis::Bucket>& buckets, An
 // "By week".
 QString tableTitle(Analysis::Grouping grouping);
 
-// A marker chip's text: "Trimmed CLAUDE.md · Jul 10".
+// The longest label a chip shows, in user-perceived characters.
+inline constexpr size_t kChipLabelCharacters = 40;
+// A marker chip's text: "Trimmed CLAUDE.md · Jul 10", the label on one line and cut (shownMarkerLabel).
 QString chipText(const Marker& marker);
+// The user's markers get chips in the model's order, this many at most: more would never fit the one row.
+inline constexpr size_t kMaxChips = 24;
+// What follows the chips when some markers have none shown: "and 1,234 more".
+QString moreText(size_t count);
+// How many chips of these widths, `spacing` apart from each other and from the count, fit `width` with, when some
+// of the `total` markers are left without a shown chip, the count of the rest (`moreWidth` of that number) after
+// them. The most that fit, the count included; none when not even the first fits beside it.
+size_t chipsThatFit(const std::vector<int>& widths, size_t total, int width, int spacing,
+                    const std::function<int(size_t)>& moreWidth);
 
 inline constexpr int kWideFrom = 1480;
 struct Layout {

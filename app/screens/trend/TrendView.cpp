@@ -23,6 +23,7 @@
 #include "app/widgets/SymbolIcon.h"
 #include "app/widgets/TextLabels.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -34,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace plovik {
@@ -107,6 +109,74 @@ protected:
         painter.fillPath(capsule, Palette::white(0.06));
     }
 };
+
+}  // namespace
+
+// The user's markers as chips on one row that never wraps and never widens the page: those that fit its width, then
+// "and N more" for the markers without a chip shown.
+class MarkerChipRow final : public QWidget {
+public:
+    explicit MarkerChipRow(QWidget* parent) : QWidget(parent) {
+        m_more = TextLabels::plainLabel({}, Fonts::ui(12, Fonts::Weight::semibold), Palette::textTertiary, this);
+        m_more->setObjectName(QStringLiteral("moreMarkers"));
+        m_more->hide();
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    PlainLabel* more() const { return m_more; }
+
+    // The chips are children of the row; `total` counts the markers, those without a chip too.
+    void setChips(const std::vector<QWidget*>& chips, size_t total) {
+        m_chips = chips;
+        m_total = total;
+        arrange();
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override {
+        int height = m_more->sizeHint().height();
+        for (const QWidget* chip : m_chips) height = std::max(height, chip->sizeHint().height());
+        return {0, height};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    void arrange() {
+        std::vector<int> widths;
+        for (const QWidget* chip : m_chips) widths.push_back(chip->sizeHint().width());
+        const QFontMetrics metrics(m_more->font());
+        const auto moreWidth = [&metrics](size_t left) { return metrics.horizontalAdvance(Trend::moreText(left)) + 2; };
+        const size_t shown = Trend::chipsThatFit(widths, m_total, width(), kChipSpacing, moreWidth);
+        int x = 0;
+        for (size_t i = 0; i < m_chips.size(); ++i) {
+            QWidget* chip = m_chips[i];
+            if (i >= shown) {
+                chip->hide();
+                continue;
+            }
+            const int chipHeight = chip->sizeHint().height();
+            chip->setGeometry(x, (height() - chipHeight) / 2, widths[i], chipHeight);
+            chip->show();
+            x += widths[i] + kChipSpacing;
+        }
+        m_more->setVisible(shown < m_total);
+        if (shown < m_total) {
+            m_more->setText(Trend::moreText(m_total - shown));
+            m_more->setGeometry(x, 0, std::min(moreWidth(m_total - shown), std::max(0, width() - x)), height());
+        }
+    }
+
+    std::vector<QWidget*> m_chips;
+    size_t m_total = 0;
+    PlainLabel* m_more;
+};
+
+namespace {
 
 // The period table at its full height: every row shows and the page scrolls, not the table. Each column has its
 // least width for its texts and the gap beside them, the first taking what is left; the table is never narrower
@@ -249,13 +319,7 @@ TrendView::TrendView(ScreenEnvironment& environment, QWidget* parent)
     m_nothing->setWordWrap(true);
     m_nothing->setMinimumHeight(kNothingHeight);
     column->addWidget(m_nothing);
-    m_chipRow = new QWidget(overTime);
-    auto* chips = new QHBoxLayout(m_chipRow);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(kChipSpacing);
-    chips->addStretch(1);
-    // One row that never wraps and never widens the page: chips past the card's edge are cut off.
-    m_chipRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_chipRow = new MarkerChipRow(overTime);
     column->addWidget(m_chipRow);
     m_overTime = new GlassCard(overTime, std::nullopt, 22, m_page);
     m_page->addWidget(m_overTime);
@@ -400,7 +464,8 @@ void TrendView::drawChart() {
     m_chart->setVisible(!points.empty());
     m_nothing->setVisible(points.empty());
     if (!points.empty())
-        m_chart->setSpec(Trend::spec(points, m_insights.allMarkers(), m_measure, m_shownGrouping));
+        m_chart->setSpec(Trend::spec(points, m_insights.markers(), m_measure, m_shownGrouping,
+                                     InsightsQuestions::automaticMarker(m_insights.nudgesInstalled())));
     else
         m_nothing->setText(Trend::nothingText(m_measure, money()));
 }
@@ -414,14 +479,15 @@ void TrendView::drawTable() {
 void TrendView::rebuildChips() {
     for (QWidget* chip : m_chips) delete chip;
     m_chips.clear();
-    auto* row = static_cast<QHBoxLayout*>(m_chipRow->layout());
-    int at = 0;
-    for (const Marker& marker : m_insights.markers()) {
-        auto* chip = new MarkerChip(marker, m_insights, m_chipRow);
-        row->insertWidget(at++, chip);
-        m_chips.push_back(chip);
-    }
-    m_chipRow->setVisible(!m_chips.empty());
+    const std::vector<Marker>& markers = m_insights.markers();
+    const size_t count = std::min(markers.size(), Trend::kMaxChips);
+    for (size_t i = 0; i < count; ++i) m_chips.push_back(new MarkerChip(markers[i], m_insights, m_chipRow));
+    m_chipRow->setChips(m_chips, markers.size());
+    m_chipRow->setVisible(!markers.empty());
+}
+
+PlainLabel* TrendView::moreLabel() const {
+    return m_chipRow->more();
 }
 
 void TrendView::arrangeLower() {

@@ -18,6 +18,7 @@ class BreaksPanel;
 class EmptyPanel;
 class GlassPillButton;
 class GlassSegmented;
+class MarkerChipRow;
 class PanelHeader;
 class PlainLabel;
 class ScreenHero;
@@ -66,8 +67,10 @@ public:
     charts::ChartWidget* chart() const { return m_chart; }
     PlainLabel* nothingLabel() const { return m_nothing; }
     GlassPillButton* addMarkerButton() const { return m_addMarker; }
-    // One chip per user marker, in the model's order.
+    // A chip for each of the first user markers, in the model's order (Trend::kMaxChips at most); the row shows
+    // those that fit it, then the count of the rest in moreLabel().
     const std::vector<QWidget*>& chips() const { return m_chips; }
+    PlainLabel* moreLabel() const;
     QWidget* tableCard() const { return m_tableCard; }
     PanelHeader* tableHeader() const { return m_tableHeader; }
     QTableView* table() const { return m_table; }
@@ -115,7 +118,7 @@ private:
     GlassPillButton* m_addMarker;
     charts::ChartWidget* m_chart;
     PlainLabel* m_nothing;
-    QWidget* m_chipRow;
+    MarkerChipRow* m_chipRow;
     std::vector<QWidget*> m_chips;
     QWidget* m_lower;
     QWidget* m_tableCard;

@@ -20,8 +20,9 @@ ShotModels::ShotModels(AppContext& context) {
     m_library = std::make_unique<LibraryModel>(context);
     m_insights = std::make_unique<InsightsModel>(context);
     QDeadlineTimer deadline(60'000);
-    while (m_library->refreshing()) {
-        if (deadline.hasExpired()) throw std::runtime_error("shot: the library did not open its store");
+    while (m_library->refreshing() || !m_insights->markersRead()) {
+        if (deadline.hasExpired())
+            throw std::runtime_error("shot: the library did not open its store, or the markers were not read");
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
     preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(scanOnOpen));

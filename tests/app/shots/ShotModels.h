@@ -15,7 +15,8 @@ namespace plovik::shots {
 
 // The main window's models for a screen's shot and the screens' environment over them. The fixture's store is
 // scanned already, so the library opens it without the scan at opening (which would put "Updating…" in the shot);
-// the user's preference is given back once the store is open, since the opening reads it when it ends.
+// the user's preference is given back once the store is open, since the opening reads it when it ends. The stored
+// markers are read by then too.
 class ShotModels {
 public:
     explicit ShotModels(AppContext& context);

@@ -171,6 +171,10 @@ const std::vector<Shot>& all() {
          [](AppContext& context) {
              return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage, TrendShot::addMarker);
          }},
+        {QStringLiteral("trend-markers-many"), QSize(1500, 1100),
+         [](AppContext& context) {
+             return trendView(context, Analysis::Grouping::week, Trend::Measure::perMessage, TrendShot::manyMarkers);
+         }},
         {QStringLiteral("what-if-fresh-start"), QSize(1480, 1400),
          [](AppContext& context) {
              return whatIfView(context, {WhatIf::HabitKind::freshAfterBreak, {}, {}, 5, 20, Period::all, true});

@@ -47,10 +47,11 @@ void waitUntil(const std::function<bool()>& ready, const char* what) {
 // the models outlive it. The .claude folder's bookmark is let go again, so that later shots see the home as it was.
 class TrendHost final : public Backdrop {
 public:
-    TrendHost(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure,
+    TrendHost(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure, TrendShot shot,
               std::optional<std::vector<ChatLog>> chats = std::nullopt)
         : m_context(context) {
         Preferences& preferences = context.preferences();
+        m_storedMarkers = preferences.value(Preferences::name(PreferenceKeys::trendMarkers));
         test::FixtureHome::keepClaudeFolderBookmark(context);
         m_models = std::make_unique<ShotModels>(context);
         bool reloaded = false;
@@ -61,6 +62,7 @@ public:
         Trend::storeGrouping(preferences, grouping);
         Trend::storeMeasure(preferences, measure);
         fillNumbers(context, std::move(chats));
+        if (shot == TrendShot::manyMarkers) addManyMarkers();
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +79,10 @@ public:
     ~TrendHost() override {
         delete m_sheets;
         delete m_view;
-        m_context.preferences().remove(PreferenceKeys::claudeFolderBookmark);
+        m_models.reset();  // before the markers are given back, which its saving would overwrite
+        Preferences& preferences = m_context.preferences();
+        preferences.remove(PreferenceKeys::claudeFolderBookmark);
+        if (m_storedMarkers) preferences.set(PreferenceKeys::trendMarkers, *m_storedMarkers);
     }
 
     void openAddMarker() {
@@ -88,6 +93,20 @@ public:
     }
 
 private:
+    // 3,000 markers after the fixture's own, one every few hours over the logs' weeks.
+    void addManyMarkers() {
+        InsightsModel& insights = m_models->insights();
+        const auto span = insights.analysis()->span();
+        if (!span) throw std::runtime_error("trend shot: the fixture has no replies");
+        std::vector<Marker> markers = insights.markers();
+        constexpr int kCount = 3000;
+        const int64_t step = (span->second.micros - span->first.micros) / kCount;
+        for (int i = 0; i < kCount; ++i)
+            markers.push_back(Marker::make(dateOf(Instant{span->first.micros + i * step}),
+                                           QStringLiteral("Tried habit %1").arg(i + 1)));
+        insights.setMarkers(std::move(markers));
+    }
+
     // What a rebuild of the fixture's store (or of `chats`) gives, worked out here at once rather than on the pool.
     void fillNumbers(AppContext& context, std::optional<std::vector<ChatLog>> logs) {
         Analysis::Settings settings = m_models->insights().analysisSettings();
@@ -111,6 +130,7 @@ private:
     }
 
     AppContext& m_context;
+    std::optional<PreferenceValue> m_storedMarkers;  // given back when the shot is done
     std::unique_ptr<ShotModels> m_models;
     TrendView* m_view = nullptr;
     SheetHost* m_sheets = nullptr;
@@ -147,7 +167,7 @@ std::vector<ChatLog> bunchedYear() {
 std::unique_ptr<QWidget> trendView(AppContext& context, Analysis::Grouping grouping, Trend::Measure measure,
                                    TrendShot shot) {
     auto host = std::make_unique<TrendHost>(
-        context, grouping, measure,
+        context, grouping, measure, shot,
         shot == TrendShot::clustered ? std::optional<std::vector<ChatLog>>(bunchedYear()) : std::nullopt);
     if (shot == TrendShot::addMarker) host->openAddMarker();
     return host;

@@ -146,6 +146,10 @@ private slots:
              PreferenceValue::data(bOnly), true},
             {"markers valid", PreferenceKeys::trendMarkers, data((std::string("[") + kMarkerA + "]").c_str()),
              QByteArray("[") + kMarkerA + "]", addB, PreferenceValue::data(aAndB), false},
+            {"markers with one bad among good ones", PreferenceKeys::trendMarkers,
+             data((std::string("[") + kMarkerA + ",{\"id\":\"x\",\"date\":1,\"label\":\"\",\"automatic\":false}]")
+                      .c_str()),
+             QByteArray("[") + kMarkerA + "]", addB, PreferenceValue::data(aAndB), true},
         };
 
         for (const Case& c : cases) {
@@ -157,6 +161,7 @@ private slots:
 
             QSignalSpy written(&preferences, &Preferences::changed);
             InsightsModel model(home.context());
+            QTRY_VERIFY2(model.markersRead(), c.name);
             QVERIFY2(written.isEmpty(), c.name);
             QVERIFY2(readForm(model, c.key) == c.read, c.name);
             QVERIFY2(preferences.value(name) == c.stored, c.name);  // left in place until the value changes
@@ -364,6 +369,42 @@ private slots:
         if (chosen != Plan::pro) QCOMPARE(preferences.text(PreferenceKeys::moneyPlan), plan);
     }
 
+    // The stored markers are read on the pool; what changes the markers meanwhile comes after the read, as if the
+    // read had come first, and nothing is written before the read is in.
+    void changesWhileTheMarkersAreReadComeAfterTheRead() {
+        const Marker a{QUuid(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")),
+                       *dateFromSecondsSince2001(803210400), QStringLiteral("A"), false};
+        const Marker b = Marker::make(*dateFromSecondsSince2001(803300000), QStringLiteral("B"));
+        const struct {
+            const char* name;
+            std::function<void(InsightsModel&)> change;
+            std::vector<Marker> after;
+        } cases[] = {
+            {"appended", [&](InsightsModel& m) { m.appendMarker(b); }, {a, b}},
+            {"a stored one removed", [&](InsightsModel& m) { m.removeMarker(a.id); }, {}},
+            {"all replaced", [&](InsightsModel& m) { m.setMarkers({b}); }, {b}},
+            {"appended and removed again",
+             [&](InsightsModel& m) {
+                 m.appendMarker(b);
+                 m.removeMarker(b.id);
+             },
+             {a}},
+        };
+        for (const auto& c : cases) {
+            FixtureHome home(FixtureHome::Contents::empty);
+            Preferences& preferences = home.context().preferences();
+            const QByteArray stored = bytes(*encodeMarkers({a}));
+            preferences.set(PreferenceKeys::trendMarkers, PreferenceValue::data(stored));
+            InsightsModel model(home.context());
+            QVERIFY2(!model.markersRead(), c.name);
+            c.change(model);
+            QVERIFY2(preferences.data(PreferenceKeys::trendMarkers) == stored, c.name);
+            QTRY_VERIFY2(model.markersRead(), c.name);
+            QVERIFY2(model.markers() == c.after, c.name);
+            QVERIFY2(preferences.data(PreferenceKeys::trendMarkers) == bytes(*encodeMarkers(c.after)), c.name);
+        }
+    }
+
     void markersAreStoredExactlyAndReadBack() {
         FixtureHome home(FixtureHome::Contents::empty);
         Preferences& preferences = home.context().preferences();
@@ -394,11 +435,13 @@ private slots:
             QCOMPARE(announced.count(), 4);
         }
         InsightsModel again(home.context());
+        QTRY_VERIFY(again.markersRead());
         QCOMPARE(again.markers(), (std::vector<Marker>{first, second}));
 
         again.removeMarker(first.id);
         QCOMPARE(again.markers(), std::vector<Marker>{second});
         InsightsModel third(home.context());
+        QTRY_VERIFY(third.markersRead());
         QCOMPARE(third.markers(), std::vector<Marker>{second});
     }
 };

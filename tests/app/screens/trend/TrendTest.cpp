@@ -1,3 +1,4 @@
+#include "app/look/Formatters.h"
 #include "app/look/Palette.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
@@ -237,6 +238,91 @@ private slots:
         const charts::ChartSpec plain = Trend::spec(points, {before}, Measure::perMessage, Grouping::week);
         QVERIFY(marksOf<charts::RuleMark>(plain).empty());
         QCOMPARE(*plain.x.max, buckets.back().end.seconds());
+    }
+
+    // Many markers are drawn as a dozen groups over their own dates, each rule at its group's earliest marker and
+    // named by its count (a group of one by its label); markers more than a year past the last bar are not drawn and
+    // do not widen the axis.
+    void manyMarkersOnTheChart() {
+        const std::vector<Analysis::Bucket> buckets = {bucket("2026-03-02", summary(2, 4)),
+                                                       bucket("2026-03-09", summary(1, 1))};
+        const std::vector<Trend::TrendPoint> points = Trend::points(buckets, Measure::perMessage, {Plan::api, {}});
+        const double first = buckets.front().start.seconds();
+        const double end = buckets.back().end.seconds();
+        const struct {
+            const char* name;
+            std::vector<double> offsets;  // seconds after the first bar's start
+            QStringList labels;
+            std::vector<double> xs;  // offsets of the rules
+        } cases[] = {
+            {"a dozen: one each", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+            {"thirteen in one moment: one group", std::vector<double>(13, 5000), texts({"13 markers"}), {5000}},
+            {"groups over the markers' own span",
+             {1200, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 600, 1199, 1199},
+             texts({"10 markers", "m11", "3 markers"}),
+             {0, 600, 1199}},
+            {"beyond a year past the last bar", {-1, 2 * 366 * 86400.0}, {}, {}},
+        };
+        for (const auto& c : cases) {
+            std::vector<Marker> markers;
+            for (size_t i = 0; i < c.offsets.size(); ++i)
+                markers.push_back(Marker::make(dateOf(Instant{static_cast<int64_t>((first + c.offsets[i]) * 1e6)}),
+                                               QStringLiteral("m%1").arg(i)));
+            const charts::ChartSpec chart = Trend::spec(points, markers, Measure::perMessage, Grouping::week);
+            QStringList labels;
+            std::vector<double> xs;
+            for (const charts::RuleMark* rule : marksOf<charts::RuleMark>(chart)) {
+                labels << rule->annotation;
+                xs.push_back(rule->value - first);
+            }
+            QVERIFY2(xs == c.xs, c.name);
+            if (!c.labels.isEmpty()) QVERIFY2(labels == c.labels, c.name);
+            if (xs.empty()) QVERIFY2(*chart.x.max == end, c.name);
+        }
+
+        // Ten thousand markers over the bars: a dozen rules whose counts add up to all of them.
+        std::vector<Marker> many;
+        for (int i = 0; i < 10'000; ++i)
+            many.push_back(
+                Marker::make(dateOf(Instant{static_cast<int64_t>((first + i * 120.0) * 1e6)}), QStringLiteral("m")));
+        const charts::ChartSpec manyChart = Trend::spec(points, many, Measure::perMessage, Grouping::day);
+        const std::vector<const charts::RuleMark*> rules = marksOf<charts::RuleMark>(manyChart);
+        QCOMPARE(rules.size(), kMaxMarkerRules);
+        int64_t counted = 0;
+        for (const charts::RuleMark* rule : rules)
+            counted += rule->annotation.section(u' ', 0, 0).remove(u',').toLongLong();
+        QCOMPARE(counted, int64_t{10'000});
+
+        // The automatic marker keeps a rule of its own among them, in its place by date.
+        const std::optional<Marker> installed = Marker::make(dateOf(Instant{static_cast<int64_t>((first + 60) * 1e6)}),
+                                                             QStringLiteral("Nudges installed"), true);
+        const charts::ChartSpec withInstall = Trend::spec(points, many, Measure::perMessage, Grouping::day, installed);
+        const std::vector<const charts::RuleMark*> all = marksOf<charts::RuleMark>(withInstall);
+        QCOMPARE(all.size(), kMaxMarkerRules + 1);
+        QCOMPARE(all[1]->annotation, QStringLiteral("Nudges installed"));
+        QCOMPARE(all[1]->value, first + 60);
+    }
+
+    // The row shows the chips that fit, and when some are left, the count of the rest after them.
+    void chipsThatFitTheRow() {
+        const auto more = [](size_t left) { return left < 10 ? 40 : 50; };
+        const struct {
+            std::vector<int> widths;
+            size_t total;
+            int width;
+            size_t shown;
+        } cases[] = {
+            {{50, 50, 50}, 3, 166, 3},  // all three: 50 + 8 + 50 + 8 + 50
+            {{50, 50, 50}, 3, 156, 2},  // two and "and 1 more": 50 + 8 + 50 + 8 + 40
+            {{50, 50, 50}, 3, 155, 1},  // one and the count: 50 + 8 + 40
+            {{50, 50}, 1000, 300, 2},   // the markers without a chip: the count follows the last chip
+            {{50, 50}, 1000, 107, 0},   // no chip fits beside the count
+            {{50, 50}, 1000, 108, 1},   // one does
+            {{}, 0, 100, 0},            // no markers
+            {{200}, 1, 100, 0},         // a chip wider than the row: only the count
+        };
+        for (const auto& c : cases) QCOMPARE(Trend::chipsThatFit(c.widths, c.total, c.width, 8, more), c.shown);
+        QCOMPARE(Trend::moreText(12'345), QStringLiteral("and ") + formatInteger(12'345) + QStringLiteral(" more"));
     }
 
     // One bar per point, a period wide and centred in it; months of different lengths give bars of their widths.

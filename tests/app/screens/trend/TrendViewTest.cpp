@@ -1,5 +1,6 @@
 #include "app/charts/ChartSpec.h"
 #include "app/charts/ChartWidget.h"
+#include "app/look/Formatters.h"
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
@@ -142,6 +143,24 @@ struct Window {
     TrendView* view;
 };
 
+// The chips the row shows, in its order.
+std::vector<QWidget*> shownChips(const TrendView& view) {
+    std::vector<QWidget*> shown;
+    for (QWidget* chip : view.chips())
+        if (chip->isVisible()) shown.push_back(chip);
+    return shown;
+}
+
+// Whether the widget lies wholly inside its parent, nothing of it cut off.
+bool insideParent(const QWidget* widget) {
+    return widget->parentWidget()->rect().contains(widget->geometry());
+}
+
+QByteArray storedMarker(const char* id, double date, const QByteArray& label) {
+    return QByteArray("{\"id\":\"") + id + "\",\"date\":" + QByteArray::number(date, 'f', 0) + ",\"label\":" + label +
+           ",\"automatic\":false}";
+}
+
 void click(QAbstractButton* button) {
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -274,6 +293,7 @@ private slots:
 
         m_home->context().preferences().flush();
         InsightsModel again(m_home->context());
+        QTRY_VERIFY(again.markersRead());
         QCOMPARE(again.markers(), (std::vector<Marker>{early, later}));
     }
 
@@ -326,6 +346,160 @@ private slots:
         click(sheet->cancelButton());
         QTRY_VERIFY(!window.sheets->isPresenting());
         QCOMPARE(window.insights.markers().size(), size_t{2});
+    }
+
+    // Stored markers as a hand edit, an old version or a clock far off may leave them: each bad one is left out and
+    // the good ones around it stay; what is kept shows on one short line, and no marker stretches the time axis.
+    // The first change of the markers keeps the stored list aside before writing what was kept.
+    void hostileStoredMarkers() {
+        const char* const kGoodId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+        const char* const kOtherId = "0E984725-C51C-4BF4-9960-E1C80E27ABA0";
+        constexpr double kJul8 = 805190400;   // 2026-07-08 08:00 UTC, seconds since 2001
+        constexpr double kJul10 = 805363200;  // 2026-07-10 08:00 UTC
+        const QByteArray good = storedMarker(kGoodId, kJul8, "\"Kept\"");
+        struct Case {
+            const char* name;
+            QByteArray element;
+            QStringList chips;  // after the good marker's "Kept · Jul 8"
+            QStringList rules;  // after the good marker's "Kept"
+        };
+        const QByteArray longLabel = "\"" + QByteArray(10'000, 'x') + "\"";
+        const QString cutChip = QString(Trend::kChipLabelCharacters - 1, u'x') + QStringLiteral("\u2026 · Jul 10");
+        const QString cutRule = QString(kRuleLabelCharacters - 1, u'x') + QStringLiteral("\u2026");
+        const Case cases[] = {
+            {"another good one", storedMarker(kOtherId, kJul10, "\"Other\""), texts({"Other · Jul 10"}),
+             texts({"Other"})},
+            {"the year 9999", storedMarker(kOtherId, 252423907200, "\"Far\""), {}, {}},
+            {"2100", storedMarker(kOtherId, 3124137600, "\"Far\""), {}, {}},
+            {"late in 2099: kept, not drawn",
+             storedMarker(kOtherId, 3124051200, "\"Late\""),
+             texts({"Late · Dec 31"}),
+             {}},
+            {"just before 1970", storedMarker(kOtherId, -978307201, "\"Old\""), {}, {}},
+            {"an id that is no UUID", storedMarker("not-a-uuid", kJul10, "\"Bad\""), {}, {}},
+            {"an id in braces", storedMarker("{0E984725-C51C-4BF4-9960-E1C80E27ABA0}", kJul10, "\"Bad\""), {}, {}},
+            {"a duplicate id", storedMarker(kGoodId, kJul10, "\"Twin\""), {}, {}},
+            {"a date as text",
+             "{\"id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"date\":\"805363200\",\"label\":\"T\",\"automatic\":"
+             "false}",
+             {},
+             {}},
+            {"a label as a number", storedMarker(kOtherId, kJul10, "7"), {}, {}},
+            {"automatic as a number",
+             "{\"id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"date\":805363200,\"label\":\"T\",\"automatic\":0}",
+             {},
+             {}},
+            {"no object", "[1]", {}, {}},
+            {"a label of 10,000 characters", storedMarker(kOtherId, kJul10, longLabel), {cutChip}, {cutRule}},
+            {"bidirectional and control characters",
+             storedMarker(kOtherId, kJul10, "\"\\u202Egnp.exe\\u202C\\nline\\ttab\\u0007\""),
+             texts({"gnp.exe line tab · Jul 10"}), texts({"gnp.exe line tab"})},
+        };
+        for (const Case& c : cases) {
+            init();  // a home of its own
+            Preferences& preferences = m_home->context().preferences();
+            const QByteArray stored = "[" + good + "," + c.element + "]";
+            preferences.set(PreferenceKeys::trendMarkers, PreferenceValue::data(stored));
+            Window window(*m_home);
+            QTRY_VERIFY2(window.insights.markersRead(), c.name);
+            window.show(1500);
+            window.insights.applyRebuilt(julyNumbers(), 1);
+            window.settle(Grouping::week);
+
+            QVERIFY2(chipTexts(*window.view) == QStringList(QStringLiteral("Kept · Jul 8")) + c.chips, c.name);
+            QVERIFY2(ruleLabels(*window.view) == QStringList(QStringLiteral("Kept")) + c.rules, c.name);
+            // The axis ends with the last week: no marker beyond it drew a rule there.
+            QVERIFY2(*window.view->chart()->spec().x.max <= testing::at("2026-08-03T00:00:00Z").seconds(), c.name);
+
+            const bool whole = !c.chips.isEmpty();
+            const std::vector<Marker> kept = window.insights.markers();
+            QCOMPARE(kept.size(), whole ? size_t{2} : size_t{1});
+            QCOMPARE(kept.front().label, QStringLiteral("Kept"));
+            if (c.element == storedMarker(kOtherId, kJul10, longLabel)) QCOMPARE(kept.back().label.size(), 10'000);
+
+            const Marker added = Marker::make(dateOf(testing::at("2026-07-20T08:00:00Z")), QStringLiteral("New"));
+            window.insights.appendMarker(added);
+            std::vector<Marker> expected = kept;
+            expected.push_back(added);
+            QVERIFY2(decodeMarkers(preferences.data(PreferenceKeys::trendMarkers).value().toStdString()) ==
+                         std::optional(expected),
+                     c.name);
+            const std::optional<PreferenceValue> aside =
+                preferences.value(Preferences::name(PreferenceKeys::trendMarkers) + QStringLiteral(".unreadable"));
+            QVERIFY2(whole ? !aside : aside == PreferenceValue::data(stored), c.name);
+        }
+    }
+
+    // The date field offers the days a marker can show: from the first reply's day to a year after today, so that
+    // no date beyond what can be stored or drawn is ever chosen.
+    void dateFieldOffersTheDaysOfTheLogs() {
+        Window window(*m_home);
+        window.show(1200);
+        window.insights.applyRebuilt(julyNumbers(), 1);
+        window.settle(Grouping::week);
+        click(window.view->addMarkerButton());
+        AddMarkerSheet* sheet = window.sheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->dateField()->minimumDate(), QDate(2026, 7, 6));
+        QCOMPARE(sheet->dateField()->maximumDate(), QDate(2027, 8, 1));
+        sheet->dateField()->setDate(QDate(9999, 12, 31));
+        QCOMPARE(sheet->dateField()->date(), QDate(2027, 8, 1));
+        sheet->dateField()->setDate(QDate(1900, 1, 1));
+        QCOMPARE(sheet->dateField()->date(), QDate(2026, 7, 6));
+
+        const QDate today(2026, 8, 1);
+        const struct {
+            std::optional<Instant> firstReply;
+            QDate first;
+        } cases[] = {
+            {std::nullopt, today},
+            {testing::at("2025-12-31T23:30:00Z"), QDate(2026, 1, 1)},  // the day in the local zone
+            {testing::at("2026-09-01T10:00:00Z"), today},              // logs ahead of the clock
+        };
+        for (const auto& c : cases) {
+            const AddMarkerSheet::DayRange range = AddMarkerSheet::dayRange(c.firstReply, today);
+            QCOMPARE(range.first, c.first);
+            QCOMPARE(range.last, QDate(2027, 8, 1));
+        }
+    }
+
+    // Thousands of markers give the row the chips that fit and "and N more" after them, the chart a dozen rules;
+    // removing one moves the count.
+    void manyMarkersShowABoundedRowOfChips() {
+        Window window(*m_home);
+        std::vector<Marker> markers;
+        for (int i = 0; i < 5000; ++i)
+            markers.push_back(
+                Marker::make(dateOf(Instant{testing::at("2026-07-06T08:00:00Z").micros + int64_t{i} * 250'000'000}),
+                             QStringLiteral("Habit %1").arg(i)));
+        window.insights.setMarkers(markers);
+        window.show(1200);
+        window.insights.applyRebuilt(julyNumbers(), 1);
+        window.settle(Grouping::week);
+
+        QVERIFY(window.view->chips().size() <= Trend::kMaxChips);
+        std::vector<QWidget*> shown = shownChips(*window.view);
+        QVERIFY(!shown.empty());
+        QCOMPARE(chipTexts(*window.view).front(), QStringLiteral("Habit 0 · Jul 6"));
+        PlainLabel* more = window.view->moreLabel();
+        QVERIFY(more->isVisible());
+        QCOMPARE(more->text(),
+                 QStringLiteral("and ") + formatInteger(int64_t(5000 - shown.size())) + QStringLiteral(" more"));
+        for (const QWidget* chip : shown) QVERIFY(insideParent(chip));
+        QVERIFY(insideParent(more));
+        QVERIFY(marksOf<charts::RuleMark>(*window.view->chart()).size() <= kMaxMarkerRules);
+
+        click(shown.front()->findChild<QAbstractButton*>(QStringLiteral("removeMarker")));
+        QTRY_COMPARE(window.insights.markers().size(), size_t{4999});
+        QTRY_COMPARE(chipTexts(*window.view).front(), QStringLiteral("Habit 1 · Jul 6"));
+        shown = shownChips(*window.view);
+        QCOMPARE(more->text(),
+                 QStringLiteral("and ") + formatInteger(int64_t(4999 - shown.size())) + QStringLiteral(" more"));
+
+        // A few fit whole, with no count after them.
+        window.insights.setMarkers({markers[0], markers[1]});
+        QCOMPARE(shownChips(*window.view).size(), size_t{2});
+        QVERIFY(!more->isVisible());
     }
 
     void trimmingAndMarkers_data() {
