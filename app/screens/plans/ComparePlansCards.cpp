@@ -70,7 +70,10 @@ QWidget* labelCell(ComparePlans::Row row, QWidget* parent) {
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, kRowPad, 0, kRowPad);
     column->setSpacing(2);
-    column->addWidget(TextLabels::plainLabel(text.label, Fonts::ui(13, Fonts::Weight::semibold), std::nullopt, cell));
+    PlainLabel* name = TextLabels::plainLabel(text.label, Fonts::ui(13, Fonts::Weight::semibold), std::nullopt, cell);
+    // The measure's name wraps too, so that the value columns keep the room their texts need in a narrow sheet.
+    name->setWordWrap(true);
+    column->addWidget(name);
     if (text.subLabel) column->addWidget(wrapped(*text.subLabel, Fonts::ui(11), Palette::textTertiary, cell));
     return cell;
 }
@@ -80,7 +83,6 @@ QWidget* valueWidget(const ComparePlans::Cell& value, QWidget* parent) {
                                    : new UnknownText(ComparePlans::kUnknownReason, parent);
     // Inter's digits are of equal width already, so the columns' figures line up.
     label->setFont(Fonts::ui(15, Fonts::Weight::bold));
-    label->setMinimumWidth(PlanComparisonTable::kCellMinWidth);
     label->setContentsMargins(kCellPadX, kRowPad + kCellPadY, kCellPadX, kRowPad + kCellPadY);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
@@ -154,6 +156,8 @@ PlanComparisonTable::PlanComparisonTable(const PlanComparison& comparison, QWidg
         if (column.plan == comparison.current) m_highlighted = c;
         m_grid->addWidget(headerCell(column, comparison.current, this), 0, c + 1, Qt::AlignLeft | Qt::AlignBottom);
         m_grid->setColumnStretch(c + 1, 1);
+        // At least this wide, and never narrower than a value's text (a label's own least width): no value is cut.
+        m_grid->setColumnMinimumWidth(c + 1, kCellMinWidth);
     }
     for (size_t r = 0; r < ComparePlans::kRows.size(); ++r) {
         const ComparePlans::Row row = ComparePlans::kRows[r];

@@ -58,7 +58,7 @@ public:
     std::vector<QRect> rowLines() const;
 
     static constexpr int kCellMinWidth = 90;
-    static constexpr int kLabelMinWidth = 150;
+    static constexpr int kLabelMinWidth = 110;
     static constexpr int kLabelMaxWidth = 220;
 
 protected:

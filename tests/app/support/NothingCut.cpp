@@ -2,6 +2,7 @@
 
 #include "app/screens/findings/FindingPanel.h"
 #include "app/widgets/KCard.h"
+#include "app/widgets/SoftShadow.h"
 #include "app/widgets/TextLabels.h"
 
 #include <QAbstractScrollArea>
@@ -21,8 +22,8 @@ QString describe(const QWidget& widget, const QString& text) {
 }
 
 // Inside a scroll area of its own (a table's cells, a text box's lines): that area shows or scrolls it.
-bool insideInnerScrollArea(const QWidget& widget, const QScrollArea& page) {
-    for (const QWidget* up = widget.parentWidget(); up && up != &page; up = up->parentWidget())
+bool insideInnerScrollArea(const QWidget& widget, const QWidget& top) {
+    for (const QWidget* up = widget.parentWidget(); up && up != &top; up = up->parentWidget())
         if (qobject_cast<const QAbstractScrollArea*>(up)) return true;
     return false;
 }
@@ -56,8 +57,8 @@ void checkEvidence(const EvidenceList& list, QStringList& faults) {
     }
 }
 
-void checkWidget(const QWidget& widget, const QScrollArea& page, QStringList& faults) {
-    const QWidget* viewport = page.viewport();
+// `viewport` is what the widget must stay inside: a page's viewport, or a sheet.
+void checkWidget(const QWidget& widget, const QWidget* viewport, QStringList& faults) {
     const QRect area(widget.mapTo(viewport, QPoint(0, 0)), widget.size());
     if (area.left() < 0 || area.right() >= viewport->width())
         faults << describe(widget, {}) + QStringLiteral(": spans x %1 to %2 of a viewport %3 wide")
@@ -91,7 +92,21 @@ QStringList cutParts(const QScrollArea& page) {
     if (!content) return faults;
     for (const QWidget* widget : content->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&page) || insideInnerScrollArea(*widget, page)) continue;
-        checkWidget(*widget, page, faults);
+        checkWidget(*widget, page.viewport(), faults);
+    }
+    return faults;
+}
+
+QStringList cutParts(const QWidget& sheet) {
+    QStringList faults;
+    for (const QWidget* widget : sheet.findChildren<QWidget*>()) {
+        // A glow round a button may reach the sheet's edge, which clips it as it should.
+        if (!widget->isVisibleTo(&sheet) || insideInnerScrollArea(*widget, sheet) ||
+            qobject_cast<const ShadowHalo*>(widget))
+            continue;
+        checkWidget(*widget, &sheet, faults);
+        if (const auto* page = qobject_cast<const QScrollArea*>(widget); page && page->widget())
+            faults << cutParts(*page);
     }
     return faults;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QScrollArea;
+class QWidget;
 
 namespace plovik::test {
 
@@ -15,6 +16,9 @@ namespace plovik::test {
 // Texts made to be cut with an ellipsis (paths, chat names) may be; widgets inside a scroll area on the page are
 // judged by that area, not by the page.
 QStringList cutParts(const QScrollArea& page);
+// The same for a sheet, or a screen with parts outside its page: every widget in it stays inside it, and each page
+// on it (a scroll area showing a widget) is judged as above.
+QStringList cutParts(const QWidget& sheet);
 
 // Whether `shown`, `full` as drawn, lacks any amount of money that `full` holds ("$23.45", "$1,235 (12%)").
 bool cutsMoney(const QString& full, const QString& shown);

@@ -11,6 +11,8 @@
 #include "app/widgets/UnknownText.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureScreen.h"
+#include "tests/app/support/NothingCut.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -375,6 +377,28 @@ private slots:
         view.reset();
         held.finish(0, comparison(Plan::pro));
         QCoreApplication::processEvents();
+    }
+
+    // At every width the sheet takes, from its least to the widest a 2600 pixel window gives it, with the
+    // fixture's summer compared: every label and amount shows whole and the table stays inside the sheet.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {ComparePlansView::kMinWidth, 700, ComparePlansView::kIdealWidth, 1000, 1200, 1600,
+                                2600 - 2 * SheetHost::kMargin})
+            QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        test::FixtureScreen fixture;
+        ComparePlansView view(fixture.models.environment());
+        view.resize(width, ComparePlansView::kIdealHeight);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(view.body() == ComparePlansView::Body::comparison && view.table()->isVisible(),
+                                 30'000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(view);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
 private:
