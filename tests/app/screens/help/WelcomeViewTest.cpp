@@ -15,6 +15,8 @@
 #include "app/widgets/SymbolIcon.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureScreen.h"
+#include "tests/app/support/NothingCut.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -309,6 +311,28 @@ private slots:
         view.resize(1099, 800);
         QTRY_COMPARE(view.contentWidth(), 1099);
         QVERIFY(!view.benefitsInOneRow());
+    }
+
+    // At every width the sheet takes, from its least to its widest, with the fixture's numbers in the first look:
+    // every label and figure shows whole and nothing reaches past the sheet's edges.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {Welcome::kMinWidth, Welcome::kIdealWidth, Welcome::kOneRowWidth - 1,
+                                Welcome::kOneRowWidth, Welcome::kMaxWidth})
+            QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        test::FixtureScreen fixture;
+        WelcomeView view(fixture.models.environment());
+        view.resize(width, Welcome::kHeightWithoutScreen);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.firstLook(), Welcome::FirstLook::figures);
+        QCoreApplication::processEvents();  // widgets added to a layout show on the next turn
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(view);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
 private:

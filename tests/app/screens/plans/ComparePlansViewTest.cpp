@@ -396,6 +396,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY_WITH_TIMEOUT(view.body() == ComparePlansView::Body::comparison && view.table()->isVisible(),
                                  30'000);
+        QCoreApplication::processEvents();  // widgets added to a layout show on the next turn
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QStringList cut = test::cutParts(view);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));

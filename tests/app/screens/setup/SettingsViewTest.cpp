@@ -23,7 +23,9 @@
 #include "core/nudges/NudgeInstaller.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureScreen.h"
 #include "tests/app/support/FocusProbe.h"
+#include "tests/app/support/NothingCut.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -360,6 +362,27 @@ private slots:
         QVERIFY2(detail.contains(QStringLiteral("Comes with the nudges. Installed, it adds about ")),
                  qPrintable(detail));
         QVERIFY2(detail.endsWith(QStringLiteral("(the one line Claude Code lists for it).")), qPrintable(detail));
+    }
+
+    // At every width the sheet takes, from its least to the widest a 2600 pixel window gives it, over the fixture's
+    // summer: every label and price shows whole and nothing reaches past the sheet's edges.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {600, 699, 700, 899, 900, 1600, 2600 - 2 * SheetHost::kMargin})
+            QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        test::FixtureScreen fixture;
+        SettingsView view(fixture.models.environment());
+        view.resize(width, SettingsView::kIdealHeight);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.measuredWidth(), width);
+        QCoreApplication::processEvents();  // widgets added to a layout show on the next turn
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(view);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
 private:

@@ -15,12 +15,14 @@
 #include "app/widgets/GlassIconButton.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/ScreenHero.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 #include "core/store/Database.h"
 #include "tests/app/models/library/LibraryTestSupport.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/app/support/FocusProbe.h"
+#include "tests/app/support/NothingCut.h"
 #include "tests/app/support/ParseGate.h"
 #include "tests/support/StoreTestAccess.h"
 
@@ -414,6 +416,25 @@ private slots:
         QCOMPARE(made->parentWidget(), view.extrasSection());
         QVERIFY(view.extrasSection()->layout()->indexOf(made) >= 0);
         QTRY_VERIFY(made->isVisible() && view.lastScanPanel()->isVisible());
+    }
+
+    // From the least window width to a wide screen's, the fixture's folder and an extra one listed: every label and
+    // figure shows whole and every panel, button included, stays inside the page.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {1000, 1180, 1299, 1300, 1600, 2600}) QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        Models models(FixtureHome::Contents::full);
+        models.addExtra("copies");
+        SourcesView view(*models.environment);
+        showAt(view, width);
+        QTRY_COMPARE(view.twoColumns(), Sources::twoColumns(width));
+        QCoreApplication::processEvents();  // widgets added to a layout show on the next turn
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(*view.page());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 };
 

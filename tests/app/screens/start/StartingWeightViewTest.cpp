@@ -4,9 +4,12 @@
 #include "app/screens/start/WhatsInsidePanel.h"
 #include "app/widgets/EmptyPanel.h"
 #include "app/widgets/GlassSegmented.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/TextLabels.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureScreen.h"
+#include "tests/app/support/NothingCut.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 
 #include <QComboBox>
@@ -390,6 +393,24 @@ private slots:
             QTRY_COMPARE(view.monthPanel()->height(), view.projectPanel()->height());
         }
         if (side) QCOMPARE(view.projectPanel()->width(), 520);
+    }
+
+    // From the least window width to a wide screen's, over the fixture's summer: every label, share and column
+    // shows whole and nothing reaches past the page's edges.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {1000, 1180, 1299, 1300, 1480, 2600}) QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        test::FixtureScreen fixture;
+        StartingWeightView view(fixture.models.environment());
+        showAt(view, width);
+        QTRY_VERIFY(view.numbers());
+        QCoreApplication::processEvents();  // the page takes its content's new height
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(*view.page());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
 private:

@@ -18,6 +18,8 @@
 #include "app/widgets/TextLabels.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FixtureScreen.h"
+#include "tests/app/support/NothingCut.h"
 
 #include <QLabel>
 #include <QSlider>
@@ -378,6 +380,30 @@ private slots:
         QTRY_VERIFY(view.results() != nullptr);
         QCOMPARE(view.runner().result()->handoffOutput, int64_t{2000});
         QCOMPARE(view.runner().result()->habit, Habit::handOff(150'000));
+    }
+
+    // From the least window width to a wide screen's, over the fixture's summer with a replay's result in: every
+    // label, amount and tile shows whole and nothing reaches past the page's edges.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {1000, 1180, 1300, 1600, 2600}) QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        test::FixtureScreen fixture;
+        WhatIfView view(fixture.models.environment());
+        // The habit and period with the largest amounts of the fixture.
+        view.chooseKind(HabitKind::freshAfterBreak);
+        view.choosePeriod(Period::all);
+        view.resize(width, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        fixture.home.clock().advance(WhatIfRunner::kWait);
+        QTRY_VERIFY(view.results() && !view.runner().working());
+        QCoreApplication::processEvents();  // the results show, and the page takes their height
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(view);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
 private:
