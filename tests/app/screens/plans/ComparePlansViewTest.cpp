@@ -380,7 +380,8 @@ private slots:
     }
 
     // At every width the sheet takes, from its least to the widest a 2600 pixel window gives it, with the
-    // fixture's summer compared: every label and amount shows whole and the table stays inside the sheet.
+    // fixture's summer compared and a plan before: every label and amount shows whole and nothing, the table
+    // included, reaches past the sheet's edges.
     void nothingIsCutAtAnyWidth_data() {
         QTest::addColumn<int>("width");
         for (const int width : {ComparePlansView::kMinWidth, 700, ComparePlansView::kIdealWidth, 1000, 1200, 1600,
@@ -390,6 +391,10 @@ private slots:
     void nothingIsCutAtAnyWidth() {
         QFETCH(int, width);
         test::FixtureScreen fixture;
+        // A user who was on Pro until three weeks ago: the row of the plan before shows too.
+        InsightsModel& insights = fixture.models.insights();
+        insights.setPlanHistory(
+            PlanHistory{insights.plan(), Plan::pro, fixture.home.clock().now().micros - 21 * 86'400'000'000});
         ComparePlansView view(fixture.models.environment());
         view.resize(width, ComparePlansView::kIdealHeight);
         view.show();
