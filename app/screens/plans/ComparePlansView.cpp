@@ -172,9 +172,9 @@ QWidget* ComparePlansView::buildHistoryRow() {
     m_date->setDisplayFormat(userLocale().dateFormat(QLocale::ShortFormat));
     connect(m_date, &QDateEdit::userDateChanged, this, &ComparePlansView::chooseChangeDate);
     row->addWidget(m_date, 0, Qt::AlignVCenter);
-    PlainLabel* reading = TextLabels::plainLabel(
-        QStringLiteral("Each limit stop is read against the plan you had when it happened."), Fonts::ui(12),
-        Palette::textTertiary, box);
+    PlainLabel* reading =
+        TextLabels::plainLabel(QStringLiteral("Each limit stop is read against the plan you had when it happened."),
+                               Fonts::ui(12), Palette::textTertiary, box);
     // Wraps in a narrow sheet rather than pushing the page past its right edge.
     reading->setWordWrap(true);
     row->addWidget(reading, 1, Qt::AlignVCenter);
