@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 namespace plovik::test {
 namespace {
@@ -109,6 +110,15 @@ QStringList cutParts(const QWidget& sheet) {
             faults << cutParts(*page);
     }
     return faults;
+}
+
+QStringList cutPartsShown(QWidget& sheet, QSize size) {
+    sheet.resize(size);
+    sheet.show();
+    if (!QTest::qWaitForWindowExposed(&sheet)) return {QStringLiteral("the sheet was never shown")};
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return cutParts(sheet);
 }
 
 bool cutsMoney(const QString& full, const QString& shown) {

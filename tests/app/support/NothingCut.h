@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QScrollArea;
+class QSize;
 class QWidget;
 
 namespace plovik::test {
@@ -19,6 +20,9 @@ QStringList cutParts(const QScrollArea& page);
 // The same for a sheet, or a screen with parts outside its page: every widget in it stays inside it, and each page
 // on it (a scroll area showing a widget) is judged as above.
 QStringList cutParts(const QWidget& sheet);
+// Shows the sheet as a window of `size`, lets it settle (widgets added to a layout show a turn later, a page then
+// takes its content's height) and judges it as above.
+QStringList cutPartsShown(QWidget& sheet, QSize size);
 
 // Whether `shown`, `full` as drawn, lacks any amount of money that `full` holds ("$23.45", "$1,235 (12%)").
 bool cutsMoney(const QString& full, const QString& shown);

@@ -325,13 +325,8 @@ private slots:
         QFETCH(int, width);
         test::FixtureScreen fixture;
         WelcomeView view(fixture.models.environment());
-        view.resize(width, Welcome::kHeightWithoutScreen);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(view.firstLook(), Welcome::FirstLook::figures);
-        QCoreApplication::processEvents();  // widgets added to a layout show on the next turn
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QStringList cut = test::cutParts(view);
+        const QStringList cut = test::cutPartsShown(view, QSize(width, Welcome::kHeightWithoutScreen));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 

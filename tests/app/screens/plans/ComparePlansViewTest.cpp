@@ -396,14 +396,9 @@ private slots:
         insights.setPlanHistory(
             PlanHistory{insights.plan(), Plan::pro, fixture.home.clock().now().micros - 21 * 86'400'000'000});
         ComparePlansView view(fixture.models.environment());
-        view.resize(width, ComparePlansView::kIdealHeight);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY_WITH_TIMEOUT(view.body() == ComparePlansView::Body::comparison && view.table()->isVisible(),
-                                 30'000);
-        QCoreApplication::processEvents();  // widgets added to a layout show on the next turn
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QStringList cut = test::cutParts(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view.body() == ComparePlansView::Body::comparison, 30'000);
+        const QStringList cut = test::cutPartsShown(view, QSize(width, ComparePlansView::kIdealHeight));
+        QVERIFY(view.table()->isVisible());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 

@@ -375,13 +375,8 @@ private slots:
         QFETCH(int, width);
         test::FixtureScreen fixture;
         SettingsView view(fixture.models.environment());
-        view.resize(width, SettingsView::kIdealHeight);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_COMPARE(view.measuredWidth(), width);
-        QCoreApplication::processEvents();  // widgets added to a layout show on the next turn
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QStringList cut = test::cutParts(view);
+        const QStringList cut = test::cutPartsShown(view, QSize(width, SettingsView::kIdealHeight));
+        QCOMPARE(view.measuredWidth(), width);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
