@@ -83,7 +83,7 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return std::make_unique<test::PanelsGallery>(context); }},
         {QStringLiteral("dashboard-1480"), QSize(1480, 1180),
          [](AppContext& context) { return dashboardScreen(context, Period::week, false); }},
-        {QStringLiteral("dashboard-1480-month"), QSize(1480, 1180),
+        {QStringLiteral("dashboard-1480-month-short"), QSize(1480, 700),
          [](AppContext& context) { return dashboardScreen(context, Period::month, false); }},
         {QStringLiteral("dashboard-1479"), QSize(1479, 1500),
          [](AppContext& context) { return dashboardScreen(context, Period::week, false); }},
