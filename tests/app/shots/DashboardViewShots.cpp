@@ -13,6 +13,7 @@
 #include "core/common/Errors.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
+#include "tests/app/shots/FixtureNumbers.h"
 #include "tests/app/shots/ShotHomes.h"
 #include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
@@ -162,7 +163,7 @@ std::unique_ptr<QWidget> dashboardTrouble(DashboardTrouble trouble) {
     auto host = std::make_unique<DashboardHost>(std::move(home), context);
     host->waitForLibrary();
     if (trouble == DashboardTrouble::noRate) {
-        clock.advance(std::chrono::hours(24 * 120));
+        clock.advance(kNoRateLater);
         host->insights().setPlan(Plan::pro);
         host->rebuild();
         host->showView(Period::all);

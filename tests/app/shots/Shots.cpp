@@ -125,6 +125,8 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return findingsView(context, Period::week, false); }},
         {QStringLiteral("findings-1299"), QSize(1299, 1400),
          [](AppContext& context) { return findingsView(context, Period::week, false); }},
+        {QStringLiteral("findings-no-rate"), QSize(1480, 1400),
+         [](AppContext& context) { return findingsView(context, Period::all, false, true); }},
         {QStringLiteral("findings-nothing"), QSize(1180, 700),
          [](AppContext& context) { return findingsView(context, Period::week, true); }},
         {QStringLiteral("starting-weight-1400"), QSize(1400, 1500),
@@ -182,6 +184,10 @@ const std::vector<Shot>& all() {
         {QStringLiteral("what-if-costlier"), QSize(1480, 1400),
          [](AppContext& context) {
              return whatIfView(context, {WhatIf::HabitKind::compact, {}, 50, {}, {}, Period::month, true});
+         }},
+        {QStringLiteral("what-if-no-rate"), QSize(1480, 1400),
+         [](AppContext& context) {
+             return whatIfView(context, {WhatIf::HabitKind::freshAfterBreak, {}, {}, 5, 20, Period::all, true, true});
          }},
         {QStringLiteral("what-if-reading"), QSize(1180, 620),
          [](AppContext& context) {

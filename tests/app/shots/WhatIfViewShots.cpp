@@ -34,6 +34,11 @@ public:
         if (shot.breakMinutes)
             preferences.set(PreferenceKeys::whatIfBreakMinutes, PreferenceValue::integer(*shot.breakMinutes));
         if (shot.breakK) preferences.set(PreferenceKeys::whatIfBreakK, PreferenceValue::integer(*shot.breakK));
+        auto* clock = dynamic_cast<test::TestClock*>(&context.clock());
+        if (shot.noRate) {
+            m_models->insights().setPlan(Plan::pro);
+            if (clock) clock->advance(kNoRateLater);
+        }
         if (shot.numbers) applyFixtureNumbers(context, m_models->insights());
 
         auto* layout = new QVBoxLayout(this);
@@ -42,7 +47,7 @@ public:
         layout->addWidget(m_view);
         if (!shot.numbers) return;
         // The fixture's clock stands still: move it past the wait, then let the replay end.
-        if (auto* clock = dynamic_cast<test::TestClock*>(&context.clock())) clock->advance(WhatIfRunner::kWait);
+        if (clock) clock->advance(WhatIfRunner::kWait);
         while (m_view->runner().working()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ~WhatIfHost() override { delete m_view; }
