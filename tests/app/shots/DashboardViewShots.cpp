@@ -13,7 +13,6 @@
 #include "core/common/Errors.h"
 #include "core/store/Scanner.h"
 #include "core/store/Store.h"
-#include "tests/app/shots/FixtureNumbers.h"
 #include "tests/app/shots/ShotHomes.h"
 #include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"

@@ -7,7 +7,6 @@
 #include "app/widgets/Backdrop.h"
 #include "tests/app/shots/FixtureNumbers.h"
 #include "tests/app/shots/ShotModels.h"
-#include "tests/app/support/TestClock.h"
 
 #include <QVBoxLayout>
 
@@ -20,15 +19,11 @@ namespace {
 // screen goes first; the models outlive it.
 class FindingsHost final : public Backdrop {
 public:
-    FindingsHost(AppContext& context, Period period, bool nothing, bool noRate) {
+    FindingsHost(AppContext& context, Period period, bool nothing) {
         Preferences& preferences = context.preferences();
         // The fixture's store is scanned already: no scan, so no "Updating…" badge.
         m_models = std::make_unique<ShotModels>(context);
         preferences.set(PreferenceKeys::dashboardPeriod, PreferenceValue::text(QString::fromLatin1(toRaw(period))));
-        if (noRate) {
-            m_models->insights().setPlan(Plan::pro);
-            if (auto* clock = dynamic_cast<test::TestClock*>(&context.clock())) clock->advance(kNoRateLater);
-        }
         fillNumbers(context, period, nothing);
 
         auto* layout = new QVBoxLayout(this);
@@ -54,8 +49,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<QWidget> findingsView(AppContext& context, Period period, bool nothing, bool noRate) {
-    return std::make_unique<FindingsHost>(context, period, nothing, noRate);
+std::unique_ptr<QWidget> findingsView(AppContext& context, Period period, bool nothing) {
+    return std::make_unique<FindingsHost>(context, period, nothing);
 }
 
 }  // namespace plovik::shots

@@ -13,8 +13,7 @@ class AppContext;
 // The Findings screen over the fixture home's numbers, as the main window would show it, on a backdrop.
 namespace plovik::shots {
 
-// The screen at `period`; `nothing` empties that period's findings, for the "Nothing to fix" card; `noRate` looks
-// from four months on, on the Pro plan, with no use in the last 90 days to value its month by.
-std::unique_ptr<QWidget> findingsView(AppContext& context, Period period, bool nothing, bool noRate = false);
+// The screen at `period`; `nothing` empties that period's findings, for the "Nothing to fix" card.
+std::unique_ptr<QWidget> findingsView(AppContext& context, Period period, bool nothing);
 
 }  // namespace plovik::shots

@@ -2,7 +2,6 @@
 
 #include "core/logs/ChatLog.h"
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -13,10 +12,6 @@ struct DerivedNumbers;
 }  // namespace plovik
 
 namespace plovik::shots {
-
-// How far on from the fixture's clock a shot looks to find no use in the last 90 days: a subscription plan then has
-// no rate to show its dollars by.
-inline constexpr std::chrono::hours kNoRateLater{24 * 120};
 
 // Gives the model what a rebuild of the fixture home's store gives, worked out here at once rather than on the pool;
 // `extraChats` join the store's chats, and `adjust` may change the derived numbers before they are applied.

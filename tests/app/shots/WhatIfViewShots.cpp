@@ -34,11 +34,6 @@ public:
         if (shot.breakMinutes)
             preferences.set(PreferenceKeys::whatIfBreakMinutes, PreferenceValue::integer(*shot.breakMinutes));
         if (shot.breakK) preferences.set(PreferenceKeys::whatIfBreakK, PreferenceValue::integer(*shot.breakK));
-        auto* clock = dynamic_cast<test::TestClock*>(&context.clock());
-        if (shot.noRate) {
-            m_models->insights().setPlan(Plan::pro);
-            if (clock) clock->advance(kNoRateLater);
-        }
         if (shot.numbers) applyFixtureNumbers(context, m_models->insights());
 
         auto* layout = new QVBoxLayout(this);
@@ -47,7 +42,7 @@ public:
         layout->addWidget(m_view);
         if (!shot.numbers) return;
         // The fixture's clock stands still: move it past the wait, then let the replay end.
-        if (clock) clock->advance(WhatIfRunner::kWait);
+        if (auto* clock = dynamic_cast<test::TestClock*>(&context.clock())) clock->advance(WhatIfRunner::kWait);
         while (m_view->runner().working()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ~WhatIfHost() override { delete m_view; }

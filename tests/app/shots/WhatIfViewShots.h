@@ -25,7 +25,6 @@ struct WhatIfShot {
     std::optional<int64_t> breakK;
     Period period = Period::week;
     bool numbers = true;  // false: before the first rebuild, "Reading your chats…"
-    bool noRate = false;  // from four months on, on the Pro plan: no use in the last 90 days to value its month by
 };
 
 std::unique_ptr<QWidget> whatIfView(AppContext& context, const WhatIfShot& shot);
