@@ -105,10 +105,11 @@ public:
         m_remove->setObjectName(QStringLiteral("removeMarker"));
         row->addWidget(m_remove);
         // The removal rebuilds the chips, this one among them: it runs once the click has returned.
-        connect(m_remove, &QAbstractButton::clicked, this, [model = QPointer<InsightsModel>(&insights), id = marker.id] {
-            QMetaObject::invokeMethod(
-                model, [model, id] { model->removeMarker(id); }, Qt::QueuedConnection);
-        });
+        connect(m_remove, &QAbstractButton::clicked, this,
+                [model = QPointer<InsightsModel>(&insights), id = marker.id] {
+                    QMetaObject::invokeMethod(
+                        model, [model, id] { model->removeMarker(id); }, Qt::QueuedConnection);
+                });
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 

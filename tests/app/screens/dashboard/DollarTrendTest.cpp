@@ -115,7 +115,8 @@ private slots:
         const auto rules = [&points, &installed](const std::vector<Marker>& markers) {
             std::vector<std::pair<double, QString>> found;
             for (const charts::Mark& mark : DollarTrend::spec(points, markers, installed).marks)
-                if (const auto* rule = std::get_if<charts::RuleMark>(&mark)) found.emplace_back(rule->value, rule->annotation);
+                if (const auto* rule = std::get_if<charts::RuleMark>(&mark))
+                    found.emplace_back(rule->value, rule->annotation);
             return found;
         };
         const double at = instantOf(installed.date).seconds();
@@ -124,8 +125,8 @@ private slots:
             rules({marker("2026-03-12T12:00:00Z", "later"), marker("2026-03-03T12:00:00Z", "earlier")});
         QStringList labels;
         for (const auto& [x, label] : few) labels << label;
-        QCOMPARE(labels, QStringList({QStringLiteral("earlier"), QStringLiteral("Nudges installed"),
-                                      QStringLiteral("later")}));
+        QCOMPARE(labels,
+                 QStringList({QStringLiteral("earlier"), QStringLiteral("Nudges installed"), QStringLiteral("later")}));
         QCOMPARE(few[1].first, at);
 
         std::vector<Marker> many;

@@ -330,15 +330,14 @@ private slots:
             std::vector<Marker> left;
             int focusedChip;  // -1: "Add marker"
         };
-        const std::vector<Step> steps = {{Qt::Key_Delete, {first, third}, 1},
-                                         {Qt::Key_Space, {first}, 0},
-                                         {Qt::Key_Return, {}, -1}};
+        const std::vector<Step> steps = {
+            {Qt::Key_Delete, {first, third}, 1}, {Qt::Key_Space, {first}, 0}, {Qt::Key_Return, {}, -1}};
         for (const Step& step : steps) {
             QTest::keyClick(QApplication::focusWidget(), step.key);
             QTRY_COMPARE(window.insights.markers(), step.left);
             QCOMPARE(window.view->chips().size(), step.left.size());
-            QCOMPARE(QApplication::focusWidget(), step.focusedChip < 0 ? window.view->addMarkerButton()
-                                                                       : cross(size_t(step.focusedChip)));
+            QCOMPARE(QApplication::focusWidget(),
+                     step.focusedChip < 0 ? window.view->addMarkerButton() : cross(size_t(step.focusedChip)));
             QVERIFY(FocusRing::shown(*QApplication::focusWidget()));
         }
     }
