@@ -226,6 +226,17 @@ std::vector<MarkerRule> markerRules(const std::vector<Marker>& markers, double f
     return rules;
 }
 
+std::vector<MarkerRule> markerRules(const std::vector<Marker>& markers, const std::optional<Marker>& automatic,
+                                    double from, double to) {
+    std::vector<MarkerRule> rules = markerRules(markers, from, to);
+    if (automatic) {
+        const std::vector<MarkerRule> own = markerRules(std::vector<Marker>{*automatic}, from, to);
+        rules.insert(rules.end(), own.begin(), own.end());
+    }
+    std::stable_sort(rules.begin(), rules.end(), [](const MarkerRule& a, const MarkerRule& b) { return a.x < b.x; });
+    return rules;
+}
+
 bool isMarkerDate(Date date) {
     return date >= kFirstMarkerDate && date < kEndOfMarkerDates;
 }

@@ -71,6 +71,10 @@ inline constexpr double kMarkerReachSeconds = 366 * 86'400.0;
 // marker's label when it is alone and "N markers" otherwise, so that thousands of markers cost a chart a dozen
 // rules. A range that is empty or reversed gives none.
 std::vector<MarkerRule> markerRules(const std::vector<Marker>& markers, double from, double to);
+// As above, the automatic marker (when given) with a rule of its own beside them, and the rules by x: so that a
+// chart reads the user's list where it is rather than copy it with the automatic one and sort the copy.
+std::vector<MarkerRule> markerRules(const std::vector<Marker>& markers, const std::optional<Marker>& automatic,
+                                    double from, double to);
 
 // Seconds since 2001-01-01 00:00:00 UTC, the reference of the stored dates, and back (nothing when the seconds
 // are not finite or the date would lie beyond the dates' range).

@@ -69,6 +69,7 @@ FindingStyle findingStyle(const Money& money) {
     return FindingStyle{
         [money](double usd) { return money.text(usd).toStdString(); },
         [](int64_t tokens) { return formatTokens(tokens).toStdString(); },
+        !money.lacksRate(),
     };
 }
 

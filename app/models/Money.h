@@ -41,7 +41,8 @@ struct Money {
     static QString percentText(double fraction);
 };
 
-// The findings' texts in this user's terms: dollars through Money::text, tokens through formatTokens.
+// The findings' texts in this user's terms: dollars through Money::text, tokens through formatTokens. On a plan
+// without a rate no amount can be shown, and the advice's headline leaves out what the win is worth.
 FindingStyle findingStyle(const Money& money);
 
 }  // namespace plovik

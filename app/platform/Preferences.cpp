@@ -221,10 +221,15 @@ void Preferences::load() {
                                   PreferenceValue::fromJson(member));
 }
 
-// Writes the texts it is given, in order, on a thread of its own; a text given while another waits replaces it, as
-// the later text holds every change the earlier one did.
+// Writes the settings it is given, in order, on a thread of its own, and makes their text there too: with a long
+// value stored (a hundred thousand trend markers) the text takes a quarter of a second to make, which no change of a
+// setting may cost the GUI thread. A copy given while another waits replaces it, as the later copy holds every change
+// the earlier one did. The copies share their texts and bytes with the settings (Qt's implicit sharing), so making one
+// costs a few pointers a key.
 class Preferences::Writer {
 public:
+    using Values = std::map<QString, PreferenceValue>;
+
     explicit Writer(fs::path file) : m_file(std::move(file)) {}
 
     ~Writer() {
@@ -239,10 +244,10 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    void post(std::string text) {
+    void post(Values values) {
         {
             const std::lock_guard lock(m_mutex);
-            m_pending = std::move(text);
+            m_pending = std::move(values);
             ++m_posted;
             if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         }
@@ -260,7 +265,7 @@ private:
         for (;;) {
             m_wake.wait(lock, [this] { return m_pending || m_stopping; });
             if (!m_pending) return;
-            const std::string job = *std::move(m_pending);
+            const Values job = *std::move(m_pending);
             m_pending.reset();
             const uint64_t upTo = m_posted;
             lock.unlock();
@@ -271,8 +276,12 @@ private:
         }
     }
 
-    void write(const std::string& text) {
+    void write(const Values& values) {
         try {
+            JSONValue::Object members;
+            for (const auto& [key, value] : values) members.emplace_back(key.toStdString(), value.toJson());
+            const std::string text =
+                JsonFileWriter::text(JSONValue::object(std::move(members)), {.finalLineFeed = true});
             std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
             fs::create_directories(m_file.parent_path(), ignored);
             AtomicFile::write(m_file, text, kFileMode);
@@ -285,7 +294,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
-    std::optional<std::string> m_pending;
+    std::optional<Values> m_pending;
     uint64_t m_posted = 0;
     uint64_t m_finished = 0;
     bool m_stopping = false;
@@ -330,17 +339,8 @@ std::optional<QString> Preferences::takeResetNotice() {
 
 void Preferences::save() {
     if (m_leftAlone) return;
-    JSONValue::Object members;
-    for (const auto& [key, value] : m_values) members.emplace_back(key.toStdString(), value.toJson());
-    std::string text;
-    try {
-        text = JsonFileWriter::text(JSONValue::object(std::move(members)), {.finalLineFeed = true});
-    } catch (const Error& error) {
-        say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
-        return;
-    }
     if (!m_writer) m_writer = std::make_unique<Writer>(m_file);
-    m_writer->post(std::move(text));
+    m_writer->post(m_values);
 }
 
 void Preferences::flush() {

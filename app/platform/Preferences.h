@@ -64,9 +64,11 @@ private:
 };
 
 // The user's settings: one JSON object in a file of the config folder, read once when made and written whole
-// (atomically, mode 0600, keys sorted) after every change. The text is made at the change; the file is written on a
-// thread of its own, since a durable write waits for the disk: changes that come faster than the disk takes them are
-// written once, as the last of them left the settings. The destructor waits for the last change to be on disk.
+// (atomically, mode 0600, keys sorted) after every change. The file's text is made and written on a thread of its
+// own, since a durable write waits for the disk and a long stored value makes the text slow to make: a change costs
+// the caller a copy of the settings that shares their texts and bytes. Changes that come faster than the disk takes
+// them are written once, as the last of them left the settings. The destructor waits for the last change to be on
+// disk.
 //
 // Reading never fails. A UTF-8 byte-order mark before the JSON is read past. A file that does not parse (a comment, a
 // trailing comma, nesting too deep, not an object) leaves every setting on its default; it is kept byte for byte,

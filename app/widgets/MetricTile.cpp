@@ -71,10 +71,11 @@ double valueRowHeight(bool unknown) {
     return QFontMetricsF(unknown ? unknownFont() : valueFont()).height();
 }
 
-double noteHeight(const QString& note, double width) {
-    if (note.isEmpty()) return 0;
-    return QFontMetricsF(noteFont())
-        .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e6), Qt::AlignLeft | Qt::TextWordWrap, note)
+// The height of a text wrapped at word breaks within a width; 0 for no text.
+double wrappedHeight(const QFont& font, const QString& text, double width) {
+    if (text.isEmpty()) return 0;
+    return QFontMetricsF(font)
+        .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e6), Qt::AlignLeft | Qt::TextWordWrap, text)
         .height();
 }
 
@@ -136,14 +137,19 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
             layout.deltaColour = spec.delta->colour();
         }
     const double valueHeight = valueRowHeight(layout.unknown);
-    const double deltaHeight = layout.deltaText.isEmpty() ? 0 : QFontMetricsF(deltaFont()).height();
     // A tile that compares keeps its change line's room when there is nothing to tell (a period with none before
-    // it), empty under the note: its row then stands as tall in every period, and what is below does not jump.
-    const double deltaRoom = spec.delta ? QFontMetricsF(deltaFont()).height() : 0;
+    // it), empty under the note: its row then stands as tall in every period, and what is below does not jump. A
+    // change line too long for a narrow tile (six in a row) wraps whole onto a second line rather than being cut:
+    // "vs before" read as "vs bef…" loses what the figure is compared with.
+    const double deltaLine = spec.delta ? QFontMetricsF(deltaFont()).height() : 0;
+    const auto deltaRoom = [&](double columnWidth) {
+        return std::max(deltaLine, wrappedHeight(deltaFont(), layout.deltaText, columnWidth));
+    };
     TrailingShare::Leading leading;
     leading.heightForWidth = [&](double columnWidth) {
-        const double note = noteHeight(spec.note, columnWidth);
-        const double below = deltaRoom + note + (deltaRoom > 0 && note > 0 ? kSubRowSpacing : 0);
+        const double note = wrappedHeight(noteFont(), spec.note, columnWidth);
+        const double delta = deltaRoom(columnWidth);
+        const double below = delta + note + (delta > 0 && note > 0 ? kSubRowSpacing : 0);
         return valueHeight + (below > 0 ? MetricTileLayout::kRowSpacing + below : 0);
     };
     const bool hasSpark = spec.spark.size() >= 2;
@@ -162,13 +168,13 @@ MetricTileLayout layoutMetricTile(const MetricTileSpec& spec, double width) {
         layout.valueScale = fitted.scale;
     }
     double y = top + valueHeight + MetricTileLayout::kRowSpacing;
-    if (deltaHeight > 0) {
-        // A narrow tile (six in a row) cuts the change line with an ellipsis rather than through a letter.
-        layout.deltaText = QFontMetricsF(deltaFont()).elidedText(layout.deltaText, Qt::ElideRight, column);
+    if (!layout.deltaText.isEmpty()) {
+        const double deltaHeight = wrappedHeight(deltaFont(), layout.deltaText, column);
         layout.delta = QRectF(pad, y, column, deltaHeight);
         y += deltaHeight + kSubRowSpacing;
     }
-    if (const double note = noteHeight(spec.note, column); note > 0) layout.note = QRectF(pad, y, column, note);
+    if (const double note = wrappedHeight(noteFont(), spec.note, column); note > 0)
+        layout.note = QRectF(pad, y, column, note);
     if (hasSpark) layout.spark = placed.trailing;
     layout.height = top + share.height() + pad;
     return layout;
@@ -346,7 +352,7 @@ void MetricTile::paintTexts(QPainter& painter, const MetricTileLayout& layout) {
         if (!texts.delta.isEmpty()) {
             on.setFont(deltaFont());
             on.setPen(texts.deltaColour);
-            on.drawText(texts.delta, Qt::AlignLeft | Qt::AlignVCenter, texts.deltaText);
+            on.drawText(texts.delta, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texts.deltaText);
         }
         if (!texts.note.isEmpty()) {
             on.setFont(noteFont());

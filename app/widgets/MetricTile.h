@@ -44,7 +44,7 @@ struct MetricTileLayout {
     double valueScale = 1;  // 1 down to 0.6: how much the value shrinks to fit its width
     bool unknown = false;
     QRectF unknownMark;  // the mark's own extent, where its reason shows on hover
-    QRectF delta;        // empty without a delta text
+    QRectF delta;        // empty without a delta text; as tall as the lines the text wraps to
     QString deltaText;
     QColor deltaColour;
     QRectF note;        // empty for an empty note

@@ -9,6 +9,7 @@
 // - readStoredMarkers/N: reading N stored markers (decodeMarkers), the work pool's part, in CPU time on one thread;
 // - chartWithMarkers/N: what each redraw of the chart does with N markers on the GUI thread: the chart's description
 //   by weeks with the markers and the automatic one (Trend::spec).
+// - changeSetting/N: the GUI thread's time in changing one setting (the Dashboard's period) with N markers stored.
 //
 //   taskset -c 2-7 build/release/bench/trend_markers_bench
 
@@ -150,8 +151,8 @@ BENCHMARK(openWithMarkers)
     ->Iterations(3);
 
 // Removing one marker with N stored, as a chip's cross does: the GUI thread's time in the removal, which announces the
-// change (the screen's chips and chart are made again) and saves the rest (the stored list's text and the
-// preferences file's text are made on the GUI thread).
+// change (the screen's chips and chart are made again) and saves the rest (the stored list's text is made on the GUI
+// thread, the preferences file's text on the writer's).
 void removeOne(benchmark::State& state) {
     bench::BenchWindow& w = bench::sharedWindow();
     ScreenEnvironment& shared = w.environment();
@@ -174,6 +175,39 @@ void removeOne(benchmark::State& state) {
     QCoreApplication::processEvents();
 }
 BENCHMARK(removeOne)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Changing any one setting with N markers stored, as a switch of the Dashboard's period does: the GUI thread's time in
+// the preferences' change (manual time; the longest in longest_stall_ms). The file is written between the changes,
+// so that each one meets an idle writer.
+void changeSetting(benchmark::State& state) {
+    bench::BenchWindow& w = bench::sharedWindow();
+    Preferences& preferences = w.preferences();
+    storeMarkers(w, state);
+    const std::optional<PreferenceValue> before = preferences.value(Preferences::name(PreferenceKeys::dashboardPeriod));
+    preferences.flush();
+    double longestMs = 0;
+    bool allTime = false;
+    for (auto _ : state) {
+        allTime = !allTime;
+        const auto start = Clock::now();
+        preferences.set(PreferenceKeys::dashboardPeriod,
+                        PreferenceValue::text(allTime ? QStringLiteral("All time") : QStringLiteral("30 days")));
+        const double seconds = bench::secondsSince(start);
+        state.SetIterationTime(seconds);
+        longestMs = std::max(longestMs, seconds * 1e3);
+        state.PauseTiming();
+        preferences.flush();
+        state.ResumeTiming();
+    }
+    if (before)
+        preferences.set(PreferenceKeys::dashboardPeriod, *before);
+    else
+        preferences.remove(PreferenceKeys::dashboardPeriod);
+    preferences.remove(PreferenceKeys::trendMarkers);
+    preferences.flush();
+    state.counters["longest_stall_ms"] = longestMs;
+}
+BENCHMARK(changeSetting)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The pool's part on its own: reading the stored list, in CPU time on one thread.
 void readStoredMarkers(benchmark::State& state) {

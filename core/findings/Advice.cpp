@@ -29,6 +29,8 @@ Advice buildAdvice(const std::vector<Finding>& findings, int64_t count, const Fi
         advice.headline = "Nothing to fix: no habit crossed a threshold in this period.";
     else if (!lead->savingUSD)
         advice.headline = "Start with: " + lowercasedFirst(lead->action) + ".";
+    else if (!style.showsMoney)
+        advice.headline = "Biggest win: " + lowercasedFirst(lead->action) + ".";
     else
         advice.headline = "Biggest win: " + lowercasedFirst(lead->action) + ", worth about " +
                           style.usd(*lead->savingUSD) + " in this period.";

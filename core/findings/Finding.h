@@ -111,6 +111,9 @@ FindingSettings decodeFindingSettings(std::string_view json);
 struct FindingStyle {
     std::function<std::string(double)> usd;
     std::function<std::string(int64_t)> tokens;
+    // False when no amount can be shown at all (usd gives only a dash): a clause that is there only for an amount
+    // is then left out.
+    bool showsMoney = true;
 
     // Fixed plain dollars and K/M token counts, whatever the user's display: "$12.30", "$1235", "150K", "1.3M".
     static const FindingStyle& plain();

@@ -15,6 +15,7 @@
 #include "app/screens/chats/ChatsTableModel.h"
 #include "app/widgets/BareLayout.h"
 #include "app/widgets/EmptyPanel.h"
+#include "app/widgets/FlowLayout.h"
 #include "app/widgets/FocusRing.h"
 #include "app/widgets/ScreenHero.h"
 #include "app/widgets/ScreenPage.h"
@@ -23,9 +24,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -277,19 +277,11 @@ ChatsView::ChatsView(ScreenEnvironment& environment, QWidget* parent)
                        QStringLiteral("Your chats appear once Plovik has read your logs."), std::nullopt, m_page);
     m_page->addWidget(m_loading);
 
-    auto* chipScroll = new QScrollArea(m_page);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->viewport()->setAutoFillBackground(false);
-    m_chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(m_chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(kChipSpacing);
-    chipScroll->setWidget(m_chips);
-    m_chips->setAutoFillBackground(false);
-    m_page->addWidget(chipScroll);
+    // The chips wrap into as many rows as they need: a row that scrolled sideways hid the projects past the page's
+    // edge from anyone without a sideways wheel.
+    m_chips = new QWidget(m_page);
+    new FlowLayout(kChipSpacing, m_chips);
+    m_page->addWidget(m_chips);
 
     auto* card = new TableCard(m_page);
     m_card = card;
@@ -428,7 +420,7 @@ void ChatsView::apply(ChatsSort::Listing listing, int64_t redLine) {
 
 void ChatsView::showListed(bool ready) {
     m_loading->setVisible(!ready);
-    m_chips->parentWidget()->parentWidget()->setVisible(ready && m_listed);
+    m_chips->setVisible(ready && m_listed);
     m_card->setVisible(ready && m_listed);
 }
 
@@ -447,7 +439,7 @@ void ChatsView::rebuildChips(std::vector<ChatsSort::Chip> chips) {
     }
     m_shownChips = std::move(chips);
     for (FilterChip* chip : chipButtons()) delete chip;
-    auto* row = static_cast<QHBoxLayout*>(m_chips->layout());
+    QLayout* row = m_chips->layout();
     while (row->count() > 0) delete row->takeAt(0);
     for (const ChatsSort::Chip& chip : m_shownChips) {
         auto* button = new FilterChip(chip, m_chips);
@@ -458,7 +450,6 @@ void ChatsView::rebuildChips(std::vector<ChatsSort::Chip> chips) {
         });
         row->addWidget(button);
     }
-    row->addStretch(1);
 }
 
 void ChatsView::open(const QModelIndex& index) {

@@ -453,7 +453,9 @@ void DashboardView::updatePanels() {
     if (m_trendDirty) {
         m_trendDirty = false;
         const std::vector<Analysis::Bucket>& weeks = m_insights.weeks() ? *m_insights.weeks() : kNoWeeks;
-        m_trend->set(weeks, m_insights.allMarkers(), [money](const Analysis::Bucket&) { return money; });
+        m_trend->set(
+            weeks, m_insights.markers(), [money](const Analysis::Bucket&) { return money; },
+            InsightsQuestions::automaticMarker(m_insights.nudgesInstalled()));
     }
 }
 

@@ -60,7 +60,8 @@ QString weekLabel(const TrendPoint& point) {
     return formatDay(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch() * 1000);
 }
 
-charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers) {
+charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers,
+                       const std::optional<Marker>& automatic) {
     using namespace charts;
     ChartSpec chart;
     std::vector<double> xs;
@@ -84,8 +85,9 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     chart.marks.emplace_back(LineMark{xs, ys, Palette::accentGreen, kLineWidth, {}, Interpolation::Monotone, {}});
     chart.marks.emplace_back(std::move(dots));
     double last = points.empty() ? 0 : xs.back();
-    const std::vector<MarkerRule> rules =
-        points.empty() ? std::vector<MarkerRule>{} : markerRules(markers, xs.front(), last + kMarkerReachSeconds);
+    const std::vector<MarkerRule> rules = points.empty()
+                                              ? std::vector<MarkerRule>{}
+                                              : markerRules(markers, automatic, xs.front(), last + kMarkerReachSeconds);
     for (const MarkerRule& rule : rules) {
         chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
                                           Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});

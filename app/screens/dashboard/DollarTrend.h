@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,11 @@ std::vector<Marker> drawnMarkers(const std::vector<Marker>& markers, const std::
 // the one the analysis counted, whatever the local zone's offset that day.
 QString weekLabel(const TrendPoint& point);
 // The chart, drawn from two points on: a green area and line through the points, and dashed yellow rules for the
-// drawn markers (markerRules: one per marker while there are few, a dozen groups beyond that). x is seconds since
-// 1970.
-charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers);
+// drawn markers (markerRules: one per marker while there are few, a dozen groups beyond that), by date. The automatic
+// marker, when given, has a rule of its own beside them, so that the user's list is read where it is. x is seconds
+// since 1970.
+charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<Marker>& markers,
+                       const std::optional<Marker>& automatic = std::nullopt);
 // Why there is no chart: a week with typed messages left out for a plan without a rate says so (Money::noRateText),
 // else too few weeks with typed messages.
 QString emptyText(const std::vector<Analysis::Bucket>& weeks,

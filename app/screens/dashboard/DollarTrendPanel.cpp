@@ -50,14 +50,14 @@ DollarTrendPanel::DollarTrendPanel(AppContext& context, const std::vector<Analys
 }
 
 void DollarTrendPanel::set(const std::vector<Analysis::Bucket>& weeks, const std::vector<Marker>& markers,
-                           MoneyFor money) {
+                           MoneyFor money, const std::optional<Marker>& automatic) {
     const std::vector<DollarTrend::TrendPoint> points = DollarTrend::points(weeks, money);
     // One week is no trend: a lone point would read as a flat line.
     const bool shown = points.size() >= 2;
     m_chart->setVisible(shown);
     m_empty->setVisible(!shown);
     if (shown)
-        m_chart->setSpec(DollarTrend::spec(points, markers));
+        m_chart->setSpec(DollarTrend::spec(points, markers, automatic));
     else
         m_empty->setText(DollarTrend::emptyText(weeks, money));
 }

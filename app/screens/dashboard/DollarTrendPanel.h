@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -30,7 +31,9 @@ public:
     DollarTrendPanel(AppContext& context, const std::vector<Analysis::Bucket>& weeks,
                      const std::vector<Marker>& markers, int chartHeight, MoneyFor money, QWidget* parent = nullptr);
 
-    void set(const std::vector<Analysis::Bucket>& weeks, const std::vector<Marker>& markers, MoneyFor money);
+    // The user's markers are read where they are, with the automatic one (when given) beside them.
+    void set(const std::vector<Analysis::Bucket>& weeks, const std::vector<Marker>& markers, MoneyFor money,
+             const std::optional<Marker>& automatic = std::nullopt);
 
     charts::ChartWidget* chart() const { return m_chart; }
     QLabel* emptyLabel() const { return m_empty; }

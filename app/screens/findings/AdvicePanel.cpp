@@ -188,6 +188,10 @@ AdvicePanel::AdvicePanel(AppContext& context, const Advice& advice, const Money&
                                         Fonts::ui(cards ? 15 : 18, Fonts::Weight::semibold), std::nullopt, inner);
     m_headline->setWordWrap(true);
     m_stack->addWidget(m_headline);
+    m_moneyNote = TextLabels::plainLabel(QString(), Fonts::ui(cards ? 11 : 12), Palette::textSecondary, inner);
+    m_moneyNote->setWordWrap(true);
+    m_stack->addWidget(m_moneyNote);
+    setMoneyNote(advice, money);
     setItems(advice, money);
 
     m_note = new IndicativeNote(note, cards ? 11 : 12, inner);
@@ -201,6 +205,7 @@ AdvicePanel::AdvicePanel(AppContext& context, const Advice& advice, const Money&
 
 void AdvicePanel::set(const Advice& advice, const Money& money) {
     static_cast<PlainLabel*>(m_headline)->setText(QString::fromStdString(advice.headline));
+    setMoneyNote(advice, money);
     setItems(advice, money);
     // A text of another height: the layouts from the cards out take it now, as those of new widgets shown would, so
     // that the next paint draws nothing at its old height.
@@ -245,8 +250,8 @@ void AdvicePanel::setItems(const Advice& advice, const Money& money) {
         entry->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_entries.push_back(entry);
     }
-    // Under the headline, before the note.
-    m_stack->insertWidget(2, m_gridHolder);
+    // Under the headline and the money's note, before the indicative note.
+    m_stack->insertWidget(kGridIndex, m_gridHolder);
     m_gridHolder->setVisible(true);  // at once in a shown panel, not on the next turn
 }
 
@@ -262,7 +267,7 @@ void AdvicePanel::setCards(const Advice& advice, const Money& money) {
         }
         if (!m_gridHolder) {
             m_gridHolder = new QWidget;
-            m_stack->insertWidget(2, m_gridHolder);  // under the headline, before the note
+            m_stack->insertWidget(kGridIndex, m_gridHolder);  // under the headline, before the indicative note
         }
         auto* card = new AdviceCard(static_cast<int>(i) + 1, item, money, opener(item.kind), m_gridHolder);
         // Columns share the width evenly whatever their texts; a button is otherwise fixed to its height.
@@ -293,6 +298,18 @@ void AdvicePanel::setCards(const Advice& advice, const Money& money) {
     // At once in a shown panel, not on the next turn; the cards beyond the count wait hidden for a longer advice.
     for (size_t i = 0; i < m_cards.size(); ++i) m_cards[i]->setVisible(i < items);
     m_gridHolder->setVisible(true);
+}
+
+void AdvicePanel::setMoneyNote(const Advice& advice, const Money& money) {
+    const std::optional<QString> note = moneyNoteText(advice, money);
+    static_cast<PlainLabel*>(m_moneyNote)->setText(note.value_or(QString()));
+    m_moneyNote->setVisible(note.has_value());
+}
+
+std::optional<QString> AdvicePanel::moneyNoteText(const Advice& advice, const Money& money) {
+    const bool anySaving =
+        std::any_of(advice.items.begin(), advice.items.end(), [](const Advice::Item& item) { return item.savingUSD; });
+    return anySaving ? money.noRateText() : std::nullopt;
 }
 
 int AdvicePanel::gridColumns(int columns, int rowColumns, int items) {

@@ -81,18 +81,26 @@ public:
     // Null without items.
     QGridLayout* grid() const { return m_grid; }
     QLabel* headline() const { return m_headline; }
+    // Why the savings read "—", under the headline; hidden when they don't.
+    QLabel* moneyNote() const { return m_moneyNote; }
     IndicativeNote* note() const { return m_note; }
 
     static bool usesCards(int columns) { return columns >= 2; }
     // The grid's column count for `items` entries.
     static int gridColumns(int columns, int rowColumns, int items);
+    // Why the items' savings can't be shown (Money::noRateText) when any item has one; nothing otherwise.
+    static std::optional<QString> moneyNoteText(const Advice& advice, const Money& money);
 
     static constexpr const char* kUnknownReason = "The logs can't tell how much this would save.";
 
 private:
+    void setMoneyNote(const Advice& advice, const Money& money);
     void setItems(const Advice& advice, const Money& money);
     void setCards(const Advice& advice, const Money& money);
     std::function<void()> opener(Finding::Kind kind) const;
+
+    // Where the items' grid stands in the panel: under the header, the headline and the money's note.
+    static constexpr int kGridIndex = 3;
 
     int m_columns;
     int m_rowColumns;
@@ -104,6 +112,7 @@ private:
     std::vector<AdviceCard*> m_cards;
     QGridLayout* m_grid = nullptr;
     QLabel* m_headline = nullptr;
+    QLabel* m_moneyNote = nullptr;
     IndicativeNote* m_note = nullptr;
 };
 

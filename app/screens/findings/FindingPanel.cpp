@@ -633,6 +633,11 @@ FindingPanel::FindingPanel(AppContext& context, const Finding& finding, const Mo
     stack->addLayout(header);
 
     stack->addWidget(wrapped(fromStd(finding.detail), Fonts::ui(13), Palette::textSecondary, inner));
+    // Every finding writes dollars into its texts; when none can be shown, the panel says why once.
+    if (const std::optional<QString> why = money.noRateText()) {
+        m_moneyNote = wrapped(*why, Fonts::ui(12), Palette::textTertiary, inner);
+        stack->addWidget(m_moneyNote);
+    }
     const QColor boxTint = finding.tone == Finding::Tone::good ? Palette::accentGreen : Palette::accentMint;
     stack->addWidget(new SuggestionBox(fromStd(finding.suggestion), boxTint, std::nullopt, inner));
     if (finding.rule) {

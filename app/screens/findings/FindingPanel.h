@@ -253,6 +253,8 @@ public:
     RuleBox* ruleBox() const { return m_ruleBox; }
     CommandList* commandList() const { return m_commands; }
     QLabel* savingLabel() const { return m_saving; }
+    // Why the finding's dollars read "—" (Money::noRateText); null when they show.
+    QLabel* moneyNote() const { return m_moneyNote; }
 
     static constexpr int kFirstRows = 5;
     // How many of `count` rows are listed.
@@ -270,6 +272,7 @@ private:
     RuleBox* m_ruleBox = nullptr;
     CommandList* m_commands = nullptr;
     QLabel* m_saving = nullptr;
+    QLabel* m_moneyNote = nullptr;
 };
 
 }  // namespace plovik

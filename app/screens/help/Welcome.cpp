@@ -130,7 +130,7 @@ TileSpec costTile(const Money& money, double total, int64_t mainChats) {
     }
     const std::optional<double> fee = monthlyFee(money.plan);
     tile.value = money.rate && fee && *fee > 0 ? Money::percentText(*money.rate * total / *fee) : QStringLiteral("—");
-    tile.note = money.monthShareText(total).value_or(money.caption());
+    tile.note = money.monthShareText(total).value_or(money.noRateText().value_or(money.caption()));
     return tile;
 }
 

@@ -135,7 +135,8 @@ struct TileSpec {
     QString note;
     bool operator==(const TileSpec&) const = default;
 };
-// The 30 days' cost: dollars on the API plan, else the share of the plan's month it is worth.
+// The 30 days' cost: dollars on the API plan, else the share of the plan's month it is worth; on a plan without a
+// rate "—", and the note says why.
 TileSpec costTile(const Money& money, double total, int64_t mainChats);
 TileSpec reReadingTile(double reRead, double total);
 TileSpec biggestWinTile(const Advice& advice);

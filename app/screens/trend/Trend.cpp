@@ -164,17 +164,9 @@ charts::ChartSpec spec(const std::vector<TrendPoint>& points, const std::vector<
     for (auto& [width, mark] : bars) chart.marks.emplace_back(std::move(mark));
 
     double last = points.empty() ? 0 : points.back().end.seconds();
-    std::vector<MarkerRule> rules;
-    if (!points.empty()) {
-        const double from = points.front().start.seconds();
-        rules = markerRules(markers, from, last + kMarkerReachSeconds);
-        if (automatic) {
-            const std::vector<MarkerRule> own = markerRules({*automatic}, from, last + kMarkerReachSeconds);
-            rules.insert(rules.end(), own.begin(), own.end());
-        }
-        std::stable_sort(rules.begin(), rules.end(),
-                         [](const MarkerRule& a, const MarkerRule& b) { return a.x < b.x; });
-    }
+    const std::vector<MarkerRule> rules =
+        points.empty() ? std::vector<MarkerRule>{}
+                       : markerRules(markers, automatic, points.front().start.seconds(), last + kMarkerReachSeconds);
     for (const MarkerRule& rule : rules) {
         chart.marks.emplace_back(RuleMark{RuleOrientation::Vertical, rule.x, 1, kRuleDash,
                                           Palette::faded(Palette::accentYellow, kRuleOpacity), rule.label});

@@ -26,6 +26,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace plovik {
@@ -60,17 +62,27 @@ GlassSegmented* segmented(const std::vector<GlassSegmented::Option>& options, in
     return control;
 }
 
-// The chip's remove button: a small cross that brightens under the pointer.
+// The chip's remove button: a small cross that brightens under the pointer. Tab reaches it, and there Space, Return
+// and Delete remove the marker.
 class RemoveButton final : public HoverButton {
 public:
     explicit RemoveButton(QWidget* parent) : HoverButton(parent) {
         setFixedSize(14, 14);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        setFocusRadius(7);
         TextLabels::setToolTip(*this, QStringLiteral("Remove this marker"));
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        HoverButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         Symbols::draw(painter, rect(), u"xmark", 9, hovered() ? Palette::textPrimary : Palette::textTertiary);
@@ -89,16 +101,19 @@ public:
             TextLabels::plainLabel(Trend::chipText(marker), Fonts::ui(12, Fonts::Weight::semibold), {}, this);
         text->setObjectName(QStringLiteral("chipText"));
         row->addWidget(text);
-        auto* remove = new RemoveButton(this);
-        remove->setObjectName(QStringLiteral("removeMarker"));
-        row->addWidget(remove);
+        m_remove = new RemoveButton(this);
+        m_remove->setObjectName(QStringLiteral("removeMarker"));
+        row->addWidget(m_remove);
         // The removal rebuilds the chips, this one among them: it runs once the click has returned.
-        connect(remove, &QAbstractButton::clicked, this, [model = QPointer<InsightsModel>(&insights), id = marker.id] {
-            QMetaObject::invokeMethod(
-                model, [model, id] { model->removeMarker(id); }, Qt::QueuedConnection);
-        });
+        connect(m_remove, &QAbstractButton::clicked, this,
+                [model = QPointer<InsightsModel>(&insights), id = marker.id] {
+                    QMetaObject::invokeMethod(
+                        model, [model, id] { model->removeMarker(id); }, Qt::QueuedConnection);
+                });
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
+
+    QAbstractButton* removeButton() const { return m_remove; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -108,6 +123,9 @@ protected:
         capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         painter.fillPath(capsule, Palette::white(0.06));
     }
+
+private:
+    RemoveButton* m_remove;
 };
 
 }  // namespace
@@ -477,13 +495,33 @@ void TrendView::drawTable() {
 }
 
 void TrendView::rebuildChips() {
+    // A cross removed from the keyboard hands the keyboard to the chip that takes its place, or to "Add marker" when
+    // none does, rather than to nowhere.
+    std::optional<size_t> focused;
+    for (size_t i = 0; i < m_chips.size(); ++i)
+        if (static_cast<MarkerChip*>(m_chips[i])->removeButton()->hasFocus()) focused = i;
     for (QWidget* chip : m_chips) delete chip;
     m_chips.clear();
     const std::vector<Marker>& markers = m_insights.markers();
     const size_t count = std::min(markers.size(), Trend::kMaxChips);
-    for (size_t i = 0; i < count; ++i) m_chips.push_back(new MarkerChip(markers[i], m_insights, m_chipRow));
+    // Tab goes from "Add marker" through the crosses, in the row's order, whenever the chips were made.
+    QWidget* before = m_addMarker;
+    for (size_t i = 0; i < count; ++i) {
+        auto* chip = new MarkerChip(markers[i], m_insights, m_chipRow);
+        m_chips.push_back(chip);
+        QWidget::setTabOrder(before, chip->removeButton());
+        before = chip->removeButton();
+    }
     m_chipRow->setChips(m_chips, markers.size());
     m_chipRow->setVisible(!markers.empty());
+    if (!focused) return;
+    QWidget* next = m_addMarker;
+    for (size_t i = std::min(*focused + 1, m_chips.size()); i-- > 0;)
+        if (m_chips[i]->isVisibleTo(m_chipRow)) {
+            next = static_cast<MarkerChip*>(m_chips[i])->removeButton();
+            break;
+        }
+    next->setFocus(Qt::TabFocusReason);
 }
 
 PlainLabel* TrendView::moreLabel() const {

@@ -28,6 +28,8 @@ std::optional<double> shareOf(double part, double whole) {
 }
 
 QString savedNote(double saved, double kept, double actual, const Money& money) {
+    if (const std::optional<QString> why = money.noRateText())
+        return saved < 0 ? QStringLiteral("This habit would have cost more. ") + *why : *why;
     if (saved < 0)
         return QStringLiteral("This habit would have cost ") + money.textOrDash(-saved) + QStringLiteral(" more");
     if (money.plan == Plan::api)
@@ -201,6 +203,11 @@ std::vector<ChatRow> chatRows(const WhatIfResult& result, HabitKind kind,
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::optional<QString> chatsMoneyNote(const WhatIfResult& result, const Money& money) {
+    if (result.chats.empty()) return std::nullopt;
+    return money.noRateText();
 }
 
 std::optional<QString> moreChats(const WhatIfResult& result) {

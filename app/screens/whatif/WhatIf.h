@@ -85,7 +85,8 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
-// The three result tiles: what the habit would have saved, its share of the cost and how often it fired.
+// The three result tiles: what the habit would have saved, its share of the cost and how often it fired. On a plan
+// without a rate the saving's note says why it reads "—".
 std::array<MetricTileSpec, 3> tiles(const WhatIfResult& result, HabitKind kind, const Money& money);
 
 // One changed chat as its row shows it; every text from the logs is for plain display.
@@ -101,6 +102,9 @@ inline constexpr size_t kListedChats = 10;
 // The first ten changed chats in the result's order, each in its own chat's money.
 std::vector<ChatRow> chatRows(const WhatIfResult& result, HabitKind kind,
                               const std::function<Money(std::string_view file)>& moneyForChat);
+// Why the rows' dollars read "—", said once under them: Money::noRateText of the period's money when any chat is
+// listed; nothing otherwise.
+std::optional<QString> chatsMoneyNote(const WhatIfResult& result, const Money& money);
 // "and N more" when the result changed more chats than are listed; nothing otherwise.
 std::optional<QString> moreChats(const WhatIfResult& result);
 

@@ -316,6 +316,7 @@ void WhatIfView::dropResults() {
     m_noneLabel = nullptr;
     m_moreLabel = nullptr;
     m_chatsFooter = nullptr;
+    m_moneyNote = nullptr;
     m_assumptionBox = nullptr;
     m_assumptionPool.clear();
     m_assumptions.clear();
@@ -366,6 +367,8 @@ QWidget* WhatIfView::chatsCard() {
     stack->addWidget(m_rowBox);
     m_moreLabel = footerLabel(QString(), 12, content);
     stack->addWidget(m_moreLabel);
+    m_moneyNote = footerLabel(QString(), 12, content);
+    stack->addWidget(m_moneyNote);
     stack->addStretch(1);
     return new GlassCard(content);
 }
@@ -400,6 +403,9 @@ void WhatIfView::fillChats(const WhatIfResult& result) {
     if (more) m_moreLabel->setText(*more);
     m_moreLabel->setVisible(!result.chats.empty() && more.has_value());
     m_chatsFooter = result.chats.empty() ? m_noneLabel : more ? m_moreLabel : nullptr;
+    const std::optional<QString> why = WhatIf::chatsMoneyNote(result, m_insights.moneyForPeriod(m_period));
+    m_moneyNote->setText(why.value_or(QString()));
+    m_moneyNote->setVisible(why.has_value());
 }
 
 QWidget* WhatIfView::assumptionsCard() {

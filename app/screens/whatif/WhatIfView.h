@@ -72,6 +72,9 @@ public:
     const std::vector<WhatIfChatRow*>& chatRows() const { return m_rows; }
     // "and N more", or "None in this period…"; null when neither shows.
     QLabel* chatsFooter() const { return m_chatsFooter; }
+    // Why the chats' dollars read "—" (WhatIf::chatsMoneyNote); null until a replay's result is in, hidden when
+    // they show.
+    QLabel* chatsMoneyNote() const { return m_moneyNote; }
     const std::vector<QLabel*>& assumptionLabels() const { return m_assumptions; }
     IndicativeNote* indicativeNote() const { return m_note; }
 
@@ -122,6 +125,7 @@ private:
     QLabel* m_noneLabel = nullptr;
     QLabel* m_moreLabel = nullptr;
     QLabel* m_chatsFooter = nullptr;  // whichever of the two shows
+    QLabel* m_moneyNote = nullptr;
     QWidget* m_assumptionBox = nullptr;
     std::vector<std::pair<QWidget*, QLabel*>> m_assumptionPool;  // a line and its text
     std::vector<QLabel*> m_assumptions;                          // the texts shown

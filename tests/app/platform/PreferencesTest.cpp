@@ -156,21 +156,31 @@ private slots:
         }
     }
 
-    // The file is written off the GUI thread, and a burst of changes may be written once: whatever the timing, the
-    // file ends up holding the last of them, by flush() and by the time the settings are gone.
+    // The file is made and written off the GUI thread, and a burst of changes may be written once: whatever the
+    // timing, the file ends up holding the last of them, by flush() and by the time the settings are gone. A long
+    // value stored first keeps the writer busy making its text while the burst comes.
     void aBurstOfChangesLandsWhole_data() {
         QTest::addColumn<bool>("flushed");  // else the destructor is what waits
-        QTest::newRow("flushed") << true;
-        QTest::newRow("destroyed") << false;
+        QTest::addColumn<int>("longBytes");
+        QTest::newRow("flushed") << true << 0;
+        QTest::newRow("destroyed") << false << 0;
+        QTest::newRow("flushed, after a long value") << true << 8'000'000;
+        QTest::newRow("destroyed, after a long value") << false << 8'000'000;
     }
 
     void aBurstOfChangesLandsWhole() {
         QFETCH(bool, flushed);
+        QFETCH(int, longBytes);
         constexpr int kChanges = 200;
+        const QByteArray longValue(longBytes, 'm');
         const std::string expected =
-            "{\n  \"count\": " + std::to_string(kChanges - 1) + ",\n  \"period\": \"All time\"\n}\n";
+            "{\n" +
+            (longBytes ? "  \"blob\": {\n    \"$data\": \"" + longValue.toBase64().toStdString() + "\"\n  },\n"
+                       : std::string()) +
+            "  \"count\": " + std::to_string(kChanges - 1) + ",\n  \"period\": \"All time\"\n}\n";
         {
             Preferences preferences(file(), m_clock);
+            if (longBytes) preferences.set(QStringLiteral("blob"), PreferenceValue::data(longValue));
             for (int i = 0; i < kChanges; ++i) {
                 preferences.set(QStringLiteral("count"), PreferenceValue::integer(i));
                 preferences.set(QStringLiteral("period"),

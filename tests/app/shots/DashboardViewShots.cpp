@@ -162,7 +162,7 @@ std::unique_ptr<QWidget> dashboardTrouble(DashboardTrouble trouble) {
     auto host = std::make_unique<DashboardHost>(std::move(home), context);
     host->waitForLibrary();
     if (trouble == DashboardTrouble::noRate) {
-        clock.advance(std::chrono::hours(24 * 120));
+        clock.advance(kNoRateLater);
         host->insights().setPlan(Plan::pro);
         host->rebuild();
         host->showView(Period::all);

@@ -11,6 +11,7 @@
 #include "tests/app/shots/HelpShots.h"
 #include "tests/app/shots/NudgesViewShots.h"
 #include "tests/app/shots/SettingsShots.h"
+#include "tests/app/shots/ShotHomes.h"
 #include "tests/app/shots/SourcesShots.h"
 #include "tests/app/shots/StartingWeightShots.h"
 #include "tests/app/shots/TourShots.h"
@@ -83,6 +84,8 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return std::make_unique<test::PanelsGallery>(context); }},
         {QStringLiteral("dashboard-1480"), QSize(1480, 1180),
          [](AppContext& context) { return dashboardScreen(context, Period::week, false); }},
+        {QStringLiteral("dashboard-1480-month-short"), QSize(1480, 700),
+         [](AppContext& context) { return dashboardScreen(context, Period::month, false); }},
         {QStringLiteral("dashboard-1479"), QSize(1479, 1500),
          [](AppContext& context) { return dashboardScreen(context, Period::week, false); }},
         {QStringLiteral("dashboard-alltime"), QSize(1480, 1180),
@@ -117,6 +120,8 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return chatDetail(context, ChatDetailShot::notFound); }},
         {QStringLiteral("chats-1400"), QSize(1400, 1000),
          [](AppContext& context) { return chatsTable(context, false); }},
+        {QStringLiteral("chats-1000"), QSize(1000, 1000),
+         [](AppContext& context) { return chatsTable(context, false); }},
         {QStringLiteral("chats-empty"), QSize(1180, 600),
          [](AppContext& context) { return chatsTable(context, true); }},
         {QStringLiteral("findings-1480"), QSize(1480, 1400),
@@ -125,6 +130,10 @@ const std::vector<Shot>& all() {
          [](AppContext& context) { return findingsView(context, Period::week, false); }},
         {QStringLiteral("findings-1299"), QSize(1299, 1400),
          [](AppContext& context) { return findingsView(context, Period::week, false); }},
+        {QStringLiteral("findings-no-rate"), QSize(1480, 1400),
+         [](AppContext&) {
+             return noRateShot([](AppContext& context) { return findingsView(context, Period::all, false); });
+         }},
         {QStringLiteral("findings-nothing"), QSize(1180, 700),
          [](AppContext& context) { return findingsView(context, Period::week, true); }},
         {QStringLiteral("starting-weight-1400"), QSize(1400, 1500),
@@ -182,6 +191,12 @@ const std::vector<Shot>& all() {
         {QStringLiteral("what-if-costlier"), QSize(1480, 1400),
          [](AppContext& context) {
              return whatIfView(context, {WhatIf::HabitKind::compact, {}, 50, {}, {}, Period::month, true});
+         }},
+        {QStringLiteral("what-if-no-rate"), QSize(1480, 1400),
+         [](AppContext&) {
+             return noRateShot([](AppContext& context) {
+                 return whatIfView(context, {WhatIf::HabitKind::freshAfterBreak, {}, {}, 5, 20, Period::all, true});
+             });
          }},
         {QStringLiteral("what-if-reading"), QSize(1180, 620),
          [](AppContext& context) {

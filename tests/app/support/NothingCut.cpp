@@ -2,6 +2,7 @@
 
 #include "app/screens/findings/FindingPanel.h"
 #include "app/widgets/KCard.h"
+#include "app/widgets/MetricTile.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/TextLabels.h"
 
@@ -58,6 +59,22 @@ void checkEvidence(const EvidenceList& list, QStringList& faults) {
     }
 }
 
+// A tile's number, change line and link as drawn at its width, and its height against what its contents need.
+void checkTile(const MetricTile& tile, QStringList& faults) {
+    const MetricTileSpec& spec = tile.spec();
+    const MetricTileLayout& layout = tile.currentLayout();
+    const auto cut = [&](const QString& full, const QString& shown) {
+        if (shown != full) faults << describe(tile, full) + QStringLiteral(": drawn as \"") + shown + u'"';
+    };
+    if (!layout.unknown) cut(spec.value, layout.valueText);
+    if (const std::optional<QString> change = spec.delta ? spec.delta->text() : std::nullopt)
+        cut(*change, layout.deltaText);
+    if (spec.link) cut(*spec.link + QStringLiteral(" \u203a"), layout.linkText);
+    if (tile.height() < layout.height)
+        faults << describe(tile, spec.label) +
+                      QStringLiteral(": %1 high of the %2 its contents need").arg(tile.height()).arg(layout.height);
+}
+
 // `viewport` is what the widget must stay inside: a page's viewport, or a sheet.
 void checkWidget(const QWidget& widget, const QWidget* viewport, QStringList& faults) {
     const QRect area(widget.mapTo(viewport, QPoint(0, 0)), widget.size());
@@ -76,6 +93,8 @@ void checkWidget(const QWidget& widget, const QWidget* viewport, QStringList& fa
         if (card->shownTitle() != card->title())
             faults << describe(widget, card->title()) + QStringLiteral(": title drawn as \"") + card->shownTitle() +
                           u'"';
+    } else if (const auto* tile = qobject_cast<const MetricTile*>(&widget)) {
+        checkTile(*tile, faults);
     } else if (const auto* evidence = qobject_cast<const EvidenceList*>(&widget)) {
         checkEvidence(*evidence, faults);
     } else if (const auto* scroll = qobject_cast<const QAbstractScrollArea*>(&widget)) {

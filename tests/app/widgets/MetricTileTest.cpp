@@ -163,16 +163,26 @@ private slots:
         QVERIFY(layoutMetricTile(spec, kWidth).height < told);
     }
 
-    // Beside a trend line in a tile of a row of six, the change line is cut with an ellipsis, not through a letter.
-    void aLongChangeLineIsCutWithAnEllipsis() {
+    // Beside a trend line in a tile of a row of six, the change line wraps whole onto a second line, the note and
+    // the tile's height making room for it.
+    void aLongChangeLineWrapsWhole() {
         MetricTileSpec spec = tile(QStringLiteral("46%"));
         spec.delta = Delta{0.46, 0.0, Delta::Kind::Points, true};
         spec.spark = {0.1, 0.4, 0.2, 0.46};
         const QString whole = *spec.delta->text();
-        QCOMPARE(layoutMetricTile(spec, 600).deltaText, whole);
+        const QFontMetricsF metrics(Fonts::ui(12, Fonts::Weight::semibold));
+        const double line = metrics.height();
+        const MetricTileLayout wide = layoutMetricTile(spec, 600);
+        QCOMPARE(wide.deltaText, whole);
+        QCOMPARE(wide.delta.height(), line);
         const MetricTileLayout narrow = layoutMetricTile(spec, 220);
-        QVERIFY2(narrow.deltaText.endsWith(QChar(0x2026)), qPrintable(narrow.deltaText));
-        QVERIFY(whole.startsWith(narrow.deltaText.chopped(1)));
+        QCOMPARE(narrow.deltaText, whole);
+        QVERIFY2(narrow.delta.height() > 1.5 * line && narrow.delta.height() < 2.5 * line,  // two lines
+                 qPrintable(QString::number(narrow.delta.height())));
+        const QRectF drawn = metrics.boundingRect(narrow.delta, Qt::AlignLeft | Qt::TextWordWrap, whole);
+        QVERIFY(drawn.width() <= narrow.delta.width() + 0.5);
+        QVERIFY(narrow.note.top() >= narrow.delta.bottom());
+        QVERIFY(narrow.height >= narrow.note.bottom() + MetricTileLayout::kPadding);
     }
 
     void aTileWithAnActionIsClickedInsideItsRoundedShapeOnly() {

@@ -229,6 +229,15 @@ TEST(Advice, HeadlineAndItems) {
               "Biggest win: start a fresh chat after a long break, worth about $3.00 in this period. Cost per message "
               "down 20%: keep going.");
 
+    // With no amount to show, the headline leaves out what the win is worth rather than show a dash.
+    FindingStyle noMoney = plain;
+    noMoney.usd = [](double) { return std::string("\u2014"); };
+    noMoney.showsMoney = false;
+    EXPECT_EQ(buildAdvice({f2, f1, goodTrend}, 5, noMoney),
+              (Advice{"Biggest win: hand off when the status line turns red. Cost per message down 20%: keep going.",
+                      advice.items}));
+    EXPECT_EQ(buildAdvice({noSaving, f2}, 5, noMoney).headline, "Start with: trim what new chats load.");
+
     std::vector<Finding> seven;
     for (int i = 0; i < 7; ++i) seven.push_back(i == 0 ? f2 : f1);
     const Advice five = buildAdvice(seven, 5, plain);

@@ -16,6 +16,7 @@
 #include "tests/app/screens/chats/ChatsFixture.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FocusProbe.h"
+#include "tests/app/support/NothingCut.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -80,6 +81,19 @@ struct Models {
     std::unique_ptr<ScreenEnvironment> environment;
     int64_t version = 0;
 };
+
+// A chat in each of `count` projects: more chips than one row holds at any width.
+std::vector<ChatLog> manyProjects(int count) {
+    std::vector<ChatLog> logs;
+    for (int i = 0; i < count; ++i) {
+        std::vector<Reply> replies;
+        for (int r = 0; r < 5; ++r) replies.push_back(reply(50 - r, 10'000 + r * 1'000));
+        logs.push_back(testing::chatAt(
+            "-home-me-side-project-" + std::to_string(i) + "/dddd" + std::to_string(1000 + i) + ".jsonl",
+            std::move(replies)));
+    }
+    return logs;
+}
 
 // `count` plain chats of one project, five replies each.
 std::vector<ChatLog> manyChats(int count) {
@@ -429,6 +443,32 @@ private slots:
         model.setRows(nullptr, {}, 0);
         QTRY_VERIFY(freed);
         QVERIFY(!onGui);
+    }
+
+    // From the least window width to a wide screen's, over 45 projects: every chip, the column titles and the
+    // rows stay within the page, which never scrolls sideways.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {1000, 1180, 1300, 1480, 1600, 2600}) QTest::addRow("%d", width) << width;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        Models models;
+        models.apply(manyProjects(45));
+        ChatsView view(*models.environment);
+        view.resize(width, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.model()->rowCount(), 45);
+        QCOMPARE(view.chipButtons().size(), size_t{46});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = test::cutParts(*view.page());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        // The rows of chips stand above the table, not over it.
+        const auto top = [&](const QWidget* widget) { return widget->mapTo(view.page(), QPoint()).y(); };
+        const FilterChip* last = view.chipButtons().back();
+        QVERIFY(last->isVisible());
+        QVERIFY(top(last) + last->height() <= top(view.header()));
     }
 
     void growthGraphHoldsTheRedLine() {

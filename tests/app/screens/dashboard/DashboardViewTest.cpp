@@ -27,6 +27,7 @@
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/NothingCut.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -744,6 +745,48 @@ private slots:
         QVERIFY(screen.view.tiles()[0]->isVisible());
         QVERIFY(card->mapTo(&screen.view, QPoint()).y() < screen.view.tiles()[0]->mapTo(&screen.view, QPoint()).y());
     }
+
+    // From the least window width to a wide screen's, in every period, over the fixture home's summer of chats: every
+    // tile's number, change line and note, every panel's amount and label shows whole, and nothing reaches past the
+    // page's edges.
+    void nothingIsCutAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Period>("period");
+        for (const int width : {1000, 1180, 1300, 1480, 1600, 2600})
+            for (const Period period : kAllPeriods)
+                QTest::addRow("%d, %s", width, std::string(toRaw(period)).c_str()) << width << period;
+    }
+    void nothingIsCutAtAnyWidth() {
+        QFETCH(int, width);
+        QFETCH(Period, period);
+        if (!m_summer) {
+            m_summer = std::make_unique<FixtureHome>();
+            m_summer->context().preferences().set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(false));
+            m_summerScreen = std::make_unique<Window>(*m_summer);
+            m_summerScreen->show(width);  // the store opens
+            bool rebuilt = false;
+            m_summerScreen->insights.rebuild(m_summerScreen->library.store(), m_summerScreen->library.dataVersion(),
+                                             [&] { rebuilt = true; });
+            QVERIFY(QTest::qWaitFor([&] { return rebuilt; }, 60000));
+        }
+        Window& screen = *m_summerScreen;
+        screen.view.setPeriod(period);
+        screen.show(width, 700);  // shorter than the numbers: the page's scroll bar takes its share of the width
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(screen.view.page()->verticalScrollBar()->isVisible());
+        QCOMPARE(screen.view.body(), DashboardState::Body::numbers);
+        const QStringList cut = test::cutParts(*screen.view.page());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+    void cleanupTestCase() {
+        m_summerScreen.reset();
+        m_summer.reset();
+    }
+
+private:
+    // The fixture home and a Dashboard over its numbers, made once for the table of widths and periods.
+    std::unique_ptr<FixtureHome> m_summer;
+    std::unique_ptr<Window> m_summerScreen;
 };
 
 PLOVIK_APP_TEST(DashboardViewTest);

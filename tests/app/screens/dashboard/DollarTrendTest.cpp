@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace plovik {
@@ -101,6 +103,41 @@ private slots:
         QVERIFY(spec.x.max);
         QCOMPARE(*spec.x.max,
                  QDateTime::fromString(QStringLiteral("2026-05-04T12:00:00Z"), Qt::ISODate).toSecsSinceEpoch() * 1.0);
+    }
+
+    // The automatic marker, given apart from the user's list, has a rule of its own in its place by date: among a
+    // few markers in any order, and beside the dozen groups of many.
+    void theAutomaticMarkerHasARuleOfItsOwn() {
+        const std::vector<DollarTrend::TrendPoint> points = DollarTrend::points(
+            {week("2026-03-02", 1, 1), week("2026-03-09", 1, 1), week("2026-03-16", 1, 1)}, plan(Plan::api, {}));
+        Marker installed = marker("2026-03-10T12:00:00Z", "Nudges installed");
+        installed.automatic = true;
+        const auto rules = [&points, &installed](const std::vector<Marker>& markers) {
+            std::vector<std::pair<double, QString>> found;
+            for (const charts::Mark& mark : DollarTrend::spec(points, markers, installed).marks)
+                if (const auto* rule = std::get_if<charts::RuleMark>(&mark))
+                    found.emplace_back(rule->value, rule->annotation);
+            return found;
+        };
+        const double at = instantOf(installed.date).seconds();
+
+        const std::vector<std::pair<double, QString>> few =
+            rules({marker("2026-03-12T12:00:00Z", "later"), marker("2026-03-03T12:00:00Z", "earlier")});
+        QStringList labels;
+        for (const auto& [x, label] : few) labels << label;
+        QCOMPARE(labels,
+                 QStringList({QStringLiteral("earlier"), QStringLiteral("Nudges installed"), QStringLiteral("later")}));
+        QCOMPARE(few[1].first, at);
+
+        std::vector<Marker> many;
+        for (int i = 0; i < 1000; ++i)
+            many.push_back(Marker::make(dateOf(Instant{points.front().start.micros + i * kDayMicros / 50}),
+                                        QStringLiteral("Habit change")));
+        const std::vector<std::pair<double, QString>> grouped = rules(many);
+        QCOMPARE(grouped.size(), kMaxMarkerRules + 1);
+        QVERIFY(std::is_sorted(grouped.begin(), grouped.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+        QCOMPARE(std::count(grouped.begin(), grouped.end(), std::pair<double, QString>(at, installed.label)), 1);
     }
 
     void areaAndLineShareTheCurve() {

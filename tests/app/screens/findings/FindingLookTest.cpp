@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <optional>
+#include <vector>
 
 namespace plovik {
 
@@ -157,6 +158,41 @@ private slots:
         for (const Row& row : rows) {
             QCOMPARE(FindingPanel::listed(row.count, row.showAll), row.listed);
             QCOMPARE(FindingPanel::showButtonTitle(row.count, row.showAll), row.title);
+        }
+    }
+
+    // On a plan without a rate the advice says once, under its headline, why its savings read "—", and the
+    // headline leaves out what the win is worth; with a rate, or with no saving to show, it says nothing of it.
+    void theAdviceSaysOnceWhyItsSavingsCantBeShown() {
+        Finding redLine = finding(Finding::Kind::redLineOverrun, Finding::Tone::problem, 12.0);
+        redLine.action = "Hand off when the status line turns red";
+        Finding unknown = finding(Finding::Kind::heavyStart, Finding::Tone::problem, std::nullopt);
+        unknown.action = "Trim what new chats load";
+        const Money noRate{Plan::pro, {}};
+        const QString why = *noRate.noRateText();
+        struct Row {
+            const char* name;
+            Money money;
+            std::vector<Finding> findings;
+            QString headline;
+            std::optional<QString> note;
+        };
+        const Row rows[] = {
+            {"no rate", noRate, {redLine, unknown}, u"Biggest win: hand off when the status line turns red."_s, why},
+            {"no rate, no saving known", noRate, {unknown}, u"Start with: trim what new chats load."_s, std::nullopt},
+            {"no rate, nothing to fix", noRate, {}, u"Nothing to fix: no habit crossed a threshold in this period."_s,
+             std::nullopt},
+            {"rate", Money{Plan::max5, 0.5}, {redLine},
+             u"Biggest win: hand off when the status line turns red, worth about $6.00 (6.0%) in this period."_s,
+             std::nullopt},
+            {"api", Money{}, {redLine},
+             u"Biggest win: hand off when the status line turns red, worth about $12.00 in this period."_s,
+             std::nullopt},
+        };
+        for (const Row& row : rows) {
+            const Advice advice = buildAdvice(row.findings, 5, findingStyle(row.money));
+            QVERIFY2(QString::fromStdString(advice.headline) == row.headline, row.name);
+            QVERIFY2(AdvicePanel::moneyNoteText(advice, row.money) == row.note, row.name);
         }
     }
 

@@ -448,6 +448,15 @@ private slots:
         QVERIFY(!bare.ruleBox());
         QVERIFY(!bare.commandList());
         QCOMPARE(bare.savingLabel()->text(), QStringLiteral("Save \u2248 $12.00"));
+        QVERIFY(!bare.moneyNote());
+        // Without a rate the saving stays a dash and the panel says why, once.
+        const Money noRate{Plan::max20, {}};
+        FindingPanel dashed(m_home.context(), f, noRate, {});
+        QCOMPARE(dashed.savingLabel()->text(), QStringLiteral("Save \u2248 \u2014"));
+        QVERIFY(dashed.moneyNote());
+        QCOMPARE(dashed.moneyNote()->text(), *noRate.noRateText());
+        FindingPanel rated(m_home.context(), f, Money{Plan::max20, 0.5}, {});
+        QVERIFY(!rated.moneyNote());
 
         f.kind = Finding::Kind::trend;
         f.title = "<b>not bold</b>";
@@ -537,6 +546,15 @@ private slots:
         panel.set(advice(4), Money{});
         QVERIFY(keptFirst(3));
         QVERIFY(panel.entries()[3]->isVisible());
+
+        // Another plan's money: the note of why savings read "—" comes and goes with it.
+        QVERIFY(!panel.moneyNote()->isVisible());
+        const Money noRate{Plan::pro, {}};
+        panel.set(advice(2), noRate);
+        QVERIFY(panel.moneyNote()->isVisible());
+        QCOMPARE(panel.moneyNote()->text(), *noRate.noRateText());
+        panel.set(advice(2), Money{});
+        QVERIFY(!panel.moneyNote()->isVisible());
     }
 
     // Cards given another item in place look as cards made for it, the saving's mark swapped either way, and a

@@ -180,10 +180,11 @@ private slots:
         // Grouping would read "1,234 chats": the count is plain digits.
         QCOMPARE(Welcome::costTile(Money{Plan::api, 0.5}, 1, 1234).note,
                  QStringLiteral("API-equivalent, over 1234 chats"));
+        // Without a rate the share reads "—" and the note says why.
         const Money proWithoutRate{Plan::pro, std::nullopt};
         QCOMPARE(Welcome::costTile(proWithoutRate, 12.34, 42),
                  (Welcome::TileSpec{QStringLiteral("Cost"), Palette::accentBlue, QStringLiteral("—"),
-                                    proWithoutRate.caption()}));
+                                    *proWithoutRate.noRateText()}));
         // $200 of API use at 0.5 plan dollars each is $100, half the Max 20× month's $200.
         const Money max20{Plan::max20, 0.5};
         const Welcome::TileSpec cost = Welcome::costTile(max20, 200, 3);

@@ -13,6 +13,7 @@
 #include "app/screens/trend/TrendView.h"
 #include "app/shell/SheetHost.h"
 #include "app/widgets/EmptyPanel.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/PanelHeader.h"
 #include "app/widgets/ScreenPage.h"
@@ -20,10 +21,12 @@
 #include "app/widgets/TextLabels.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/FocusProbe.h"
 #include "tests/app/support/NothingCut.h"
 #include "tests/core/analysis/AnalysisFixtures.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
@@ -295,6 +298,48 @@ private slots:
         InsightsModel again(m_home->context());
         QTRY_VERIFY(again.markersRead());
         QCOMPARE(again.markers(), (std::vector<Marker>{early, later}));
+    }
+
+    // Tab goes from "Add marker" through the chips' crosses, which show the focus ring; Delete, Space and Return each
+    // remove the focused chip's marker, and the keyboard moves on to the chip in its place, the one before it at the
+    // end of the row, and "Add marker" once none is left.
+    void removingMarkersFromTheKeyboard() {
+        Window window(*m_home);
+        const Marker first = Marker::make(dateOf(testing::at("2026-07-06T08:00:00Z")), QStringLiteral("First"));
+        const Marker second = Marker::make(dateOf(testing::at("2026-07-08T08:00:00Z")), QStringLiteral("Second"));
+        const Marker third = Marker::make(dateOf(testing::at("2026-07-14T08:00:00Z")), QStringLiteral("Third"));
+        window.insights.setMarkers({first, second, third});
+        window.show(1200);
+        QApplication::setActiveWindow(&window.host);
+        QVERIFY(QTest::qWaitForWindowActive(&window.host));
+        window.insights.applyRebuilt(julyNumbers(), 1);
+        window.settle(Grouping::week);
+        const auto cross = [&window](size_t chip) {
+            return window.view->chips().at(chip)->findChild<QAbstractButton*>(QStringLiteral("removeMarker"));
+        };
+        QVERIFY(test::focusLook(*cross(0)).ringAdded > 40);
+
+        window.view->addMarkerButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cross(0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cross(1));
+
+        struct Step {
+            Qt::Key key;
+            std::vector<Marker> left;
+            int focusedChip;  // -1: "Add marker"
+        };
+        const std::vector<Step> steps = {
+            {Qt::Key_Delete, {first, third}, 1}, {Qt::Key_Space, {first}, 0}, {Qt::Key_Return, {}, -1}};
+        for (const Step& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            QTRY_COMPARE(window.insights.markers(), step.left);
+            QCOMPARE(window.view->chips().size(), step.left.size());
+            QCOMPARE(QApplication::focusWidget(),
+                     step.focusedChip < 0 ? window.view->addMarkerButton() : cross(size_t(step.focusedChip)));
+            QVERIFY(FocusRing::shown(*QApplication::focusWidget()));
+        }
     }
 
     // Add appends a marker at the start of the chosen day; neither Return nor Escape acts; the sheet opens empty

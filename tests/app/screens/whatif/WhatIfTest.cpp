@@ -116,9 +116,11 @@ private slots:
         QTest::newRow("pro saved") << Plan::pro << std::optional<double>(0.4) << 10.0 << 7.5 << "$1.00"
                                    << "5.0% of your Pro month freed, of $4.00 used in this period"
                                    << "25%";
-        QTest::newRow("pro without a rate") << Plan::pro << none << 10.0 << 7.5 << "\u2014"
-                                            << " freed, of \u2014 used in this period"
-                                            << "25%";
+        // Without a rate the dollars read "—" and the note says why, once for the tile.
+        const QString why = *Money{Plan::pro, none}.noRateText();
+        QTest::newRow("pro without a rate") << Plan::pro << none << 10.0 << 7.5 << "\u2014" << why << "25%";
+        QTest::newRow("pro costlier without a rate")
+            << Plan::pro << none << 10.0 << 12.0 << "\u2014" << QString(QStringLiteral("This habit would have cost more. ") + why) << "0%";
         QTest::newRow("api costlier") << Plan::api << none << 10.0 << 12.0 << "$0.00"
                                       << "This habit would have cost $2.00 more"
                                       << "0%";
@@ -238,6 +240,25 @@ private slots:
         const WhatIf::ChatRow first = WhatIf::chatRows(result, HabitKind::handOff, money)[0];
         QCOMPARE(first.name, QStringLiteral("RTL evil.exe"));
         QVERIFY2(first.detail.startsWith(QStringLiteral("shop \u00b7")), qPrintable(first.detail));
+    }
+
+    // The chats' card says once why its dollars read "—" when it lists any chat on a plan without a rate.
+    void chatsSayWhyTheirDollarsCantBeShown() {
+        const Money noRate{Plan::max5, std::nullopt};
+        struct Row {
+            const char* name;
+            int chats;
+            Money money;
+            std::optional<QString> note;
+        };
+        const Row rows[] = {
+            {"no rate", 3, noRate, noRate.noRateText()},
+            {"no rate, no chats", 0, noRate, std::nullopt},
+            {"rate", 3, Money{Plan::max5, 0.5}, std::nullopt},
+            {"api", 3, Money{}, std::nullopt},
+        };
+        for (const Row& row : rows)
+            QVERIFY2(WhatIf::chatsMoneyNote(withChats(row.chats), row.money) == row.note, row.name);
     }
 
     void tenRowsThenTheRest_data() {
