@@ -40,6 +40,7 @@ InsightsModel::~InsightsModel() {
         applyStoredMarkers(
             readMarkers({m_markersBeingRead.constData(), static_cast<size_t>(m_markersBeingRead.size())}));
     }
+    finishSavingMarkers();
 }
 
 bool InsightsModel::hasNumbers() const {

@@ -378,7 +378,13 @@ private:
     void savePrices();
     void savePlan();
     void savePlanHistory();
+    // Encodes the markers on the work pool and stores the newest list's text once it is done.
     void saveMarkers();
+    // The markers kept in the preferences: the user's, without the automatic ones.
+    std::vector<Marker> keptMarkers() const;
+    void storeMarkers(std::optional<QByteArray> json);
+    // Stores the newest list at once when its save is still on the pool: the model's going drops that save.
+    void finishSavingMarkers();
     void readStoredMarkers(QByteArray stored);
     void applyStoredMarkers(std::optional<MarkersRead> read);
     // The change action of the markers: saves them, or once they are read.
@@ -418,6 +424,10 @@ private:
     bool m_markersReplacedWhileReading = false;
     QSet<QUuid> m_markersRemovedWhileReading;
     QByteArray m_markersPartlyRead;
+    // The saves of the markers asked for and the last one stored: an encode that finishes after a later one was
+    // asked for is dropped, and a save still on the pool when the model goes is done on the spot.
+    uint64_t m_markersSaves = 0;
+    uint64_t m_markersStored = 0;
 
     // Rebuilds and recomputes.
     ChatLoader m_loadChats;

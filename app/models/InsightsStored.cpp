@@ -64,6 +64,13 @@ std::optional<T> loaded(const Preferences& preferences, const PreferenceKey& key
     }
 }
 
+// The markers' stored form; nothing when it cannot be written.
+std::optional<QByteArray> storedMarkers(const std::vector<Marker>& markers) {
+    const std::optional<std::string> json = encodeMarkers(markers);
+    if (!json) return std::nullopt;
+    return QByteArray(json->data(), static_cast<qsizetype>(json->size()));
+}
+
 const auto decodeSettings = [](std::string_view json) { return FindingRanges::within(decodeFindingSettings(json)); };
 const auto decodePrices = [](std::string_view json) { return decodePriceTable(json); };
 const auto decodeHistory = [](std::string_view json) { return decodePlanHistory(json); };
@@ -144,24 +151,39 @@ void InsightsModel::savePlanHistory() {
                                         [](const QByteArray& bytes) { return decodes(bytes, decodeHistory); });
 }
 
-void InsightsModel::saveMarkers() {
+std::vector<Marker> InsightsModel::keptMarkers() const {
     // Automatic markers are derived afresh every time, never kept.
-    const auto automatic = [](const Marker& marker) { return marker.automatic; };
-    std::optional<std::string> json;
-    if (std::any_of(m_markers.begin(), m_markers.end(), automatic)) {
-        std::vector<Marker> kept;
-        std::remove_copy_if(m_markers.begin(), m_markers.end(), std::back_inserter(kept), automatic);
-        json = encodeMarkers(kept);
-    } else {
-        json = encodeMarkers(m_markers);
-    }
+    std::vector<Marker> kept;
+    kept.reserve(m_markers.size());
+    std::remove_copy_if(m_markers.begin(), m_markers.end(), std::back_inserter(kept),
+                        [](const Marker& marker) { return marker.automatic; });
+    return kept;
+}
+
+void InsightsModel::saveMarkers() {
+    // A hundred thousand markers take the encoder tens of milliseconds, too long for the GUI thread: the list is
+    // copied (its labels are shared) and encoded on the pool.
+    const uint64_t save = ++m_markersSaves;
+    runInPool(
+        this, [kept = keptMarkers()] { return storedMarkers(kept); },
+        [this, save](std::optional<QByteArray> json) {
+            if (save == m_markersSaves) storeMarkers(std::move(json));
+        });
+}
+
+void InsightsModel::storeMarkers(std::optional<QByteArray> json) {
+    m_markersStored = m_markersSaves;
     if (!json) return;
     // Only the list this model read in part is unreadable: what any model wrote reads whole, and checking the
     // stored text again would decode every marker on the GUI thread.
     m_context.preferences().replaceJson(
-        PreferenceKeys::trendMarkers, QByteArray(json->data(), static_cast<qsizetype>(json->size())),
+        PreferenceKeys::trendMarkers, std::move(json),
         [this](const QByteArray& bytes) { return m_markersPartlyRead.isEmpty() || bytes != m_markersPartlyRead; });
     m_markersPartlyRead.clear();
+}
+
+void InsightsModel::finishSavingMarkers() {
+    if (m_markersStored != m_markersSaves) storeMarkers(storedMarkers(keptMarkers()));
 }
 
 }  // namespace plovik

@@ -4,13 +4,16 @@
 #include "core/common/JSONValue.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/TestClock.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -45,6 +48,22 @@ PriceTable customPrices() {
     PriceTable table = PriceTable::standard();
     table.webSearchUSD = 0.02;
     return table;
+}
+
+// Waits for the model's saves made on the work pool to be in the preferences.
+void settle(FixtureHome& home) {
+    home.context().waitForBackgroundWork();
+    QCoreApplication::sendPostedEvents();
+}
+
+// The markers as the preferences file holds them once every change so far is written, read by a reader of its own.
+std::optional<QByteArray> markersOnDisk(FixtureHome& home) {
+    home.context().preferences().flush();
+    const test::TestClock clock(FixtureHome::now());
+    const Preferences reread(
+        std::filesystem::path(QFile::encodeName(home.context().folders().config).toStdString()) / "preferences.json",
+        clock);
+    return reread.data(PreferenceKeys::trendMarkers);
 }
 
 const char* const kMarkerA =
@@ -167,11 +186,13 @@ private slots:
             QVERIFY2(preferences.value(name) == c.stored, c.name);  // left in place until the value changes
 
             c.change(model);
+            settle(home);
             QVERIFY2(preferences.value(name) == c.after, c.name);
             QVERIFY2(preferences.value(aside) == (c.keptAside ? c.stored : std::nullopt), c.name);
 
             // A second change does not overwrite the copy kept aside with the value just written.
             c.change(model);
+            settle(home);
             QVERIFY2(preferences.value(aside) == (c.keptAside ? c.stored : std::nullopt), c.name);
         }
     }
@@ -401,6 +422,7 @@ private slots:
             QVERIFY2(preferences.data(PreferenceKeys::trendMarkers) == stored, c.name);
             QTRY_VERIFY2(model.markersRead(), c.name);
             QVERIFY2(model.markers() == c.after, c.name);
+            settle(home);
             QVERIFY2(preferences.data(PreferenceKeys::trendMarkers) == bytes(*encodeMarkers(c.after)), c.name);
         }
     }
@@ -422,6 +444,7 @@ private slots:
             model.appendMarker(second);
             QCOMPARE(model.markers().size(), size_t{3});
             QCOMPARE(announced.count(), 3);
+            settle(home);
             const QByteArray expected =
                 "[{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"date\":803210400,"
                 "\"label\":\"Handing off at 150K\",\"automatic\":false},"
@@ -440,9 +463,84 @@ private slots:
 
         again.removeMarker(first.id);
         QCOMPARE(again.markers(), std::vector<Marker>{second});
+        settle(home);
         InsightsModel third(home.context());
         QTRY_VERIFY(third.markersRead());
         QCOMPARE(third.markers(), std::vector<Marker>{second});
+    }
+
+    // Changes in quick succession are saved on the pool, the encodes of long and short lists racing there: the file
+    // ends with the last list, whichever encode finished first, with an unreadable stored list still kept aside.
+    void quickChangesEndWithTheLastList() {
+        std::vector<Marker> many;
+        for (int i = 0; i < 20'000; ++i)
+            many.push_back(Marker::make(*dateFromSecondsSince2001(803210400.0 + i), QStringLiteral("M%1").arg(i)));
+        const Marker b = Marker::make(*dateFromSecondsSince2001(803300000), QStringLiteral("B"));
+        const Marker c = Marker::make(*dateFromSecondsSince2001(803400000), QStringLiteral("C"));
+        const struct {
+            const char* name;
+            std::function<void(InsightsModel&)> changes;
+            std::vector<Marker> last;
+        } cases[] = {
+            {"long, then short",
+             [&](InsightsModel& m) {
+                 m.setMarkers(many);
+                 m.setMarkers({b});
+             },
+             {b}},
+            {"short, then long, then one removed",
+             [&](InsightsModel& m) {
+                 m.setMarkers({b});
+                 m.setMarkers(many);
+                 m.removeMarker(many.front().id);
+             },
+             std::vector<Marker>(many.begin() + 1, many.end())},
+            {"added and removed, all emptied, one added",
+             [&](InsightsModel& m) {
+                 m.appendMarker(b);
+                 m.appendMarker(c);
+                 m.removeMarker(b.id);
+                 m.setMarkers({});
+                 m.appendMarker(c);
+             },
+             {c}},
+        };
+        for (const auto& k : cases) {
+            FixtureHome home(FixtureHome::Contents::empty);
+            Preferences& preferences = home.context().preferences();
+            const QByteArray unreadable = "[" + QByteArray(kMarkerA) + ",{\"id\":1}]";
+            preferences.set(PreferenceKeys::trendMarkers, PreferenceValue::data(unreadable));
+            InsightsModel model(home.context());
+            QTRY_VERIFY2(model.markersRead(), k.name);
+            k.changes(model);
+            QTRY_VERIFY2(preferences.data(PreferenceKeys::trendMarkers) == bytes(*encodeMarkers(k.last)), k.name);
+            settle(home);  // no older encode lands after the last one
+            QVERIFY2(markersOnDisk(home) == bytes(*encodeMarkers(k.last)), k.name);
+            QVERIFY2(preferences.value(Preferences::name(PreferenceKeys::trendMarkers) + QStringLiteral(".unreadable")) ==
+                         PreferenceValue::data(unreadable),
+                     k.name);
+        }
+    }
+
+    // A change made just before the model goes, its save still on the pool, is in the file the app leaves.
+    void aChangeJustBeforeTheModelGoesIsWritten() {
+        const Marker b = Marker::make(*dateFromSecondsSince2001(803300000), QStringLiteral("B"));
+        FixtureHome home(FixtureHome::Contents::empty);
+        Preferences& preferences = home.context().preferences();
+        const QByteArray stored = "[" + QByteArray(kMarkerA) + "]";
+        preferences.set(PreferenceKeys::trendMarkers, PreferenceValue::data(stored));
+        std::vector<Marker> last;
+        {
+            InsightsModel model(home.context());
+            QTRY_VERIFY(model.markersRead());
+            model.appendMarker(b);
+            model.removeMarker(model.markers().front().id);
+            last = model.markers();
+        }
+        QCOMPARE(last, std::vector<Marker>{b});
+        QCOMPARE(markersOnDisk(home), bytes(*encodeMarkers(last)));
+        settle(home);  // the dropped save does not land later
+        QCOMPARE(markersOnDisk(home), bytes(*encodeMarkers(last)));
     }
 };
 

@@ -466,9 +466,9 @@ private slots:
             window.insights.appendMarker(added);
             std::vector<Marker> expected = kept;
             expected.push_back(added);
-            QVERIFY2(decodeMarkers(preferences.data(PreferenceKeys::trendMarkers).value().toStdString()) ==
-                         std::optional(expected),
-                     c.name);
+            QTRY_VERIFY2(decodeMarkers(preferences.data(PreferenceKeys::trendMarkers).value().toStdString()) ==
+                             std::optional(expected),
+                         c.name);
             const std::optional<PreferenceValue> aside =
                 preferences.value(Preferences::name(PreferenceKeys::trendMarkers) + QStringLiteral(".unreadable"));
             QVERIFY2(whole ? !aside : aside == PreferenceValue::data(stored), c.name);
