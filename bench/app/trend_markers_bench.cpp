@@ -9,6 +9,8 @@
 // - readStoredMarkers/N: reading N stored markers (decodeMarkers), the work pool's part, in CPU time on one thread;
 // - chartWithMarkers/N: what each redraw of the chart does with N markers on the GUI thread: the chart's description
 //   by weeks with the markers and the automatic one (Trend::spec).
+// - removeOne/N, addOne/N: one change of the markers with N stored, until the preferences hold the new list, with the
+//   GUI thread's longest stall meanwhile;
 // - changeSetting/N: the GUI thread's time in changing one setting (the Dashboard's period) with N markers stored.
 //
 //   taskset -c 2-7 build/release/bench/trend_markers_bench
@@ -150,10 +152,12 @@ BENCHMARK(openWithMarkers)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Removing one marker with N stored, as a chip's cross does: the GUI thread's time in the removal, which announces the
-// change (the screen's chips and chart are made again) and saves the rest (the stored list's text is made on the GUI
-// thread, the preferences file's text on the writer's).
-void removeOne(benchmark::State& state) {
+// One change of the markers with N stored, as a chip's cross (removeOne) or the add sheet (addOne) makes: from the
+// change until the preferences hold the new list (manual time), with the GUI thread's longest gap between 1 ms timer
+// ticks meanwhile in longest_stall_ms (target <= 50 ms) and its own CPU time in that gap in longest_stall_cpu_ms.
+// The change announces itself (the screen's chips and chart are made again) and saves the list (its text, and the
+// preferences file's text on the writer's thread).
+void changeOne(benchmark::State& state, const std::function<void(InsightsModel&)>& change) {
     bench::BenchWindow& w = bench::sharedWindow();
     ScreenEnvironment& shared = w.environment();
     const size_t count = storeMarkers(w, state);
@@ -163,18 +167,55 @@ void removeOne(benchmark::State& state) {
     view->resize(1500, 1000);
     view->show();
     runUntil([&] { return model->markers().size() == count; });
-    QCoreApplication::processEvents();
+    // The screen's first drawing and the model's first numbers are done before the changes are timed.
+    const auto drawn = Clock::now() + std::chrono::seconds(1);
+    runUntil([&] { return Clock::now() > drawn; });
+    bool stored = false;
+    const QString key = Preferences::name(PreferenceKeys::trendMarkers);
+    QObject::connect(&w.preferences(), &Preferences::changed, view.get(), [&](const QString& changed) {
+        stored = stored || changed == key;
+    });
+    double longestStallMs = 0;
+    double longestStallCpuMs = 0;
+    double longestChangeMs = 0;
     for (auto _ : state) {
-        if (model->markers().empty()) break;
-        model->removeMarker(model->markers().front().id);
+        stored = false;
+        StallMeter meter;
+        const auto start = Clock::now();
+        meter.start();
+        change(*model);
+        longestChangeMs = std::max(longestChangeMs, bench::secondsSince(start) * 1e3);
+        if (!runUntil([&] { return stored; })) {
+            state.SkipWithError("the markers were not stored within five minutes");
+            break;
+        }
+        meter.stop();
+        state.SetIterationTime(bench::secondsSince(start));
+        longestStallMs = std::max(longestStallMs, meter.longestMs());
+        longestStallCpuMs = std::max(longestStallCpuMs, meter.longestCpuMs());
     }
     view.reset();
     model.reset();
     shared.context.preferences().flush();
     w.preferences().remove(PreferenceKeys::trendMarkers);
     QCoreApplication::processEvents();
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
+    state.counters["longest_change_ms"] = longestChangeMs;
 }
-BENCHMARK(removeOne)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void removeOne(benchmark::State& state) {
+    changeOne(state, [](InsightsModel& model) { model.removeMarker(model.markers().front().id); });
+}
+BENCHMARK(removeOne)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void addOne(benchmark::State& state) {
+    changeOne(state, [](InsightsModel& model) {
+        const Date date = model.markers().empty() ? Date{} : model.markers().back().date;
+        model.appendMarker(Marker::make(date, QStringLiteral("Habit change")));
+    });
+}
+BENCHMARK(addOne)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Changing any one setting with N markers stored, as a switch of the Dashboard's period does: the GUI thread's time in
 // the preferences' change (manual time; the longest in longest_stall_ms). The file is written between the changes,
