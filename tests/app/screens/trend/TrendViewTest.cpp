@@ -294,7 +294,10 @@ private slots:
         QCOMPARE(chipTexts(*window.view), texts({"Early · Jun 1", "Later · Jul 30"}));
         QCOMPARE(ruleLabels(*window.view), texts({"Later"}));
 
-        m_home->context().preferences().flush();
+        Preferences& preferences = m_home->context().preferences();
+        QTRY_VERIFY(decodeMarkers(preferences.data(PreferenceKeys::trendMarkers).value_or("").toStdString()) ==
+                    std::optional(std::vector<Marker>{early, later}));
+        preferences.flush();
         InsightsModel again(m_home->context());
         QTRY_VERIFY(again.markersRead());
         QCOMPARE(again.markers(), (std::vector<Marker>{early, later}));
