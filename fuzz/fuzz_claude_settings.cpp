@@ -1,7 +1,7 @@
 // Claude Code's settings.json as the nudge installer reads it (NudgeInstaller::readSettings: white space or
 // one JSON object), and a project's settings file as the override scan reads it (a JSON object). The object
-// written as the installer writes it reads back as itself with its keys sorted, and writing it again gives
-// the same text. The settings that an install and an uninstall compute from it (the plans' "after") write
+// written as the installer writes it reads back as itself, its members in the user's order, and writing it
+// again gives the same text. The settings that an install and an uninstall compute from it (the plans' "after") write
 // and read back the same way, leave the user's other keys alone, and hold exactly one of Plovik's guard hooks
 // and its status line after an install, none of either after an uninstall; installing twice changes nothing.
 // Removing a project's status line leaves a file without one.
@@ -14,7 +14,6 @@
 #include "core/nudges/NudgeInstaller.h"
 #include "core/nudges/SettingsJson.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/FuzzJson.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,13 +65,13 @@ std::optional<Object> readSettings(std::string_view bytes) {
     return SettingsJson::decodeObject(bytes);
 }
 
-// Written as writeSettings writes the file and read again: the object with its keys sorted, and the same
-// text when written once more.
+// Written as writeSettings writes the file and read again: the same object, its members in their order (the
+// file is the user's), and the same text when written once more.
 void checkWritten(const Object& settings) {
     const std::string text = NudgeInstaller::settingsText(settings);
     const std::optional<Object> back = readSettings(text + "\n");
     PLOVIK_FUZZ_CHECK(back.has_value());
-    PLOVIK_FUZZ_CHECK(JSONValue::object(*back) == fuzz::sortedKeys(JSONValue::object(settings)));
+    PLOVIK_FUZZ_CHECK(*back == settings);
     PLOVIK_FUZZ_CHECK(NudgeInstaller::settingsText(*back) == text);
 }
 
