@@ -405,6 +405,21 @@ int64_t JsonRef::asCount() const {
     }
 }
 
+std::optional<int64_t> JsonRef::asCountWithin(int64_t most) const {
+    if (!m_node) return 0;
+    switch (m_node->kind) {
+        case JsonKind::Int:
+            if (m_node->integer < 0 || m_node->integer > most) return std::nullopt;
+            return m_node->integer;
+        case JsonKind::BigInt: return std::nullopt;  // beyond 64 bits either way
+        case JsonKind::Double:
+            // Compared as written, so -0.5 is out of range although its count would be 0; NaN never decodes.
+            if (!(m_node->number >= 0 && m_node->number <= static_cast<double>(most))) return std::nullopt;
+            return doubleToCount(m_node->number);
+        default: return asCount();
+    }
+}
+
 std::optional<std::string_view> JsonRef::text(std::string_view key) const { return get(key).asText(); }
 
 JsonRef JsonRef::object(std::string_view key) const {
@@ -413,6 +428,10 @@ JsonRef JsonRef::object(std::string_view key) const {
 }
 
 int64_t JsonRef::count(std::string_view key) const { return get(key).asCount(); }
+
+std::optional<int64_t> JsonRef::countWithin(std::string_view key, int64_t most) const {
+    return get(key).asCountWithin(most);
+}
 
 JsonRange JsonRef::children() const {
     if (!isObject() && !isArray()) return {nullptr, 0};

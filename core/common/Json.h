@@ -82,10 +82,14 @@ public:
     JsonRef object(std::string_view key) const;
     // "count x": a number or Boolean as a signed 64-bit integer (fraction dropped toward zero), else 0.
     int64_t count(std::string_view key) const;
+    // "count x" of a value that can only lie between 0 and `most`: no value when x is a number outside that
+    // range as written (below 0, above `most`, or an integer beyond 64 bits), which is no count at all.
+    std::optional<int64_t> countWithin(std::string_view key, int64_t most) const;
 
     // This value as text / as a count, by the same rules.
     std::optional<std::string_view> asText() const;
     int64_t asCount() const;
+    std::optional<int64_t> asCountWithin(int64_t most) const;
 
     // Elements of an array or members of an object (each member's key() is its key); empty otherwise.
     JsonRange children() const;

@@ -23,6 +23,10 @@ constexpr std::array<std::string_view, 8> kCounterNames = {
 // Characters an image counts for in the composition, whatever its size.
 constexpr int64_t kImageChars = 3600;
 
+// No reply comes near a billion tokens (no model's context does), nor a billion web searches. A count below 0
+// or above this is damage, not a count: priced, it would make negative or absurd dollars.
+constexpr int64_t kMostPerReply = 1'000'000'000;
+
 int64_t lengthOf(std::optional<std::string_view> text) { return text ? PythonCompat::len(*text) : 0; }
 
 // "isMeta" marks a message Claude Code wrote in the user's name: only true or a non-zero number count.
@@ -52,18 +56,29 @@ void LogLineHandler::handle(std::string_view bytes) {
     m_lines = satAdd(m_lines.value_or(0), 1);
     // A line too dense to decode within its memory bound is counted as bad like any other line not read.
     const JsonRef line = m_decoder.decodeLine(bytes);
+    const auto badLine = [this] { m_badLines = satAdd(m_badLines.value_or(0), 1); };
     if (!line.isObject()) {
-        m_badLines = satAdd(m_badLines.value_or(0), 1);
+        badLine();
         return;
     }
     const std::optional<std::string_view> type = line.text("type");
+    const JsonRef message = line.object("message");
+    // An assistant line whose usage holds an impossible count is a bad line as a whole: a reply without that
+    // count would be priced wrong, and the line's other numbers are no more to be trusted.
+    std::optional<UsageCounts> usage;
+    if (type == "assistant") {
+        usage = readUsage(message.object("usage"));
+        if (!usage) {
+            badLine();
+            return;
+        }
+    }
     {
         const std::string_view name = type ? *type : std::string_view("None");
         auto it = m_typeCounters.find(name);
         if (it == m_typeCounters.end()) it = m_typeCounters.emplace(std::string(name), 0).first;
         it->second = satAdd(it->second, 1);
     }
-    const JsonRef message = line.object("message");
     std::optional<Instant> t;
     if (auto timestamp = line.text("timestamp")) t = Instant::parse(*timestamp);
 
@@ -76,7 +91,7 @@ void LogLineHandler::handle(std::string_view bytes) {
     if (type) {
         const std::string_view kind = *type;
         if (kind == "assistant") {
-            assistantLine(line, message, t);
+            assistantLine(line, message, *usage, t);
         } else if (kind == "user") {
             userLine(line, message.get("content"), t);
         } else if (kind == "attachment") {
@@ -96,12 +111,29 @@ void LogLineHandler::handle(std::string_view bytes) {
 
 // ---- assistant lines --------------------------------------------------------------------------------
 
-void LogLineHandler::assistantLine(JsonRef line, JsonRef message, std::optional<Instant> t) {
+std::optional<LogLineHandler::UsageCounts> LogLineHandler::readUsage(JsonRef usage) {
+    UsageCounts counts;
+    const auto read = [](JsonRef object, std::string_view key, int64_t& into) {
+        const std::optional<int64_t> count = object.countWithin(key, kMostPerReply);
+        if (count) into = *count;
+        return count.has_value();
+    };
+    const bool possible = read(usage, "input_tokens", counts.input) &&
+                          read(usage, "cache_read_input_tokens", counts.cacheRead) &&
+                          read(usage, "cache_creation_input_tokens", counts.cacheWrite) &&
+                          read(usage.object("cache_creation"), "ephemeral_1h_input_tokens", counts.cacheWrite1h) &&
+                          read(usage, "output_tokens", counts.output) &&
+                          read(usage.object("server_tool_use"), "web_search_requests", counts.webSearches);
+    if (!possible) return std::nullopt;
+    return counts;
+}
+
+void LogLineHandler::assistantLine(JsonRef line, JsonRef message, const UsageCounts& counts, std::optional<Instant> t) {
     if (t) {
         if (auto hit = PlanLimits::limitHit(line, *t)) m_chat.limitHits.push_back(*hit);
     }
     assistantContent(message.get("content"));
-    reply(line, message, t);
+    reply(line, message, counts, t);
 }
 
 void LogLineHandler::assistantContent(JsonRef content) {
@@ -148,7 +180,7 @@ void LogLineHandler::toolCall(JsonRef block) {
     }
 }
 
-void LogLineHandler::reply(JsonRef line, JsonRef message, std::optional<Instant> t) {
+void LogLineHandler::reply(JsonRef line, JsonRef message, const UsageCounts& counts, std::optional<Instant> t) {
     const JsonRef usage = message.object("usage");
     if (!usage.exists() || usage.children().size() == 0) return;
     const std::optional<std::string_view> model = message.text("model");
@@ -164,7 +196,7 @@ void LogLineHandler::reply(JsonRef line, JsonRef message, std::optional<Instant>
             slot = &m_replyIndex.emplace(std::string(*id), -1).first->second;
         } else if (m_options.mode == ParseOptions::Mode::accurate && seen->second >= 0) {
             Reply& first = m_chat.replies[static_cast<size_t>(seen->second)];
-            first.outputLast = std::max(first.outputLast, usage.count("output_tokens"));
+            first.outputLast = std::max(first.outputLast, counts.output);
             return;
         } else {
             return;
@@ -175,7 +207,7 @@ void LogLineHandler::reply(JsonRef line, JsonRef message, std::optional<Instant>
     } else {
         if (m_options.mode == ParseOptions::Mode::accurate && *m_noIdReply >= 0) {
             Reply& first = m_chat.replies[static_cast<size_t>(*m_noIdReply)];
-            first.outputLast = std::max(first.outputLast, usage.count("output_tokens"));
+            first.outputLast = std::max(first.outputLast, counts.output);
         }
         return;
     }
@@ -187,15 +219,15 @@ void LogLineHandler::reply(JsonRef line, JsonRef message, std::optional<Instant>
     if (id) r.id = std::string(*id);
     r.t = *t;
     if (model) r.model = std::string(*model);
-    r.input = usage.count("input_tokens");
-    r.cacheRead = usage.count("cache_read_input_tokens");
-    r.cacheWrite = usage.count("cache_creation_input_tokens");
-    r.cacheWrite1h = usage.object("cache_creation").count("ephemeral_1h_input_tokens");
-    r.output = usage.count("output_tokens");
+    r.input = counts.input;
+    r.cacheRead = counts.cacheRead;
+    r.cacheWrite = counts.cacheWrite;
+    r.cacheWrite1h = counts.cacheWrite1h;
+    r.output = counts.output;
     r.outputLast = r.output;
     if (auto speed = usage.text("speed")) r.speed = std::string(*speed);
     if (auto geo = usage.text("inference_geo")) r.geo = std::string(*geo);
-    r.webSearches = usage.object("server_tool_use").count("web_search_requests");
+    r.webSearches = counts.webSearches;
 }
 
 // ---- user lines -------------------------------------------------------------------------------------

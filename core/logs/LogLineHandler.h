@@ -34,10 +34,22 @@ private:
     enum Counter { aiText, aiThinking, aiToolCalls, userText, otherUserText, toolOutput, autoAttachments,
                    imagesEstChars, kCounterCount };
 
-    void assistantLine(JsonRef line, JsonRef message, std::optional<Instant> t);
+    // The counts of an assistant line's usage, each read once.
+    struct UsageCounts {
+        int64_t input = 0;
+        int64_t cacheRead = 0;
+        int64_t cacheWrite = 0;
+        int64_t cacheWrite1h = 0;
+        int64_t output = 0;
+        int64_t webSearches = 0;
+    };
+    // No value when a count is one no reply can have: the line is then read as a bad line.
+    static std::optional<UsageCounts> readUsage(JsonRef usage);
+
+    void assistantLine(JsonRef line, JsonRef message, const UsageCounts& counts, std::optional<Instant> t);
     void assistantContent(JsonRef content);
     void toolCall(JsonRef block);
-    void reply(JsonRef line, JsonRef message, std::optional<Instant> t);
+    void reply(JsonRef line, JsonRef message, const UsageCounts& counts, std::optional<Instant> t);
     void userLine(JsonRef line, JsonRef content, std::optional<Instant> t);
     void typedText(std::string_view text, int64_t& typedChars);
     void image(JsonRef source, ImageRef::Source kind, std::optional<Instant> t);

@@ -205,8 +205,9 @@ Store::Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {
 
 Store::~Store() = default;
 
-// Migrations that add a column set every stored modification time to -1, which no file has, so the next scan
-// parses every file again and fills the new column.
+// Migrations that add a column, or that follow a change in how logs are read, set every stored modification
+// time to -1, which no file has, so the next scan parses every file again and fills the new column or replaces
+// what the older reading stored.
 Migrator Store::migrator() {
     Migrator migrator;
     migrator.registerMigration("v1", kSchemaV1);
@@ -231,6 +232,8 @@ Migrator Store::migrator() {
     migrator.registerMigration("v9 folder figures", kFolderFigures);
     migrator.registerMigration("v10 file stamps", kFileStamps);
     migrator.registerMigration("v11 unreadable folders", kUnreadableFolders);
+    // Assistant lines with impossible token counts are now bad lines: chats stored with such replies read again.
+    migrator.registerMigration("v12 impossible token counts", "UPDATE file SET mtime = -1");
     return migrator;
 }
 

@@ -66,17 +66,71 @@ TEST(BrokenInput, TruncatedLastLineIsHeldBackOrCountedBad) {
     EXPECT_EQ(read.bytesRead, kUser.size() + 1);
 }
 
-TEST(BrokenInput, NumbersBeyondSixtyFourBitsCountAsZeroButKeepTheirLength) {
+TEST(BrokenInput, NumbersBeyondSixtyFourBitsKeepTheirLength) {
     const ChatLog chat = parseBytes(test::jsonl({
-        R"({"type":"assistant","timestamp":"2025-03-01T12:00:00Z","message":{"id":"m","usage":{"input_tokens":123456789012345678901234567890,"output_tokens":7},)"
+        R"({"type":"assistant","timestamp":"2025-03-01T12:00:00Z","message":{"id":"m","usage":{"output_tokens":7},)"
         R"("content":[{"type":"tool_use","id":"c","name":"X","input":{"n":-123456789012345678901234567890}}]}})",
     }));
     ASSERT_EQ(chat.replies.size(), 1u);
-    EXPECT_EQ(chat.replies[0].input, 0);
     EXPECT_EQ(chat.replies[0].output, 7);
     // json.dumps writes the integer as it stands: {"n": -123456789012345678901234567890}
     EXPECT_EQ(chat.composition.at("ai_tool_calls"), 38);
     EXPECT_EQ(chat.health, (Counters{{"lines", 1}, {"type:assistant", 1}}));
+}
+
+// A usage count below 0 or above a billion (no reply comes near) is no count: its whole line is a bad line, and
+// the lines around it are read as ever. The middle reply of each chat carries the case's usage; a case with the
+// id "a" repeats the first reply, whose output as finally known it would raise.
+TEST(BrokenInput, ImpossibleTokenCountsMakeTheirLineBad) {
+    const std::string before =
+        R"({"type":"user","timestamp":"2025-03-01T12:00:00Z","origin":{"kind":"human"},"message":{"content":"hi"}})";
+    const std::string first =
+        R"({"type":"assistant","timestamp":"2025-03-01T12:00:01Z","message":{"id":"a","content":[{"type":"text","text":"ok"}],"usage":{"input_tokens":10,"output_tokens":20}}})";
+    const std::string last =
+        R"({"type":"assistant","timestamp":"2025-03-01T12:00:03Z","message":{"id":"c","usage":{"input_tokens":30,"output_tokens":40}}})";
+    const struct {
+        std::string id;
+        std::string usage;
+        int64_t Reply::*field;  // null: the line is bad; else the member of the middle (or repeated) reply read
+        int64_t value;
+    } cases[] = {
+        {"b", R"("input_tokens":-50000000)", nullptr, 0},
+        {"b", R"("input_tokens":9223372036854775807)", nullptr, 0},
+        {"b", R"("input_tokens":1000000001)", nullptr, 0},
+        {"b", R"("input_tokens":1000000000)", &Reply::input, 1000000000},
+        {"b", R"("cache_read_input_tokens":123456789012345678901234567890)", nullptr, 0},
+        {"b", R"("cache_read_input_tokens":999999999)", &Reply::cacheRead, 999999999},
+        {"b", R"("cache_creation_input_tokens":-1)", nullptr, 0},
+        {"b", R"("cache_creation":{"ephemeral_1h_input_tokens":2.5e9})", nullptr, 0},
+        {"b", R"("cache_creation":{"ephemeral_1h_input_tokens":7.9})", &Reply::cacheWrite1h, 7},
+        {"b", R"("output_tokens":-0.5)", nullptr, 0},
+        {"b", R"("server_tool_use":{"web_search_requests":-3})", nullptr, 0},
+        {"a", R"("output_tokens":5000000000)", nullptr, 0},
+        {"a", R"("output_tokens":1000000000)", &Reply::outputLast, 1000000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.usage);
+        const std::string middle = R"({"type":"assistant","timestamp":"2025-03-01T12:00:02Z","message":{"id":")" +
+                                   c.id + R"(","content":[{"type":"text","text":"bad"}],"usage":{)" + c.usage + "}}}";
+        const ChatLog chat = parseBytes(test::jsonl({before, first, middle, last}));
+        const bool bad = c.field == nullptr;
+        const Counters health = bad ? Counters{{"lines", 4}, {"bad_lines", 1}, {"type:assistant", 2}, {"type:user", 1}}
+                                    : Counters{{"lines", 4}, {"type:assistant", 3}, {"type:user", 1}};
+        EXPECT_EQ(chat.health, health);
+        EXPECT_EQ(chat.composition.at("ai_text"), bad ? 2 : 5);
+        ASSERT_EQ(chat.typed.size(), 1u);
+        std::vector<std::string> ids;
+        for (const Reply& r : chat.replies) ids.push_back(r.id.value_or("-"));
+        const bool repeat = c.id == "a";
+        const std::vector<std::string> expectedIds =
+            bad || repeat ? std::vector<std::string>{"a", "c"} : std::vector<std::string>{"a", "b", "c"};
+        EXPECT_EQ(ids, expectedIds);
+        ASSERT_GE(chat.replies.size(), 2u);
+        EXPECT_EQ(chat.replies.front().input, 10);
+        EXPECT_EQ(chat.replies.front().outputLast, repeat && !bad ? c.value : 20);
+        EXPECT_EQ(chat.replies.back().context, 30);
+        if (!bad) EXPECT_EQ(chat.replies[repeat ? 0 : 1].*c.field, c.value);
+    }
 }
 
 // A long line packed with values would cost many times its length to decode: it is counted as a bad line

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,22 +155,24 @@ TEST(ClaudeCodeReader, SortsRepliesByTimeAndDerivesGapsAndCompactions) {
     }
 }
 
-TEST(ClaudeCodeReader, CountsNearTheLimitsSaturate) {
+// Counts near the 64-bit limits are no counts: each of their lines is a bad line, the repeat of a line that was
+// bad too. The largest counts a reply can have sum to its context without wrapping.
+TEST(ClaudeCodeReader, CountsNearTheLimitsAreBadLinesAndTheLargestSumWhole) {
     const ChatLog chat = parseBytes(jsonl({
         assistant("a", "2025-03-01T12:00:00Z",
                   R"("input_tokens":9223372036854775807,"cache_read_input_tokens":9223372036854775807,"output_tokens":-9223372036854775808)"),
         assistant("b", "2025-03-01T12:00:01Z", R"("input_tokens":-9223372036854775808,"cache_read_input_tokens":-5)"),
         assistant("b", "2025-03-01T12:00:01Z", R"("output_tokens":9223372036854775807)"),
-        // Only the whole sum saturates: MAX + 1 - 10 fits.
         assistant("c", "2025-03-01T12:00:02Z",
                   R"("input_tokens":9223372036854775807,"cache_read_input_tokens":1,"cache_creation_input_tokens":-10)"),
+        assistant("d", "2025-03-01T12:00:03Z",
+                  R"("input_tokens":1000000000,"cache_read_input_tokens":1000000000,"cache_creation_input_tokens":1000000000,"output_tokens":1000000000)"),
     }));
-    ASSERT_EQ(chat.replies.size(), 3u);
-    EXPECT_EQ(chat.replies[2].context, std::numeric_limits<int64_t>::max() - 9);
-    EXPECT_EQ(chat.replies[0].context, std::numeric_limits<int64_t>::max());
-    EXPECT_EQ(chat.replies[1].context, std::numeric_limits<int64_t>::min());
-    EXPECT_EQ(chat.replies[1].outputLast, std::numeric_limits<int64_t>::max());
-    EXPECT_TRUE(chat.replies[1].compaction);
+    EXPECT_EQ(chat.health, (std::map<std::string, int64_t>{{"lines", 5}, {"bad_lines", 4}, {"type:assistant", 1}}));
+    ASSERT_EQ(chat.replies.size(), 1u);
+    EXPECT_EQ(chat.replies[0].id, "d");
+    EXPECT_EQ(chat.replies[0].context, 3000000000);
+    EXPECT_EQ(chat.replies[0].outputLast, 1000000000);
 }
 
 TEST(ClaudeCodeReader, EmptyFileAndUnfinishedLastLine) {

@@ -319,6 +319,50 @@ TEST(AuditCommand, RealLogsMatchCountsMadeWithoutTheProgram) {
     }
 }
 
+// The report reads the logs as the app does: a reply whose usage holds a count below 0 or above a billion is a
+// bad line, and the rest of its chat is counted. The good replies cost 10 + 5 x 20 and 30 + 5 x 40 units.
+TEST(AuditCommand, ImpossibleTokenCountsAreBadLinesInTheReport) {
+    const std::string typed =
+        R"({"type":"user","timestamp":"2025-03-01T12:00:00Z","origin":{"kind":"human"},"message":{"content":"hi"}})";
+    const auto reply = [](const std::string& id, const std::string& minute, const std::string& usage) {
+        return R"({"type":"assistant","timestamp":"2025-03-01T12:)" + minute + R"(:00Z","message":{"id":")" + id +
+               R"(","usage":{)" + usage + "}}}\n";
+    };
+    const struct {
+        std::string usage;
+        int64_t replies, input, output, costUnits, badLines;
+    } cases[] = {
+        {R"("input_tokens":-50000000)", 2, 40, 60, 340, 1},
+        {R"("input_tokens":9223372036854775807)", 2, 40, 60, 340, 1},
+        {R"("output_tokens":1000000001)", 2, 40, 60, 340, 1},
+        {R"("input_tokens":123456789012345678901234567890)", 2, 40, 60, 340, 1},
+        {R"("input_tokens":1000000000,"output_tokens":999999999)", 3, 1000000040, 1000000059, 6000000335, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.usage);
+        TempDir folder;
+        folder.write("-home-me-app/0123456789abcdef.jsonl",
+                     typed + "\n" + reply("a", "01", R"("input_tokens":10,"output_tokens":20)") +
+                         reply("b", "02", c.usage) + reply("c", "03", R"("input_tokens":30,"output_tokens":40)"));
+        const Outcome run = runAudit({folder.path().string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Document d(run.out);
+        EXPECT_EQ(d.integer({"summary", "replies"}), c.replies);
+        EXPECT_EQ(d.integer({"summary", "tokens", "input"}), c.input);
+        EXPECT_EQ(d.integer({"summary", "tokens", "output"}), c.output);
+        EXPECT_EQ(d.integer({"summary", "cost_units"}), c.costUnits);
+        EXPECT_EQ(d.integer({"summary", "cost_per_typed_message"}), c.costUnits);
+        EXPECT_EQ(d.integer({"chats", "#0", "cost_units"}), c.costUnits);
+        EXPECT_EQ(d.integer({"format_health", "lines"}), 4);
+        EXPECT_EQ(d.integer({"format_health", "type:assistant"}), 3 - c.badLines);
+        if (c.badLines > 0) {
+            EXPECT_EQ(d.integer({"format_health", "bad_lines"}), c.badLines);
+        } else {
+            EXPECT_EQ(d.keys({"format_health"}), (std::vector<std::string>{"lines", "type:assistant", "type:user"}));
+        }
+    }
+}
+
 TEST(AuditCommand, BadCommandLinesPrintOneLineAndNoDocument) {
     const Outcome help = runAudit({"--help"});
     ASSERT_EQ(help.status, 0);

@@ -27,7 +27,8 @@ const std::vector<std::string> kAllMigrations = {"v1",
                                                  "v8 limit reset text",
                                                  "v9 folder figures",
                                                  "v10 file stamps",
-                                                 "v11 unreadable folders"};
+                                                 "v11 unreadable folders",
+                                                 "v12 impossible token counts"};
 
 const std::vector<std::string> kFileColumns = {
     "id",    "sourceId",    "relPath",     "chatKey",   "chatId",      "parentId", "project",   "isHelper",
@@ -152,7 +153,7 @@ TEST(StoreSchema, TwoProcessesCreateOneDatabaseAtOnce) {
 }
 
 TEST(StoreSchema, OlderDatabasesAreBroughtUpToDate) {
-    for (size_t n = 1; n <= 7; ++n) {
+    for (size_t n = 1; n < kAllMigrations.size(); ++n) {
         SCOPED_TRACE(n);
         TempDir dir;
         makeOldDatabase(dir / "plovik.sqlite", n);

@@ -228,9 +228,29 @@ def object_of(obj, key):
     return v if isinstance(v, dict) else None
 
 
+# No reply comes near a billion tokens: a usage count below 0 or above this makes its line a bad line.
+MOST_PER_REPLY = 10**9
+
+
 def count_of(obj, key):
+    """A usage count: 0 when missing or not a number, None when no reply could have it."""
     v = obj.get(key) if isinstance(obj, dict) else None
-    return int(v) if isinstance(v, (int, float)) else 0
+    if not isinstance(v, (int, float)):
+        return 0
+    return int(v) if 0 <= v <= MOST_PER_REPLY else None
+
+
+def usage_counts(usage):
+    """The counts of a usage object (or of none), or None when one of them is impossible."""
+    counts = {
+        "input": count_of(usage, "input_tokens"),
+        "cache_read": count_of(usage, "cache_read_input_tokens"),
+        "cache_write": count_of(usage, "cache_creation_input_tokens"),
+        "cache_write_1h": count_of(object_of(usage, "cache_creation"), "ephemeral_1h_input_tokens"),
+        "output": count_of(usage, "output_tokens"),
+        "web_searches": count_of(object_of(usage, "server_tool_use"), "web_search_requests"),
+    }
+    return None if None in counts.values() else counts
 
 
 def stripped_length(s):
@@ -293,8 +313,12 @@ def read_chat(root, rel, include_synthetic):
             add(health, "bad_lines", 1)
             continue
         kind = text_of(line, "type")
-        add(health, "type:" + (kind if kind is not None else "None"), 1)
         message = object_of(line, "message") or {}
+        counts = usage_counts(object_of(message, "usage")) if kind == "assistant" else None
+        if kind == "assistant" and counts is None:
+            add(health, "bad_lines", 1)
+            continue
+        add(health, "type:" + (kind if kind is not None else "None"), 1)
         content = message.get("content")
         t = parse_instant(line.get("timestamp"))
         if kind == "assistant":
@@ -325,11 +349,11 @@ def read_chat(root, rel, include_synthetic):
                 continue
             chat["replies"].append({
                 "t": t, "model": model,
-                "input": count_of(usage, "input_tokens"),
-                "cache_read": count_of(usage, "cache_read_input_tokens"),
-                "cache_write": count_of(usage, "cache_creation_input_tokens"),
-                "cache_write_1h": count_of(object_of(usage, "cache_creation"), "ephemeral_1h_input_tokens"),
-                "output": count_of(usage, "output_tokens"),
+                "input": counts["input"],
+                "cache_read": counts["cache_read"],
+                "cache_write": counts["cache_write"],
+                "cache_write_1h": counts["cache_write_1h"],
+                "output": counts["output"],
             })
         elif kind == "user":
             origin = object_of(line, "origin")
