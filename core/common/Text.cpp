@@ -237,6 +237,28 @@ std::string withoutBidiControls(std::string_view text) {
     return out;
 }
 
+std::string withControlsAsSpaces(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F) {
+            out += ' ';
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // C1: U+0080 to U+009F
+            out += ' ';
+            at += 1;
+        } else if (byte == 0xE2 && next == 0x80 && at + 2 < text.size() &&
+                   (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')) {  // U+2028, U+2029
+            out += ' ';
+            at += 2;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
 std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::string_view> clusters;
     if (isAscii(text)) {

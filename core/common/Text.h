@@ -48,6 +48,11 @@ std::string withReplacementCharacters(std::string_view text);
 // reorder nothing beyond their neighbours.
 std::string withoutBidiControls(std::string_view text);
 
+// The text with every control character as one space: C0 (line feeds, carriage returns and tabs among them), DEL,
+// C1, and the line and paragraph separators U+2028 and U+2029. A name from the logs passes through this before it
+// goes into a line of Markdown, where a line break would start a block of its own.
+std::string withControlsAsSpaces(std::string_view text);
+
 // The user-perceived characters (extended grapheme clusters) of the text, in order; CR LF is one.
 std::vector<std::string_view> graphemes(std::string_view text);
 size_t graphemeCount(std::string_view text);

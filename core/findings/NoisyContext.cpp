@@ -70,6 +70,19 @@ Opening openingFor(const std::optional<std::string>& tool) {
             "Add a shorter-" + *tool + "-results rule to CLAUDE.md"};
 }
 
+// A command's name as a code span, fenced by a longer run of backticks than any inside it (and kept off them by a
+// space), so that a name holding backticks cannot end the span early.
+std::string codeSpan(std::string_view name) {
+    size_t longest = 0;
+    for (size_t run = 0; const char c : name) {
+        run = c == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    const std::string fence(longest + 1, '`');
+    const std::string pad = longest > 0 && (name.starts_with('`') || name.ends_with('`')) ? " " : "";
+    return fence + pad + std::string(name) + pad + fence;
+}
+
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -81,7 +94,11 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string noisyContextRule(const std::optional<std::string>& tool, const std::vector<CommandUse>& rows) {
+std::string noisyContextRule(const std::optional<std::string>& logTool, const std::vector<CommandUse>& rows) {
+    // The rule is pasted into CLAUDE.md as it is: a line break in a name from the logs would start a line of its own
+    // there, a heading or a fence among them.
+    const std::optional<std::string> tool =
+        logTool ? std::optional(Text::withControlsAsSpaces(*logTool)) : std::nullopt;
     const std::string base = "Tool output stays in the chat and is re-read on every later reply, so keep it short.";
     if (tool == "Read")
         return joinLines({"## Reading files", base,
@@ -109,7 +126,7 @@ std::string noisyContextRule(const std::optional<std::string>& tool, const std::
         if (satMul(row.chars, 10) < sum || satMul(row.trimmed, 10) >= satMul(row.runs, 9)) continue;
         if (lines.size() > kRuleLinesBefore || fixes.contains(row.fix)) continue;
         fixes.insert(row.fix);
-        lines.push_back("- `" + row.name + "`: " + row.fix + ".");
+        lines.push_back("- " + codeSpan(Text::withControlsAsSpaces(row.name)) + ": " + row.fix + ".");
     }
     if (!tool) lines.emplace_back("- Hand broad searches and long runs to a helper agent, which returns only a summary.");
     return joinLines(lines);

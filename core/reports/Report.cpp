@@ -46,6 +46,8 @@ struct Builder {
     std::vector<Report::Block> blocks;
 
     void heading(int64_t level, std::string text) { blocks.emplace_back(Report::Heading{level, std::move(text)}); }
+    // The findings' and the advice's texts are plain, and the names from the logs in them are shown as they are.
+    static std::string plain(std::string_view text) { return Report::literal(text); }
     void paragraph(std::string text) { blocks.emplace_back(Report::Paragraph{std::move(text)}); }
 
     std::string usd(double amount) const { return style.usd(amount); }
@@ -104,11 +106,11 @@ struct Builder {
     void advice(const std::vector<Finding>& findings) {
         heading(2, "What to do");
         const Advice advice = buildAdvice(findings, kAdviceItems, style);
-        paragraph(advice.headline);
+        paragraph(plain(advice.headline));
         if (advice.items.empty()) return;
         Report::Bullets bullets;
         for (const Advice::Item& item : advice.items) {
-            std::string text = "**" + item.action + "**: " + item.why;
+            std::string text = "**" + plain(item.action) + "**: " + plain(item.why);
             if (item.savingUSD) text += " (would have saved about " + usd(*item.savingUSD) + ")";
             bullets.items.push_back(std::move(text));
         }
@@ -116,9 +118,9 @@ struct Builder {
     }
 
     void finding(const Finding& f) {
-        heading(3, std::string(toRaw(f.kind)) + " \u00B7 " + f.title);
-        paragraph(f.detail);
-        paragraph("**Suggestion:** " + f.suggestion);
+        heading(3, std::string(toRaw(f.kind)) + " \u00B7 " + plain(f.title));
+        paragraph(plain(f.detail));
+        paragraph("**Suggestion:** " + plain(f.suggestion));
         if (f.savingUSD) paragraph("**Would have saved:** about " + usd(*f.savingUSD) + " (indicative)");
         if (f.rule) {
             paragraph("Rule for CLAUDE.md:");
@@ -175,7 +177,7 @@ Report Report::build(const Analysis& analysis, std::string_view periodTitle, std
     Builder b{analysis, style, tz, {}};
     Report report;
     report.title = "Plovik report: " + Text::lowercased(periodTitle);
-    b.heading(1, report.title);
+    b.heading(1, Report::literal(report.title));
 
     std::string period = from && to ? day(*from, tz) + " to " + dayBefore(*to, tz) : std::string("All time");
     std::string line = "**Period:** " + period;
@@ -183,7 +185,7 @@ Report Report::build(const Analysis& analysis, std::string_view periodTitle, std
     std::string made = now.iso8601(tz).substr(0, 16);
     std::replace(made.begin(), made.end(), 'T', ' ');
     b.paragraph(line + " \u00B7 **Made:** " + made);
-    b.paragraph("**Money:** " + std::string(moneyLine));
+    b.paragraph("**Money:** " + Report::literal(moneyLine));
 
     const PeriodSummary current = analysis.summary({from, to});
     const std::optional<PeriodSummary> before =

@@ -23,7 +23,9 @@ struct Report {
         std::string text;
         bool operator==(const Heading&) const = default;
     };
-    // Text between a pair of "**" is bold, between a pair of "`" code (tags in HTML).
+    // The text of a heading, a paragraph or a bullet: between a pair of "**" is bold, between a pair of "`" code
+    // (tags in HTML), and a backslash makes the backslash, "*" or "`" after it plain (see `literal`). Everything else
+    // is shown as it is: the Markdown escapes it. Table cells and code are plain text throughout.
     struct Paragraph {
         std::string text;
         bool operator==(const Paragraph&) const = default;
@@ -63,8 +65,12 @@ struct Report {
     std::string markdown() const;
     // One self-contained page with an inline style sheet; nothing after "</body></html>".
     std::string html() const;
-    // &, < and > escaped, then pairs of "**" as <b> and of "`" as <code>; an unpaired last mark stays as it is.
+    // &, < and > escaped, then pairs of "**" as <b> and of "`" as <code>; an unpaired last mark stays as it is, and
+    // a backslash before a backslash, "*" or "`" gives that character itself.
     static std::string htmlEscape(std::string_view text);
+    // Plain text (a finding's texts, with the names from the logs in them) as the text of a heading, a paragraph
+    // or a bullet: every backslash, "*" and "`" after a backslash of its own, so that none of it reads as a mark.
+    static std::string literal(std::string_view text);
 };
 
 }  // namespace plovik

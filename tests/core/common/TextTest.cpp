@@ -79,6 +79,26 @@ TEST(Text, RemovesBidiControlsOnly) {
     for (const auto& c : cases) EXPECT_EQ(Text::withoutBidiControls(c.in), c.out) << testing::PrintToString(c.in);
 }
 
+TEST(Text, ControlsBecomeOneSpaceEach) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"plain name", "plain name"},
+        {"a\r\nb\tc\x1B[31md\x7F", "a  b c [31md "},
+        {std::string("nul\0end", 7), "nul end"},
+        {"c1\u0085\u009F|\u0080", "c1  | "},
+        {"\u2028line\u2029para", " line para"},
+        // Neighbours stay: the no-break space, the first letters past C1, other E2 80 sequences; a cut-off sequence
+        // stays as it is.
+        {"\u00A0\u00C0\u2027\u202F\u2014", "\u00A0\u00C0\u2027\u202F\u2014"},
+        {"end\xC2", "end\xC2"},
+        {"end\xE2\x80", "end\xE2\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::withControlsAsSpaces(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 TEST(Text, RegexMatchesAndRemovesAcrossThreads) {
     const Text::Regex tags("<(a|b)>.*?</\\1>", true);
     EXPECT_EQ(tags.removeAll("x<a>1\n2</a>y<b>3</a></b>z\xC3\xA9"), "xyz\xC3\xA9");

@@ -305,7 +305,7 @@ TEST(ReportRender, EveryBlockKindInMarkdownAndHtml) {
          Report::Table{{"A|B", "<C>"}, {{"a|b\nc", "**x** & <y>"}, {"", "z"}}},
          Report::Code{"## Rule\n- **keep** <short>"}}};
     EXPECT_EQ(report.markdown(),
-              "### F5 \u00B7 a **b** <c>\n\n"
+              "### F5 \u00B7 a **b** \\<c\\>\n\n"
               "**Period:** 2026-03-01 to 2026-03-07\n\n"
               "- **Do it**: now\n- `x` & y\n\n"
               "| A\\|B | \\<C\\> |\n| --- | --- |\n| a\\|b c | \\*\\*x\\*\\* \\& \\<y\\> |\n|  | z |\n\n"
@@ -342,6 +342,64 @@ TEST(ReportRender, MarkdownCellsEscapeWhatMarkdownAndHtmlWouldRead) {
     }
 }
 
+// The findings' texts, with tool, project and command names in them, reach headings, paragraphs and bullets as plain
+// text: nothing in them may turn into formatting, a link, a tag, an entity, a block of its own or the end of a
+// heading, and what Markdown cannot read as syntax is left as it is.
+TEST(ReportRender, PlainTextInHeadingsParagraphsAndBulletsIsEscaped) {
+    const struct {
+        const char* plain;
+        const char* markdown;
+    } cases[] = {
+        {"Tool <x> & [y](javascript:z) ![i](u)", "Tool \\<x\\> & \\[y\\](javascript:z) !\\[i\\](u)"},
+        {"**bold** `code` a\\b", "\\*\\*bold\\*\\* \\`code\\` a\\\\b"},
+        {"snake_case _it_ ~/.claude ~~gone~~", "snake_case \\_it\\_ ~/.claude ~\\~gone\\~\\~"},
+        {"&amp; &#60; & more", "\\&amp; \\&#60; & more"},
+        {"line\nbreak\r\n# x\ttab\u2028end", "line break  # x tab end"},
+        {"# heading", "\\# heading"},
+        {"- item", "\\- item"},
+        {"+ item", "\\+ item"},
+        {"12. item", "12\\. item"},
+        {"3) item", "3\\) item"},
+        {"    code", "code"},
+        {"\n---", "\\---"},
+        {"2026 report", "2026 report"},
+        {"Heavier start in my-app (+20%) \u00B7 $1.50, #3", "Heavier start in my-app (+20%) \u00B7 $1.50, #3"},
+    };
+    for (const auto& c : cases) {
+        const Report report{"t", {Report::Paragraph{Report::literal(c.plain)}}};
+        EXPECT_EQ(report.markdown(), std::string(c.markdown) + "\n") << c.plain;
+    }
+
+    // Marks of the report's own around plain text; a code span is fenced past the backticks inside it.
+    const Report report{
+        "t",
+        {Report::Heading{3, "F5 \u00B7 " + Report::literal("a # b ##")},
+         Report::Paragraph{"**Suggestion:** " + Report::literal("x*y")},
+         Report::Paragraph{"`" + Report::literal("a`b") + "` and `" + Report::literal("`a") + "`"},
+         Report::Bullets{{Report::literal("- x"), "**" + Report::literal("a_b") + "**: " + Report::literal("1. y")}}}};
+    EXPECT_EQ(report.markdown(),
+              "### F5 \u00B7 a \\# b \\##\n\n"
+              "**Suggestion:** x\\*y\n\n"
+              "``a`b`` and `` `a ``\n\n"
+              "- \\- x\n- **a_b**: 1. y\n");
+}
+
+TEST(ReportRender, CodeIsFencedLongerThanAnyRunOfBackticksInIt) {
+    const struct {
+        const char* code;
+        const char* fence;
+    } cases[] = {
+        {"## Rule\n- `npm test`: add `--silent`.", "```"},
+        {"a ``` b", "````"},
+        {"```\n# not a heading", "````"},
+        {"x`````", "``````"},
+    };
+    for (const auto& c : cases) {
+        const Report report{"t", {Report::Code{c.code}}};
+        EXPECT_EQ(report.markdown(), std::string(c.fence) + "\n" + c.code + "\n" + c.fence + "\n") << c.code;
+    }
+}
+
 // A right-to-left override in a chat title would reverse the rest of the line in a viewer and in the PDF.
 TEST(ReportRender, BidiControlsFromTheLogsAreLeftOut) {
     const std::string hostile = "Fix \u202Etxt.exe\u2066 build";
@@ -371,6 +429,8 @@ TEST(ReportRender, MarksArePairedAndAnUnpairedLastOneStays) {
         {"**`a`**", "<b><code>a</code></b>"},
         {"a ***b***", "a <b>*b</b>*"},
         {"<b>&amp;</b>", "&lt;b&gt;&amp;amp;&lt;/b&gt;"},
+        {"\\*\\*a\\*\\* \\`b\\` c\\\\ d\\e", "**a** `b` c\\ d\\e"},  // escaped marks are plain
+        {"**a\\*\\*b** `\\``", "<b>a**b</b> <code>`</code>"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Report::htmlEscape(c.text), c.html) << c.text;
