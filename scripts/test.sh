@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the whole suite (core and app) under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the core's threaded suites again under ThreadSanitizer, the release build with the
-# benchmarks each run briefly and one screenshot of the app on a virtual display, the Debian package installed, started
+# benchmarks each run briefly and all screenshots of the app on a virtual display, the Debian package installed, started
 # and purged in a minimal Debian 12 root (scripts/check-package.sh), and (when built) each fuzzer for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +31,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 bash scripts/run-benchmarks.sh build/release
 phase "plovik-shots on a virtual display"
-xvfb-run -a -s "-screen 0 2560x1600x24" build/release/bin/plovik-shots --out build/screenshots main
+xvfb-run -a -s "-screen 0 2560x1600x24" build/release/bin/plovik-shots --out build/screenshots
 phase "the Debian package in a minimal Debian 12 root"
 bash scripts/check-package.sh
 

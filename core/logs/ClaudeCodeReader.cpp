@@ -17,9 +17,6 @@ namespace plovik {
 
 namespace {
 
-// The first prompt is kept as one line of at most this many characters.
-constexpr size_t kFirstPromptCharacters = 200;
-
 // Collects the relative paths of the chat files a walk hands over; places that cannot be read are left out.
 class PathCollector : public ChatFileWalk::Visitor {
 public:

@@ -37,7 +37,10 @@ public:
     std::vector<ChatLog> readAll(const std::filesystem::path& root) const;
     // Reads one file; throws FileError when it cannot be opened or read. Safe to call from many threads.
     ChatLog parseFile(const std::filesystem::path& file, std::string_view relativePath) const;
-    // The one-line first prompt of a typed text block, at most 200 characters.
+    // How many user-perceived characters of a first prompt are kept; a longer prompt is cut there.
+    static constexpr size_t kFirstPromptCharacters = 200;
+
+    // The one-line first prompt of a typed text block, at most kFirstPromptCharacters characters.
     static std::optional<std::string> firstPrompt(std::string_view text);
     // The same for a text whose tags are already removed.
     static std::optional<std::string> firstPromptOfUntagged(std::string_view untagged);

@@ -4,8 +4,12 @@
 #include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "core/analysis/PriceTable.h"
+#include "core/common/Text.h"
+#include "core/logs/ClaudeCodeReader.h"
 
+#include <QFontMetrics>
 #include <QStringList>
+#include <QTextLayout>
 
 namespace plovik::ChatDetailText {
 
@@ -13,6 +17,9 @@ namespace {
 
 constexpr int64_t kWorkedOnNames = 6;
 constexpr double kBackgroundShown = 0.005;
+constexpr QChar kOpenQuote = u'\u201C';
+constexpr QChar kCloseQuote = u'\u201D';
+constexpr QChar kEllipsis = u'\u2026';
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -21,6 +28,26 @@ QString qs(const std::string& text) {
 const PriceTable& builtInPrices() {
     static const PriceTable table = PriceTable::standard();
     return table;
+}
+
+// The first prompt in typographic quotes. The logs' reader keeps only a prompt's first characters, so one of that
+// length may go on: it ends in an ellipsis inside the quotes.
+QString quotedPrompt(const std::string& prompt) {
+    QString shown = LogText::shown(prompt);
+    if (Text::graphemeCount(prompt) >= ClaudeCodeReader::kFirstPromptCharacters) {
+        while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);
+        shown += kEllipsis;
+    }
+    return kOpenQuote + shown + kCloseQuote;
+}
+
+// The last line of a prompt that goes on past it: cut with an ellipsis, keeping a closing quote.
+QString lastPromptLine(const QString& rest, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    const QString whole = metrics.elidedText(rest, Qt::ElideRight, width);
+    if (whole == rest || !rest.endsWith(kCloseQuote)) return whole;
+    const QString close(kCloseQuote);
+    return metrics.elidedText(rest.chopped(1), Qt::ElideRight, width - metrics.horizontalAdvance(close)) + close;
 }
 
 }  // namespace
@@ -32,10 +59,7 @@ Header header(const ChatSummary& summary) {
     out.helper = summary.isHelper;
     const std::string title = summary.title();
     if (title != summary.chatID)
-        out.prompt = summary.firstPrompt
-                         ? QString(QStringLiteral("\u201C") + LogText::shown(*summary.firstPrompt) +
-                                   QStringLiteral("\u201D"))
-                         : LogText::shown(title);
+        out.prompt = summary.firstPrompt ? quotedPrompt(*summary.firstPrompt) : LogText::shown(title);
     if (const std::optional<std::string> name = ChatName::fromEditedFiles(summary.editedFiles, kWorkedOnNames)) {
         out.workedOn = QStringLiteral("Worked on: ") + LogText::line(*name);
         QStringList paths;
@@ -139,9 +163,29 @@ Layout layout(int width, bool hasImages, bool hasHelpers) {
     return Layout{hasImages, hasHelpers, width >= kWideWidth && hasImages && hasHelpers};
 }
 
+QString promptLines(const QString& prompt, const QFont& font, int width, int most) {
+    if (width <= 0 || most <= 0) return prompt;
+    QTextLayout layout(prompt, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == most - 1) {
+            lines << lastPromptLine(prompt.mid(line.textStart()), font, width);
+            break;
+        }
+        lines << prompt.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(u'\n');
+}
+
 Body body(bool hasDetail, bool answered) {
-    if (hasDetail) return Body::detail;
-    return answered ? Body::notFound : Body::loading;
+    if (!answered) return Body::loading;
+    return hasDetail ? Body::detail : Body::notFound;
 }
 
 }  // namespace plovik::ChatDetailText

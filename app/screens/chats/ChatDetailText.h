@@ -6,6 +6,7 @@
 #include "core/logs/ChatLog.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -22,7 +23,8 @@ struct Header {
     QString project;
     QString chatID;
     bool helper = false;
-    // The first prompt in typographic quotes, else the title; none when the title is the chat id.
+    // The first prompt in typographic quotes (an ellipsis before the closing one when the prompt was kept only in
+    // part), else the title; none when the title is the chat id.
     std::optional<QString> prompt;
     // "Worked on: " and the edited files' names; none without edited files.
     std::optional<QString> workedOn;
@@ -30,6 +32,11 @@ struct Header {
     QString span;         // first – last · model · id
 };
 Header header(const ChatSummary& summary);
+
+// The header's prompt as drawn `width` pixels wide in `font`: its lines as they wrap (a long word wraps anywhere), one
+// per line of the result, at most `most` of them. A prompt that needs more is cut on the last line with an ellipsis,
+// inside its closing quote when it has one.
+QString promptLines(const QString& prompt, const QFont& font, int width, int most);
 
 // The entry name of the model in the built-in price table (never a name the user gave an entry), else the model
 // itself, else "unknown model".
@@ -56,11 +63,12 @@ Layout layout(int width, bool hasImages, bool hasHelpers);
 inline constexpr int kInitialWidth = 1000;
 inline constexpr int kWideWidth = 1300;
 
-// What the page shows under its back row: nothing before the numbers are built, then that it is reading the chat
-// until its detail arrives.
-enum class Body { nothing, loading, notFound, detail };
-// `answered`: a run for the page's current key has returned; `hasDetail`: a detail is held (maybe an older key's).
-// With numbers to read the chat from, the page reads until one of them holds.
+// What the page shows under its back row: that it is reading the chat until a run for it answers (before the numbers
+// are built too, and after another chat was opened in the page, whose detail it no longer shows), then the chat's
+// detail, or that the numbers do not hold the chat.
+enum class Body { loading, notFound, detail };
+// `answered`: a run for the page's current chat has returned, under these numbers or older ones; `hasDetail`: a
+// detail is held.
 Body body(bool hasDetail, bool answered);
 
 }  // namespace plovik::ChatDetailText

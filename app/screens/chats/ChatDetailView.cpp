@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,8 +41,8 @@ constexpr int kPanelSpacing = 14;
 constexpr int kPromptLines = 2;
 constexpr qreal kLeastChartColumns = 2560;
 
-// The first prompt: selectable, wrapped, and cut after its second line with an ellipsis. The whole prompt is its
-// tooltip.
+// The first prompt: selectable, wrapped, and cut after its second line with an ellipsis inside its closing quote. The
+// whole prompt is its tooltip.
 class PromptLabel final : public PlainLabel {
 public:
     PromptLabel(const QString& text, QWidget* parent) : PlainLabel(text, parent) {
@@ -68,31 +67,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         PlainLabel::resizeEvent(event);
-        const QString shown = clamped(contentsRect().width());
+        const QString shown = ChatDetailText::promptLines(m_full, font(), contentsRect().width(), kPromptLines);
         if (shown != text()) setText(shown);
     }
 
 private:
-    QString clamped(int width) const {
-        if (width <= 0) return m_full;
-        QTextLayout layout(m_full, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList lines;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (lines.size() == kPromptLines - 1) {
-                lines << QFontMetrics(font()).elidedText(m_full.mid(line.textStart()), Qt::ElideRight, width);
-                break;
-            }
-            lines << m_full.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return lines.join(u'\n');
-    }
-
     QString m_full;
 };
 
@@ -138,6 +117,8 @@ void ChatDetailView::setFile(QString file) {
     if (file == m_file) return;
     m_file = std::move(file);
     m_answered = false;
+    m_detail.reset();
+    m_chart.reset();
     load();
     scheduleRender();
 }
@@ -174,8 +155,6 @@ void ChatDetailView::load() {
         render();
         emit detailArrived();
     });
-    // The page says it is reading while it has no chat to show.
-    if (!m_detail) scheduleRender();
 }
 
 int ChatDetailView::chartColumns() const {
@@ -194,8 +173,7 @@ void ChatDetailView::scheduleRender() {
 
 void ChatDetailView::render() {
     m_renderQueued = false;
-    m_body = m_insights.analysis() || m_detail ? ChatDetailText::body(m_detail != nullptr, m_answered)
-                                               : ChatDetailText::Body::nothing;
+    m_body = ChatDetailText::body(m_detail != nullptr, m_answered);
     clearContent();
     if (m_body == ChatDetailText::Body::loading) {
         m_loading =

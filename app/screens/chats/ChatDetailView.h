@@ -35,8 +35,9 @@ struct ScreenEnvironment;
 
 // The page of one chat: its header, four tiles, the size over the chat and the side panels, under a row with the
 // way back to the chats. The detail is worked out on the work pool from the shared analysis, once per chat and
-// numbers version; the chat on screen stays until the detail of the page's current chat and numbers replaces it,
-// and a detail that arrives for a chat or numbers no longer the page's is dropped.
+// numbers version. The page says it is reading the chat until a run for its current chat answers; after that, the
+// detail of newer numbers replaces the chat's when it arrives, and a detail that arrives for a chat or numbers no
+// longer the page's is dropped.
 class ChatDetailView final : public QWidget {
     Q_OBJECT
 
@@ -47,10 +48,11 @@ public:
     ChatDetailView(ScreenEnvironment& environment, QString file, DetailWork work = {}, QWidget* parent = nullptr);
     ~ChatDetailView() override;
 
-    // Shows another chat in the same page: the one on screen stays until the new one's detail arrives.
+    // Shows another chat in the same page, which says it is reading that chat until its detail arrives.
     void setFile(QString file);
     const QString& file() const { return m_file; }
 
+    // The current chat's detail; null while it is read and for a chat the numbers lack.
     const std::shared_ptr<const ChatDetail>& detail() const { return m_detail; }
     ChatDetailText::Body body() const { return m_body; }
     ChatDetailText::Layout sideLayout() const;
@@ -108,7 +110,7 @@ private:
     bool m_answered = false;         // a run for the current chat has answered
     std::shared_ptr<const ChatDetail> m_detail;
     std::shared_ptr<const Timeline::Chart> m_chart;  // what the size chart draws, worked out with the detail
-    ChatDetailText::Body m_body = ChatDetailText::Body::nothing;
+    ChatDetailText::Body m_body = ChatDetailText::Body::loading;
     int m_width = ChatDetailText::kInitialWidth;
     bool m_renderQueued = false;
 

@@ -80,9 +80,11 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_view);
-        // The detail is worked out on the pool: the shot waits for it rather than show the page without it.
+        // The detail is worked out on the pool, and the page says it is reading the chat until the answer comes: the
+        // shot waits for the answer (the detail, or none for a chat the numbers lack) rather than show the page without
+        // it.
         QDeadlineTimer deadline(30'000);
-        while (m_view->body() == ChatDetailText::Body::nothing) {
+        while (!answered(m_view->body())) {
             if (deadline.hasExpired()) throw std::runtime_error("chat-detail shot: the detail did not arrive");
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
@@ -91,13 +93,20 @@ public:
     ~ChatDetailHost() override { delete m_view; }
 
 private:
+    static bool answered(ChatDetailText::Body body) {
+        return body == ChatDetailText::Body::detail || body == ChatDetailText::Body::notFound;
+    }
+
     // The pointer on the first expired comeback (else the middle reply), once the chart has its size.
     void hoverComeback() {
+        if (!m_view->detail() || m_view->detail()->points.empty())
+            throw std::runtime_error("chat-detail shot: the chat has no replies to hover");
         const std::vector<ReplyPoint>& points = m_view->detail()->points;
         const auto comeback = std::find_if(points.begin(), points.end(),
                                            [](const ReplyPoint& p) { return p.resave == ResaveCause::expiry; });
         const ReplyPoint& target = comeback != points.end() ? *comeback : points[points.size() / 2];
         QTimer::singleShot(0, m_view, [view = m_view, target] {
+            if (!view->timeline()) return;
             charts::ChartWidget* chart = view->timeline()->chart();
             QWidget* plot = chart->findChild<QWidget*>();
             const QPointF at = plot->mapFrom(

@@ -1,7 +1,8 @@
 // plovik-shots [--out DIR] [NAME[@WIDTHxHEIGHT] ...]
 // Opens the main window, or a named widget, over a FixtureHome at the shot's size, waits until it has settled and
-// writes DIR/NAME-WIDTHxHEIGHT.png (DIR defaults to build/screenshots). Without names it takes every shot. Run it
-// under a display, or a virtual one: scripts/screenshots.sh.
+// writes DIR/NAME-WIDTHxHEIGHT.png (DIR defaults to build/screenshots). Without names it takes every shot. It exits
+// with 1 when any shot fails, 2 for a name it does not know. Run it under a display, or a virtual one:
+// scripts/screenshots.sh.
 
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
@@ -27,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <set>
 
@@ -143,9 +145,17 @@ int main(int argc, char** argv) {
         say(QStringLiteral("couldn't create %1").arg(outFolder));
         return 1;
     }
+    // A shot that fails (it does not settle, its picture is not written, or opening it throws) makes the run fail;
+    // the shots after it are still taken.
     int status = 0;
-    for (const Request& request : requests)
-        if (!take(request, home.context(), out)) status = 1;
+    for (const Request& request : requests) {
+        try {
+            if (!take(request, home.context(), out)) status = 1;
+        } catch (const std::exception& error) {
+            say(QStringLiteral("%1 failed: %2").arg(request.shot->name, QString::fromUtf8(error.what())));
+            status = 1;
+        }
+    }
     for (const QString& name : missing) {
         say(QStringLiteral("drew the symbol \"%1\", which the table lacks").arg(name));
         status = 1;

@@ -1,8 +1,10 @@
+#include "app/look/Fonts.h"
 #include "app/look/Formatters.h"
 #include "app/look/Palette.h"
 #include "app/screens/chats/ChatDetailText.h"
 #include "tests/app/support/AppTest.h"
 
+#include <QFontMetrics>
 #include <QTest>
 
 #include <optional>
@@ -106,6 +108,71 @@ private slots:
         }
     }
 
+    // The logs' reader keeps a first prompt's first 200 characters: a prompt of that length may go on, so it ends in
+    // an ellipsis inside the quotes; one character fewer is the whole prompt. Characters count as the reader counts
+    // them, a letter and its accent being one.
+    void aPromptAsLongAsTheReaderKeepsEndsInAnEllipsis() {
+        std::string words;
+        while (words.size() < 200) words += "word ";  // the 200th character a space
+        std::string accented;
+        for (int i = 0; i < 199; ++i) accented += "e\u0301";
+        const std::string quorum =
+            "Next feedback item: On entiredb (Go, ~2,600 files), I ran: entire graph search --query \"how does quorum "
+            "replication work\". The top results were dominated by test workloads (PushQuorumWorkload.Check, Q";
+        struct Row {
+            const char* name;
+            std::string prompt;
+            QString shown;
+        };
+        const auto quoted = [](const std::string& text) -> QString {
+            return u'\u201C' + QString::fromStdString(text) + u'\u201D';
+        };
+        const std::vector<Row> rows = {
+            {"200 characters", words, quoted(words.substr(0, 199) + "\u2026")},
+            {"199 characters", words.substr(0, 199), quoted(words.substr(0, 199))},
+            {"199 accented letters", accented, quoted(accented)},
+            {"a long prompt as the reader kept it", quorum, quoted(quorum + "\u2026")},
+        };
+        for (const Row& row : rows) {
+            ChatSummary chat = summary();
+            chat.firstPrompt = row.prompt;
+            QVERIFY2(ChatDetailText::header(chat).prompt == row.shown, row.name);
+        }
+    }
+
+    // A prompt that needs more lines than it is given is cut on the last with an ellipsis, inside its closing quote;
+    // every line fits the width, and a prompt that fits is left whole.
+    void promptLinesCutInsideTheClosingQuote() {
+        const QFont font = Fonts::ui(17, Fonts::Weight::semibold);
+        const QFontMetrics metrics(font);
+        QString words;
+        for (int i = 0; i < 6; ++i) words += QStringLiteral("Make the checkout total round to cents ");
+        words = words.trimmed();
+        const QString quote = QStringLiteral("\u201D");
+        struct Row {
+            const char* name;
+            QString prompt;
+            int lines;
+            QString ending;
+        };
+        const std::vector<Row> rows = {
+            {"fits", QStringLiteral("\u201CRound the totals\u201D"), 1, QStringLiteral("totals\u201D")},
+            {"words", u'\u201C' + words + quote, 2, QStringLiteral("\u2026\u201D")},
+            {"one unbroken token", u'\u201C' + QStringLiteral("a1b2c3d4e5f6").repeated(20) + quote, 2,
+             QStringLiteral("\u2026\u201D")},
+            {"a title, without quotes", words, 2, QStringLiteral("\u2026")},
+        };
+        constexpr int kWidth = 320;
+        for (const Row& row : rows) {
+            const QString shown = ChatDetailText::promptLines(row.prompt, font, kWidth, 2);
+            const QStringList lines = shown.split(u'\n');
+            QVERIFY2(lines.size() == row.lines, qPrintable(shown));
+            QVERIFY2(shown.endsWith(row.ending), qPrintable(shown));
+            QVERIFY2(shown.startsWith(row.prompt.left(4)), qPrintable(shown));
+            for (const QString& line : lines) QVERIFY2(metrics.horizontalAdvance(line) <= kWidth, qPrintable(line));
+        }
+    }
+
     void headerTextsComeWithoutBidiControls() {
         ChatSummary chat = summary();
         chat.project = "-home-me-\u2067shop\u2069";
@@ -163,8 +230,9 @@ private slots:
             {"one helper, Pro with a rate", Money{Plan::pro, 0.5}, 1.2, 1, 0.8, 0, QStringLiteral("$1.00"),
              QStringLiteral("5.0% of your Pro month · $0.60 chat + $0.40 in 1 helper · $2.00 API-equivalent")},
             {"Pro without a rate", Money{Plan::pro, std::nullopt}, 1.2, 0, 0, 0.5, QStringLiteral("—"),
-             QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
-                           "show money as API equivalent in Settings \u203a Money and prices.") +
+             QStringLiteral(
+                 "No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
+                 "show money as API equivalent in Settings \u203a Money and prices.") +
                  QStringLiteral(" · $1.20 API-equivalent · plus — background Haiku")},
             {"Pro, no price", Money{Plan::pro, 0.5}, std::nullopt, 0, 0, 0, QStringLiteral("—"),
              QStringLiteral("— API-equivalent")},
@@ -197,10 +265,12 @@ private slots:
         for (const Row& row : rows) QCOMPARE(ChatDetailText::layout(row.width, row.images, row.helpers), row.expected);
     }
 
-    void notFoundOnlyOnceTheCurrentChatsRunHasAnswered() {
+    // The page reads until a run for its current chat answers, whatever it showed before: another chat's tiles never
+    // stand in for the chat being read.
+    void readingUntilTheCurrentChatsRunHasAnswered() {
         QCOMPARE(ChatDetailText::body(false, false), Body::loading);
+        QCOMPARE(ChatDetailText::body(true, false), Body::loading);
         QCOMPARE(ChatDetailText::body(false, true), Body::notFound);
-        QCOMPARE(ChatDetailText::body(true, false), Body::detail);  // an older chat stays until the new one comes
         QCOMPARE(ChatDetailText::body(true, true), Body::detail);
     }
 };

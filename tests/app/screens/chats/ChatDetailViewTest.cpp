@@ -21,6 +21,7 @@
 #include "tests/app/support/ParseGate.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
@@ -114,11 +115,48 @@ private slots:
         QCOMPARE(view.body(), Body::detail);
     }
 
+    // Another chat opened in the page shows that it is being read until its own detail arrives: the tiles and chart
+    // of the chat before never stand in for it.
+    void anotherChatIsReadUntilItsDetailArrives() {
+        Models models;
+        models.apply(analysis());
+        test::Gate gate;
+        const auto release = qScopeGuard([&gate] {
+            gate.open();
+            drainPool();
+        });
+        ChatDetailView view(*models.environment, QString::fromLatin1(kPlain),
+                            [&gate](const Analysis& analysis, const std::string& file) {
+                                if (file == kMarked) gate.pass();
+                                return analysis.chatDetail(file);
+                            });
+        view.resize(1400, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.body(), Body::detail);
+        QVERIFY(view.tiles()[0] && view.timeline());
+
+        view.setFile(QString::fromLatin1(kMarked));
+        QTRY_COMPARE(gate.entered(), 1);
+        QTRY_COMPARE(view.body(), Body::loading);
+        QVERIFY(view.loadingPanel());
+        QTRY_VERIFY(view.loadingPanel()->isVisible());
+        QCOMPARE(view.loadingPanel()->titleLabel()->text(), QStringLiteral("Reading this chat\u2026"));
+        QVERIFY(!view.tiles()[0] && !view.timeline());
+        QVERIFY(!view.detail());
+
+        gate.open();
+        QTRY_COMPARE(view.body(), Body::detail);
+        QCOMPARE(view.detail()->summary.id, std::string(kMarked));
+        QVERIFY(!view.loadingPanel());
+    }
+
     void anUnknownChatIsNotFoundOnceItsRunAnswers() {
         Models models;
         ChatDetailView view(*models.environment, QStringLiteral("-home-me-shop/gone.jsonl"));
         drainPool();
-        QCOMPARE(view.body(), Body::nothing);  // no numbers yet: nothing to look in
+        QCOMPARE(view.body(), Body::loading);  // no numbers yet: the page reads the chat once they come
+        QVERIFY(view.loadingPanel());
         models.apply(analysis());
         QTRY_COMPARE(view.body(), Body::notFound);
         QVERIFY(view.notFoundPanel());
@@ -185,7 +223,8 @@ private slots:
 
         // The plain chat has neither: no panel at any width.
         view.setFile(QString::fromLatin1(kPlain));
-        QTRY_COMPARE(view.detail()->summary.id, std::string(kPlain));
+        QTRY_VERIFY(view.detail());
+        QCOMPARE(view.detail()->summary.id, std::string(kPlain));
         QVERIFY(!view.imagesPanel() && !view.helpersPanel());
     }
 
@@ -223,9 +262,9 @@ private slots:
                                                           .arg(right)));
         }
         QCOMPARE(view.page()->horizontalScrollBar()->maximum(), 0);
-        // The prompt takes its two lines and ends in an ellipsis.
+        // The prompt takes its two lines and ends in an ellipsis inside its closing quote.
         QVERIFY(view.promptLabel()->text().contains(u'\n'));
-        QVERIFY(view.promptLabel()->text().endsWith(QStringLiteral("\u2026")));
+        QVERIFY(view.promptLabel()->text().endsWith(QStringLiteral("\u2026\u201D")));
     }
 
     void hoveringAReplyShowsItsReadOutAndLeavingRestoresTheLegend() {
