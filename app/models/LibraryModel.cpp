@@ -191,14 +191,15 @@ void LibraryModel::applyOpen(OpenOutcome outcome) {
     }
 }
 
-// The store is let go here, and closes once the work that still holds it (a refresh, a scan, a load) has ended: that
-// work writes nothing more to it, and its outcome is dropped. Without a store the model is as after a failed opening;
-// the numbers on screen stay, as the data version does not move.
+// The store is let go here (on the pool, where closing its files may take a moment), and closes once the work that
+// still holds it (a refresh, a scan, a load) has ended: that work writes nothing more to it, and its outcome is
+// dropped. Without a store the model is as after a failed opening; the numbers on screen stay, as the data version
+// does not move.
 void LibraryModel::closeIfDamaged(const Store* store) {
     if (!m_store || m_store.get() != store) return;
     const std::optional<StoreError> damage = m_store->damage();
     if (!damage) return;
-    m_store.reset();
+    releaseInPool(std::exchange(m_store, nullptr));
     m_scanStop.request_stop();
     m_appliedRefresh = ++m_issuedRefresh;  // the reads under way are dropped
     m_rows.clear();

@@ -85,8 +85,9 @@ std::optional<std::string> quickCheck(Connection& connection) {
 int unwritable(const std::filesystem::path& path) {
     std::error_code error;
     const bool exists = std::filesystem::exists(path, error);
-    if (exists && ::access(path.c_str(), R_OK) != 0) return 0;  // not even readable: not a matter of writing
     const std::filesystem::path place = exists ? path : path.parent_path();
+    // A file that cannot even be read, or a folder that cannot be entered: not a matter of writing.
+    if (::access(place.c_str(), exists ? R_OK : X_OK) != 0) return 0;
     if (::access(place.c_str(), W_OK) == 0) return 0;
     const int reason = errno;
     return reason == EROFS || reason == EACCES || reason == EPERM ? reason : 0;
