@@ -8,10 +8,12 @@
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QPromise>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
@@ -46,10 +48,41 @@ constexpr std::chrono::milliseconds kLongestRetry{30000};
 // One attempt to open the store: the store, or why there is none.
 struct LibraryModel::OpenOutcome {
     std::shared_ptr<Store> store;
-    Store::OpenFailure failure = Store::OpenFailure::other;
+    Store::Failure failure = Store::Failure::other;
     QString path;
     QString reason;
 };
+
+namespace {
+
+// The tail of every message about a damaged store: the file is the user's to move away or restore.
+QString damagedText(const QString& path, const QString& reason) {
+    return path + QStringLiteral(" is damaged (") + reason +
+           QStringLiteral(
+               "). Plovik leaves it as it is; move it elsewhere or put back a copy, and Plovik starts a new "
+               "one when it opens next.");
+}
+
+}  // namespace
+
+QString LibraryModel::storeFailureText(const std::exception& error, const QString& path, const QString& retry) {
+    switch (Store::failureOf(error)) {
+        case Store::Failure::readOnly:
+            return path +
+                   QStringLiteral(
+                       " is read-only, so Plovik can't save its numbers there. Make the file and its "
+                       "folder writable, then ") +
+                   retry + u'.';
+        case Store::Failure::full:
+            return QStringLiteral("there's no room left to write to ") + path +
+                   QStringLiteral(
+                       " (its disk is full, or the file has reached its size limit). Free some space, "
+                       "then ") +
+                   retry + u'.';
+        default:
+            return failureText(error);
+    }
+}
 
 LibraryModel::LibraryModel(AppContext& context, QObject* parent) : QObject(parent), m_context(context) {
     openStore();
@@ -80,8 +113,10 @@ void LibraryModel::openStore() {
         try {
             outcome.store = Store::init(localPath(outcome.path), kOpenWaitMs);
         } catch (const std::exception& e) {
-            outcome.failure = Store::openFailure(e);
-            outcome.reason = failureText(e);
+            outcome.failure = Store::failureOf(e);
+            outcome.reason = outcome.failure == Store::Failure::damaged
+                                 ? failureText(e)
+                                 : storeFailureText(e, outcome.path, QStringLiteral("open Plovik again"));
         }
         return outcome;
     }));
@@ -93,9 +128,30 @@ void LibraryModel::applyOpen(OpenOutcome outcome) {
         m_opening = false;
         emit openingChanged();
     });
+    m_databasePath = outcome.path;
     if (outcome.store) {
         m_openAttempts = 0;
         m_store = std::move(outcome.store);
+        // Damage found from here on, on whatever thread, closes the store on this one. Reports hold the model
+        // weakly: one that comes after the model is gone finds nothing to close.
+        const QPointer<LibraryModel> model(this);
+        const Store* opened = m_store.get();
+        m_store->setDamageHandler([model, opened] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, opened] {
+                    if (model) model->closeIfDamaged(opened);
+                },
+                Qt::QueuedConnection);
+        });
+        // The check of the whole file, beside the first reads; the first write waits for it. What it finds reaches the
+        // handler; a check that could not run is run again by that write, whose failure says why.
+        workPool().start([store = m_store] {
+            try {
+                store->checkIntegrity();
+            } catch (const std::exception&) {
+            }
+        });
         setError(std::nullopt);
         emit storeChanged();
         refreshRows();
@@ -107,12 +163,12 @@ void LibraryModel::applyOpen(OpenOutcome outcome) {
         return;
     }
     // A scan waiting for the store ends with an opening that failed for good; one in use is tried again.
-    if (m_scanAfterOpen && outcome.failure != Store::OpenFailure::inUse) {
+    if (m_scanAfterOpen && outcome.failure != Store::Failure::inUse) {
         std::exchange(m_scanAfterOpen, nullptr)->finish();
     }
     const QString lead = QStringLiteral("Plovik couldn't open its database: ");
     switch (outcome.failure) {
-        case Store::OpenFailure::inUse: {
+        case Store::Failure::inUse: {
             setError(QStringLiteral("Plovik's database is in use by another program; trying again\u2026"));
             const std::chrono::milliseconds pause =
                 std::min(kLongestRetry, kFirstRetry * (int64_t{1} << std::min(m_openAttempts, 5)));
@@ -120,17 +176,41 @@ void LibraryModel::applyOpen(OpenOutcome outcome) {
             m_context.clock().singleShot(pause, this, [this] { openStore(); });
             return;
         }
-        case Store::OpenFailure::damaged:
+        case Store::Failure::damaged:
             // Nothing writes to a damaged file: without a store the model stays inert, and the file is the
             // user's to move away or restore.
-            setError(lead + outcome.path + QStringLiteral(" is damaged (") + outcome.reason +
-                     QStringLiteral("). Plovik leaves it as it is; move it elsewhere or put back a copy, and Plovik "
-                                    "starts a new one when it opens next."));
+            setError(lead + damagedText(outcome.path, outcome.reason));
             return;
-        case Store::OpenFailure::other:
+        case Store::Failure::readOnly:
+        case Store::Failure::full:
+            setError(lead + outcome.reason);
+            return;
+        case Store::Failure::other:
             setError(lead + outcome.path + QStringLiteral(": ") + outcome.reason);
             return;
     }
+}
+
+// The store is let go here (on the pool, where closing its files may take a moment), and closes once the work that
+// still holds it (a refresh, a scan, a load) has ended: that work writes nothing more to it, and its outcome is
+// dropped. Without a store the model is as after a failed opening; the numbers on screen stay, as the data version
+// does not move.
+void LibraryModel::closeIfDamaged(const Store* store) {
+    if (!m_store || m_store.get() != store) return;
+    const std::optional<StoreError> damage = m_store->damage();
+    if (!damage) return;
+    releaseInPool(std::exchange(m_store, nullptr));
+    m_scanStop.request_stop();
+    m_appliedRefresh = ++m_issuedRefresh;  // the reads under way are dropped
+    m_rows.clear();
+    emit rowsChanged();
+    setLastRun(std::nullopt);
+    setUnreachable({}, {});
+    setScanFailure(std::nullopt);
+    setError(QStringLiteral("Plovik stopped using its database: ") +
+             damagedText(m_databasePath, QString::fromUtf8(damage->what())));
+    emit storeChanged();
+    runSettled();
 }
 
 std::optional<QString> LibraryModel::problem() const {
@@ -187,7 +267,7 @@ void LibraryModel::refreshRows(bool chatsChanged) {
         watcher->deleteLater();
         applyRefresh(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&workPool(), [store = m_store, refresh] {
+    watcher->setFuture(QtConcurrent::run(&workPool(), [store = m_store, refresh, path = m_databasePath] {
         RowsRead read;
         read.refresh = refresh;
         try {
@@ -199,7 +279,7 @@ void LibraryModel::refreshRows(bool chatsChanged) {
             read.rows = std::move(rows);
             read.lastRun = store->lastRun();
         } catch (const std::exception& e) {
-            read.error = failureText(e);
+            read.error = storeFailureText(e, path, QStringLiteral("try again"));
         }
         return read;
     }));
@@ -208,6 +288,8 @@ void LibraryModel::refreshRows(bool chatsChanged) {
 void LibraryModel::applyRefresh(RowsRead read) {
     // A newer refresh was issued meanwhile: its reads are the ones that count.
     if (read.refresh != m_issuedRefresh) return;
+    // Reads that met damage close the store at once (the damage's own report may come after).
+    if (m_store && read.error && m_store->damage()) return closeIfDamaged(m_store.get());
     m_appliedRefresh = read.refresh;
     if (read.rows) {
         for (SourceRow& row : *read.rows) {
@@ -220,8 +302,12 @@ void LibraryModel::applyRefresh(RowsRead read) {
     if (read.lastRun) setLastRun(std::move(*read.lastRun));
     if (read.error) setError(std::move(read.error));
     emit refreshApplied();
+    runSettled();
+}
+
+void LibraryModel::runSettled() {
     // Rows read while a folder write is still queued are not yet the settled ones.
-    if (!m_writes.empty()) return;
+    if (!m_writes.empty() || m_appliedRefresh != m_issuedRefresh) return;
     // What waited for the rows may itself refresh them again, so it runs from a list of its own.
     std::vector<std::function<void()>> waiting = std::exchange(m_whenSettled, {});
     for (const std::function<void()>& then : waiting) then();
@@ -292,13 +378,11 @@ void LibraryModel::addFolder(const QString& folder, bool main) {
                                 "you'll be asked again next time (") +
                  QStringLiteral("the folder could not be found") + QStringLiteral(")."));
     }
-    try {
-        m_store->addSource(key.toStdString(), bookmark, main);
-    } catch (const std::exception& e) {
-        setError(failureText(e));
-    }
-    refreshRows();
-    queueScan();
+    // Written on the pool like every change of the folders: the write may wait for a scan's commit, or for the
+    // check of the file after opening.
+    writeFolders([path = key.toStdString(), bookmark = std::move(bookmark),
+                  main](Store& store) { store.addSource(path, bookmark, main); },
+                 [this] { queueScan(); });
 }
 
 void LibraryModel::setEnabled(bool enabled, const SourceRow& row) {
@@ -328,17 +412,24 @@ void LibraryModel::writeFolders(std::function<void(Store&)> write, std::function
 void LibraryModel::startWrite() {
     runInPool(
         this,
-        [store = m_store, write = m_writes.front().write]() -> std::optional<QString> {
+        [store = m_store, write = m_writes.front().write, path = m_databasePath]() -> std::optional<QString> {
             try {
                 write(*store);
                 return std::nullopt;
             } catch (const std::exception& e) {
-                return failureText(e);
+                return storeFailureText(e, path, QStringLiteral("try again"));
             }
         },
         [this](std::optional<QString> failure) {
             const FolderWrite done = std::move(m_writes.front());
             m_writes.pop_front();
+            if (m_store && m_store->damage()) closeIfDamaged(m_store.get());
+            if (!m_store) {
+                // Closed as damaged: the writes still asked for are dropped with it.
+                m_writes.clear();
+                runSettled();
+                return;
+            }
             if (failure) setError(std::move(failure));
             refreshRows();
             if (done.then) done.then();

@@ -48,8 +48,11 @@ public:
     };
 
     // Starts opening the store on the work pool. Once it is open, the first refresh is issued and, unless the
-    // "scanOnOpen" setting is off, a scan is queued. A store that another program holds is tried again, a little
-    // later each time, until it opens; any other failure stays in `error`, and the file is left as it is.
+    // "scanOnOpen" setting is off, a scan is queued; the check of the whole file that must pass before anything is
+    // written to it starts on the pool beside the first reads. A store that another program holds is tried again,
+    // a little later each time, until it opens; any other failure stays in `error`, and the file is left as it is.
+    // A store found damaged later (by that check, a read, a scan or a write) is closed as one found damaged at
+    // opening: nothing more is written to it, the rows go, and `error` names the file and what to do.
     explicit LibraryModel(AppContext& context, QObject* parent = nullptr);
     // A scan still running is asked to stop; it keeps the store alive until it has, and its outcome is dropped.
     ~LibraryModel() override;
@@ -141,12 +144,20 @@ private:
     void openStore();
     void applyOpen(OpenOutcome outcome);
     void setScanFailure(std::optional<QString> failure);
+    // Closes the store when it is still the model's and SQLite has found it damaged: the work under way that holds it
+    // ends on its own, and what waited for the rows runs.
+    void closeIfDamaged(const Store* store);
+    // A store's failure as the window says it: a store that cannot be written or has no room to grow named with its
+    // file and what to do, ending with "then <retry>."; SQLite's own text otherwise.
+    static QString storeFailureText(const std::exception& error, const QString& path, const QString& retry);
 
     void addFolder(const QString& folder, bool main);
     void applyRefresh(RowsRead read);
     void setLastRun(std::optional<Store::Run> run);
     // Runs `then` once no refresh is in flight: at once, or when the newest one has been applied.
     void whenRowsSettled(std::function<void()> then);
+    // Runs what waited for the rows, once none are being read or written.
+    void runSettled();
     // Queues a write of the folders, and what follows it on the GUI thread once the rows are asked for again.
     void writeFolders(std::function<void(Store&)> write, std::function<void()> then = {});
     void startWrite();
@@ -156,6 +167,8 @@ private:
     void queueScan();
     void startScan(uint64_t scan);
     void finishScan(uint64_t scan, ScanOutcome outcome);
+    // The scan is over: `scanning` turns false and its future finishes.
+    void endScan(uint64_t scan);
     // Takes a progress report of the scan with that number, unless it is stale (see LibraryScan.cpp).
     void applyProgress(uint64_t scan, const ScanProgress& progress);
     void setScanning(bool scanning);
@@ -164,9 +177,10 @@ private:
 
     AppContext& m_context;
     std::shared_ptr<Store> m_store;
+    QString m_databasePath;  // known once an attempt to open it came back
     bool m_opening = false;
     bool m_checkingFolder = false;  // a chosen main folder is being looked into
-    int m_openAttempts = 0;  // failed because the store was in use, since the last success
+    int m_openAttempts = 0;         // failed because the store was in use, since the last success
     std::vector<SourceRow> m_rows;
     std::optional<Store::Run> m_lastRun;
     int64_t m_dataVersion = 0;

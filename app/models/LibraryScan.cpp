@@ -140,6 +140,8 @@ QFuture<void> LibraryModel::scan() {
 }
 
 void LibraryModel::startScan(uint64_t number) {
+    // The store was closed as damaged while the scan waited for the rows.
+    if (!m_store) return endScan(number);
     m_scanReading = true;
     std::vector<FolderLocation> locations;
     for (const SourceRow& row : m_rows) {
@@ -179,7 +181,7 @@ void LibraryModel::startScan(uint64_t number) {
     });
     watcher->setFuture(QtConcurrent::run(
         &m_context.scanPool(), [store = m_store, scanner = std::move(scanner), locations = std::move(locations),
-                                progress = std::move(progress), stop = m_scanStop.get_token()] {
+                                progress = std::move(progress), stop = m_scanStop.get_token(), path = m_databasePath] {
             ScanOutcome outcome;
             // The scanner reports its progress on this thread: the last report counts what a failure left unread.
             ScanProgress last;
@@ -198,7 +200,7 @@ void LibraryModel::startScan(uint64_t number) {
                     tracked, stop);
                 outcome.gone = goneFolders(outcome.report->unreachableSources, locations, map);
             } catch (const std::exception& e) {
-                outcome.error = failureText(e);
+                outcome.error = storeFailureText(e, path, QStringLiteral("scan again"));
                 outcome.filesNotRead = std::max<int64_t>(0, last.filesToRead - last.filesRead);
             }
             return outcome;
@@ -207,6 +209,9 @@ void LibraryModel::startScan(uint64_t number) {
 
 void LibraryModel::finishScan(uint64_t number, ScanOutcome outcome) {
     if (number != m_scanNumber) return;
+    // A scan that met damage, or whose store was closed as damaged meanwhile, leaves nothing to show but that.
+    if (m_store && m_store->damage()) closeIfDamaged(m_store.get());
+    if (!m_store) return endScan(number);
     // A scan that read no file anew, found none gone and met no failure left the stored chats as they were: the
     // numbers built from them stand, and rebuilding them (a million replies loaded again, beside the ones shown)
     // after every such scan would only cost time and memory. A scan that stopped may have saved part of its work.
@@ -224,23 +229,27 @@ void LibraryModel::finishScan(uint64_t number, ScanOutcome outcome) {
         setError(stopped);
         const QString notRead = QString::number(outcome.filesNotRead) +
                                 countNoun(outcome.filesNotRead, u" file wasn't read", u" files weren't read");
-        setScanFailure(stopped + QStringLiteral(" (") + notRead +
+        // The count goes inside the last sentence of a reason that ends with one.
+        const QString sentence = stopped.endsWith(u'.') ? stopped.chopped(1) : stopped;
+        setScanFailure(sentence + QStringLiteral(" (") + notRead +
                        QStringLiteral("; the numbers below are from before it stopped)."));
     }
     refreshRows(chatsChanged);
     // The scan ends once its refresh is applied, so that when `scanning` turns false the rows, the newest run and
     // each row's reachability already show it.
-    whenRowsSettled([this, number] {
-        if (number != m_scanNumber) return;
-        m_scanReading = false;
-        setScanning(false);
-        setProgress(std::nullopt);
-        if (m_scanDone) {
-            m_scanDone->finish();
-            m_scanDone.reset();
-        }
-        if (std::exchange(m_scanAgain, false)) queueScan();
-    });
+    whenRowsSettled([this, number] { endScan(number); });
+}
+
+void LibraryModel::endScan(uint64_t number) {
+    if (number != m_scanNumber) return;
+    m_scanReading = false;
+    setScanning(false);
+    setProgress(std::nullopt);
+    if (m_scanDone) {
+        m_scanDone->finish();
+        m_scanDone.reset();
+    }
+    if (std::exchange(m_scanAgain, false)) queueScan();
 }
 
 // Queued calls may run in any order, and may come after their scan ended: a report is taken only during its own

@@ -30,14 +30,18 @@ public:
     using Error::Error;
 };
 
-// A database operation failed; keeps SQLite's extended result code. what() is SQLite's message.
+// A database operation failed; keeps SQLite's extended result code and, where the file system failed, the system's
+// error number (0 when there is none or it is not known). what() is SQLite's message.
 class StoreError : public Error {
 public:
-    StoreError(int code, const std::string& message) : Error(message), m_code(code) {}
+    StoreError(int code, const std::string& message, int systemError = 0)
+        : Error(message), m_code(code), m_systemError(systemError) {}
     int code() const { return m_code; }
+    int systemError() const { return m_systemError; }
 
 private:
     int m_code;
+    int m_systemError;
 };
 
 }  // namespace plovik

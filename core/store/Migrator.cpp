@@ -46,6 +46,28 @@ void Migrator::registerMigration(std::string identifier, std::string sql) {
 }
 
 void Migrator::migrate(Database& db) const {
+    // First, under the write lock, whether anything is left to do: at an opening the lock tells whether another
+    // program holds the database, and a database that is up to date is not written to (see allowWrites).
+    const bool upToDate = db.writeWithoutTransaction([this](Connection& connection) {
+        connection.exec("BEGIN IMMEDIATE");
+        bool done = false;
+        try {
+            if (connection.fetchValue<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                               "schemaMigration")) {
+                const std::vector<std::string> applied = recorded(connection);
+                done = std::all_of(m_migrations.begin(), m_migrations.end(), [&](const Migration& migration) {
+                    return std::find(applied.begin(), applied.end(), migration.identifier) != applied.end();
+                });
+            }
+        } catch (...) {
+            connection.handle().tryExec("ROLLBACK");
+            throw;
+        }
+        connection.exec("ROLLBACK");
+        return done;
+    });
+    if (upToDate) return;
+    db.allowWrites();
     db.writeWithoutTransaction([this](Connection& connection) {
         // In a transaction that takes the write lock first: on its own the statement would read the schema,
         // then need the lock, and fail as busy without waiting when another opening wrote in between.

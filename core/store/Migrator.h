@@ -22,7 +22,8 @@ public:
     // Applies every migration not yet recorded. Each runs in its own write transaction with foreign-key
     // enforcement off, is checked for foreign-key violations before it commits, and is recorded in the same
     // transaction. The first failure rolls its migration back and ends the run with the error; the ones
-    // before it stay applied. Throws StoreError.
+    // before it stay applied. A database with nothing left to do is not written to; one with migrations to apply
+    // is checked first (Database::allowWrites). Throws StoreError.
     void migrate(Database& db) const;
 
     // The identifiers recorded in the database, in the order they were applied.

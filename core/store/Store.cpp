@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace plovik {
 
@@ -243,19 +244,42 @@ std::shared_ptr<Store> Store::init(const std::filesystem::path& path, int openWa
     return store;
 }
 
-Store::OpenFailure Store::openFailure(const std::exception& error) {
+Store::Failure Store::failureOf(const std::exception& error) {
     const auto* storeError = dynamic_cast<const StoreError*>(&error);
-    if (storeError == nullptr) return OpenFailure::other;
+    if (storeError == nullptr) return Failure::other;
+    const int systemError = storeError->systemError();
     switch (storeError->code() & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return OpenFailure::inUse;
+            return Failure::inUse;
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            return OpenFailure::damaged;
+            return Failure::damaged;
+        case SQLITE_READONLY:
+            // The file was moved or deleted while open: not a matter of permissions.
+            return storeError->code() == SQLITE_READONLY_DBMOVED ? Failure::other : Failure::readOnly;
+        case SQLITE_FULL:
+            return Failure::full;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+            if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG) return Failure::full;
+            if (systemError == EROFS || systemError == EACCES || systemError == EPERM) return Failure::readOnly;
+            return Failure::other;
         default:
-            return OpenFailure::other;
+            return Failure::other;
     }
+}
+
+void Store::checkIntegrity() {
+    m_db->checkIntegrity();
+}
+
+std::optional<StoreError> Store::damage() const {
+    return m_db->damage();
+}
+
+void Store::setDamageHandler(std::function<void()> handler) {
+    m_db->setDamageHandler(std::move(handler));
 }
 
 std::shared_ptr<Store> Store::initInMemory() {

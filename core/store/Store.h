@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Blob.h"
+#include "core/common/Errors.h"
 #include "core/common/Instant.h"
 #include "core/logs/ChatLog.h"
 #include "core/store/ScanReport.h"
@@ -84,11 +85,22 @@ public:
     // While opening, a lock that another process holds on the file is waited for up to `openWaitMs`.
     static std::shared_ptr<Store> init(const std::filesystem::path& path, int openWaitMs = 5000);
 
-    // What kept a store from opening, as far as the user can act on it: another program holds the database
-    // (trying again later may work), SQLite finds the file damaged or not a database at all (it must be left as
-    // it is), or anything else.
-    enum class OpenFailure { inUse, damaged, other };
-    static OpenFailure openFailure(const std::exception& error);
+    // What kept a store from opening, or a later operation from ending, as far as the user can act on it: another
+    // program holds the database (trying again later may work), SQLite finds the file damaged or not a database at
+    // all (it must be left as it is), the file cannot be written (it, its folder or its file system is read-only),
+    // there is no room for it to grow (the disk is full, or the file is at its size limit), or anything else.
+    enum class Failure { inUse, damaged, readOnly, full, other };
+    static Failure failureOf(const std::exception& error);
+
+    // A file that held anything when it was opened is written to only once SQLite's quick check of the whole of it
+    // has passed; the first write runs the check when it has not run yet, and waits while it runs. A caller may
+    // run it earlier, on a thread of its own, beside the first reads. Throws the damage it finds as a StoreError.
+    void checkIntegrity();
+    // The damage SQLite has found in the file (at the check, or in any read or write since it opened), if any:
+    // nothing more is written to it, every write fails with it, and the file is left as it is when the store goes.
+    std::optional<StoreError> damage() const;
+    // Called once, on the thread that met it, when damage is first found. Set it before the store is shared.
+    void setDamageHandler(std::function<void()> handler);
     // The same on a private in-memory database.
     static std::shared_ptr<Store> initInMemory();
     // The schema's migrations, in order.

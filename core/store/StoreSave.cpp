@@ -122,8 +122,8 @@ void insertDetails(Connection& c, int64_t sourceId, int64_t fileId, const ChatLo
     }
     const auto [first, last] = std::minmax_element(log.replies.begin(), log.replies.end(),
                                                    [](const Reply& a, const Reply& b) { return a.t < b.t; });
-    c.execute("INSERT OR REPLACE INTO fileSpan (sourceId, fileId, firstT, lastT) VALUES (?, ?, ?, ?)", sourceId,
-              fileId, first->t.micros, last->t.micros);
+    c.execute("INSERT OR REPLACE INTO fileSpan (sourceId, fileId, firstT, lastT) VALUES (?, ?, ?, ?)", sourceId, fileId,
+              first->t.micros, last->t.micros);
 }
 
 }  // namespace
@@ -186,11 +186,11 @@ void saveOne(Connection& c, int64_t sourceId, const Store::FileSave& file, doubl
     }
 }
 
-std::exception_ptr asStoreError(std::exception_ptr error) {
+std::exception_ptr asStoreError(std::exception_ptr error, Database& db, Connection& c) {
     try {
         std::rethrow_exception(error);
     } catch (const SQLite::Exception& e) {
-        return std::make_exception_ptr(Database::toStoreError(e));
+        return std::make_exception_ptr(db.failure(e, &c));
     } catch (...) {
         return std::current_exception();
     }
@@ -229,7 +229,8 @@ void Store::saveFailure(int64_t sourceId, const std::string& relPath, const std:
 }
 
 // Each file sits behind a savepoint, so a failing one is undone alone and the ones before it commit. When
-// SQLite has dropped the whole transaction itself (a full disk, an I/O error), nothing of the batch is kept.
+// SQLite has dropped the whole transaction itself (a full disk, an I/O error), or found the file damaged, nothing
+// of the batch is kept.
 Store::SaveOutcome Store::saveFiles(int64_t sourceId, std::span<const FileSave> files) {
     SaveOutcome outcome;
     if (files.empty()) return outcome;
@@ -243,8 +244,10 @@ Store::SaveOutcome Store::saveFiles(int64_t sourceId, std::span<const FileSave> 
                 try {
                     saveOne(c, sourceId, file, time);
                 } catch (...) {
-                    outcome.error = asStoreError(std::current_exception());
-                    if (sqlite3_get_autocommit(c.handle().getHandle()) != 0) std::rethrow_exception(outcome.error);
+                    outcome.error = asStoreError(std::current_exception(), *m_db, c);
+                    if (sqlite3_get_autocommit(c.handle().getHandle()) != 0 || m_db->damaged()) {
+                        std::rethrow_exception(outcome.error);
+                    }
                     c.execute("ROLLBACK TO saveFile");
                     c.execute("RELEASE saveFile");
                     return;

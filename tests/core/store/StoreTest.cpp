@@ -367,18 +367,17 @@ TEST(StoreOpening, AFileThatIsNotAUsableDatabaseFailsAndStaysAsItWas) {
         const char* name;
         std::function<void(const std::filesystem::path& place)> damage;
         const char* file;
-        Store::OpenFailure failure;
+        Store::Failure failure;
     } cases[] = {
-        {"garbage", [](const auto& at) { test::writeFile(at, std::string(20000, 'Z')); }, "",
-         Store::OpenFailure::damaged},
+        {"garbage", [](const auto& at) { test::writeFile(at, std::string(20000, 'Z')); }, "", Store::Failure::damaged},
         {"header", [&](const auto& at) { test::writeFile(at, std::string(100, '\0') + valid.substr(100)); }, "",
-         Store::OpenFailure::damaged},
+         Store::Failure::damaged},
         {"truncated", [&](const auto& at) { test::writeFile(at, valid.substr(0, 4096 + 100)); }, "",
-         Store::OpenFailure::damaged},
+         Store::Failure::damaged},
         {"folder", [](const auto& at) { std::filesystem::create_directories(at / "inside"); }, "",
-         Store::OpenFailure::other},
+         Store::Failure::other},
         {"path through a file", [](const auto& at) { test::writeFile(at, "notes"); }, "plovik.sqlite",
-         Store::OpenFailure::other},
+         Store::Failure::other},
     };
     for (const auto& c : cases) {
         const std::filesystem::path place = dir / c.name / "plovik.sqlite";
@@ -389,7 +388,7 @@ TEST(StoreOpening, AFileThatIsNotAUsableDatabaseFailsAndStaysAsItWas) {
             Store::init(*c.file != 0 ? place / c.file : place);
             ADD_FAILURE() << c.name << ": opened";
         } catch (const std::exception& e) {
-            EXPECT_EQ(Store::openFailure(e), c.failure) << c.name << ": " << e.what();
+            EXPECT_EQ(Store::failureOf(e), c.failure) << c.name << ": " << e.what();
         }
         EXPECT_EQ(bytesOf(place), before) << c.name;
     }
@@ -407,7 +406,7 @@ TEST(StoreOpening, ALockHeldElsewhereFailsAsInUseUntilItIsLetGo) {
         Store::init(file, 50);
         ADD_FAILURE() << "opened a store held by another connection";
     } catch (const std::exception& e) {
-        EXPECT_EQ(Store::openFailure(e), Store::OpenFailure::inUse) << e.what();
+        EXPECT_EQ(Store::failureOf(e), Store::Failure::inUse) << e.what();
     }
     other.exec("ROLLBACK");
     const auto store = Store::init(file, 50);

@@ -4,6 +4,7 @@
 #include "core/store/Database.h"
 #include "tests/app/models/library/LibraryTestSupport.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FileSizeLimit.h"
 #include "tests/app/support/FixtureHome.h"
 #include "tests/support/StoreTestAccess.h"
 
@@ -16,6 +17,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <string>
 
 namespace plovik {
 namespace {
@@ -25,6 +29,16 @@ using test::FixtureHome;
 using test::noScanOnOpen;
 using test::qs;
 using test::settle;
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
 
 }  // namespace
 
@@ -42,8 +56,8 @@ private slots:
         QVERIFY(settle(model));
         QVERIFY(!model.hasStore());
         QVERIFY(model.error().has_value());
-        QCOMPARE(model.errorText(), QStringLiteral("Plovik couldn't open its database: ") +
-                                        qs(home.databaseFile()) + QStringLiteral(": unable to open database file"));
+        QCOMPARE(model.errorText(), QStringLiteral("Plovik couldn't open its database: ") + qs(home.databaseFile()) +
+                                        QStringLiteral(": unable to open database file"));
         QCOMPARE(model.dataVersion(), int64_t{0});
 
         model.chooseMainFolder();
@@ -52,6 +66,79 @@ private slots:
         QCOMPARE(model.dataVersion(), int64_t{0});
         QVERIFY(model.rows().empty());
         QVERIFY(model.chosenThisSession().empty());
+    }
+
+    // 8 KiB of noise over the middle of the file: the store opens, as its header and schema are whole, and its first
+    // scan is under way before anything has read the damaged pages. The check of the whole file that the first write
+    // waits for finds them: nothing is written, the store is closed, and the window names the file and what to do.
+    // Once the model and its work are gone the folder holds the file exactly as it was, and no log beside it.
+    void aStoreDamagedMidFileIsClosedAndLeftAsItWas() {
+        FixtureHome home;  // a scanned store, which the model scans at opening
+        const fs::path file = home.databaseFile();
+        {
+            std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
+            std::string noise(8192, '\0');
+            uint32_t state = 1;
+            for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+            out.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+        }
+        const std::map<std::string, std::string> before = filesIn(file.parent_path());
+        {
+            LibraryModel model(home.context());
+            QVERIFY(settle(model));
+            QVERIFY(!model.hasStore());
+            QCOMPARE(model.errorText(),
+                     QStringLiteral("Plovik stopped using its database: ") + qs(file) +
+                         QStringLiteral(" is damaged (database disk image is malformed). Plovik leaves it as it is; "
+                                        "move it elsewhere or put back a copy, and Plovik starts a new one when it "
+                                        "opens next."));
+            QCOMPARE(model.problem(), model.error());
+            QVERIFY(!model.scanFailure());
+            QVERIFY(model.rows().empty());
+            QVERIFY(!model.lastRun());
+            QVERIFY(model.scan().isFinished());  // nothing to scan any more
+        }
+        home.context().waitForBackgroundWork();  // the work that held the store has let it go
+        QVERIFY(filesIn(file.parent_path()) == before);
+    }
+
+    // A store that cannot be written, or has no room to grow, is named with what to do, at opening and in a scan. A
+    // full disk is made by the file-size limit (the index beside the file cannot grow at opening); a read-only one by
+    // SQLite's query_only on the store's writer, which fails the scan's first write as a read-only file does.
+    void aStoreThatCannotBeWrittenSaysSoNamingTheFile() {
+        FixtureHome home;
+        noScanOnOpen(home);
+        const QString file = qs(home.databaseFile());
+        {
+            std::optional<test::FileSizeLimit> limit(std::in_place, 16 * 1024);
+            LibraryModel model(home.context());
+            QVERIFY(test::opened(model));
+            limit.reset();
+            QVERIFY(!model.hasStore());
+            QCOMPARE(model.errorText(), QStringLiteral("Plovik couldn't open its database: there's no room left to "
+                                                       "write to ") +
+                                            file +
+                                            QStringLiteral(" (its disk is full, or the file has reached its size "
+                                                           "limit). Free some space, then open Plovik again."));
+        }
+        home.context().waitForBackgroundWork();
+
+        LibraryModel model(home.context());
+        QVERIFY(settle(model));
+        QVERIFY(model.hasStore());
+        StoreTestAccess::db(*model.store()).writeWithoutTransaction([](Connection& c) {
+            c.exec("PRAGMA query_only = ON");
+        });
+        model.scan();
+        QVERIFY(settle(model));
+        QVERIFY(model.hasStore());
+        QCOMPARE(
+            model.scanFailure().value_or(QString()),
+            QStringLiteral("The scan stopped: ") + file +
+                QStringLiteral(" is read-only, so Plovik can't save its numbers there. Make the file and its folder "
+                               "writable, then scan again (0 files weren't read; the numbers below are from before "
+                               "it stopped)."));
     }
 
     void startUpReadsTheStoredFolders() {
@@ -169,11 +256,14 @@ private slots:
         fs::create_directories(home.home() / "Downloads" / "old" / "-p");
         fs::copy_file(chat, home.home() / "Downloads" / "old" / "-p" / "abc.jsonl");
         fs::create_directories(home.home() / "empty" / "projects");
-        const auto inHome = [&home](const QString& relative) { return QDir::cleanPath(qs(home.home() / relative.toStdString())); };
+        const auto inHome = [&home](const QString& relative) {
+            return QDir::cleanPath(qs(home.home() / relative.toStdString()));
+        };
         test::TestDialogs& dialogs = *home.platform().dialogs;
         dialogs.folderAnswers.push_back(inHome(picked));
         dialogs.folderAnswers.push_back(qs(home.projectsFolder()));  // when asked again
-        for (const int answer : answers) dialogs.alertAnswers.push_back(answer < 0 ? std::nullopt : std::optional(answer));
+        for (const int answer : answers)
+            dialogs.alertAnswers.push_back(answer < 0 ? std::nullopt : std::optional(answer));
         LibraryModel model(home.context());
         QVERIFY(settle(model));
 

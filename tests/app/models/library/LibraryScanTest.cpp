@@ -164,6 +164,7 @@ private slots:
         // Picked this session, then replaced: read where it was picked, its stale bookmark left alone.
         home.platform().dialogs->folderAnswers.push_back(qs(folder("picked")));
         model.addExtraFolder();
+        QVERIFY(test::written(model));
         const Blob pickedBefore = *store.sources().back().bookmark;
         const int64_t picked = store.sources().back().id;
         replaceFolder(home.home() / "picked");
@@ -325,6 +326,7 @@ private slots:
         QVERIFY(test::opened(*model));
         home.platform().dialogs->folderAnswers.push_back(qs(logs));
         model->addExtraFolder();
+        QVERIFY(test::written(*model));
         QCoreApplication::sendPostedEvents(model.get(), QEvent::MetaCall);
         QVERIFY(model->scanning());
         QVERIFY(QTest::qWaitFor([&] { return gate.entered() == 2; }, 60000));  // the scan waits for the rows first

@@ -30,16 +30,28 @@ inline bool settle(LibraryModel& model) {
         60000);
 }
 
-// Returns once the model's attempt to open the store has come back, delivering nothing but the pool's results on the
-// way: the scan the opening queues stays queued.
-inline bool opened(LibraryModel& model) {
+// Returns once `done` holds, delivering nothing but the pool's results on the way: the scans the model queues stay
+// queued.
+template <class Done>
+bool poolResultsUntil(Done done) {
     QDeadlineTimer deadline(60000);
-    while (model.opening()) {
+    while (!done()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
         QThread::msleep(1);
     }
     return true;
+}
+
+// Returns once the model's attempt to open the store has come back; the scan the opening queues stays queued.
+inline bool opened(LibraryModel& model) {
+    return poolResultsUntil([&] { return !model.opening(); });
+}
+
+// Returns once the folders asked to be written are written and their rows read again; the scan an addition queues
+// stays queued.
+inline bool written(LibraryModel& model) {
+    return poolResultsUntil([&] { return !model.refreshing(); });
 }
 
 // For tests whose subject is not the scan at start.
