@@ -32,7 +32,7 @@ public:
 
     struct Sheet {
         std::unique_ptr<QWidget> content;
-        std::function<void()> cancel;  // run by Escape; none: Escape does nothing
+        std::function<void()> cancel;       // run by Escape; none: Escape does nothing
         std::optional<QSize> minimum = {};  // set: the user may resize the sheet down to this size
     };
     // How far outside the sheet's edge a drag takes hold of it.
@@ -75,6 +75,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeSheet();
@@ -94,6 +95,7 @@ private:
     QScrollArea* m_scroll;
     std::function<void()> m_cancel;
     QPointer<QWidget> m_focusBefore;
+    bool m_focusBeforeRing = false;  // it showed the focus ring
     std::optional<QSize> m_minimum;
     std::optional<QSize> m_userSize;
     std::optional<Drag> m_drag;
