@@ -107,15 +107,18 @@ private:
     }
 
     void refresh() {
-        if (qobject_cast<QAbstractScrollArea*>(&m_widget) || !m_shape) {
+        if (!m_shape) {  // a list's delegate draws it
             redraw();
             return;
         }
         if (shown() && !m_halo) {
             const int reach = static_cast<int>(std::ceil(kReach));
             const QMargins margins(reach, reach, reach, reach);
+            // A ring that lies inside the widget (a page's, round its edge) needs no room around it.
+            const QRectF ring = m_shape().rect.adjusted(-kReach, -kReach, kReach, kReach);
+            const QMargins visible = QRectF(m_widget.rect()).contains(ring) ? QMargins() : margins;
             m_halo = new ShadowHalo(
-                &m_widget, margins, margins, [this](QPainter& painter) { paint(painter, m_shape()); }, true);
+                &m_widget, margins, visible, [this](QPainter& painter) { paint(painter, m_shape()); }, true);
         } else if (!shown() && m_halo) {
             delete m_halo;
         }

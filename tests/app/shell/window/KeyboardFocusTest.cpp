@@ -14,73 +14,21 @@
 #include "app/widgets/ScreenPage.h"
 #include "tests/app/shell/window/WindowTestSupport.h"
 #include "tests/app/support/AppTest.h"
+#include "tests/app/support/FocusProbe.h"
 
-#include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextEdit>
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace plovik {
 namespace {
 
 using test::FixtureHome;
-
-constexpr int kMostStops = 400;
-
-// Whether the widget shows that it holds the keyboard: the focus ring, or the caret of a field that takes text.
-bool showsFocus(const QWidget& widget) {
-    return FocusRing::shown(widget) || qobject_cast<const QLineEdit*>(&widget) ||
-           qobject_cast<const QAbstractSpinBox*>(&widget) || qobject_cast<const QPlainTextEdit*>(&widget) ||
-           qobject_cast<const QTextEdit*>(&widget);
-}
-
-// The widget and what it lies in, for a failure's message.
-QString describe(const QWidget* widget) {
-    QStringList names;
-    for (; widget && names.size() < 5; widget = widget->parentWidget()) {
-        QString name = QString::fromLatin1(widget->metaObject()->className());
-        const auto* button = qobject_cast<const QAbstractButton*>(widget);
-        if (!widget->accessibleName().isEmpty())
-            name += QStringLiteral(" \"%1\"").arg(widget->accessibleName());
-        else if (button && !button->text().isEmpty())
-            name += QStringLiteral(" \"%1\"").arg(button->text());
-        names << name;
-    }
-    return names.join(QStringLiteral(" in "));
-}
-
-// A widget Tab stopped on, and whether it showed so there.
-struct Stop {
-    QWidget* widget = nullptr;
-    bool showsFocus = false;
-};
-
-// Every stop of Tab, in order, going once round from where the keyboard is.
-std::vector<Stop> tabStops(QWidget& window) {
-    std::vector<Stop> stops;
-    std::set<QWidget*> seen;
-    for (int i = 0; i < kMostStops; ++i) {
-        QWidget* at = QApplication::focusWidget();
-        QTest::keyClick(at ? at : &window, Qt::Key_Tab);
-        QWidget* now = QApplication::focusWidget();
-        if (!now || !seen.insert(now).second) break;
-        stops.push_back({now, showsFocus(*now)});
-    }
-    return stops;
-}
-
-bool contains(const std::vector<Stop>& stops, const QWidget* widget) {
-    return std::any_of(stops.begin(), stops.end(), [widget](const Stop& stop) { return stop.widget == widget; });
-}
 
 // Escape where the keyboard is.
 void pressEscape(QWidget& window) {
@@ -176,18 +124,18 @@ private slots:
             place.open();
             QVERIFY(shown.ok);
             shown.window->root().setFocus(Qt::OtherFocusReason);
-            const std::vector<Stop> stops = tabStops(*shown.window);
-            for (const Stop& stop : stops)
+            const std::vector<test::TabStop> stops = test::tabStops(*shown.window);
+            for (const test::TabStop& stop : stops)
                 if (!stop.showsFocus)
                     faults << QStringLiteral("%1: no ring on %2")
-                                  .arg(QString::fromLatin1(place.name), describe(stop.widget));
+                                  .arg(QString::fromLatin1(place.name), test::describe(stop.widget));
             std::vector<const QWidget*> reached = {bar.brand(), bar.gear()};
             if (place.reached)
                 for (const QWidget* control : place.reached()) reached.push_back(control);
             for (const QWidget* control : reached)
-                if (!control || !contains(stops, control))
+                if (!control || !test::reaches(stops, control))
                     faults << QStringLiteral("%1: Tab never reaches %2")
-                                  .arg(QString::fromLatin1(place.name), describe(control));
+                                  .arg(QString::fromLatin1(place.name), test::describe(control));
         }
 
         // The sheets: Tab goes round their own controls.
@@ -202,16 +150,17 @@ private slots:
             QVERIFY(test::settle(*shown.window));
             const QWidget* sheet = shown.window->root().sheets()->content();
             QVERIFY(sheet);
-            const std::vector<Stop> stops = tabStops(*shown.window);
-            for (const Stop& stop : stops) {
+            const std::vector<test::TabStop> stops = test::tabStops(*shown.window);
+            for (const test::TabStop& stop : stops) {
                 if (!stop.showsFocus)
-                    faults << QStringLiteral("%1: no ring on %2").arg(QString::fromLatin1(name), describe(stop.widget));
+                    faults << QStringLiteral("%1: no ring on %2")
+                                  .arg(QString::fromLatin1(name), test::describe(stop.widget));
                 if (!sheet->isAncestorOf(stop.widget))
-                    faults
-                        << QStringLiteral("%1: Tab left for %2").arg(QString::fromLatin1(name), describe(stop.widget));
+                    faults << QStringLiteral("%1: Tab left for %2")
+                                  .arg(QString::fromLatin1(name), test::describe(stop.widget));
             }
             if (const auto* welcome = qobject_cast<const WelcomeView*>(sheet);
-                welcome && !contains(stops, welcome->showAtLaunch()))
+                welcome && !test::reaches(stops, welcome->showAtLaunch()))
                 faults << QStringLiteral("the welcome sheet: Tab never reaches \"Show at launch\"");
             pressEscape(*shown.window);
             QVERIFY(!shown.window->root().sheets()->isPresenting());
@@ -227,8 +176,8 @@ private slots:
         QVERIFY(shown.ok);
         TopBar& bar = shown.bar();
         shown.window->root().setFocus(Qt::OtherFocusReason);
-        const std::vector<Stop> stops = tabStops(*shown.window);
-        QVERIFY(contains(stops, bar.brand()) && contains(stops, bar.gear()));
+        const std::vector<test::TabStop> stops = test::tabStops(*shown.window);
+        QVERIFY(test::reaches(stops, bar.brand()) && test::reaches(stops, bar.gear()));
         bar.brand()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(bar.brand(), Qt::Key_Return);
         QMenu* menu = shown.window->menu().menu();
@@ -267,18 +216,18 @@ private slots:
         clickRow(0);
         QTRY_VERIFY(chats->chatPage());
         QVERIFY(test::settle(*shown.window));
-        QVERIFY2(shown.quietlyIn(chats->chatPage()), qPrintable(describe(QApplication::focusWidget())));
+        QVERIFY2(shown.quietlyIn(chats->chatPage()), qPrintable(test::describe(QApplication::focusWidget())));
 
         // A click on the way back.
         QTest::mouseClick(chats->chatPage()->backButton(), Qt::LeftButton);
         QTRY_VERIFY(!chats->chatPage());
-        QVERIFY2(shown.quietlyIn(chats->page()), qPrintable(describe(QApplication::focusWidget())));
+        QVERIFY2(shown.quietlyIn(chats->page()), qPrintable(test::describe(QApplication::focusWidget())));
 
         // Return on a row from the keyboard: the keyboard goes into the chat's page, not on from the hidden rows.
         chats->table()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(chats->table(), Qt::Key_Return);
         QTRY_VERIFY(chats->chatPage());
-        QVERIFY2(shown.quietlyIn(chats->chatPage()), qPrintable(describe(QApplication::focusWidget())));
+        QVERIFY2(shown.quietlyIn(chats->chatPage()), qPrintable(test::describe(QApplication::focusWidget())));
         shown.window->navigator().setOpenChat(std::nullopt);
         QVERIFY(test::settle(*shown.window));
 
@@ -287,7 +236,8 @@ private slots:
         const GlassSegmented::Segment tab = shown.bar().tabs()->segments()[static_cast<size_t>(Screen::dashboard)];
         QTest::mouseClick(shown.bar().tabs(), Qt::LeftButton, {}, tab.rect.center().toPoint());
         QVERIFY(test::settle(*shown.window));
-        QVERIFY2(shown.quietlyIn(shown.window->root().screen()), qPrintable(describe(QApplication::focusWidget())));
+        QVERIFY2(shown.quietlyIn(shown.window->root().screen()),
+                 qPrintable(test::describe(QApplication::focusWidget())));
     }
 };
 
