@@ -314,9 +314,13 @@ private slots:
         const test::FocusLook look = test::focusLook(*check);
         QVERIFY2(look.ringAdded > 40, qPrintable(QString::number(look.ringAdded)));
         QCOMPARE(look.changedByClick, 0);
-        // The box itself looks as it does unfocused: the ring lies round it.
+        // Reached by the keys themselves, which mark the window for the style's focus frame, the box looks as it does
+        // unfocused: the ring lies round it.
         const QImage unfocused = check->grab().toImage();
         check->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(check, Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), check);
         QCOMPARE(test::visiblyDifferent(unfocused, check->grab().toImage()), 0);
         const bool before = check->isChecked();
         QTest::keyClick(check, Qt::Key_Space);
