@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +29,23 @@ QString filterOf(SaveFormat format) {
 SaveFormat formatOfFilter(const QString& filter) {
     return filter.startsWith(QStringLiteral("Markdown")) ? SaveFormat::markdown : SaveFormat::pdf;
 }
+
+// Qt's message box, which ignores Escape and the window's close button when no button is the cancel one, holding the
+// user until they choose. Here both close the box choosing nothing, as the alert's contract allows.
+class AlertBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QMessageBox::keyPressEvent(event);
+        if (event->matches(QKeySequence::Cancel) && isVisible() && !clickedButton()) reject();
+    }
+    void closeEvent(QCloseEvent* event) override {
+        QMessageBox::closeEvent(event);
+        if (!event->isAccepted()) QDialog::closeEvent(event);
+    }
+};
 
 }  // namespace
 
@@ -103,7 +121,7 @@ std::optional<SaveAnswer> QtDialogs::chooseSaveFile(const SaveQuestion& question
 }
 
 std::optional<int> QtDialogs::alert(const Alert& alert) {
-    QMessageBox box(QApplication::activeWindow());
+    AlertBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Plovik"));
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.title);

@@ -19,7 +19,8 @@ public:
     // The title asked for, the proposed name, a "Format:" choice of PDF and Markdown whose extension the name
     // follows, new folders allowed, and a question before overwriting a file.
     std::optional<SaveAnswer> chooseSaveFile(const SaveQuestion& question) override;
-    // Title "Plovik"; the alert's title as the main text and its text below it.
+    // Title "Plovik"; the alert's title as the main text and its text below it. Escape and the window's close button
+    // choose the cancel button, or close the box choosing nothing when it has none.
     std::optional<int> alert(const Alert& alert) override;
 
 private:

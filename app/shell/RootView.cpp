@@ -12,11 +12,24 @@
 #include "app/shell/SheetHost.h"
 #include "app/shell/TopBar.h"
 #include "app/shell/WindowNotices.h"
+#include "app/widgets/FocusRing.h"
+#include "app/widgets/ScreenPage.h"
 
 #include <QFutureWatcher>
 #include <QVBoxLayout>
 
 namespace plovik {
+
+namespace {
+
+// Where the keyboard goes in a screen that comes in: its page, or the screen itself when it has none shown.
+QWidget& pageOf(QWidget& screen) {
+    for (ScreenPage* page : screen.findChildren<ScreenPage*>())
+        if (page->isVisibleTo(&screen)) return *page;
+    return screen;
+}
+
+}  // namespace
 
 RootView::RootView(ScreenEnvironment& environment, QWidget* parent)
     : Backdrop(parent),
@@ -101,15 +114,19 @@ void RootView::stop() {
 void RootView::showScreen(Screen screen) {
     std::unique_ptr<QWidget> made = makeScreen(screen, m_environment);
     auto* column = static_cast<QVBoxLayout*>(layout());
-    if (m_screen) {
-        column->removeWidget(m_screen);
-        m_screen->hide();
-        // Later, not now: the switch may come from a click inside the screen it replaces.
-        m_screen->deleteLater();
-    }
+    QWidget* const leaving = m_screen;
     m_screen = made.release();
     column->addWidget(m_screen, 1);
     m_screen->show();
+    if (leaving) {
+        // Focus inside the screen that goes moves into the new one (its page, whose keys scroll it and from which Tab
+        // goes on into the screen), before hiding the old one would pass it to the window's next control as if by Tab.
+        FocusRing::handOver(*leaving, pageOf(*m_screen));
+        column->removeWidget(leaving);
+        leaving->hide();
+        // Later, not now: the switch may come from a click inside the screen it replaces.
+        leaving->deleteLater();
+    }
     // Sheets and their scrim stay above the screens.
     if (m_sheets) m_sheets->raise();
 }

@@ -1,6 +1,7 @@
 #include "app/shell/SheetHost.h"
 
 #include "app/look/Palette.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/SoftShadow.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ namespace {
 constexpr qreal kShadowBlur = 18;
 constexpr QPointF kShadowOffset{0, 8};
 constexpr QColor kShadow{0, 0, 0, 150};
+// A bound on the walk round the window's focus chain for the sheet's next control.
+constexpr int kMostFocusSteps = 100000;
 
 }  // namespace
 
@@ -31,7 +34,10 @@ QRect SheetHost::sheetFrame(QSize ideal, QSize window) {
 }
 
 SheetHost::SheetHost(QWidget* window) : QWidget(window), m_scroll(new QScrollArea(this)) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Neither the host nor the sheet's scroll area is a stop of Tab, which would find no ring there: the host takes
+    // focus from a click on the scrim or when the sheet has no control, so that Escape reaches it.
+    setFocusPolicy(Qt::ClickFocus);
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
@@ -62,6 +68,7 @@ bool SheetHost::present(Sheet sheet) {
     content->installEventFilter(this);
     QWidget* focused = QApplication::focusWidget();
     m_focusBefore = focused && focused->window() == window() ? focused : nullptr;
+    m_focusBeforeRing = focused && FocusRing::shown(*focused);
     setGeometry(parentWidget()->rect());
     raise();
     show();
@@ -72,8 +79,14 @@ bool SheetHost::present(Sheet sheet) {
 }
 
 void SheetHost::dismiss() {
+    if (!m_scroll->widget()) return;
+    // The keyboard goes back where it was before the sheet, with its ring if it showed one there; else to the window,
+    // from which Tab starts over. Given before the sheet is taken out and hidden, so that Qt does not pass it on to
+    // the window's next control as if by Tab.
+    QWidget* back = m_focusBefore && m_focusBefore->isVisible() ? m_focusBefore.data() : parentWidget();
+    FocusRing::handOver(*this, *back,
+                        m_focusBefore && m_focusBeforeRing ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
     QWidget* content = m_scroll->takeWidget();
-    if (!content) return;
     content->removeEventFilter(this);
     content->hide();
     content->deleteLater();
@@ -84,7 +97,6 @@ void SheetHost::dismiss() {
     unsetCursor();
     qApp->removeEventFilter(this);
     hide();
-    if (m_focusBefore) m_focusBefore->setFocus(Qt::OtherFocusReason);
     m_focusBefore = nullptr;
     emit dismissed(content);
 }
@@ -273,6 +285,26 @@ void SheetHost::placeSheet() {
     }
     sheet->resize(std::max(width, 0), std::max(height, frame.height()));
     update();
+}
+
+bool SheetHost::focusNextPrevChild(bool next) {
+    QWidget* sheet = content();
+    if (!sheet) return QWidget::focusNextPrevChild(next);
+    // Tab and Backtab go round the sheet's controls only: past its last one Qt would go on to the window behind, whose
+    // control would show the ring until the focus was brought back.
+    QWidget* from = QApplication::focusWidget();
+    if (!from || from->window() != window()) from = this;
+    QWidget* to = from;
+    for (int steps = 0; steps < kMostFocusSteps; ++steps) {
+        to = next ? to->nextInFocusChain() : to->previousInFocusChain();
+        if (to == from) break;
+        if (sheet->isAncestorOf(to) && to->isVisible() && to->isEnabled() && !to->focusProxy() &&
+            (to->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 bool SheetHost::isOutsideSheet(const QWidget* widget) const {

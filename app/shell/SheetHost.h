@@ -16,8 +16,9 @@ namespace plovik {
 // Shows sheets inside a window: a black 40 % scrim over the whole window and, centred on it, the sheet at its ideal
 // size, clamped to the window less 24 pixels on each side (its content scrolls when clamped), on `surfaceDeep` with
 // rounded corners and a soft shadow. While a sheet is up the rest of the window takes neither clicks nor keyboard
-// focus, and Escape runs the sheet's cancel action when it has one. One sheet at a time: a sheet asked for while
-// another is up is refused.
+// focus (Tab goes round the sheet's own controls), and Escape runs the sheet's cancel action when it has one. Taken
+// down, it gives the keyboard back to the control that had it, with its focus ring if it showed one. One sheet at a
+// time: a sheet asked for while another is up is refused.
 //
 // A sheet that carries a least size may be resized by dragging its edges or corners, between that size and the
 // window less its margins; it stays centred, so an edge dragged by d pixels widens it by 2d. The size the user gave it
@@ -32,7 +33,7 @@ public:
 
     struct Sheet {
         std::unique_ptr<QWidget> content;
-        std::function<void()> cancel;  // run by Escape; none: Escape does nothing
+        std::function<void()> cancel;       // run by Escape; none: Escape does nothing
         std::optional<QSize> minimum = {};  // set: the user may resize the sheet down to this size
     };
     // How far outside the sheet's edge a drag takes hold of it.
@@ -75,6 +76,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeSheet();
@@ -94,6 +96,7 @@ private:
     QScrollArea* m_scroll;
     std::function<void()> m_cancel;
     QPointer<QWidget> m_focusBefore;
+    bool m_focusBeforeRing = false;  // it showed the focus ring
     std::optional<QSize> m_minimum;
     std::optional<QSize> m_userSize;
     std::optional<Drag> m_drag;

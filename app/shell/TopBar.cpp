@@ -6,6 +6,7 @@
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/shell/TrafficLights.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/HelpButton.h"
 #include "app/widgets/SoftShadow.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr int kMarkSide = 30;
 constexpr int kMarkGap = 10;
 constexpr int kBrandHeight = 34;
+constexpr int kGearSymbol = 19;
 
 QFont brandFont() {
     QFont font = Fonts::ui(22, Fonts::Weight::heavy);
@@ -35,7 +37,9 @@ public:
     explicit BrandButton(QWidget* parent) : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Plovik"));
-        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QStringLiteral("Plovik menu"));
+        setFocusPolicy(Qt::TabFocus);
+        FocusRing::follow(*this, [this] { return FocusRing::Shape{QRectF(rect()), height() / 2.0}; });
     }
 
     static QRectF mark(const QRect& rect) { return {0, (rect.height() - kMarkSide) / 2.0, kMarkSide, kMarkSide}; }
@@ -66,8 +70,16 @@ class GearButton : public QAbstractButton {
 public:
     explicit GearButton(QWidget* parent) : QAbstractButton(parent) {
         setToolTip(TopBar::kGearToolTip);
+        setAccessibleName(QStringLiteral("Settings"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        // The ring circles the symbol, as the help button's beside it does.
+        FocusRing::follow(*this, [this] {
+            const QPointF centre = QRectF(rect()).center();
+            return FocusRing::Shape{
+                QRectF(centre.x() - kGearSymbol / 2.0, centre.y() - kGearSymbol / 2.0, kGearSymbol, kGearSymbol),
+                kGearSymbol / 2.0};
+        });
     }
     QSize sizeHint() const override { return {TopBar::kGearSide, TopBar::kGearSide}; }
 
@@ -75,7 +87,7 @@ protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::draw(painter, QRectF(rect()), u"gearshape", 19,
+        Symbols::draw(painter, QRectF(rect()), u"gearshape", kGearSymbol,
                       isDown() ? Palette::textSecondary : Palette::textPrimary);
     }
 };

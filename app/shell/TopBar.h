@@ -17,6 +17,8 @@ class TrafficLights;
 // (a button that opens the app menu), the tabs of the eight screens, the settings gear and the help button of the
 // current screen. The tabs are the labelled segmented control when it fits between two 20-pixel spacers, else the
 // icon-only one; both follow the navigator's screen. The bar's empty area is the window's title area (WindowFrame).
+// Tab reaches the brand, the tabs, the gear and the help button in that order, each showing the focus ring; Space,
+// Return or Enter on the brand or the gear acts as a click.
 class TopBar : public QWidget {
     Q_OBJECT
 

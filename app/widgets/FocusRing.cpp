@@ -87,13 +87,13 @@ private:
                 break;
             default:
                 m_keyboard = false;
-                if (!in) break;
-                // Qt's styles draw a control's focus while its window is marked as having last moved focus by the
-                // keyboard, a mark that Tab sets and nothing clears: cleared here, a standard control (a slider)
-                // shows no focus after a click either.
-                m_widget.window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
                 break;
         }
+        // Qt's styles draw a control's focus while its window is marked as having last moved focus by the keyboard, a
+        // mark that Tab sets and nothing clears: cleared here, a standard control (a slider) shows no focus after a
+        // click either, nor its style's faint frame beside the ring after Tab. The next Tab sets it again for a
+        // control that draws no ring.
+        if (in) m_widget.window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
         refresh();
     }
 
@@ -107,15 +107,18 @@ private:
     }
 
     void refresh() {
-        if (qobject_cast<QAbstractScrollArea*>(&m_widget) || !m_shape) {
+        if (!m_shape) {  // a list's delegate draws it
             redraw();
             return;
         }
         if (shown() && !m_halo) {
             const int reach = static_cast<int>(std::ceil(kReach));
             const QMargins margins(reach, reach, reach, reach);
+            // A ring that lies inside the widget (a page's, round its edge) needs no room around it.
+            const QRectF ring = m_shape().rect.adjusted(-kReach, -kReach, kReach, kReach);
+            const QMargins visible = QRectF(m_widget.rect()).contains(ring) ? QMargins() : margins;
             m_halo = new ShadowHalo(
-                &m_widget, margins, margins, [this](QPainter& painter) { paint(painter, m_shape()); }, true);
+                &m_widget, margins, visible, [this](QPainter& painter) { paint(painter, m_shape()); }, true);
         } else if (!shown() && m_halo) {
             delete m_halo;
         }
@@ -141,6 +144,10 @@ void followView(QWidget& view) {
     if (!trackerOf(view)) new Tracker(view, {});
 }
 
+void followStandard(QWidget& control, qreal radius) {
+    follow(control, [&control, radius] { return Shape{QRectF(control.rect()), radius}; });
+}
+
 bool shown(const QWidget& widget) {
     if (!widget.hasFocus()) return false;
     const Tracker* tracker = trackerOf(widget);
@@ -149,6 +156,13 @@ bool shown(const QWidget& widget) {
 
 void reshape(QWidget& widget) {
     if (Tracker* tracker = trackerOf(widget)) tracker->redraw();
+}
+
+void handOver(const QWidget& leaving, QWidget& to, Qt::FocusReason reason) {
+    // The window's focus widget, whether or not the window is active: an inactive window gives it back when it comes
+    // forward.
+    const QWidget* focused = leaving.window()->focusWidget();
+    if (focused && (focused == &leaving || leaving.isAncestorOf(focused))) to.setFocus(reason);
 }
 
 void paint(QPainter& painter, const Shape& shape) {

@@ -11,7 +11,8 @@ class QWidget;
 // Where the keyboard is, drawn one way for every control of the glass look: a ring in the accent colour a little
 // outside the control's shape. The ring shows only while the control holds focus that came from the keyboard (Tab,
 // Backtab or a shortcut): focus given by a click or by the program shows none, and a click on the control takes a
-// ring away. Leaving the window and coming back keeps what it was.
+// ring away. Leaving the window and coming back keeps what it was. A control that follows its focus with the ring
+// shows no focus frame of the style's.
 //
 // A button that shows the ring also takes Return and Enter as Space: it is clicked, before any shortcut of its window
 // on those keys. Without the ring (focus given by a click or by the program) Return is left to the window.
@@ -33,12 +34,21 @@ inline constexpr qreal kReach = 4;
 void follow(QWidget& widget, ShapeOf shape);
 // As follow, for a list or table whose delegate draws the ring round its current row (paintRow).
 void followView(QWidget& view);
+// As follow, for one of Qt's own controls (a combo box, a check box): the ring runs round its rectangle, its corners
+// rounded by `radius`.
+void followStandard(QWidget& control, qreal radius = 4);
 
 // Whether `widget` holds focus that came from the keyboard.
 bool shown(const QWidget& widget);
 // Draws the ring of a followed widget again: its shape has changed (a segment of a segmented control took the
 // keyboard).
 void reshape(QWidget& widget);
+
+// Gives the keyboard to `to` when it lies in `leaving` (or is `leaving`), a part of the window about to be hidden or
+// deleted: Qt would pass it on to the window's next control as if Tab had been pressed, showing that control's ring
+// after a click, or on a control of a screen that is no longer there. `reason` is the focus reason `to` gets: one of
+// the keyboard's (Tab, Backtab, shortcut) shows its ring, any other none.
+void handOver(const QWidget& leaving, QWidget& to, Qt::FocusReason reason = Qt::OtherFocusReason);
 
 // Draws the ring round `shape`.
 void paint(QPainter& painter, const Shape& shape);

@@ -10,6 +10,9 @@ ScreenPage::ScreenPage(QWidget* parent) : QScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
+    // Not a stop of Tab, where no ring would show: Tab goes from control to control, each scrolled into sight, and the
+    // keys that scroll reach the page from any control on it that leaves them, or after a click on the page.
+    setFocusPolicy(Qt::ClickFocus);
     viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;

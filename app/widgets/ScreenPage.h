@@ -9,7 +9,7 @@ namespace plovik {
 // The frame of every screen: a vertical scroll area (its bar showing whenever the content is taller than the
 // window) over a column of the screen's views, left-aligned, 18 pixels apart, inset 28 left and right, 8 at the
 // top and 28 at the bottom. It lets the backdrop show through, and reports its own width (the whole page, margins
-// included) on every change, for screens that pick a layout by width.
+// included) on every change, for screens that pick a layout by width. Tab passes it by; a click gives it focus.
 class ScreenPage : public QScrollArea {
     Q_OBJECT
 

@@ -49,6 +49,8 @@ constexpr int kHeaderPaddingY = 10;
 constexpr double kChevronGap = 3;
 constexpr double kCardRadius = 22;
 constexpr int kEmptyPadding = 30;
+constexpr double kHeaderRingPaddingX = 6;  // the focus ring's room either side of a title
+constexpr double kHeaderRingInset = 5;     // from the header's top and bottom to the ring's shape
 
 // The table's card: a faint white rounded surface with a thin edge, and a divider under the header.
 class TableCard final : public QWidget {
@@ -201,12 +203,107 @@ void FilterChip::paintEvent(QPaintEvent*) {
 ChatsHeader::ChatsHeader(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Sort the chats"));
+    // The ring runs round the title the keyboard is on, a little wider than its text.
+    FocusRing::follow(*this, [this] {
+        const QRectF title = titleRect(keyboardKey());
+        const QRectF shape(title.left() - kHeaderRingPaddingX, kHeaderRingInset,
+                           title.width() + 2 * kHeaderRingPaddingX, height() - 2 * kHeaderRingInset);
+        return FocusRing::Shape{shape, shape.height() / 2};
+    });
 }
 
 void ChatsHeader::set(ChatsSort::Sort sort, Plan plan) {
     m_sort = sort;
     m_plan = plan;
     update();
+    FocusRing::reshape(*this);  // the sorted title is wider by its chevron
+}
+
+ChatsSort::SortKey ChatsHeader::keyboardKey() const {
+    return ChatsSort::columns()[static_cast<size_t>(m_keyboard)].key;
+}
+
+QRectF ChatsHeader::titleRect(ChatsSort::SortKey key) const {
+    const QFontMetricsF metrics(Fonts::ui(11, Fonts::Weight::bold));
+    const QRectF cell = cellRect(key);
+    const auto& columns = ChatsSort::columns();
+    const auto column =
+        std::find_if(columns.begin(), columns.end(), [key](const ChatsSort::Column& c) { return c.key == key; });
+    const double chevron = key == m_sort.key ? 9 + kChevronGap : 0;
+    const double width =
+        std::min(metrics.horizontalAdvance(ChatsSort::headerTitle(key, m_plan)) + chevron, cell.width());
+    const double left = column != columns.end() && column->trailing ? cell.right() - width : cell.left();
+    return {left, cell.top(), width, cell.height()};
+}
+
+void ChatsHeader::focusInEvent(QFocusEvent* event) {
+    // The keyboard starts on the sort column.
+    const auto& columns = ChatsSort::columns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].key == m_sort.key) moveKeyboard(static_cast<int>(i));
+    QWidget::focusInEvent(event);
+}
+
+void ChatsHeader::moveKeyboard(int column) {
+    const int moved = std::clamp(column, 0, static_cast<int>(ChatsSort::columns().size()) - 1);
+    if (moved == m_keyboard) return;
+    m_keyboard = moved;
+    FocusRing::reshape(*this);
+}
+
+// Return and Enter are the header's only while it shows the focus ring, as for a button.
+bool ChatsHeader::isOwnKey(const QKeyEvent& key) const {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    switch (key.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Space:
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return FocusRing::shown(*this);
+        default:
+            return false;
+    }
+}
+
+void ChatsHeader::keyPressEvent(QKeyEvent* event) {
+    switch (isOwnKey(*event) ? event->key() : Qt::Key_unknown) {
+        case Qt::Key_Left:
+            moveKeyboard(m_keyboard - 1);
+            break;
+        case Qt::Key_Right:
+            moveKeyboard(m_keyboard + 1);
+            break;
+        case Qt::Key_Home:
+            moveKeyboard(0);
+            break;
+        case Qt::Key_End:
+            moveKeyboard(static_cast<int>(ChatsSort::columns().size()) - 1);
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!event->isAutoRepeat()) emit sortChosen(keyboardKey());
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+bool ChatsHeader::event(QEvent* event) {
+    // The keys that walk and sort are the header's while it holds focus, before a window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && isOwnKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QSize ChatsHeader::sizeHint() const {
@@ -235,16 +332,14 @@ void ChatsHeader::paintEvent(QPaintEvent*) {
         const bool sorted = column.key == m_sort.key;
         const QColor colour = sorted ? Palette::accentMint : Palette::textTertiary;
         const QString title = ChatsSort::headerTitle(column.key, m_plan);
-        const QRectF cell = cells[static_cast<size_t>(column.key)];
+        const QRectF box = titleRect(column.key);
         const double chevron = sorted ? 9 + kChevronGap : 0;
-        const double width = std::min(metrics.horizontalAdvance(title) + chevron, cell.width());
-        const double left = column.trailing ? cell.right() - width : cell.left();
         painter.setPen(colour);
-        painter.drawText(QRectF(left, cell.top(), width - chevron, cell.height()),
+        painter.drawText(QRectF(box.left(), box.top(), box.width() - chevron, box.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(title, Qt::ElideRight, width - chevron));
+                         metrics.elidedText(title, Qt::ElideRight, box.width() - chevron));
         if (sorted)
-            Symbols::draw(painter, QRectF(left + width - 9, cell.top(), 9, cell.height()),
+            Symbols::draw(painter, QRectF(box.right() - 9, box.top(), 9, box.height()),
                           m_sort.ascending ? u"chevron.up" : u"chevron.down", 9, colour);
     }
     painter.setPen(Palette::textTertiary);
@@ -310,8 +405,8 @@ ChatsView::ChatsView(ScreenEnvironment& environment, QWidget* parent)
           &InsightsModel::chatRatesChanged, &InsightsModel::thresholdsChanged})
         connect(&m_insights, signal, this, &ChatsView::scheduleRefresh);
     // Whether the numbers may still bring chats: the table waits for them rather than say there are none.
-    for (const auto signal : {&LibraryModel::openingChanged, &LibraryModel::scanningChanged,
-                              &LibraryModel::dataVersionChanged})
+    for (const auto signal :
+         {&LibraryModel::openingChanged, &LibraryModel::scanningChanged, &LibraryModel::dataVersionChanged})
         connect(&m_environment.library, signal, this, &ChatsView::followReading);
     for (const auto signal :
          {&InsightsModel::buildingChanged, &InsightsModel::builtVersionChanged, &InsightsModel::errorChanged})
@@ -346,13 +441,21 @@ void ChatsView::followOpenChat() {
         m_chatPage->setFile(*chat);
         return;
     }
-    delete m_chatPage;
-    m_chatPage = nullptr;
+    // The keyboard moves with the page shown, before hiding or deleting the other would pass it to the window's next
+    // control as if by Tab (the top bar's tabs, ringed after a click on a row).
+    if (m_chatPage) {
+        m_page->show();
+        FocusRing::handOver(*m_chatPage, *m_page);
+        delete m_chatPage;
+        m_chatPage = nullptr;
+    }
     if (chat) {
         m_chatPage = new ChatDetailView(m_environment, *chat, {}, this);
         layout()->addWidget(m_chatPage);
+        m_chatPage->show();
+        FocusRing::handOver(*m_page, *m_chatPage->page());
+        m_page->hide();
     }
-    m_page->setVisible(!m_chatPage);
 }
 
 void ChatsView::scheduleRefresh() {
@@ -385,11 +488,11 @@ void ChatsView::refresh() {
     m_refreshing = ready;
     showListed(ready);
     if (!ready) return;
-    ChatsSort::ListingInput input{m_insights.chats(), m_insights.sharedChatRates(), m_insights.plan(), m_project,
-                                  m_sort, true};
+    ChatsSort::ListingInput input{
+        m_insights.chats(), m_insights.sharedChatRates(), m_insights.plan(), m_project, m_sort, true};
     // A sort keeps the chips of the chats and project they were counted for.
-    const bool sameChats = !m_chipsChats.owner_before(input.chats) && !input.chats.owner_before(m_chipsChats) &&
-                           !m_chipsChats.expired();
+    const bool sameChats =
+        !m_chipsChats.owner_before(input.chats) && !input.chats.owner_before(m_chipsChats) && !m_chipsChats.expired();
     input.withChips = !sameChats || m_chipsProject != m_project;
     runInPool(
         this, [input = std::move(input)] { return ChatsSort::listing(input); },
@@ -449,6 +552,12 @@ void ChatsView::rebuildChips(std::vector<ChatsSort::Chip> chips) {
                 this, [this, project] { chooseProject(project); }, Qt::QueuedConnection);
         });
         row->addWidget(button);
+    }
+    // New chips join the end of the window's Tab order: they are put back before the column titles and the rows,
+    // which lie under them.
+    if (const std::vector<FilterChip*> buttons = chipButtons(); !buttons.empty()) {
+        QWidget::setTabOrder(buttons.back(), m_header);
+        QWidget::setTabOrder(m_header, m_table);
     }
 }
 

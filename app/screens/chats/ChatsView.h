@@ -47,6 +47,10 @@ private:
 
 // The header of the chats table: the eight sortable titles over their columns, the sort column in mint with its
 // chevron, then "Growth". A click on a title asks for that key.
+//
+// From the keyboard: Tab reaches the header on the sort column's title, Left and Right (Home, End) move among the
+// titles with the focus ring round the one the keyboard is on, and Space asks for its key as a click does (Return and
+// Enter too while the ring shows).
 class ChatsHeader final : public QWidget {
     Q_OBJECT
 
@@ -56,18 +60,29 @@ public:
     // The key whose cell holds the point, if any.
     std::optional<ChatsSort::SortKey> keyAt(QPointF point) const;
     QRectF cellRect(ChatsSort::SortKey key) const;
+    // Where the key's title (and its chevron when sorted) is drawn.
+    QRectF titleRect(ChatsSort::SortKey key) const;
+    // The title the keyboard is on.
+    ChatsSort::SortKey keyboardKey() const;
     QSize sizeHint() const override;
 
 signals:
     void sortChosen(plovik::ChatsSort::SortKey key);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool isOwnKey(const QKeyEvent& key) const;
+    void moveKeyboard(int column);
+
     ChatsSort::Sort m_sort;
     Plan m_plan = Plan::api;
+    int m_keyboard = 0;  // the column (in display order) the keyboard is on
 };
 
 // The Chats screen: every main chat in one table, sortable by each column and narrowed to one project; a chat's
@@ -125,7 +140,7 @@ private:
     std::optional<std::string> m_project;
     bool m_refreshQueued = false;
     bool m_refreshing = false;
-    bool m_listed = false;   // a listing has been applied
+    bool m_listed = false;  // a listing has been applied
     bool m_reading = true;  // "Reading your chats…" shows
     uint64_t m_generation = 0;
     // The chats the chips were counted from; weak, so that no last reference to old chats is dropped here.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace plovik::ChatMap {
 
@@ -98,10 +99,22 @@ std::optional<size_t> nearestDot(std::span<const QPointF> dots, QPointF pointer)
     return charts::nearestWithin(dots, pointer, kHoverRadius, false);
 }
 
+std::optional<size_t> keyboardDot(const std::vector<ChatSummary>& chats, std::optional<size_t> from, bool forward) {
+    if (from && *from >= chats.size()) from.reset();
+    const auto place = [&chats](size_t i) { return std::tuple(replies(chats[i]), chats[i].maxContext, i); };
+    // One pass, no sorted copy: a map may hold tens of thousands of chats, and a key moves one dot.
+    std::optional<size_t> best;
+    for (size_t i = 0; i < chats.size(); ++i) {
+        if (from && (forward ? place(i) <= place(*from) : place(i) >= place(*from))) continue;
+        if (!best || (forward ? place(i) < place(*best) : place(i) > place(*best))) best = i;
+    }
+    return best ? best : from;
+}
+
 HoverCaption hoverCaption(const ChatSummary& chat, const Money& money) {
     return {LogText::line(ProjectName::displayName(chat.project)) + QStringLiteral(" · ") + LogText::line(chat.title()),
-            formatCount(chat.replies, u"reply", u"replies") + QStringLiteral(" · peak ") + formatTokens(chat.maxContext) +
-                QStringLiteral(" · ") + money.textOrDash(chat.usdWithHelpers())};
+            formatCount(chat.replies, u"reply", u"replies") + QStringLiteral(" · peak ") +
+                formatTokens(chat.maxContext) + QStringLiteral(" · ") + money.textOrDash(chat.usdWithHelpers())};
 }
 
 QString explanation() {

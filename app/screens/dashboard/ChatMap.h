@@ -46,6 +46,11 @@ charts::ChartSpec spec(const std::vector<ChatSummary>& chats, int64_t redLine,
 // The index of the dot nearest `pointer` strictly within kHoverRadius; of dots equally near, the first.
 std::optional<size_t> nearestDot(std::span<const QPointF> dots, QPointF pointer);
 
+// The keyboard's walk over the dots, left to right: by replies, then peak context, then place in the list. The dot
+// after `from` (`forward`) or before it, `from` itself at either end; from none, the first or the last. None without
+// chats.
+std::optional<size_t> keyboardDot(const std::vector<ChatSummary>& chats, std::optional<size_t> from, bool forward);
+
 // The caption of a hovered chat: its project and title, and its numbers with its dollars in `money`'s terms.
 struct HoverCaption {
     QString title;

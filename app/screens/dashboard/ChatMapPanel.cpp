@@ -1,15 +1,19 @@
 #include "app/screens/dashboard/ChatMapPanel.h"
 
+#include "app/charts/ChartMath.h"
 #include "app/charts/ChartWidget.h"
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/platform/PoolWork.h"
 #include "app/screens/dashboard/ChatMap.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/PanelHeader.h"
 #include "app/widgets/TextLabels.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -74,7 +78,22 @@ ChatMapPanel::ChatMapPanel(AppContext& context, std::vector<ChatSummary> chats, 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new GlassCard(inner, std::nullopt, 22, this));
 
-    connect(m_chart, &charts::ChartWidget::hoveredPointChanged, this, &ChatMapPanel::hoverPoint);
+    m_chart->setFocusPolicy(Qt::TabFocus);
+    m_chart->setAccessibleName(QStringLiteral("Chat map"));
+    m_chart->installEventFilter(this);
+    FocusRing::follow(*m_chart, [this] {
+        // Round the dot the keyboard is on, drawn where the chart draws it.
+        const std::optional<size_t> index = keyboardIndex();
+        if (!index) return FocusRing::Shape{QRectF(m_chart->rect()), 0};
+        const ChatSummary& chat = (*m_chats)[*index];
+        const QPointF centre = m_chart->pixelForValue({ChatMap::replies(chat), static_cast<double>(chat.maxContext)});
+        const double radius = charts::symbolDiameter(ChatMap::dotArea(chat, ChatMap::topDollars(*m_chats))) / 2;
+        return FocusRing::Shape{QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), radius};
+    });
+    connect(m_chart, &charts::ChartWidget::hoveredPointChanged, this, [this](int id) {
+        m_keyboardHover = false;
+        hoverPoint(id);
+    });
     connect(m_chart, &charts::ChartWidget::pointClicked, this, [this](int id) {
         if (id >= 0 && static_cast<size_t>(id) < m_chats->size()) m_open(QString::fromStdString((*m_chats)[id].id));
     });
@@ -121,6 +140,91 @@ void ChatMapPanel::hoverPoint(int id) {
     refresh();
 }
 
+std::optional<size_t> ChatMapPanel::keyboardIndex() const {
+    if (!m_keyboardChat) return std::nullopt;
+    for (size_t i = 0; i < m_chats->size(); ++i)
+        if ((*m_chats)[i].id == *m_keyboardChat) return i;
+    return std::nullopt;
+}
+
+void ChatMapPanel::moveKeyboard(std::optional<size_t> index) {
+    if (!index) return;
+    m_keyboardChat = (*m_chats)[*index].id;
+    // The caption names the dot, as a hover does.
+    hoverPoint(static_cast<int>(*index));
+    m_keyboardHover = true;
+    FocusRing::reshape(*m_chart);
+}
+
+// Return and Enter are the chart's only while it shows the focus ring, as for a button.
+bool ChatMapPanel::isOwnKey(const QKeyEvent& key) const {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    switch (key.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Space:
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return FocusRing::shown(*m_chart);
+        default:
+            return false;
+    }
+}
+
+bool ChatMapPanel::keyPressed(const QKeyEvent& key) {
+    if (!isOwnKey(key)) return false;
+    const std::optional<size_t> at = keyboardIndex();
+    switch (key.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            moveKeyboard(ChatMap::keyboardDot(*m_chats, at, key.key() == Qt::Key_Right));
+            break;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            moveKeyboard(ChatMap::keyboardDot(*m_chats, std::nullopt, key.key() == Qt::Key_Home));
+            break;
+        default:  // Space, Return, Enter
+            if (at && !key.isAutoRepeat()) m_open(QString::fromStdString((*m_chats)[*at].id));
+            break;
+    }
+    return true;
+}
+
+bool ChatMapPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_chart) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::ShortcutOverride:  // the keys that walk and open are the chart's, before a window's shortcuts
+            if (isOwnKey(*static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            if (keyPressed(*static_cast<QKeyEvent*>(event))) return true;
+            break;
+        case QEvent::FocusIn:
+            // The keyboard comes back to its dot, or starts on the first.
+            if (FocusRing::shown(*m_chart))
+                moveKeyboard(keyboardIndex() ? keyboardIndex() : ChatMap::keyboardDot(*m_chats, std::nullopt, true));
+            break;
+        case QEvent::FocusOut: {
+            // The caption lets go of the keyboard's dot, unless the pointer has named one since.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (m_keyboardHover && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                m_keyboardHover = false;
+                hoverPoint(-1);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 std::optional<std::string> ChatMapPanel::hoveredId() const {
     return m_hover ? std::optional(m_hover->id) : std::nullopt;
 }
@@ -134,6 +238,7 @@ void ChatMapPanel::showChart(std::optional<charts::ChartSpec> spec) {
     m_chart->setVisible(spec.has_value());
     m_caption->setVisible(spec.has_value());
     if (spec) m_chart->setSpec(std::move(*spec));
+    FocusRing::reshape(*m_chart);  // the dots may have moved under the ring
 
     m_explanation->setVisible(!m_hover);
     for (QWidget* item : {static_cast<QWidget*>(m_hoverTitle), static_cast<QWidget*>(m_hoverNumbers),

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 
 namespace plovik {
@@ -27,6 +28,10 @@ class ChartWidget;
 // "Chat map": the period's chats as dots of replies against peak context, sized by dollars and coloured against
 // the red line. Hovering a dot names its chat under the chart; clicking one opens it. The hovered chat is its only
 // state: it stays named across a new list of chats until the pointer moves.
+//
+// From the keyboard: Tab reaches the chart on a dot, which the focus ring circles and the caption names as a hover
+// does; Left and Right (Home, End) walk the dots by replies (ChatMap::keyboardDot), and Space opens the dot's chat as
+// a click does (Return and Enter too while the ring shows). The ring is drawn over the chart, never a widget per dot.
 class ChatMapPanel : public QWidget {
     Q_OBJECT
 
@@ -50,6 +55,8 @@ public:
     bool updating() const { return m_updating; }
 
     const std::optional<ChatSummary>& hovered() const { return m_hover; }
+    // The chat of the dot the keyboard is on, if any.
+    const std::optional<std::string>& keyboardChat() const { return m_keyboardChat; }
     charts::ChartWidget* chart() const { return m_chart; }
     QLabel* emptyLabel() const { return m_empty; }
     QWidget* captionRow() const { return m_caption; }
@@ -57,8 +64,15 @@ public:
     ElidedLabel* hoverTitle() const { return m_hoverTitle; }
     QLabel* hoverNumbers() const { return m_hoverNumbers; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void hoverPoint(int id);
+    std::optional<size_t> keyboardIndex() const;
+    void moveKeyboard(std::optional<size_t> index);
+    bool isOwnKey(const QKeyEvent& key) const;
+    bool keyPressed(const QKeyEvent& key);
     void refresh();
     // Shows the chart, or the empty text without one, and the caption.
     void showChart(std::optional<charts::ChartSpec> spec);
@@ -69,7 +83,9 @@ private:
     MoneyFor m_money;
     Open m_open;
     std::optional<ChatSummary> m_hover;
-    uint64_t m_lists = 0;  // the lists given so far: work for an older one is dropped
+    std::optional<std::string> m_keyboardChat;
+    bool m_keyboardHover = false;  // the caption names the keyboard's dot, not one under the pointer
+    uint64_t m_lists = 0;          // the lists given so far: work for an older one is dropped
     bool m_updating = false;
 
     charts::ChartWidget* m_chart;

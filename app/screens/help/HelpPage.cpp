@@ -9,6 +9,7 @@
 #include "app/screens/help/HelpIconTile.h"
 #include "app/screens/help/HelpNavigation.h"
 #include "app/screens/help/HelpPartView.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/HoverButton.h"
 #include "app/widgets/SoftShadow.h"
 #include "app/widgets/TextLabels.h"
@@ -32,6 +33,7 @@ constexpr int kTileSide = 48;
 constexpr qreal kTileShadowBlur = 10;
 constexpr QPointF kTileShadowOffset{0, 3};
 constexpr qreal kGlowRadius = 560;
+constexpr qreal kPageRingRadius = 12;
 
 // The header's tile over a shadow of its own colour.
 class ShadowedTile : public HelpIconTile {
@@ -180,6 +182,14 @@ HelpPage::HelpPage(const HelpTopic& topic, const std::vector<HelpTopic>& topics,
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // A stop of Tab, so that the text scrolls from the keyboard: it shows the ring just inside its edge, where the
+    // window does not cut it.
+    FocusRing::follow(*m_scroll, [this] {
+        return FocusRing::Shape{
+            QRectF(m_scroll->rect())
+                .adjusted(FocusRing::kReach, FocusRing::kReach, -FocusRing::kReach, -FocusRing::kReach),
+            kPageRingRadius};
+    });
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

@@ -15,6 +15,7 @@
 #include "app/screens/help/WelcomeParts.h"
 #include "app/widgets/Backdrop.h"
 #include "app/widgets/BareLayout.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/HoverButton.h"
@@ -55,6 +56,7 @@ constexpr int kSpinnerSide = 14;
 constexpr int kSpinMs = 1000;
 constexpr int kLeastWinWidth = 280;
 constexpr qreal kGlowRadius = 520;
+constexpr qreal kCheckRingRadius = 6;
 
 PlainLabel* wrapped(const QString& text, const QFont& font, QColor colour, QWidget* parent) {
     PlainLabel* label = TextLabels::plainLabel(text, font, colour, parent);
@@ -238,6 +240,7 @@ WelcomeView::WelcomeView(ScreenEnvironment& environment, QWidget* parent)
 
     auto* layout = bareColumn(this, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::ClickFocus);  // not a stop of Tab, where no ring would show
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -543,6 +546,7 @@ QWidget* WelcomeView::buildBottomBar() {
     QHBoxLayout* row = bareRow(bar, 14);
     row->setContentsMargins(kSideInset, 14, kSideInset, 14);
     m_showAtLaunch = new QCheckBox(QStringLiteral("Show at launch"), bar);
+    FocusRing::followStandard(*m_showAtLaunch, kCheckRingRadius);
     TextLabels::setTextColour(*m_showAtLaunch, Palette::textSecondary);
     TextLabels::setToolTip(*m_showAtLaunch, QStringLiteral("Open this screen each time Plovik starts. It's always in "
                                                            "the Plovik menu › Welcome to Plovik."));

@@ -10,6 +10,7 @@
 #include "app/screens/ScreenEnvironment.h"
 #include "app/screens/plans/ComparePlans.h"
 #include "app/screens/plans/ComparePlansCards.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassPillButton.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/HelpButton.h"
@@ -161,6 +162,7 @@ QWidget* ComparePlansView::buildHistoryRow() {
     QHBoxLayout* row = plainRow(box, 12);
     row->addWidget(rowTitle(QStringLiteral("Before that"), box));
     m_previous = new QComboBox(box);
+    FocusRing::followStandard(*m_previous);
     m_previous->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_previous, &QComboBox::activated, this,
             [this](int index) { choosePrevious(planFromRaw(m_previous->itemData(index).toString().toStdString())); });
@@ -284,7 +286,8 @@ void ComparePlansView::addNextCard(uint64_t build) {
         followSpinner();
         return;
     }
-    QMetaObject::invokeMethod(this, [this, build] { addNextCard(build); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, build] { addNextCard(build); }, Qt::QueuedConnection);
 }
 
 void ComparePlansView::clearBody() {

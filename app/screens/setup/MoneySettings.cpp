@@ -5,6 +5,7 @@
 #include "app/platform/Clock.h"
 #include "app/screens/setup/PriceEditor.h"
 #include "app/screens/setup/SettingsEdits.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassPillButton.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@ MoneySettings::MoneySettings(InsightsModel& insights, Navigator& navigator, Cloc
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_plan = new QComboBox(controls);
+    FocusRing::followStandard(*m_plan);
     m_plan->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const Plan plan : kAllPlans)
         m_plan->addItem(QString::fromUtf8(titleWithFee(plan)), QString::fromLatin1(toRaw(plan)));

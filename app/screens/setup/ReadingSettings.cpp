@@ -6,6 +6,7 @@
 #include "app/platform/Clock.h"
 #include "app/platform/PreferenceKeys.h"
 #include "app/platform/Preferences.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassPillButton.h"
 
 #include <QComboBox>
@@ -25,9 +26,8 @@ ReadingSettings::ReadingSettings(AppContext& context, LibraryModel& library, std
 
     m_scanOnOpen = new FeatureSwitch(this);
     m_scanOnOpen->setChecked(preferences.switchOn(PreferenceKeys::scanOnOpen));
-    connect(m_scanOnOpen, &QAbstractButton::toggled, this, [&preferences](bool on) {
-        preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(on));
-    });
+    connect(m_scanOnOpen, &QAbstractButton::toggled, this,
+            [&preferences](bool on) { preferences.set(PreferenceKeys::scanOnOpen, PreferenceValue::boolean(on)); });
     addRow({QStringLiteral("arrow.clockwise"), Palette::accentBlue, QStringLiteral("Read new chats when Plovik opens"),
             QStringLiteral("Reads only the files that changed since last time. Switched off, Plovik reads when you "
                            "press Scan on Sources."),
@@ -35,6 +35,7 @@ ReadingSettings::ReadingSettings(AppContext& context, LibraryModel& library, std
            m_scanOnOpen);
 
     m_schedule = new QComboBox(this);
+    FocusRing::followStandard(*m_schedule);
     m_schedule->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const ScanSchedule schedule : kAllScanSchedules)
         m_schedule->addItem(QString::fromUtf8(title(schedule)), QString::fromLatin1(toRaw(schedule)));
@@ -52,9 +53,8 @@ ReadingSettings::ReadingSettings(AppContext& context, LibraryModel& library, std
 
     m_notify = new FeatureSwitch(this);
     m_notify->setChecked(preferences.switchOn(PreferenceKeys::scheduleNotify));
-    connect(m_notify, &QAbstractButton::toggled, this, [&preferences](bool on) {
-        preferences.set(PreferenceKeys::scheduleNotify, PreferenceValue::boolean(on));
-    });
+    connect(m_notify, &QAbstractButton::toggled, this,
+            [&preferences](bool on) { preferences.set(PreferenceKeys::scheduleNotify, PreferenceValue::boolean(on)); });
     addRow({QStringLiteral("bell.badge.fill"), Palette::accentAmber, QStringLiteral("Notify after a scheduled scan"),
             QStringLiteral("A desktop notification with the last 7 days' cost, red-line share and big comebacks.")},
            m_notify);
@@ -78,10 +78,10 @@ ScanSchedule ReadingSettings::schedule() const {
 
 void ReadingSettings::updateSchedule() {
     const ScanSchedule current = schedule();
-    m_scheduleRow->setStatus(SettingsText::scheduleStatus(current, m_context.clock().now(),
-                                                          m_context.preferences().date(PreferenceKeys::lastScheduledScan),
-                                                          userLocale()),
-                             Palette::textTertiary);
+    m_scheduleRow->setStatus(
+        SettingsText::scheduleStatus(current, m_context.clock().now(),
+                                     m_context.preferences().date(PreferenceKeys::lastScheduledScan), userLocale()),
+        Palette::textTertiary);
     // Off keeps the notification's stored value; it is only greyed.
     m_notify->setEnabled(current != ScanSchedule::off);
 }

@@ -90,6 +90,7 @@ SettingsView::SettingsView(ScreenEnvironment& environment, QWidget* parent)
     body->addWidget(m_indexLine);
 
     m_scroll = new QScrollArea(this);
+    m_scroll->setFocusPolicy(Qt::ClickFocus);  // not a stop of Tab, where no ring would show
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -176,9 +177,9 @@ QWidget* SettingsView::buildHeader(ScreenEnvironment& environment) {
     titles->setSpacing(4);
     titles->addWidget(TextLabels::plainLabel(QStringLiteral("Settings"), Fonts::ui(26, Fonts::Weight::heavy),
                                              Palette::textPrimary, header));
-    titles->addWidget(TextLabels::plainLabel(
-        QStringLiteral("Everything Plovik does, what it writes, and what it costs in tokens."), Fonts::ui(13),
-        Palette::textSecondary, header));
+    titles->addWidget(
+        TextLabels::plainLabel(QStringLiteral("Everything Plovik does, what it writes, and what it costs in tokens."),
+                               Fonts::ui(13), Palette::textSecondary, header));
     row->addLayout(titles);
     row->addStretch(1);
     row->addWidget(new HelpButton(QStringLiteral("settings"), false, environment.context.preferences(),

@@ -6,6 +6,7 @@
 #include "app/look/LogText.h"
 #include "app/look/Palette.h"
 #include "app/platform/PoolWork.h"
+#include "app/widgets/FocusRing.h"
 #include "app/widgets/GlassCard.h"
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/PanelHeader.h"
@@ -189,6 +190,7 @@ WhatsInsidePanel::WhatsInsidePanel(AppContext& context, QWidget* parent) : QWidg
             [this](const QVariant& value) { pickProject(value.toString().toStdString()); });
     headerRow->addWidget(m_picker, 0, Qt::AlignVCenter);
     m_dropDown = new QComboBox(header);
+    FocusRing::followStandard(*m_dropDown);
     m_dropDown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_dropDown->setMinimumContentsLength(kDropDownLetters);
     m_dropDown->setModel(new ProjectList(m_dropDown));
@@ -236,9 +238,8 @@ WhatsInsidePanel::WhatsInsidePanel(AppContext& context, QWidget* parent) : QWidg
     auto* emptyRow = new QHBoxLayout(m_empty);
     emptyRow->setContentsMargins(0, 0, 0, 0);
     emptyRow->setSpacing(8);
-    auto* unknown =
-        new UnknownText(QStringLiteral("None of your chats has Claude Code's record of what it sent at the start."),
-                        m_empty);
+    auto* unknown = new UnknownText(
+        QStringLiteral("None of your chats has Claude Code's record of what it sent at the start."), m_empty);
     unknown->setFont(Fonts::ui(14, Fonts::Weight::bold, true));
     emptyRow->addWidget(unknown, 0, Qt::AlignVCenter);
     auto* why = TextLabels::plainLabel(
@@ -274,8 +275,8 @@ void WhatsInsidePanel::setNumbers(std::shared_ptr<const StartingWeightScreen::Nu
         std::vector<GlassSegmented::Option> options;
         if (kind == WhatsInside::Picker::segments)
             for (const std::string& project : m_listed)
-                options.push_back({QString::fromStdString(project),
-                                   LogText::line(ProjectName::displayName(project)), QString()});
+                options.push_back(
+                    {QString::fromStdString(project), LogText::line(ProjectName::displayName(project)), QString()});
         m_picker->setOptions(std::move(options));
         static_cast<ProjectList*>(m_dropDown->model())
             ->setProjects(kind == WhatsInside::Picker::dropDown ? m_listed : std::vector<std::string>());

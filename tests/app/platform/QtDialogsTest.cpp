@@ -1,3 +1,4 @@
+#include "app/platform/FolderAccess.h"
 #include "app/platform/QtDialogs.h"
 #include "tests/app/support/AppTest.h"
 
@@ -227,6 +228,28 @@ private slots:
                                                          0,
                                                          withCancel ? std::optional<int>(1) : std::nullopt});
         QCOMPARE(answer, std::optional<int>(chosen));
+    }
+
+    // An alert without a cancel button (the folder that holds no chat logs) closes on Escape or its window's close
+    // button, choosing nothing; Qt's box would hold the user until they chose.
+    void anAlertWithoutCancelClosesChoosingNothing_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("close button") << false;
+    }
+    void anAlertWithoutCancelClosesChoosingNothing() {
+        QFETCH(bool, byEscape);
+        answerNextDialog([&](QDialog& dialog) {
+            QCOMPARE(static_cast<QMessageBox&>(dialog).text(), QStringLiteral("No Claude Code chats in this folder"));
+            QWidget* focus = QApplication::focusWidget();
+            if (byEscape)
+                QTest::keyClick(focus && dialog.isAncestorOf(focus) ? focus : &dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+            QVERIFY(!dialog.isVisible());
+        });
+        QtDialogs dialogs(home());
+        QCOMPARE(dialogs.alert(FolderAccess::noChatLogsAlert(home())), std::nullopt);
     }
 };
 

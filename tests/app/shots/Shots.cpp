@@ -9,6 +9,7 @@
 #include "tests/app/shots/FindingShots.h"
 #include "tests/app/shots/FindingsViewShots.h"
 #include "tests/app/shots/HelpShots.h"
+#include "tests/app/shots/KeyboardFocusShots.h"
 #include "tests/app/shots/NudgesViewShots.h"
 #include "tests/app/shots/SettingsShots.h"
 #include "tests/app/shots/ShotHomes.h"
@@ -35,6 +36,7 @@ const std::vector<Shot>& all() {
          [](AppContext&) { return std::make_unique<test::KitGallery>(true); }},
         {QStringLiteral("focus-ring"), QSize(1240, 620),
          [](AppContext&) { return std::make_unique<test::FocusGallery>(); }},
+        {QStringLiteral("keyboard-focus"), QSize(1240, 1280), &keyboardFocusShot},
         {QStringLiteral("sheet-host"), QSize(1180, 820), &sheetHostShot},
         {QStringLiteral("traffic-lights"), QSize(520, 300), [](AppContext&) { return trafficLightsShot(); }},
         {QStringLiteral("kit-tiles"), QSize(1280, 520),

@@ -3,11 +3,20 @@
 #include "app/look/Palette.h"
 #include "app/widgets/FocusRing.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace plovik::test {
 
@@ -59,6 +68,43 @@ FocusLook focusLook(QWidget& control) {
     const QImage clicked = around(control);
     control.clearFocus();
     return {ringPixels(tabbed) - ringPixels(unfocused), visiblyDifferent(unfocused, clicked)};
+}
+
+bool showsFocus(const QWidget& widget) {
+    return FocusRing::shown(widget) || qobject_cast<const QLineEdit*>(&widget) ||
+           qobject_cast<const QAbstractSpinBox*>(&widget) || qobject_cast<const QPlainTextEdit*>(&widget) ||
+           qobject_cast<const QTextEdit*>(&widget);
+}
+
+std::vector<TabStop> tabStops(QWidget& window, int most) {
+    std::vector<TabStop> stops;
+    std::set<QWidget*> seen;
+    for (int i = 0; i < most; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &window, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || !seen.insert(now).second) break;
+        stops.push_back({now, showsFocus(*now)});
+    }
+    return stops;
+}
+
+bool reaches(const std::vector<TabStop>& stops, const QWidget* widget) {
+    return std::any_of(stops.begin(), stops.end(), [widget](const TabStop& stop) { return stop.widget == widget; });
+}
+
+QString describe(const QWidget* widget) {
+    QStringList names;
+    for (; widget && names.size() < 5; widget = widget->parentWidget()) {
+        QString name = QString::fromLatin1(widget->metaObject()->className());
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (!widget->accessibleName().isEmpty())
+            name += QStringLiteral(" \"%1\"").arg(widget->accessibleName());
+        else if (button && !button->text().isEmpty())
+            name += QStringLiteral(" \"%1\"").arg(button->text());
+        names << name;
+    }
+    return names.join(QStringLiteral(" in "));
 }
 
 }  // namespace plovik::test

@@ -136,8 +136,10 @@ private slots:
             {"one over, Pro with a rate", 150'001, 1, Money{Plan::pro, 0.5}, true, QStringLiteral("$1.50"),
              QStringLiteral("7.5% of your Pro month · $3.00 API-equivalent"), QStringLiteral("+1 helper")},
             {"three helpers, Pro without a rate", 10, 3, Money{Plan::pro, std::nullopt}, false, QStringLiteral("—"),
-             QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
-                           "show money as API equivalent in Settings \u203a Money and prices."), QStringLiteral("+3 helpers")},
+             QStringLiteral(
+                 "No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To see them, "
+                 "show money as API equivalent in Settings \u203a Money and prices."),
+             QStringLiteral("+3 helpers")},
         };
         for (const Row& row : rows) {
             ChatSummary chat = summary(row.peak);
@@ -333,8 +335,8 @@ private slots:
         QVERIFY(!again.project());
     }
 
-    // Tab reaches the rows and the chips with the focus ring (a click shows none); the arrows walk the rows and
-    // Return opens the one the keyboard is on.
+    // Tab reaches the rows, the chips and the column titles with the focus ring (a click shows none); the arrows
+    // walk the rows and Return opens the one the keyboard is on.
     void theKeyboardWalksTheRowsAndOpensOne() {
         Models models;
         models.apply(chats());
@@ -345,7 +347,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&view));
         QTRY_COMPARE(shownIds(view), (std::vector<std::string>{kPlain, kMarked}));
         QTRY_VERIFY(!view.refreshing());
-        const std::vector<QWidget*> controls = {view.table(), view.chipButtons()[0]};
+        const std::vector<QWidget*> controls = {view.table(), view.chipButtons()[0], view.header()};
         for (QWidget* control : controls) {
             const test::FocusLook look = test::focusLook(*control);
             QVERIFY2(look.ringAdded > 40, control->metaObject()->className());
@@ -357,6 +359,40 @@ private slots:
         QTest::keyClick(view.table(), Qt::Key_Return);
         QTRY_VERIFY(view.chatPage());
         QCOMPARE(*models.navigator->openChat(), QString::fromStdString(kMarked));
+    }
+
+    // The column titles from the keyboard: Tab lands on the sort column's title, the arrows move the ring from title
+    // to title, and Space or Return sorts by the one it is on, as a click on it does.
+    void theKeyboardSortsByAColumnTitle() {
+        Models models;
+        models.apply(chats());
+        ChatsView view(*models.environment);
+        view.resize(1400, 900);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(!view.refreshing());
+        ChatsHeader* header = view.header();
+        const ChatsSort::Sort first = view.sort();
+        header->setFocus(Qt::TabFocusReason);
+        QCOMPARE(header->keyboardKey(), first.key);
+        const QImage onSorted = test::around(*header);
+
+        QTest::keyClick(header, Qt::Key_Home);
+        QCOMPARE(header->keyboardKey(), SortKey::chat);
+        QTest::keyClick(header, Qt::Key_Right);
+        QCOMPARE(header->keyboardKey(), SortKey::project);
+        QVERIFY(test::visiblyDifferent(onSorted, test::around(*header)) > 40);  // the ring moved with the keyboard
+        QCOMPARE(view.sort(), first);
+        QTest::keyClick(header, Qt::Key_Space);
+        const ChatsSort::Sort byProject = ChatsSort::chooseSort(first, SortKey::project);
+        QCOMPARE(view.sort(), byProject);
+        QTest::keyClick(header, Qt::Key_Return);
+        QCOMPARE(view.sort(), ChatsSort::chooseSort(byProject, SortKey::project));
+        QCOMPARE(ChatsSort::storedSort(models.home.context().preferences()), view.sort());
+        QTest::keyClick(header, Qt::Key_End);
+        QCOMPARE(header->keyboardKey(), ChatsSort::columns().back().key);
+        QTRY_VERIFY(!view.refreshing());
     }
 
     void theModelStaysConsistentWhileARebuildReplacesItsRows() {

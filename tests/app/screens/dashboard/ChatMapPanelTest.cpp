@@ -5,7 +5,9 @@
 #include "app/widgets/TextLabels.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureHome.h"
+#include "tests/app/support/FocusProbe.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -98,6 +100,59 @@ private slots:
         QCOMPARE(shown.panel.hoverNumbers()->textFormat(), Qt::PlainText);
 
         shown.leave();
+        QVERIFY(!shown.panel.hovered());
+        QVERIFY(shown.panel.explanationLabel()->isVisible());
+    }
+
+    // From the keyboard: Tab puts the focus ring round the first dot by replies (then peak), which the caption names
+    // as a hover does; the arrows walk the dots, held at the ends, and Space or Return opens the dot's chat as a
+    // click does. Focus from a click shows no ring; leaving lets the caption go.
+    void theKeyboardWalksTheDotsAndOpensOne() {
+        std::vector<ChatSummary> chats = twoChats();
+        chats.push_back(chat("c.jsonl", 10, 20'000, 0.5, "as many replies, a lower peak"));
+        Shown shown(m_home.context(), chats);
+        // Wide enough for a named chat's caption, which would widen a narrower window.
+        shown.panel.resize(1000, 420);
+        QApplication::setActiveWindow(&shown.panel);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.panel));
+        QCoreApplication::sendPostedEvents();
+        charts::ChartWidget* chart = shown.panel.chart();
+        const test::FocusLook look = test::focusLook(*chart);
+        QVERIFY(look.ringAdded > 40);
+        QCOMPARE(look.changedByClick, 0);
+        const auto ringAt = [&](double replies, double peak) {
+            return test::ringPixels(
+                chart->window()
+                    ->grab(
+                        QRect(chart->mapTo(chart->window(), shown.dot(replies, peak)) - QPoint(30, 30), QSize(60, 60)))
+                    .toImage());
+        };
+        const int ringlessB = ringAt(1000, 180'000);
+
+        chart->setFocus(Qt::TabFocusReason);
+        QCOMPARE(shown.panel.keyboardChat(), std::optional<std::string>("c.jsonl"));
+        QCOMPARE(shown.panel.hovered()->id, std::string("c.jsonl"));
+        QVERIFY(ringAt(10, 20'000) > 40);
+        const struct {
+            Qt::Key key;
+            const char* chat;
+        } walk[] = {{Qt::Key_Right, "a.jsonl"}, {Qt::Key_Right, "b.jsonl"}, {Qt::Key_Right, "b.jsonl"},
+                    {Qt::Key_Home, "c.jsonl"},  {Qt::Key_Left, "c.jsonl"},  {Qt::Key_End, "b.jsonl"}};
+        for (const auto& step : walk) {
+            QTest::keyClick(chart, step.key);
+            QCOMPARE(shown.panel.keyboardChat(), std::optional<std::string>(step.chat));
+            QCOMPARE(shown.panel.hovered()->id, std::string(step.chat));
+        }
+        QCOMPARE(shown.panel.hoverNumbers()->text(), QStringLiteral("1,000 replies · peak 180K · $0.25"));
+        QVERIFY(ringAt(1000, 180'000) > ringlessB + 40);
+        QVERIFY(shown.opened.isEmpty());
+        QTest::keyClick(chart, Qt::Key_Space);
+        QCOMPARE(shown.opened, QStringList({QStringLiteral("b.jsonl")}));
+        QTest::keyClick(chart, Qt::Key_Left);
+        QTest::keyClick(chart, Qt::Key_Return);
+        QCOMPARE(shown.opened, QStringList({QStringLiteral("b.jsonl"), QStringLiteral("a.jsonl")}));
+
+        chart->clearFocus();
         QVERIFY(!shown.panel.hovered());
         QVERIFY(shown.panel.explanationLabel()->isVisible());
     }

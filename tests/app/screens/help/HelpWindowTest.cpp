@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -109,8 +110,8 @@ private slots:
         QCOMPARE(window.sidebar()->highlighted(), QStringLiteral("welcome"));
     }
 
-    // The sidebar's rows, the welcome entry and the "See also" links show the focus ring from the keyboard and none
-    // from a click; Return follows a link.
+    // The sidebar's rows, the welcome entry, the "See also" links and the page (whose text the keys scroll) show the
+    // focus ring from the keyboard and none from a click, and so does every stop of Tab; Return follows a link.
     void theKeyboardIsShownAndFollowsALink() {
         test::FixtureHome home(test::FixtureHome::Contents::empty);
         AppContext& context = home.context();
@@ -120,12 +121,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QAbstractButton* link = buttonTitled(*window.page(), QStringLiteral("Dashboard"));
         QVERIFY(link);
-        const std::vector<QWidget*> controls = {window.sidebar()->list(), window.sidebar()->welcomeEntry(), link};
+        const std::vector<QWidget*> controls = {window.sidebar()->list(), window.sidebar()->welcomeEntry(), link,
+                                                window.page()->scrollArea()};
         for (QWidget* control : controls) {
             const test::FocusLook look = test::focusLook(*control);
             QVERIFY2(look.ringAdded > 40, control->metaObject()->className());
             QCOMPARE(look.changedByClick, 0);
         }
+        // Once round the window with Tab: every stop shows the ring, or the search field's caret.
+        window.sidebar()->list()->setFocus(Qt::TabFocusReason);
+        const std::vector<test::TabStop> stops = test::tabStops(window);
+        QVERIFY(test::reaches(stops, window.page()->scrollArea()));
+        for (const test::TabStop& stop : stops) QVERIFY2(stop.showsFocus, qPrintable(test::describe(stop.widget)));
+
         link->setFocus(Qt::TabFocusReason);
         QTest::keyClick(link, Qt::Key_Return);
         QTRY_COMPARE(page(context), QStringLiteral("dashboard"));

@@ -16,8 +16,10 @@
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureScreen.h"
+#include "tests/app/support/FocusProbe.h"
 #include "tests/app/support/NothingCut.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QSignalSpy>
@@ -298,6 +300,33 @@ private slots:
                      ->asBoolean(),
                  std::optional(false));
         QVERIFY(m_screen->navigator->showWelcome());
+    }
+
+    // "Show at launch" shows the focus ring from the keyboard in place of the style's faint frame, and none from a
+    // click; Space and Return turn it.
+    void showAtLaunchShowsTheRing() {
+        WelcomeView view(*m_screen->environment);
+        view.resize(1000, 800);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QCheckBox* check = view.showAtLaunch();
+        const test::FocusLook look = test::focusLook(*check);
+        QVERIFY2(look.ringAdded > 40, qPrintable(QString::number(look.ringAdded)));
+        QCOMPARE(look.changedByClick, 0);
+        // Reached by the keys themselves, which mark the window for the style's focus frame, the box looks as it does
+        // unfocused: the ring lies round it.
+        const QImage unfocused = check->grab().toImage();
+        check->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(check, Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), check);
+        QCOMPARE(test::visiblyDifferent(unfocused, check->grab().toImage()), 0);
+        const bool before = check->isChecked();
+        QTest::keyClick(check, Qt::Key_Space);
+        QCOMPARE(check->isChecked(), !before);
+        QTest::keyClick(check, Qt::Key_Return);
+        QCOMPARE(check->isChecked(), before);
     }
 
     void benefitCardsTakeOneRowFromElevenHundred() {
