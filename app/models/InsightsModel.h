@@ -19,6 +19,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -378,12 +379,14 @@ private:
     void savePrices();
     void savePlan();
     void savePlanHistory();
-    // Encodes the markers on the work pool and stores the newest list's text once it is done.
+    // Encodes the markers on the work pool and stores the newest list's text once it is done; an encode that has not
+    // begun when a later save is asked for, or when the model goes, does nothing.
     void saveMarkers();
     // The markers kept in the preferences: the user's, without the automatic ones.
     std::vector<Marker> keptMarkers() const;
     void storeMarkers(std::optional<QByteArray> json);
-    // Stores the newest list at once when its save is still on the pool: the model's going drops that save.
+    // Stores the newest list at once when its save is still on the pool: the model's going drops that save. The
+    // encodes still waiting on the pool then do nothing.
     void finishSavingMarkers();
     void readStoredMarkers(QByteArray stored);
     void applyStoredMarkers(std::optional<MarkersRead> read);
@@ -420,6 +423,7 @@ private:
     // list when part of it could not be read, kept aside by the first save (empty when it read whole).
     bool m_markersRead = true;
     QByteArray m_markersBeingRead;
+    QFuture<std::optional<MarkersRead>> m_markersReading;  // taken by a model that goes while they are read
     bool m_markersChangedWhileReading = false;
     bool m_markersReplacedWhileReading = false;
     QSet<QUuid> m_markersRemovedWhileReading;
@@ -428,6 +432,8 @@ private:
     // asked for is dropped, and a save still on the pool when the model goes is done on the spot.
     uint64_t m_markersSaves = 0;
     uint64_t m_markersStored = 0;
+    // The newest save, as the encodes on the pool see it; 0 once the model has stored its last list.
+    std::shared_ptr<std::atomic<uint64_t>> m_markersNewestSave = std::make_shared<std::atomic<uint64_t>>(0);
 
     // Rebuilds and recomputes.
     ChatLoader m_loadChats;

@@ -15,6 +15,8 @@
 #include "core/common/JSONValue.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <functional>
@@ -94,9 +96,13 @@ void InsightsModel::loadStored() {
 void InsightsModel::readStoredMarkers(QByteArray stored) {
     m_markersRead = false;
     m_markersBeingRead = stored;
-    runInPool(
-        this, [stored] { return readMarkers(viewOf(stored)); },
-        [this](std::optional<MarkersRead> read) { applyStoredMarkers(std::move(read)); });
+    auto* watcher = new QFutureWatcher<std::optional<MarkersRead>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        applyStoredMarkers(m_markersReading.takeResult());
+    });
+    m_markersReading = QtConcurrent::run(&workPool(), [stored] { return readMarkers(viewOf(stored)); });
+    watcher->setFuture(m_markersReading);
 }
 
 void InsightsModel::applyStoredMarkers(std::optional<MarkersRead> read) {
@@ -164,8 +170,14 @@ void InsightsModel::saveMarkers() {
     // A hundred thousand markers take the encoder tens of milliseconds, too long for the GUI thread: the list is
     // copied (its labels are shared) and encoded on the pool.
     const uint64_t save = ++m_markersSaves;
+    m_markersNewestSave->store(save);
     runInPool(
-        this, [kept = keptMarkers()] { return storedMarkers(kept); },
+        this,
+        [kept = keptMarkers(), save, newest = m_markersNewestSave]() -> std::optional<QByteArray> {
+            // Overtaken before it began: a later list is to be stored, or the model has stored its last one.
+            if (newest->load() != save) return std::nullopt;
+            return storedMarkers(kept);
+        },
         [this, save](std::optional<QByteArray> json) {
             if (save == m_markersSaves) storeMarkers(std::move(json));
         });
@@ -184,6 +196,7 @@ void InsightsModel::storeMarkers(std::optional<QByteArray> json) {
 
 void InsightsModel::finishSavingMarkers() {
     if (m_markersStored != m_markersSaves) storeMarkers(storedMarkers(keptMarkers()));
+    m_markersNewestSave->store(0);
 }
 
 }  // namespace plovik
