@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plovik {
@@ -207,6 +208,10 @@ public:
     const std::optional<QString>& summaryProblem() const { return m_summaryProblem; }
     const FindingSettings& findingSettings() const { return m_findingSettings; }
     const PriceTable& prices() const { return m_prices; }
+    // When the stored price table was refused (a number out of its range, a form this version cannot read) and the
+    // built-in prices took its place: one sentence that says so and where the refused table is kept. Given once;
+    // none afterwards.
+    std::optional<QString> takePricesNotice() { return std::exchange(m_pricesNotice, std::nullopt); }
     int64_t pricesVersion() const { return m_pricesVersion; }
     Plan plan() const { return m_plan; }
     const std::optional<PlanHistory>& planHistory() const { return m_planHistory; }
@@ -375,6 +380,9 @@ private:
 
     // The stored settings (InsightsStored.cpp).
     void loadStored();
+    // Keeps a refused stored price table aside, out of the way of the prices read at the next start, and words the
+    // notice.
+    void keepRefusedPricesAside();
     void saveFindingSettings();
     void savePrices();
     void savePlan();
@@ -414,6 +422,7 @@ private:
     std::optional<QString> m_summaryProblem;
     FindingSettings m_findingSettings;
     PriceTable m_prices;
+    std::optional<QString> m_pricesNotice;
     int64_t m_pricesVersion = 0;
     Plan m_plan = Plan::pro;
     std::optional<PlanHistory> m_planHistory;
