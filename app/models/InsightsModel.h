@@ -393,8 +393,9 @@ private:
     // The markers kept in the preferences: the user's, without the automatic ones.
     std::vector<Marker> keptMarkers() const;
     void storeMarkers(std::optional<QByteArray> json);
-    // Stores the newest list at once when its save is still on the pool: the model's going drops that save. The
-    // encodes still waiting on the pool then do nothing.
+    // Stores the newest list at once when its save has not landed, since the model's going drops it: its encode is
+    // taken from the pool when done there, waited for while it runs, and run on this thread when it has not begun.
+    // The encodes still waiting on the pool then do nothing.
     void finishSavingMarkers();
     void readStoredMarkers(QByteArray stored);
     void applyStoredMarkers(std::optional<MarkersRead> read);
@@ -443,6 +444,8 @@ private:
     uint64_t m_markersStored = 0;
     // The newest save, as the encodes on the pool see it; 0 once the model has stored its last list.
     std::shared_ptr<std::atomic<uint64_t>> m_markersNewestSave = std::make_shared<std::atomic<uint64_t>>(0);
+    // The newest save's encode; taken by a model that goes before it lands.
+    QFuture<std::optional<QByteArray>> m_markersEncoding;
 
     // Rebuilds and recomputes.
     ChatLoader m_loadChats;

@@ -185,16 +185,18 @@ void InsightsModel::saveMarkers() {
     // copied (its labels are shared) and encoded on the pool.
     const uint64_t save = ++m_markersSaves;
     m_markersNewestSave->store(save);
-    runInPool(
-        this,
-        [kept = keptMarkers(), save, newest = m_markersNewestSave]() -> std::optional<QByteArray> {
+    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, save] {
+        watcher->deleteLater();
+        if (save == m_markersSaves) storeMarkers(watcher->future().takeResult());
+    });
+    m_markersEncoding = QtConcurrent::run(
+        &workPool(), [kept = keptMarkers(), save, newest = m_markersNewestSave]() -> std::optional<QByteArray> {
             // Overtaken before it began: a later list is to be stored, or the model has stored its last one.
             if (newest->load() != save) return std::nullopt;
             return storedMarkers(kept);
-        },
-        [this, save](std::optional<QByteArray> json) {
-            if (save == m_markersSaves) storeMarkers(std::move(json));
         });
+    watcher->setFuture(m_markersEncoding);
 }
 
 void InsightsModel::storeMarkers(std::optional<QByteArray> json) {
@@ -209,7 +211,10 @@ void InsightsModel::storeMarkers(std::optional<QByteArray> json) {
 }
 
 void InsightsModel::finishSavingMarkers() {
-    if (m_markersStored != m_markersSaves) storeMarkers(storedMarkers(keptMarkers()));
+    if (m_markersStored != m_markersSaves) {
+        m_markersEncoding.waitForFinished();
+        storeMarkers(m_markersEncoding.takeResult());
+    }
     m_markersNewestSave->store(0);
 }
 

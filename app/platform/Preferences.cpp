@@ -288,8 +288,20 @@ private:
     };
 
     // A member's text as JsonFileWriter writes it within the file's object: an object of that member alone, less its
-    // braces and the line break and indent around the member.
+    // braces and the line break and indent around the member. Bytes are written as base64, which holds no character
+    // JSON escapes: their member is made around an empty text and the base64 put in it, rather than a copy of
+    // megabytes walked character by character.
     static std::string memberText(const std::string& key, const PreferenceValue& value) {
+        if (const std::optional<QByteArray> bytes = value.asData(); bytes && !bytes->isEmpty()) {
+            const std::string around = memberText(key, PreferenceValue::data({}));
+            const size_t at = around.rfind("\"\"") + 1;  // the last empty text is the value's
+            const QByteArray base64 = bytes->toBase64();
+            std::string text;
+            text.reserve(around.size() + static_cast<size_t>(base64.size()));
+            text.append(around, 0, at).append(base64.constData(), static_cast<size_t>(base64.size()));
+            text.append(around, at);
+            return text;
+        }
         const std::string single = JsonFileWriter::text(JSONValue::object({{key, value.toJson()}}));
         return single.substr(4, single.size() - 6);
     }
