@@ -34,11 +34,12 @@ InsightsModel::InsightsModel(AppContext& context, QObject* parent)
 }
 
 InsightsModel::~InsightsModel() {
-    // A change made while the stored markers were read would be lost with the read: read them here instead.
+    // A change made while the stored markers were read would be lost with the read: its result is taken here instead
+    // (at once when the pool has read them; read on this thread when it has not begun).
     if (!m_markersRead && m_markersChangedWhileReading) {
         const QSignalBlocker quiet(this);
-        applyStoredMarkers(
-            readMarkers({m_markersBeingRead.constData(), static_cast<size_t>(m_markersBeingRead.size())}));
+        m_markersReading.waitForFinished();
+        applyStoredMarkers(m_markersReading.takeResult());
     }
     finishSavingMarkers();
 }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plovik {
@@ -206,6 +208,10 @@ public:
     const std::optional<QString>& summaryProblem() const { return m_summaryProblem; }
     const FindingSettings& findingSettings() const { return m_findingSettings; }
     const PriceTable& prices() const { return m_prices; }
+    // When the stored price table was refused (a number out of its range, a form this version cannot read) and the
+    // built-in prices took its place: one sentence that says so and where the refused table is kept. Given once;
+    // none afterwards.
+    std::optional<QString> takePricesNotice() { return std::exchange(m_pricesNotice, std::nullopt); }
     int64_t pricesVersion() const { return m_pricesVersion; }
     Plan plan() const { return m_plan; }
     const std::optional<PlanHistory>& planHistory() const { return m_planHistory; }
@@ -374,16 +380,22 @@ private:
 
     // The stored settings (InsightsStored.cpp).
     void loadStored();
+    // Keeps a refused stored price table aside, out of the way of the prices read at the next start, and words the
+    // notice.
+    void keepRefusedPricesAside();
     void saveFindingSettings();
     void savePrices();
     void savePlan();
     void savePlanHistory();
-    // Encodes the markers on the work pool and stores the newest list's text once it is done.
+    // Encodes the markers on the work pool and stores the newest list's text once it is done; an encode that has not
+    // begun when a later save is asked for, or when the model goes, does nothing.
     void saveMarkers();
     // The markers kept in the preferences: the user's, without the automatic ones.
     std::vector<Marker> keptMarkers() const;
     void storeMarkers(std::optional<QByteArray> json);
-    // Stores the newest list at once when its save is still on the pool: the model's going drops that save.
+    // Stores the newest list at once when its save has not landed, since the model's going drops it: its encode is
+    // taken from the pool when done there, waited for while it runs, and run on this thread when it has not begun.
+    // The encodes still waiting on the pool then do nothing.
     void finishSavingMarkers();
     void readStoredMarkers(QByteArray stored);
     void applyStoredMarkers(std::optional<MarkersRead> read);
@@ -411,6 +423,7 @@ private:
     std::optional<QString> m_summaryProblem;
     FindingSettings m_findingSettings;
     PriceTable m_prices;
+    std::optional<QString> m_pricesNotice;
     int64_t m_pricesVersion = 0;
     Plan m_plan = Plan::pro;
     std::optional<PlanHistory> m_planHistory;
@@ -420,6 +433,7 @@ private:
     // list when part of it could not be read, kept aside by the first save (empty when it read whole).
     bool m_markersRead = true;
     QByteArray m_markersBeingRead;
+    QFuture<std::optional<MarkersRead>> m_markersReading;  // taken by a model that goes while they are read
     bool m_markersChangedWhileReading = false;
     bool m_markersReplacedWhileReading = false;
     QSet<QUuid> m_markersRemovedWhileReading;
@@ -428,6 +442,10 @@ private:
     // asked for is dropped, and a save still on the pool when the model goes is done on the spot.
     uint64_t m_markersSaves = 0;
     uint64_t m_markersStored = 0;
+    // The newest save, as the encodes on the pool see it; 0 once the model has stored its last list.
+    std::shared_ptr<std::atomic<uint64_t>> m_markersNewestSave = std::make_shared<std::atomic<uint64_t>>(0);
+    // The newest save's encode; taken by a model that goes before it lands.
+    QFuture<std::optional<QByteArray>> m_markersEncoding;
 
     // Rebuilds and recomputes.
     ChatLoader m_loadChats;

@@ -1,9 +1,11 @@
 // The five settings the insights model keeps in the preferences: the finding thresholds, the price table, the plan,
 // the last plan switch and the trend markers. Reading is lenient (absent, another type or undecodable gives the
 // default; finding thresholds come within the ranges the settings offer, a price table holding a number out of its
-// range is not read, and of the markers those that read well are kept) and never writes. A value that did not decode,
-// or the markers of which some did not, is copied to "<key>.unreadable" before it is first overwritten or removed
-// (Preferences::replaceJson).
+// range is not read, and of the markers those that read well are kept). A value that did not decode, or the markers
+// of which some did not, is copied to "<key>.unreadable" before it is first overwritten or removed
+// (Preferences::replaceJson). Reading writes nothing, but for a refused price table: money is worked out from the
+// prices, so the window says that the built-in ones took its place, and the table is moved aside as it is read, so
+// that this is said once and the notice can say where it went.
 #include "app/models/InsightsModel.h"
 
 #include "app/models/FindingRanges.h"
@@ -15,6 +17,9 @@
 #include "core/common/JSONValue.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <functional>
@@ -85,18 +90,33 @@ void InsightsModel::loadStored() {
     // pricing every model they match.
     const std::optional<PriceTable> saved = loaded<PriceTable>(preferences, PreferenceKeys::priceTable, decodePrices);
     m_prices = saved ? saved->completedFrom(PriceTable::standard()) : PriceTable::standard();
+    if (!saved && preferences.contains(Preferences::name(PreferenceKeys::priceTable))) keepRefusedPricesAside();
     m_plan = preferences.rawValue(PreferenceKeys::moneyPlan, kPlanRaw);
     m_planHistory = loaded<PlanHistory>(preferences, PreferenceKeys::planHistory, decodeHistory);
     if (std::optional<QByteArray> markers = preferences.data(PreferenceKeys::trendMarkers))
         readStoredMarkers(*std::move(markers));
 }
 
+void InsightsModel::keepRefusedPricesAside() {
+    Preferences& preferences = m_context.preferences();
+    preferences.replaceJson(PreferenceKeys::priceTable, std::nullopt, [](const QByteArray&) { return false; });
+    m_pricesNotice = QStringLiteral(
+                         "Plovik couldn't read the price table in its settings, so it prices with its "
+                         "built-in one. The old table is kept in ") +
+                     QFile::decodeName(preferences.file().c_str()) + QStringLiteral(" as \u201c") +
+                     Preferences::name(PreferenceKeys::priceTable) + QStringLiteral(".unreadable\u201d.");
+}
+
 void InsightsModel::readStoredMarkers(QByteArray stored) {
     m_markersRead = false;
     m_markersBeingRead = stored;
-    runInPool(
-        this, [stored] { return readMarkers(viewOf(stored)); },
-        [this](std::optional<MarkersRead> read) { applyStoredMarkers(std::move(read)); });
+    auto* watcher = new QFutureWatcher<std::optional<MarkersRead>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        applyStoredMarkers(m_markersReading.takeResult());
+    });
+    m_markersReading = QtConcurrent::run(&workPool(), [stored] { return readMarkers(viewOf(stored)); });
+    watcher->setFuture(m_markersReading);
 }
 
 void InsightsModel::applyStoredMarkers(std::optional<MarkersRead> read) {
@@ -164,11 +184,19 @@ void InsightsModel::saveMarkers() {
     // A hundred thousand markers take the encoder tens of milliseconds, too long for the GUI thread: the list is
     // copied (its labels are shared) and encoded on the pool.
     const uint64_t save = ++m_markersSaves;
-    runInPool(
-        this, [kept = keptMarkers()] { return storedMarkers(kept); },
-        [this, save](std::optional<QByteArray> json) {
-            if (save == m_markersSaves) storeMarkers(std::move(json));
+    m_markersNewestSave->store(save);
+    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, save] {
+        watcher->deleteLater();
+        if (save == m_markersSaves) storeMarkers(watcher->future().takeResult());
+    });
+    m_markersEncoding = QtConcurrent::run(
+        &workPool(), [kept = keptMarkers(), save, newest = m_markersNewestSave]() -> std::optional<QByteArray> {
+            // Overtaken before it began: a later list is to be stored, or the model has stored its last one.
+            if (newest->load() != save) return std::nullopt;
+            return storedMarkers(kept);
         });
+    watcher->setFuture(m_markersEncoding);
 }
 
 void InsightsModel::storeMarkers(std::optional<QByteArray> json) {
@@ -183,7 +211,11 @@ void InsightsModel::storeMarkers(std::optional<QByteArray> json) {
 }
 
 void InsightsModel::finishSavingMarkers() {
-    if (m_markersStored != m_markersSaves) storeMarkers(storedMarkers(keptMarkers()));
+    if (m_markersStored != m_markersSaves) {
+        m_markersEncoding.waitForFinished();
+        storeMarkers(m_markersEncoding.takeResult());
+    }
+    m_markersNewestSave->store(0);
 }
 
 }  // namespace plovik

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace plovik {
@@ -64,10 +65,13 @@ public:
 
 class FileManager {
 public:
+    // Hears, on the GUI thread once the reveal is settled, whether the file or at least its folder was shown.
+    using Ended = std::function<void(bool shown)>;
+
     virtual ~FileManager() = default;
-    // Shows the file selected in the desktop's file manager, or at least opens its folder. Never waits, never
-    // fails aloud.
-    virtual void reveal(const QString& file) = 0;
+    // Shows the file selected in the desktop's file manager, or at least opens its folder. Never waits; `ended`, when
+    // given, is told whether either worked, so that the caller can say so when neither did.
+    virtual void reveal(const QString& file, Ended ended) = 0;
 };
 
 // The extension of a save format, without the dot.

@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace plovik {
 namespace {
@@ -225,7 +227,9 @@ void Preferences::load() {
 // value stored (a hundred thousand trend markers) the text takes a quarter of a second to make, which no change of a
 // setting may cost the GUI thread. A copy given while another waits replaces it, as the later copy holds every change
 // the earlier one did. The copies share their texts and bytes with the settings (Qt's implicit sharing), so making one
-// costs a few pointers a key.
+// costs a few pointers a key. Each member's text is kept for the next write, which makes again only the members whose
+// values changed: the window's frame saved as the program quits costs the writer a copy of the markers' text, not
+// their making.
 class Preferences::Writer {
 public:
     using Values = std::map<QString, PreferenceValue>;
@@ -276,12 +280,71 @@ private:
         }
     }
 
+    // One member of the file's object as written last: its value, its key in UTF-8 and its text within the object.
+    struct Member {
+        PreferenceValue value;
+        std::string key;
+        std::string text;
+    };
+
+    // A member's text as JsonFileWriter writes it within the file's object: an object of that member alone, less its
+    // braces and the line break and indent around the member. Bytes are written as base64, which holds no character
+    // JSON escapes: their member is made around an empty text and the base64 put in it, rather than a copy of
+    // megabytes walked character by character.
+    static std::string memberText(const std::string& key, const PreferenceValue& value) {
+        if (const std::optional<QByteArray> bytes = value.asData(); bytes && !bytes->isEmpty()) {
+            const std::string around = memberText(key, PreferenceValue::data({}));
+            const size_t at = around.rfind("\"\"") + 1;  // the last empty text is the value's
+            const QByteArray base64 = bytes->toBase64();
+            std::string text;
+            text.reserve(around.size() + static_cast<size_t>(base64.size()));
+            text.append(around, 0, at).append(base64.constData(), static_cast<size_t>(base64.size()));
+            text.append(around, at);
+            return text;
+        }
+        const std::string single = JsonFileWriter::text(JSONValue::object({{key, value.toJson()}}));
+        return single.substr(4, single.size() - 6);
+    }
+
+    // The file's text, as JsonFileWriter writes the object of every setting: the members in code-point order of
+    // their keys, one a line. A member whose value is the one written last time keeps the text it had.
+    std::string fileText(const Values& values) {
+        std::map<QString, Member> members;
+        for (const auto& [key, value] : values) {
+            auto kept = m_members.extract(key);
+            if (kept && kept.mapped().value == value) {
+                members.insert(std::move(kept));
+                continue;
+            }
+            std::string utf8 = key.toStdString();
+            std::string text = memberText(utf8, value);
+            members.emplace(key, Member{value, std::move(utf8), std::move(text)});
+        }
+        m_members = std::move(members);
+        if (m_members.empty()) return "{}\n";
+        std::vector<const Member*> order;
+        size_t size = 4;
+        for (const auto& [key, member] : m_members) {
+            order.push_back(&member);
+            size += member.text.size() + 4;
+        }
+        // Byte order of UTF-8 is code-point order.
+        std::sort(order.begin(), order.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
+        std::string text;
+        text.reserve(size);
+        text += '{';
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0) text += ',';
+            text += "\n  ";
+            text += order[i]->text;
+        }
+        text += "\n}\n";
+        return text;
+    }
+
     void write(const Values& values) {
         try {
-            JSONValue::Object members;
-            for (const auto& [key, value] : values) members.emplace_back(key.toStdString(), value.toJson());
-            const std::string text =
-                JsonFileWriter::text(JSONValue::object(std::move(members)), {.finalLineFeed = true});
+            const std::string text = fileText(values);
             std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
             fs::create_directories(m_file.parent_path(), ignored);
             AtomicFile::write(m_file, text, kFileMode);
@@ -298,6 +361,7 @@ private:
     uint64_t m_posted = 0;
     uint64_t m_finished = 0;
     bool m_stopping = false;
+    std::map<QString, Member> m_members;  // the writer thread's own
     std::thread m_thread;
 };
 

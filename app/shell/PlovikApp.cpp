@@ -3,11 +3,14 @@
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/platform/AppContext.h"
+#include "app/platform/QuitSignals.h"
 #include "app/platform/SingleInstance.h"
 #include "app/screens/help/HelpWindow.h"
+#include "app/shell/AppMenu.h"
 #include "app/shell/HelpWindowHost.h"
 #include "app/shell/MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
 
 #include <cstdio>
@@ -53,6 +56,9 @@ int run(const StartHooks& hooks) {
             break;
     }
     prepare();
+    // From here on a request to stop from the system (a logout, `kill`, a closed terminal) quits as the menu's Quit
+    // does, once the event loop runs; while the program is quitting it has nothing more to do.
+    QuitSignals stopRequests;
 
     AppContext context(systemFolders(), std::make_unique<SystemClock>());
     if (hooks.contextMade) hooks.contextMade(context);
@@ -68,6 +74,9 @@ int run(const StartHooks& hooks) {
         if (hooks.windowMade) hooks.windowMade(*window);
         QObject::connect(&instance, &SingleInstance::activationRequested, window.get(),
                          [&window] { SingleInstance::bringForward(window.get()); });
+        if (auto* main = qobject_cast<MainWindow*>(window.get()))
+            QObject::connect(&stopRequests, &QuitSignals::quitRequested, main,
+                             [main] { main->menu().quit()->trigger(); });
         window->show();
         status = QApplication::exec();
         // The window's models ask their scans to stop as they go; the help window goes with them.

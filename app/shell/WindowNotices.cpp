@@ -18,10 +18,10 @@ std::optional<QString> summary(const std::optional<QString>& summaryProblem) {
     return QStringLiteral("Plovik couldn't write the summary for Claude: ") + summaryProblem->mid(leadIn.size());
 }
 
-QStringList lines(const std::optional<QString>& settingsReset, const std::optional<QString>& summary,
-                  const QStringList& dismissed) {
+QStringList lines(const std::optional<QString>& settingsReset, const std::optional<QString>& pricesReset,
+                  const std::optional<QString>& summary, const QStringList& dismissed) {
     QStringList shown;
-    for (const std::optional<QString>& line : {settingsReset, summary})
+    for (const std::optional<QString>& line : {settingsReset, pricesReset, summary})
         if (line && !dismissed.contains(*line)) shown.push_back(*line);
     return shown;
 }
@@ -29,7 +29,10 @@ QStringList lines(const std::optional<QString>& settingsReset, const std::option
 }  // namespace WindowNoticeText
 
 WindowNotices::WindowNotices(Preferences& preferences, InsightsModel& insights, QWidget* parent)
-    : QWidget(parent), m_insights(insights), m_settingsReset(preferences.takeResetNotice()) {
+    : QWidget(parent),
+      m_insights(insights),
+      m_settingsReset(preferences.takeResetNotice()),
+      m_pricesReset(insights.takePricesNotice()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kSideMargin, kTopMargin, kSideMargin, 0);
     m_banner = new ErrorBanner(QString(), this);
@@ -43,13 +46,14 @@ WindowNotices::WindowNotices(Preferences& preferences, InsightsModel& insights, 
 }
 
 void WindowNotices::dismiss() {
-    m_dismissed = WindowNoticeText::lines(m_settingsReset, WindowNoticeText::summary(m_insights.summaryProblem()), {});
+    m_dismissed = WindowNoticeText::lines(m_settingsReset, m_pricesReset,
+                                          WindowNoticeText::summary(m_insights.summaryProblem()), {});
     refresh();
 }
 
 void WindowNotices::refresh() {
-    const QStringList lines =
-        WindowNoticeText::lines(m_settingsReset, WindowNoticeText::summary(m_insights.summaryProblem()), m_dismissed);
+    const QStringList lines = WindowNoticeText::lines(
+        m_settingsReset, m_pricesReset, WindowNoticeText::summary(m_insights.summaryProblem()), m_dismissed);
     m_banner->setText(lines.join(u'\n'));
     setVisible(!lines.isEmpty());
 }

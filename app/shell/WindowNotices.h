@@ -19,16 +19,16 @@ namespace WindowNoticeText {
 // A summary for Claude that could not be written, as the window says it; none while the summary is written, switched
 // off or waits for its folder.
 std::optional<QString> summary(const std::optional<QString>& summaryProblem);
-// The lines shown: the settings reset at this start, then the summary's. A line dismissed stays away until its text
-// changes.
-QStringList lines(const std::optional<QString>& settingsReset, const std::optional<QString>& summary,
-                  const QStringList& dismissed);
+// The lines shown: the settings reset at this start, the prices reset, then the summary's. A line dismissed stays
+// away until its text changes.
+QStringList lines(const std::optional<QString>& settingsReset, const std::optional<QString>& pricesReset,
+                  const std::optional<QString>& summary, const QStringList& dismissed);
 
 }  // namespace WindowNoticeText
 
 // The strip under the top bar that says them, with a button that dismisses what it says; hidden when there is
-// nothing to say. The settings' notice is taken from the preferences when the strip is made, so only the first
-// window of a start says it.
+// nothing to say. The settings' and the prices' notices are taken from the preferences and the insights model when
+// the strip is made, so each is said once.
 class WindowNotices final : public QWidget {
     Q_OBJECT
 
@@ -47,6 +47,7 @@ private:
 
     InsightsModel& m_insights;
     std::optional<QString> m_settingsReset;
+    std::optional<QString> m_pricesReset;
     QStringList m_dismissed;
     ErrorBanner* m_banner;
     GlassPillButton* m_dismiss;

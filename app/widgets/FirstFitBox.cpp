@@ -76,7 +76,11 @@ QSize FirstFitBox::sizeHint() const {
 QSize FirstFitBox::minimumSizeHint() const {
     int width = 0;
     for (const QWidget* widget : shown()) width = std::max(width, widget->minimumSizeHint().width());
-    return {width, heightForWidth(width)};
+    // The least height is the widgets' on one row, as a wrapped label gives one line's: the height at the least
+    // width, with every text wrapped as narrow as it goes, would be a floor for every width, and a page of these
+    // boxes would keep that much room below its last one. The height the width given needs comes from
+    // heightForWidth.
+    return {width, sizeHint().height()};
 }
 
 bool FirstFitBox::event(QEvent* event) {

@@ -8,7 +8,7 @@ namespace plovik {
 
 // Widgets side by side when their natural widths fit the width given, else one under the other. The form is chosen
 // from the width in heightForWidth and again when the box is placed, so the layout settles at once. Hidden widgets
-// take no place.
+// take no place. Its least size is the widest least width of its widgets by their height on one row.
 class FirstFitBox final : public QWidget {
 public:
     FirstFitBox(int across, int down, Qt::Alignment alignment, QWidget* parent = nullptr);

@@ -12,6 +12,10 @@
 // - removeOne/N, addOne/N: one change of the markers with N stored, until the preferences hold the new list, with the
 //   GUI thread's longest stall meanwhile;
 // - changeSetting/N: the GUI thread's time in changing one setting (the Dashboard's period) with N markers stored.
+// - quitAfterChange/N, quitWhileReading/N: with N stored, a marker added (and the first removed), then at once what
+//   the program does once its event loop has ended (the screen and the model go, the background work is waited for,
+//   the preferences file written), until the file holds the changed list: once the stored markers are in, and
+//   while they are still being read (the marker only added).
 //
 //   taskset -c 2-7 build/release/bench/trend_markers_bench
 
@@ -249,6 +253,63 @@ void changeSetting(benchmark::State& state) {
     state.counters["longest_stall_ms"] = longestMs;
 }
 BENCHMARK(changeSetting)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One marker added and the first removed, then the program's end as PlovikApp::run goes through it after the event
+// loop: the screen and the model go, the background work is waited for, and the preferences hold the changed list on
+// disk (manual time, from the end of the event loop). `whileReading`: the marker is added before the stored ones are
+// in, as a quick change after a start does. `stored` counts the markers stored at the end (N, or N + 1).
+void quitAfterChanges(benchmark::State& state, bool whileReading) {
+    bench::BenchWindow& w = bench::sharedWindow();
+    ScreenEnvironment& shared = w.environment();
+    const size_t count = storeMarkers(w, state);
+    w.preferences().flush();
+    size_t stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<InsightsModel> model = modelWithNumbers(w);
+        ScreenEnvironment environment{shared.context, shared.navigator, shared.library, *model};
+        auto view = std::make_unique<TrendView>(environment);
+        view->resize(1500, 1000);
+        view->show();
+        if (!whileReading) runUntil([&] { return model->markersRead(); });
+        const std::optional<QUuid> first =
+            model->markers().empty() ? std::nullopt : std::optional<QUuid>(model->markers().front().id);
+        model->appendMarker(Marker::make(Date{}, QStringLiteral("Added before quitting")));
+        if (first) model->removeMarker(*first);
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        view.reset();
+        model.reset();
+        shared.context.waitForBackgroundWork();
+        w.preferences().flush();
+        state.SetIterationTime(bench::secondsSince(start));
+
+        state.PauseTiming();
+        const std::optional<QByteArray> list = w.preferences().data(PreferenceKeys::trendMarkers);
+        const std::optional<std::vector<Marker>> read =
+            list ? decodeMarkers({list->constData(), static_cast<size_t>(list->size())}) : std::nullopt;
+        stored = read ? read->size() : 0;
+        w.preferences().set(PreferenceKeys::trendMarkers,
+                            PreferenceValue::data(storedMarkers(*w.insights().analysis(), count)));
+        w.preferences().flush();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    w.preferences().remove(PreferenceKeys::trendMarkers);
+    w.preferences().flush();
+    state.counters["stored"] = static_cast<double>(stored);
+}
+
+void quitAfterChange(benchmark::State& state) {
+    quitAfterChanges(state, false);
+}
+BENCHMARK(quitAfterChange)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void quitWhileReading(benchmark::State& state) {
+    quitAfterChanges(state, true);
+}
+BENCHMARK(quitWhileReading)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The pool's part on its own: reading the stored list, in CPU time on one thread.
 void readStoredMarkers(benchmark::State& state) {

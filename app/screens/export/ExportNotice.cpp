@@ -23,14 +23,13 @@ constexpr qreal kRadius = 16;
 
 }  // namespace
 
-ExportNotice::ExportNotice(const QString& text, QWidget* host, std::function<void()> showFolder)
-    : QWidget(host), m_host(host) {
+ExportNotice::ExportNotice(const QString& text, QWidget* host, ShowFolder showFolder) : QWidget(host), m_host(host) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 10, 10);
     row->setSpacing(12);
-    row->addWidget(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 18, Palette::accentGreen, 20, this), 0,
-                   Qt::AlignVCenter);
+    m_symbol = new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 18, Palette::accentGreen, 20, this);
+    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     // A path may be long: its middle goes first, so the file's name and the folder's start stay.
     m_label = new ElidedLabel(text, Qt::ElideMiddle, this);
     m_label->setFont(Fonts::ui(13, Fonts::Weight::medium));
@@ -39,8 +38,8 @@ ExportNotice::ExportNotice(const QString& text, QWidget* host, std::function<voi
     row->addWidget(m_label, 1, Qt::AlignVCenter);
     m_show = new GlassPillButton(QStringLiteral("Show in folder"), GlassPillButton::Kind::secondary, this);
     m_show->setSymbol(QStringLiteral("folder.fill"));
-    connect(m_show, &QAbstractButton::clicked, this, [showFolder = std::move(showFolder)] {
-        if (showFolder) showFolder();
+    connect(m_show, &QAbstractButton::clicked, this, [this, showFolder = std::move(showFolder)] {
+        if (showFolder) showFolder(*this);
     });
     row->addWidget(m_show, 0, Qt::AlignVCenter);
     m_close = new GlassIconButton(QStringLiteral("xmark"), QStringLiteral("Close"), this);
@@ -54,6 +53,13 @@ ExportNotice::ExportNotice(const QString& text, QWidget* host, std::function<voi
     raise();
     show();
     m_show->setFocus(Qt::OtherFocusReason);
+}
+
+void ExportNotice::showProblem(const QString& text) {
+    m_symbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"));
+    m_symbol->setColour(Palette::accentAmber);
+    m_label->setText(text);
+    place();
 }
 
 bool ExportNotice::eventFilter(QObject* watched, QEvent* event) {

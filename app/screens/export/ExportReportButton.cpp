@@ -95,12 +95,17 @@ void ExportReportButton::written(const SaveAnswer& answer, const std::optional<Q
     if (problem) {
         m_context.dialogs().alert(ReportExport::failureAlert(*problem));  // closing it in any way is the end of it
     } else {
-        m_context.fileManager().reveal(answer.path);
-        // Where no file manager answers the reveal, the notice is the only sign in the window that it worked.
-        m_notice = new ExportNotice(ReportExport::savedText(answer.path, m_context.folders().home), window(),
-                                    [&fileManager = m_context.fileManager(), path = answer.path] {
-                                        fileManager.reveal(path);
-                                    });
+        m_context.fileManager().reveal(answer.path, {});
+        // Where no file manager answers the reveal, the notice is the only sign in the window that it worked. Asked
+        // again from the notice, a reveal that shows nothing says so there. The notice may outlive this button.
+        const QString home = m_context.folders().home;
+        m_notice = new ExportNotice(
+            ReportExport::savedText(answer.path, home), window(),
+            [&fileManager = m_context.fileManager(), path = answer.path, home](ExportNotice& notice) {
+                fileManager.reveal(path, [notice = QPointer<ExportNotice>(&notice), path, home](bool shown) {
+                    if (!shown && notice) notice->showProblem(ReportExport::folderNotOpenedText(path, home));
+                });
+            });
     }
     finish();
 }

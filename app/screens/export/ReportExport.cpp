@@ -23,6 +23,19 @@ QString fromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The file's folder, the home folder written as "~".
+QString shownFolder(const QFileInfo& file, const QString& home) {
+    QString folder = QDir::cleanPath(file.absolutePath());
+    const QString homeFolder = QDir::cleanPath(home);
+    if (!homeFolder.isEmpty() && homeFolder != QStringLiteral("/")) {
+        if (folder == homeFolder)
+            folder = QStringLiteral("~");
+        else if (folder.startsWith(homeFolder + u'/'))
+            folder = QStringLiteral("~") + folder.mid(homeFolder.size());
+    }
+    return folder;
+}
+
 }  // namespace
 
 QString periodLabel(const QString& periodRaw) {
@@ -99,15 +112,12 @@ void save(const Report& report, const SaveAnswer& answer) {
 
 QString savedText(const QString& path, const QString& home) {
     const QFileInfo file(path);
-    QString folder = QDir::cleanPath(file.absolutePath());
-    const QString homeFolder = QDir::cleanPath(home);
-    if (!homeFolder.isEmpty() && homeFolder != QStringLiteral("/")) {
-        if (folder == homeFolder)
-            folder = QStringLiteral("~");
-        else if (folder.startsWith(homeFolder + u'/'))
-            folder = QStringLiteral("~") + folder.mid(homeFolder.size());
-    }
-    return QStringLiteral("Saved \u201c") + file.fileName() + QStringLiteral("\u201d in ") + folder + u'.';
+    return QStringLiteral("Saved \u201c") + file.fileName() + QStringLiteral("\u201d in ") + shownFolder(file, home) +
+           u'.';
+}
+
+QString folderNotOpenedText(const QString& path, const QString& home) {
+    return QStringLiteral("Plovik couldn't open the folder ") + shownFolder(QFileInfo(path), home) + u'.';
 }
 
 QString problemText(const std::exception& error) {

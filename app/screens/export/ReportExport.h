@@ -77,6 +77,9 @@ void save(const Report& report, const SaveAnswer& answer);
 // The line a successful export leaves in the window: `Saved “<file name>” in <folder>.`, the home folder written as
 // "~".
 QString savedText(const QString& path, const QString& home);
+// What the notice says in its place when "Show in folder" found nothing to show the folder with:
+// `Plovik couldn't open the folder <folder>.`, written as savedText writes it.
+QString folderNotOpenedText(const QString& path, const QString& home);
 
 // The one line shown for a failed export: the lead-in and the error's text.
 QString problemText(const std::exception& error);

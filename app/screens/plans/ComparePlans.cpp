@@ -46,6 +46,13 @@ Cell valueCell(const PlanComparison::Column& column) {
 
 }  // namespace
 
+QString emptyText(bool logsRead) {
+    return logsRead ? QStringLiteral(
+                          "Plovik needs some priced use in the last 90 days to compare plans, and your logs have none.")
+                    : QStringLiteral(
+                          "Plovik needs some priced use in the last 90 days to compare plans. Scan your logs first.");
+}
+
 QString planTitle(Plan plan) {
     const std::string_view text = title(plan);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

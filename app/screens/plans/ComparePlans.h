@@ -18,8 +18,9 @@
 // when the comparison is due again.
 namespace plovik::ComparePlans {
 
-inline const QString kEmptyText =
-    QStringLiteral("Plovik needs some priced use in the last 90 days to compare plans. Scan your logs first.");
+// Why there is no comparison: before any use is read from the logs they want scanning; once it is, none of it is
+// both priced and from the last 90 days.
+QString emptyText(bool logsRead);
 inline const QString kUnknownReason =
     QStringLiteral("Plovik hasn't seen this limit stop you yet, so it can't estimate it.");
 

@@ -320,7 +320,8 @@ void ComparePlansView::showBody() {
             break;
         }
         case Body::empty:
-            m_empty = TextLabels::plainLabel(ComparePlans::kEmptyText, Fonts::ui(13), Palette::textSecondary, box);
+            m_empty = TextLabels::plainLabel(ComparePlans::emptyText(m_insights.hasNumbers()), Fonts::ui(13),
+                                             Palette::textSecondary, box);
             m_empty->setWordWrap(true);
             m_empty->setAlignment(Qt::AlignCenter);
             m_empty->setMinimumHeight(kStateMinHeight);

@@ -59,6 +59,33 @@ QWidget* symbolText(const QString& symbol, QWidget* text, const QColor& colour, 
     return box;
 }
 
+// What a feature writes: its symbol and the text, which wraps where the row is too narrow for it (a path is followed by
+// what the file is for, and no part of that may go). Its natural width is the text's on one line, so that it stands
+// beside the token label only where it fits there whole.
+class WritesLine final : public QWidget {
+public:
+    WritesLine(PlainLabel* text, QWidget* parent) : QWidget(parent), m_text(text) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kSpacing);
+        m_symbol = new SymbolIcon(QStringLiteral("square.and.pencil"), 11, Palette::textTertiary, 13, this);
+        row->addWidget(m_symbol, 0, Qt::AlignTop);
+        m_text->setWordWrap(true);
+        row->addWidget(m_text, 1);
+    }
+
+    QSize sizeHint() const override {
+        const int width =
+            m_symbol->sizeHint().width() + kSpacing + m_text->fontMetrics().horizontalAdvance(m_text->text()) + 1;
+        return {width, heightForWidth(width)};
+    }
+
+private:
+    static constexpr int kSpacing = 4;
+    QWidget* m_symbol;
+    PlainLabel* m_text;
+};
+
 }  // namespace
 
 FeatureRow::FeatureRow(const Spec& spec, QWidget* control, QWidget* parent) : QWidget(parent), m_control(control) {
@@ -107,10 +134,9 @@ FeatureRow::FeatureRow(const Spec& spec, QWidget* control, QWidget* parent) : QW
     m_token = symbolText(impact.symbol, tokenText, impact.tint, this);
     TextLabels::setToolTip(*m_token, impact.help);
     m_token->setFixedSize(m_token->sizeHint());
-    m_writes = new ElidedLabel(spec.writes.value_or(QStringLiteral("Writes nothing")), Qt::ElideMiddle, this);
-    m_writes->setFont(labelFont);
-    TextLabels::setTextColour(*m_writes, Palette::textTertiary);
-    QWidget* writes = symbolText(QStringLiteral("square.and.pencil"), m_writes, Palette::textTertiary, this);
+    m_writes = TextLabels::plainLabel(spec.writes.value_or(QStringLiteral("Writes nothing")), labelFont,
+                                      Palette::textTertiary, this);
+    QWidget* writes = new WritesLine(m_writes, this);
     if (spec.writes) TextLabels::setToolTip(*writes, QStringLiteral("Writes: ") + *spec.writes);
     m_labelLine = new FirstFitBox(14, 4, Qt::AlignVCenter, this);
     m_labelLine->setWidgets({m_token, writes});

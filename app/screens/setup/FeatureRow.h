@@ -16,14 +16,13 @@ class QVBoxLayout;
 namespace plovik {
 
 class Badge;
-class ElidedLabel;
 class FirstFitBox;
 class PlainLabel;
 
 // One feature of Plovik in the settings sheet: its icon tile, title and status, what it does, what it costs in
-// tokens and what it writes, and its control (a switch, picker or button). Wide, the control sits at the row's end;
-// compact, under the text. The title and its status, and the token and writes labels, stand on one line when they
-// fit and stack otherwise, decided from the width the row is given, in the same pass that lays it out.
+// tokens and what it writes (wrapped, never cut), and its control (a switch, picker or button). Wide, the control sits
+// at the row's end; compact, under the text. The title and its status, and the token and writes labels, stand on one
+// line when they fit and stack otherwise, decided from the width the row is given, in the same pass that lays it out.
 class FeatureRow final : public QWidget {
     Q_OBJECT
 
@@ -57,7 +56,7 @@ public:
     PlainLabel* statusLabel() const { return m_status; }
     PlainLabel* detailLabel() const { return m_detail; }
     QWidget* tokenLabel() const { return m_token; }
-    ElidedLabel* writesLabel() const { return m_writes; }
+    PlainLabel* writesLabel() const { return m_writes; }
     Badge* comingNextBadge() const { return m_badge; }
     // Whether the last layout stacked the status under the title, and the writes label under the token label.
     bool titleStacked() const;
@@ -76,7 +75,7 @@ private:
     PlainLabel* m_status = nullptr;
     PlainLabel* m_detail = nullptr;
     QWidget* m_token = nullptr;
-    ElidedLabel* m_writes = nullptr;
+    PlainLabel* m_writes = nullptr;
     FirstFitBox* m_titleLine = nullptr;
     FirstFitBox* m_labelLine = nullptr;
     QVBoxLayout* m_text = nullptr;

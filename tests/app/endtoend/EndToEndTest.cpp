@@ -3,9 +3,12 @@
 // a chat whose first prompt is markup. Every dialog is answered through the test platform; the test waits on states
 // and signals, holding the scan half way where it must see it running.
 
+#include "app/models/Marker.h"
 #include "app/models/Money.h"
 #include "app/models/Navigator.h"
 #include "app/platform/FolderAccess.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "app/screens/chats/ChatDetailView.h"
 #include "app/screens/chats/ChatsTableModel.h"
 #include "app/screens/chats/ChatsView.h"
@@ -58,6 +61,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -552,6 +556,47 @@ private slots:
         const std::map<std::string, size_t> expected = repliesByFile(*once);
         QCOMPARE(expected.size(), logCount(projects));
         QVERIFY(repliesByFile(*Store::init(home.fixture.databaseFile())) == expected);
+    }
+
+    // A request to stop from the system (`kill`, Ctrl+C in a terminal, a closed terminal) quits as "Quit Plovik"
+    // does, with success: a change of the markers whose stored form was still waiting for the work pool is in the
+    // preferences file once the program has ended.
+    void aStopFromTheSystemKeepsTheChanges_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void aStopFromTheSystemKeepsTheChanges() {
+        QFETCH(int, signal);
+        FixtureHome home(FixtureHome::Contents::empty);
+        test::noScanOnOpen(home);
+        Preferences& preferences = home.context().preferences();
+        preferences.set(PreferenceKeys::welcomeAtLaunch, PreferenceValue::boolean(false));
+        const std::vector<Marker> stored = {Marker::make(dateOf(FixtureHome::now()), QStringLiteral("First")),
+                                            Marker::make(dateOf(FixtureHome::now()), QStringLiteral("Second"))};
+        preferences.set(PreferenceKeys::trendMarkers,
+                        PreferenceValue::data(QByteArray::fromStdString(*encodeMarkers(stored))));
+        preferences.flush();
+        const ProgramRun program(home);
+        QProcess running;
+        program.start(running, "plovik-app-probe", {QStringLiteral("change-markers")});
+        QVERIFY(running.waitForReadyRead(ProgramRun::kWaitMs));
+        QCOMPARE(running.readLine(), QByteArray("changed\n"));
+
+        QCOMPARE(::kill(static_cast<pid_t>(running.processId()), signal), 0);
+        QVERIFY(running.waitForFinished(ProgramRun::kWaitMs));
+        QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(running.exitCode(), 0);
+        const QJsonObject saved =
+            QJsonDocument::fromJson(QByteArray::fromStdString(readFile(preferences.file()))).object();
+        const QByteArray markers = QByteArray::fromBase64(
+            saved[QStringLiteral("trendMarkers")].toObject()[QStringLiteral("$data")].toString().toLatin1());
+        const std::optional<std::vector<Marker>> read = decodeMarkers(markers.toStdString());
+        QVERIFY2(read, markers.constData());
+        QStringList labels;
+        for (const Marker& marker : *read) labels << marker.label;
+        QCOMPARE(labels, (QStringList{QStringLiteral("Second"), QStringLiteral("Added before the stop")}));
     }
 
     // A second start hands over to the running copy, which comes back from minimised, and exits with success.

@@ -5,11 +5,15 @@
 // - quit-in-rebuild: the first rebuild's load does the same; prints "quit during a rebuild".
 // - finish: quits once the scan at start has ended and its numbers are built; prints "scanned".
 // - stay: minimises the window once shown, prints "ready", then "raised" each time it comes back from minimised.
+// - change-markers: once the stored markers are read, takes every thread of the work pool until the program begins to
+//   quit (as long work would), adds a marker "Added before the stop" and removes the first stored one, prints
+//   "changed" and runs on until it is told to stop.
 // Exits with the program's status.
 
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
 #include "app/platform/AppContext.h"
+#include "app/platform/PoolWork.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PlovikApp.h"
@@ -25,6 +29,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <latch>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -67,6 +73,37 @@ void quitFromWorker(MainWindow* window, bool rebuild) {
             window->menu().quit()->trigger();
         },
         Qt::QueuedConnection);
+}
+
+// Takes every thread of the work pool until the program begins to quit: what is handed to the pool meanwhile (the
+// markers' stored form) waits, as it would behind a long rebuild.
+void holdThePool(QuitLatch& latch) {
+    QThreadPool& pool = workPool();
+    const int threads = pool.maxThreadCount();
+    auto started = std::make_shared<std::latch>(threads);
+    for (int i = 0; i < threads; ++i)
+        pool.start([&latch, started] {
+            started->count_down();
+            latch.wait();
+        });
+    started->wait();
+}
+
+// Once the stored markers are in: the pool held, one marker added and the first removed.
+void changeMarkers(MainWindow* window, QuitLatch& latch) {
+    InsightsModel& insights = window->insights();
+    auto changed = std::make_shared<bool>(false);
+    const auto change = [window, &insights, &latch, changed] {
+        if (*changed || !insights.markersRead() || insights.markers().empty()) return;
+        *changed = true;
+        holdThePool(latch);
+        const Date date = insights.markers().back().date;
+        insights.removeMarker(insights.markers().front().id);
+        insights.appendMarker(Marker::make(date, QStringLiteral("Added before the stop")));
+        say("changed");
+    };
+    QObject::connect(&insights, &InsightsModel::markersChanged, window, change, Qt::QueuedConnection);
+    QTimer::singleShot(0, window, change);
 }
 
 class RaiseWatch : public QObject {
@@ -146,13 +183,18 @@ int main(int argc, char** argv) {
             QObject::connect(&window->library(), &LibraryModel::scanningChanged, window, check);
             QObject::connect(&window->insights(), &InsightsModel::buildingChanged, window, check);
         };
+    } else if (std::strcmp(mode, "change-markers") == 0) {
+        hooks.windowMade = [&](QWidget& made) {
+            window = qobject_cast<MainWindow*>(&made);
+            changeMarkers(window, latch);
+        };
     } else if (std::strcmp(mode, "stay") == 0) {
         hooks.windowMade = [&](QWidget& made) {
             made.installEventFilter(new RaiseWatch(&made));
             QTimer::singleShot(0, &made, [&made] { made.showMinimized(); });
         };
     } else {
-        std::fprintf(stderr, "usage: plovik-app-probe quit-in-scan|quit-in-rebuild|finish|stay\n");
+        std::fprintf(stderr, "usage: plovik-app-probe quit-in-scan|quit-in-rebuild|finish|stay|change-markers\n");
         return 2;
     }
     return PlovikApp::run(hooks);

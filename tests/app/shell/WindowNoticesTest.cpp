@@ -46,11 +46,13 @@ private slots:
         for (const auto& c : summaries) QCOMPARE(WindowNoticeText::summary(c.problem), c.said);
 
         const QString reset = QStringLiteral("Settings reset.");
+        const QString prices = QStringLiteral("Prices reset.");
         const QString summary = QStringLiteral("Summary failed.");
-        QCOMPARE(WindowNoticeText::lines(reset, summary, {}), (QStringList{reset, summary}));
-        QCOMPARE(WindowNoticeText::lines(std::nullopt, std::nullopt, {}), QStringList());
-        QCOMPARE(WindowNoticeText::lines(reset, summary, {reset, summary}), QStringList());
-        QCOMPARE(WindowNoticeText::lines(reset, QStringLiteral("Another failure."), {reset, summary}),
+        QCOMPARE(WindowNoticeText::lines(reset, prices, summary, {}), (QStringList{reset, prices, summary}));
+        QCOMPARE(WindowNoticeText::lines(std::nullopt, prices, std::nullopt, {}), QStringList{prices});
+        QCOMPARE(WindowNoticeText::lines(std::nullopt, std::nullopt, std::nullopt, {}), QStringList());
+        QCOMPARE(WindowNoticeText::lines(reset, prices, summary, {reset, prices, summary}), QStringList());
+        QCOMPARE(WindowNoticeText::lines(reset, prices, QStringLiteral("Another failure."), {reset, prices, summary}),
                  QStringList{QStringLiteral("Another failure.")});
     }
 
@@ -76,6 +78,33 @@ private slots:
 
         WindowNotices second(preferences, insights);
         QVERIFY(second.isHidden());
+    }
+
+    // A stored price table the app refused (a rate of 1e308) is said by the window, naming where it was kept, and
+    // only at the start that refused it.
+    void aRefusedPriceTableIsSaidOnce() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        Preferences& preferences = home.context().preferences();
+        QByteArray table = QByteArray::fromStdString(encodePriceTable(PriceTable::standard()));
+        const qsizetype input = table.indexOf("\"input\":");
+        QVERIFY(input >= 0);
+        table.replace(input, table.indexOf(',', input) - input, "\"input\":1e308");
+        preferences.set(PreferenceKeys::priceTable, PreferenceValue::data(table));
+        {
+            InsightsModel insights(home.context());
+            QCOMPARE(insights.prices(), PriceTable::standard());
+            WindowNotices notices(preferences, insights);
+            QVERIFY(!notices.isHidden());
+            QCOMPARE(notices.banner()->text(),
+                     QStringLiteral("Plovik couldn't read the price table in its settings, so it prices with its "
+                                    "built-in one. The old table is kept in ") +
+                         QFile::decodeName(preferences.file().c_str()) +
+                         QStringLiteral(" as \u201cpriceTable.unreadable\u201d."));
+            QVERIFY(preferences.value(QStringLiteral("priceTable.unreadable")) == PreferenceValue::data(table));
+        }
+        InsightsModel later(home.context());
+        WindowNotices notices(preferences, later);
+        QVERIFY(notices.isHidden());
     }
 
     // A summary that could not be written is said by the window while it cannot be.

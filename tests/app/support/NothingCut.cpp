@@ -140,6 +140,14 @@ QStringList cutPartsShown(QWidget& sheet, QSize size) {
     return cutParts(sheet);
 }
 
+QStringList elidedParts(const QWidget& sheet) {
+    QStringList faults;
+    for (const ElidedLabel* label : sheet.findChildren<ElidedLabel*>())
+        if (label->isVisibleTo(&sheet) && label->shownText() != label->text())
+            faults << describe(*label, label->text()) + QStringLiteral(": drawn as \"") + label->shownText() + u'"';
+    return faults;
+}
+
 bool cutsMoney(const QString& full, const QString& shown) {
     // A dollar amount, and the share of the plan's month that may follow it.
     static const QRegularExpression amount(QStringLiteral(R"(\$\d+(?:[.,]\d+)*(?: \(<?\d+(?:[.,]\d+)*%\))?)"));

@@ -25,6 +25,9 @@ QStringList cutParts(const QWidget& sheet);
 // takes its content's height) and judges it as above.
 QStringList cutPartsShown(QWidget& sheet, QSize size);
 
+// For a sheet none of whose texts are made to be cut: each line drawn with an ellipsis, one per fault.
+QStringList elidedParts(const QWidget& sheet);
+
 // Whether `shown`, `full` as drawn, lacks any amount of money that `full` holds ("$23.45", "$1,235 (12%)").
 bool cutsMoney(const QString& full, const QString& shown);
 

@@ -40,8 +40,12 @@ public:
 
 class TestFileManager final : public FileManager {
 public:
-    void reveal(const QString& file) override { revealed.push_back(file); }
+    void reveal(const QString& file, Ended ended) override {
+        revealed.push_back(file);
+        if (ended) ended(shows);
+    }
     std::vector<QString> revealed;
+    bool shows = true;  // false: as a desktop without a file manager or a handler for folders answers
 };
 
 // The four, made together; the pointers stay valid as long as the context that owns them.

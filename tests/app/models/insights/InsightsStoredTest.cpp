@@ -76,7 +76,8 @@ class InsightsStoredTest : public QObject {
 
 private slots:
     // Every stored setting: how each stored form reads, what a change writes, and that a value that did not read is
-    // kept aside before it is replaced. Making the model writes nothing.
+    // kept aside before it is replaced. Making the model writes nothing but a refused price table, which is kept
+    // aside at once and said once.
     void storedSettingsReadLenientlyAndSaveOnChange() {
         struct Case {
             const char* name;
@@ -181,9 +182,27 @@ private slots:
             QSignalSpy written(&preferences, &Preferences::changed);
             InsightsModel model(home.context());
             QTRY_VERIFY2(model.markersRead(), c.name);
-            QVERIFY2(written.isEmpty(), c.name);
             QVERIFY2(readForm(model, c.key) == c.read, c.name);
-            QVERIFY2(preferences.value(name) == c.stored, c.name);  // left in place until the value changes
+            const bool refusedPrices = c.key.name == PreferenceKeys::priceTable.name && c.keptAside;
+            if (refusedPrices) {
+                QVERIFY2(!preferences.contains(name), c.name);
+                QVERIFY2(preferences.value(aside) == c.stored, c.name);
+                const std::optional<QString> notice = model.takePricesNotice();
+                QVERIFY2(notice &&
+                             notice->startsWith(QStringLiteral("Plovik couldn't read the price table in its "
+                                                               "settings, so it prices with its built-in one. "
+                                                               "The old table is kept in ")) &&
+                             notice->endsWith(QStringLiteral("preferences.json as \u201cpriceTable.unreadable\u201d.")),
+                         c.name);
+                QVERIFY2(!model.takePricesNotice(), c.name);  // said once
+                // The next start reads the built-in prices and says nothing.
+                InsightsModel next(home.context());
+                QVERIFY2(!next.takePricesNotice() && next.prices() == PriceTable::standard(), c.name);
+            } else {
+                QVERIFY2(written.isEmpty(), c.name);
+                QVERIFY2(preferences.value(name) == c.stored, c.name);  // left in place until the value changes
+                QVERIFY2(!model.takePricesNotice(), c.name);
+            }
 
             c.change(model);
             settle(home);

@@ -262,32 +262,50 @@ private slots:
         const Service service(kFileManager, QStringLiteral("/org/freedesktop/FileManager1"), &manager);
         QVERIFY(service.ok());
         std::vector<QUrl> opened;
-        FileReveal reveal(&QDBusConnection::sessionBus, [&](const QUrl& folder) { opened.push_back(folder); });
+        FileReveal reveal(&QDBusConnection::sessionBus, [&](const QUrl& folder) {
+            opened.push_back(folder);
+            return true;
+        });
         QSignalSpy ended(&reveal, &FileReveal::revealEnded);
+        std::vector<bool> heard;
 
-        reveal.reveal(QStringLiteral("/tmp/Plovik exports/Plovik report #1.md"));
+        reveal.reveal(QStringLiteral("/tmp/Plovik exports/Plovik report #1.md"),
+                      [&](bool shown) { heard.push_back(shown); });
         QVERIFY(ended.wait(kSafetyNet));
+        QCOMPARE(heard, std::vector<bool>{true});
         QCOMPARE(manager.shown.size(), size_t{1});
         QCOMPARE(manager.shown[0],
                  QStringList{QStringLiteral("file:///tmp/Plovik%20exports/Plovik%20report%20%231.md")});
         QVERIFY(opened.empty());
     }
 
+    // Without a file manager the folder is opened instead; the caller hears whether that worked, once, and never
+    // inside its own call.
     void revealWithoutAFileManagerOpensTheFolder_data() {
         QTest::addColumn<bool>("bus");
-        QTest::newRow("no file manager on the bus") << true;
-        QTest::newRow("no session bus") << false;
+        QTest::addColumn<bool>("folderOpens");
+        QTest::newRow("no file manager on the bus") << true << true;
+        QTest::newRow("no session bus") << false << true;
+        QTest::newRow("no file manager on the bus, nothing opens folders") << true << false;
+        QTest::newRow("no session bus, nothing opens folders") << false << false;
     }
 
     void revealWithoutAFileManagerOpensTheFolder() {
         QFETCH(bool, bus);
+        QFETCH(bool, folderOpens);
         std::vector<QUrl> opened;
         FileReveal reveal(bus ? FileReveal::Bus(&QDBusConnection::sessionBus) : FileReveal::Bus(&noBus),
-                          [&](const QUrl& folder) { opened.push_back(folder); });
+                          [&](const QUrl& folder) {
+                              opened.push_back(folder);
+                              return folderOpens;
+                          });
         QSignalSpy ended(&reveal, &FileReveal::revealEnded);
-        reveal.reveal(QStringLiteral("/tmp/Plovik exports/report.pdf"));
+        std::vector<bool> heard;
+        reveal.reveal(QStringLiteral("/tmp/Plovik exports/report.pdf"), [&](bool shown) { heard.push_back(shown); });
+        QVERIFY(heard.empty());
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kSafetyNet);
         QCOMPARE(opened, std::vector<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/Plovik exports"))});
+        QCOMPARE(heard, std::vector<bool>{folderOpens});
     }
 };
 

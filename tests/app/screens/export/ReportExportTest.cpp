@@ -182,6 +182,20 @@ private slots:
         QTRY_VERIFY(!button.notice());
     }
 
+    // A desktop with no file manager and nothing to open folders with: "Show in folder" says so and names the folder,
+    // where it did nothing at all.
+    void showInFolderSaysWhenNothingShowsTheFolder() {
+        const ReportExport::ReportInputs inputs = inputsFor(m_analysis, QStringLiteral("30 days"), FixtureHome::now());
+        dialogs().saveAnswers.push_back(SaveAnswer{qs(m_out / "March.md"), SaveFormat::markdown});
+        m_home->platform().fileManager->shows = false;
+        ExportReportButton button(m_home->context(), [&inputs] { return inputs; });
+        QVERIFY(exportOnce(button));
+        QVERIFY(button.notice());
+        QCOMPARE(button.notice()->label()->text(), QStringLiteral("Saved \u201cMarch.md\u201d in ~/out."));
+        button.notice()->showFolderButton()->click();
+        QCOMPARE(button.notice()->label()->text(), QStringLiteral("Plovik couldn't open the folder ~/out."));
+    }
+
     // Each export's dialog opens in the folder the last one was saved in; before the first, in the home folder. A
     // cancelled dialog moves nothing.
     void theDialogStartsWhereTheLastExportWent() {

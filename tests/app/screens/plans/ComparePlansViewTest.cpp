@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -261,8 +262,21 @@ private slots:
     void theModelsComparisonShowsTheEmptyNoteWithoutNumbers() {
         ComparePlansView view(*m_screen->environment);
         QTRY_COMPARE(view.body(), ComparePlansView::Body::empty);
-        QCOMPARE(view.emptyNote()->text(), ComparePlans::kEmptyText);
+        QCOMPARE(view.emptyNote()->text(),
+                 QStringLiteral("Plovik needs some priced use in the last 90 days to compare plans. Scan your logs "
+                                "first."));
         QVERIFY(!view.spinner() && !view.table());
+    }
+
+    // Logs read whose last use is more than 90 days old: scanning again would change nothing, so the note says why.
+    void logsWithoutRecentUseSayItInsteadOfAskingForAScan() {
+        test::FixtureScreen fixture;
+        fixture.home.clock().advance(std::chrono::days(200));
+        ComparePlansView view(fixture.models.environment());
+        QTRY_COMPARE(view.body(), ComparePlansView::Body::empty);
+        QCOMPARE(view.emptyNote()->text(),
+                 QStringLiteral("Plovik needs some priced use in the last 90 days to compare plans, and your logs "
+                                "have none."));
     }
 
     void beforeThatRecordsAndRemovesTheHistory() {

@@ -365,7 +365,9 @@ private slots:
     }
 
     // At every width the sheet takes, from its least to the widest a 2600 pixel window gives it, over the fixture's
-    // summer: every label and price shows whole and nothing reaches past the sheet's edges.
+    // summer with its .claude folder chosen (so the Claude Code card shows its features): every label and price
+    // shows whole, none is cut with an ellipsis (what a feature writes wraps) and nothing reaches past the sheet's
+    // edges.
     void nothingIsCutAtAnyWidth_data() {
         QTest::addColumn<int>("width");
         for (const int width : {600, 699, 700, 899, 900, 1600, 2600 - 2 * SheetHost::kMargin})
@@ -374,8 +376,11 @@ private slots:
     void nothingIsCutAtAnyWidth() {
         QFETCH(int, width);
         test::FixtureScreen fixture;
+        FixtureHome::keepClaudeFolderBookmark(fixture.home.context());
         SettingsView view(fixture.models.environment());
-        const QStringList cut = test::cutPartsShown(view, QSize(width, SettingsView::kIdealHeight));
+        QVERIFY(view.claudeCode()->rows().size() > 1);
+        const QStringList cut =
+            test::cutPartsShown(view, QSize(width, SettingsView::kIdealHeight)) + test::elidedParts(view);
         QCOMPARE(view.measuredWidth(), width);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
