@@ -63,37 +63,89 @@ plovik_config_args() {
 }
 
 # How much of a chat log's end is read first: the newest main-chat reply is nearly always in it. When it is
-# not (a helper agent has been writing for a while), the read goes sixteen times further back, and so on, so a
-# call costs what lies after that reply, never the whole of a long chat.
+# not (a helper agent has been writing for a while), the read goes sixteen times further back, and so on up to
+# PLOVIK_WINDOW_MAX, so a call costs what lies after that reply, never the whole of a long chat; past that the
+# chat's size is unknown, as for a log that cannot be read.
 PLOVIK_WINDOW=262144
+PLOVIK_WINDOW_MAX=67108864
+# How many reads plovik_run makes at most before it gives the size up as unknown.
+PLOVIK_READS_MAX=8
 
 # Runs jq over the end of the chat log $1 with the arguments that follow (options, then the filter) and the JSON
 # text $input as $input, and sets PLOVIK_OUT to what it prints. The input goes as an argument when it is surely
 # within the system's limit on one argument's length (128 KiB on Linux; a character takes up to 4 bytes), and
 # otherwise on jq's standard input, which costs a temporary file or pipe. The filter reads the log's lines
-# with plovik_chat, and prints "more" alone when that says "more": the window held no main-chat reply and the
-# log goes further back. A missing log (a chat without replies yet) gives no lines; anything but a regular file
-# gives none either, and a window of -1, which plovik_chat reports as unreadable: a folder cannot be read, and
-# a pipe or a device could make the script wait for ever.
+# with plovik_chat, and prints what that says when it says "more" (plovik_chat tells the reading that
+# follows). A missing log (a chat without replies yet) gives no lines; anything but a regular file gives none
+# either, and a window of -1, which plovik_chat reports as unreadable: a folder cannot be read, and a pipe or a
+# device could make the script wait for ever.
+#
+# The first read, and the common path, is the last PLOVIK_WINDOW bytes (one byte more tells a log that was cut
+# from one that fitted whole). A line too long to be a reply (an image or a file that Claude read, a pasted
+# screenshot: several MB) is passed over without jq reading it: tail finds where it starts by counting lines
+# from the end (a scan for line ends, not a read of the line), and the next read takes the lines before it
+# ($skip lines from the end are passed over), at most $count of them and their last $window bytes. When the
+# log holds fewer lines than that asks for, head hands over lines already passed over too; plovik_chat tells
+# that by the end of the oldest line passed over ($fp), and the read is done again from the log's start, which
+# is short in lines then.
 plovik_run() {
-    local log=$1 window=$PLOVIK_WINDOW
+    local log=$1 window=$PLOVIK_WINDOW mode=end skip=0 count=16 fp= reads=0 more
     shift
     if [ "${#input}" -lt 32768 ]; then
         set -- --arg input "$input" "$@"
     else
         set -- --rawfile input /dev/stdin "$@"
     fi
+    if [ -z "$log" ] || [ ! -e "$log" ]; then
+        PLOVIK_OUT=$(plovik_jq --argjson window 1e18 --arg fp "" --argjson older false "$@" /dev/null)
+        return 0
+    elif [ ! -f "$log" ] || [ ! -r "$log" ]; then
+        PLOVIK_OUT=$(plovik_jq --argjson window -1 --arg fp "" --argjson older false "$@" /dev/null)
+        return 0
+    fi
     while :; do
-        if [ -z "$log" ] || [ ! -e "$log" ]; then
-            PLOVIK_OUT=$(plovik_jq --argjson window 1e18 "$@" /dev/null)
-        elif [ ! -f "$log" ] || [ ! -r "$log" ]; then
-            PLOVIK_OUT=$(plovik_jq --argjson window -1 "$@" /dev/null)
+        case $mode in
+            end)
+                PLOVIK_OUT=$(plovik_jq --argjson window "$window" --arg fp "" --argjson older false "$@" \
+                    <(exec tail -c "$((window + 1))" -- "$log" 2>/dev/null)) ;;
+            lines)
+                PLOVIK_OUT=$(plovik_jq --argjson window "$window" --arg fp "$fp" --argjson older true "$@" \
+                    <(tail -n "$((skip + count))" -- "$log" 2>/dev/null | head -n "$count" | exec tail -c "$((window + 1))")) ;;
+            start)
+                PLOVIK_OUT=$(plovik_jq --argjson window "$window" --arg fp "" --argjson older false "$@" \
+                    <(head -n "-$skip" -- "$log" 2>/dev/null | exec tail -c "$((window + 1))")) ;;
+        esac
+        # "more", then how many lines from the end this read passed over, whether it passed over the long line at
+        # its start, and the end of its oldest line passed over; or "more" and "again" when the read held lines
+        # passed over before.
+        case $PLOVIK_OUT in
+            more$'\037'*) ;;
+            *) return 0 ;;
+        esac
+        IFS=$'\037' read -r more n long end <<<"$PLOVIK_OUT"
+        reads=$((reads + 1))
+        if [ "$n" = again ]; then
+            mode=start
+        elif [ "$mode" = end ] && [ "$long" = false ]; then
+            # Helper lines filled the window, or it cut a line that may be a reply: a window sixteen times as long.
+            window=$((window * 16))
+            skip=$n
         else
-            # One byte past the window tells a log that was cut from one that fitted whole.
-            PLOVIK_OUT=$(plovik_jq --argjson window "$window" "$@" <(exec tail -c "$((window + 1))" -- "$log" 2>/dev/null))
+            # A long line passed over, or lines before one: the lines before those.
+            if [ "$mode" = end ]; then
+                mode=lines skip=0 window=$PLOVIK_WINDOW
+            elif [ "$n" = 0 ]; then
+                window=$((window * 4))  # a cut line, longer than the read, that may be a reply
+            else
+                count=$((count * 4))
+            fi
+            skip=$((skip + n))
         fi
-        [ "$PLOVIK_OUT" = more ] && [ "$window" -lt 1099511627776 ] || return 0
-        window=$((window * 16))
+        [ -n "$end" ] && fp=$end
+        if [ "$window" -gt "$PLOVIK_WINDOW_MAX" ] || [ "$reads" -ge "$PLOVIK_READS_MAX" ]; then
+            PLOVIK_OUT=$(plovik_jq --argjson window -1 --arg fp "" --argjson older false "$@" /dev/null)
+            return 0
+        fi
     done
 }
 
@@ -174,23 +226,34 @@ def plovik_reply:
     | {t: $t, m: $m, c: ([.input_tokens, .cache_read_input_tokens | plovik_n] | add + $w),
        ttl: (if $w > 0 then [.cache_creation.ephemeral_1h_input_tokens? | plovik_n] | add > 0 else null end)};'
 
-# The chat from the lines at the end of its log that plovik_run hands over, as an object: {more: true} when the
-# window was cut and held no reply; otherwise the newest main-chat reply (c: 0 and no t without one), u: true
-# when the log could not be read ($window < 0), and how long the saved copy lasts (ttl, minutes): 60, or 5 when
-# the newest cache write was for five minutes only. The lines are read newest first (the first line of a cut
-# window is a piece of a line and is skipped), and decoded only while the newest cache write is still missing
-# and only when they mention "usage". (A reduce rather than first(): in jq 1.6 a "?" inside first() catches its
-# break, and the lines would all be decoded.)
+# The chat from the lines of its log that plovik_run hands over, as an object: the newest main-chat reply (c: 0
+# and no t without one), u: true when the log could not be read ($window < 0), and how long the saved copy lasts
+# (ttl, minutes): 60, or 5 when the newest cache write was for five minutes only. When the lines held no reply
+# and older lines may hold one (the read was cut, or $older), {more: ...}: the text plovik_run reads to go on
+# (see there). The lines are read newest first (the first line of a cut read is a piece of a line and is
+# skipped), and decoded only while the newest cache write is still missing, only when they mention "usage", and
+# only when they are at most 1 MiB long: Claude Code writes a reply as one line per block of it, its usage within
+# the line's last few hundred bytes, and no block of a reply comes near 1 MiB (the most a model writes at once,
+# 128K tokens of code or text, is some 600 KB of JSON); a longer line is an image, a document or a tool's output.
+# So is the cut piece of a line (from its end) that is 64 KiB long and names no usage: that line is passed over
+# whole. (A reduce rather than first(): in jq 1.6 a "?" inside first() catches its break, and the lines would
+# all be decoded.)
 PLOVIK_JQ_LIB+='
 def plovik_chat:
     [inputs] as $lines | ($lines | length) as $n
     | ([$lines[] | utf8bytelength + 1] | add > $window - 8) as $cut
-    | reduce ($lines[$n - range(1; if $cut then $n else $n + 1 end)] | select(contains("\"usage\""))) as $line
+    | if $fp != "" and any($lines[]; endswith($fp)) then {more: "more\u001fagain"} else
+      reduce ($lines[$n - range(1; if $cut then $n else $n + 1 end)] | select(utf8bytelength <= 1048576 and contains("\"usage\""))) as $line
         ({}; if .ttl != null then . else [($line | fromjson | plovik_reply)?][0] as $r
              | if $r then {r: (.r // $r), ttl: $r.ttl} else . end end)
-    | if $window < 0 then {u: true, c: 0, ttl: 60}
-      elif .r then .r + {ttl: (if .ttl == false then 5 else 60 end)}
-      elif $cut then {more: true} else {c: 0, ttl: 60} end;'
+      | if $window < 0 then {u: true, c: 0, ttl: 60}
+        elif .r then .r + {ttl: (if .ttl == false then 5 else 60 end)}
+        elif $n > 0 and ($cut or $older) then
+          ($cut and ($lines[0] | utf8bytelength >= 1048576 or (utf8bytelength >= 65536 and (contains("\"usage\"") | not)))) as $long
+          | (if $cut then $n - 1 else $n end) as $whole
+          | {more: ["more", $whole + (if $long then 1 else 0 end), $long,
+                    (if $long then $lines[0] elif $whole > 0 then $lines[$n - $whole] else "" end | .[-128:])] | join("\u001f")}
+        else {c: 0, ttl: 60} end end;'
 
 # Dollars with two decimals: 1.444 gives "$1.44", -2.5 "-$2.50". Beyond 2^53 cents, which a double no longer
 # counts one by one (and where the "%" of jq would overflow), whole dollars as jq writes them.

@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <sys/stat.h>
+#include <optional>
 
 namespace plovik {
 namespace {
@@ -59,13 +60,17 @@ fs::path toolsWithoutJq(const fs::path& folder) {
     return folder;
 }
 
+void expectNoPlainText(const ScriptRun& run);
+
 class NudgeScripts : public ::testing::Test {
 protected:
     void SetUp() override {
         m_home.installer().install(true);
         const auto settings = test::parsedObject(m_home.settingsText());
-        m_statusLine = *SettingsJson::asString(SettingsJson::find(*SettingsJson::asObject(SettingsJson::find(settings, "statusLine")), "command"));
-        m_guard = *SettingsJson::asString(SettingsJson::find(*SettingsJson::asObject(&NudgeInstaller::ourGuardHooks(settings).at(0)), "command"));
+        m_statusLine = *SettingsJson::asString(
+            SettingsJson::find(*SettingsJson::asObject(SettingsJson::find(settings, "statusLine")), "command"));
+        m_guard = *SettingsJson::asString(
+            SettingsJson::find(*SettingsJson::asObject(&NudgeInstaller::ourGuardHooks(settings).at(0)), "command"));
         fs::create_directories(m_work);
     }
 
@@ -80,7 +85,9 @@ protected:
         const Instant now = Instant::now();
         std::string log = "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"start\"}}\n";
         for (const LogReply& reply : replies) log += test::logLine(reply, now);
-        log += "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"tool_result\",\"content\":\"\\\"usage\\\": 9\"}]}}\n";
+        log +=
+            "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"tool_result\",\"content\":"
+            "\"\\\"usage\\\": 9\"}]}}\n";
         log += test::logLine({.input = 1, .cacheRead = 900'000, .minutesAgo = 0, .sidechain = true}, now);
         const fs::path file = m_home.claude() / "projects/-home-user-shop/5d1e0c7a.jsonl";
         writeFile(file, log);
@@ -91,15 +98,19 @@ protected:
         return replaced(readFile(test::testData("nudges/statusline-limits.json")), "TRANSCRIPT", transcript.string());
     }
     static std::string promptInput(const fs::path& transcript, const std::string& prompt = "") {
-        std::string input = replaced(readFile(test::testData("nudges/prompt-submit.json")), "TRANSCRIPT", transcript.string());
+        std::string input =
+            replaced(readFile(test::testData("nudges/prompt-submit.json")), "TRANSCRIPT", transcript.string());
         if (!prompt.empty()) input = replaced(input, "Let's go on with the \\\"parser\\\": add the tests", prompt);
         return input;
     }
 
     ScriptRun run(const std::string& command, std::string_view input, const char* path = kPath) const {
-        return test::runShell(command, input, {"HOME=" + m_home.claude().parent_path().string(), path, "LANG=C.UTF-8"}, m_work);
+        return test::runShell(command, input, {"HOME=" + m_home.claude().parent_path().string(), path, "LANG=C.UTF-8"},
+                              m_work);
     }
-    ScriptRun statusLine(std::string_view input, const char* path = kPath) const { return run(m_statusLine, input, path); }
+    ScriptRun statusLine(std::string_view input, const char* path = kPath) const {
+        return run(m_statusLine, input, path);
+    }
     ScriptRun guard(std::string_view input, const char* path = kPath) const { return run(m_guard, input, path); }
 
     fs::path configFile() const { return m_home.plovik() / "nudge.json"; }
@@ -133,26 +144,31 @@ TEST_F(NudgeScripts, StatusLineShowsModelSizeLevelDollarsAndLimits) {
         {{.input = 1, .cacheRead = 150'000, .cacheWrite1h = 9'999}, "\u25CF RED 160K: write a hand-off, then /clear"},
     };
     for (const Case& c : cases) {
-        const ScriptRun run = statusLine(statusInput(writeLog({{.input = 5, .cacheRead = 400'000, .minutesAgo = 3}, c.reply})));
+        const ScriptRun run =
+            statusLine(statusInput(writeLog({{.input = 5, .cacheRead = 400'000, .minutesAgo = 3}, c.reply})));
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, "Opus 5.5 | " + c.size + " | $1.44 | 5h 24% \u00B7 7d 41%\n");
         // The nudges screen's preview shows the same size text.
-        EXPECT_NE(run.out.find(config.statusLineText((c.reply.input + c.reply.cacheRead + c.reply.cacheWrite5m + c.reply.cacheWrite1h) / 1000)),
+        EXPECT_NE(run.out.find(config.statusLineText(
+                      (c.reply.input + c.reply.cacheRead + c.reply.cacheWrite5m + c.reply.cacheWrite1h) / 1000)),
                   std::string::npos);
     }
 
     // Claude Code's own samples carry no limit figures; their log is not there (a chat without replies yet).
     const ScriptRun sample = statusLine(readFile(test::realData("ccusage/statusline-test-opus4.json")));
     EXPECT_EQ(sample.out, "Opus 4.1 | \u25CF 0K | $0.09\n");
-    EXPECT_EQ(statusLine(readFile(test::realData("ccusage/statusline-test.json"))).out, "Sonnet 4 | \u25CF 0K | $0.06\n");
+    EXPECT_EQ(statusLine(readFile(test::realData("ccusage/statusline-test.json"))).out,
+              "Sonnet 4 | \u25CF 0K | $0.06\n");
 }
 
 TEST_F(NudgeScripts, StatusLineReadsARealLog) {
     configure([](NudgeConfig& c) { c.colors = false, c.idleWarn = false; });
     // The newest main-chat reply: 1 input + 98,729 cache read + 7,330 cache write = 106,060 tokens.
-    const std::string input = replaced(readFile(test::realData("ccusage/statusline-test.json")),
-                                       "/Users/ryoppippi/.config/claude/projects/-Users-ryoppippi-ghq-github-com-ccusage-ccusage/73cc9f9a-2775-4418-beec-bc36b62a1c6f.jsonl",
-                                       test::realData("spotter/4d5611e5-241a-462a-8d15-5122611a9569.jsonl").string());
+    const std::string input =
+        replaced(readFile(test::realData("ccusage/statusline-test.json")),
+                 "/Users/ryoppippi/.config/claude/projects/-Users-ryoppippi-ghq-github-com-ccusage-ccusage/"
+                 "73cc9f9a-2775-4418-beec-bc36b62a1c6f.jsonl",
+                 test::realData("spotter/4d5611e5-241a-462a-8d15-5122611a9569.jsonl").string());
     EXPECT_EQ(statusLine(input).out, "Sonnet 4 | \u25CF AMBER 106K: finish this task, then hand off | $0.06\n");
 }
 
@@ -161,12 +177,15 @@ TEST_F(NudgeScripts, StatusLineReadsARealLog) {
 TEST_F(NudgeScripts, StatusLineFindsTheMainReplyBehindHelperAndProgressLines) {
     configure([](NudgeConfig& c) { c.colors = false, c.idleWarn = false; });
     const Instant now = Instant::now();
-    const std::string helper = test::logLine({.input = 3, .cacheRead = 20'000, .minutesAgo = 0, .model = "claude-haiku-4-5", .sidechain = true}, now);
+    const std::string helper = test::logLine(
+        {.input = 3, .cacheRead = 20'000, .minutesAgo = 0, .model = "claude-haiku-4-5", .sidechain = true}, now);
     const auto progress = [&](size_t padding) {
         return "{\"type\":\"progress\",\"isSidechain\":false,\"timestamp\":\"" + test::logTime(now) +
                "\",\"data\":{\"type\":\"agent_progress\",\"message\":{\"type\":\"assistant\",\"timestamp\":\"" +
-               test::logTime(now) + "\",\"message\":{\"model\":\"claude-haiku-4-5\",\"usage\":{\"input_tokens\":5,"
-               "\"cache_read_input_tokens\":30000}}},\"text\":\"" + std::string(padding, 'x') + "\"}}\n";
+               test::logTime(now) +
+               "\",\"message\":{\"model\":\"claude-haiku-4-5\",\"usage\":{\"input_tokens\":5,"
+               "\"cache_read_input_tokens\":30000}}},\"text\":\"" +
+               std::string(padding, 'x') + "\"}}\n";
     };
     struct Case {
         const char* what;
@@ -179,13 +198,74 @@ TEST_F(NudgeScripts, StatusLineFindsTheMainReplyBehindHelperAndProgressLines) {
         {"5 MB of lines", 500, 20'000},
     };
     for (const Case& c : cases) {
-        std::string log = test::logLine({.input = 7, .cacheRead = 171'000, .cacheWrite5m = 1'234, .minutesAgo = 2}, now);
+        std::string log =
+            test::logLine({.input = 7, .cacheRead = 171'000, .cacheWrite5m = 1'234, .minutesAgo = 2}, now);
         for (size_t i = 0; i < c.lines; ++i) log += i % 2 ? helper : progress(c.padding);
         const fs::path file = m_home.claude() / "projects/-home-user-shop/busy.jsonl";
         writeFile(file, log);
-        EXPECT_EQ(statusLine(statusInput(file)).out, "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n")
+        EXPECT_EQ(statusLine(statusInput(file)).out,
+                  "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n")
             << c.what;
     }
+}
+
+// An image that Claude reads, a pasted screenshot or a document makes a log line of several MB, often the last one
+// for a while. The scripts pass over such lines without reading them whole, within 64 MiB of memory whatever
+// their size, and still find the reply before them; behind too many of them the size is unknown.
+TEST_F(NudgeScripts, ChatSizeIsFoundPastLinesTooLongToBeAReply) {
+    configure([](NudgeConfig& c) { c.colors = false, c.idleWarn = false; });
+    const Instant now = Instant::now();
+    const auto image = [&](size_t bytes) {
+        return "{\"type\":\"user\",\"timestamp\":\"" + test::logTime(now) +
+               "\",\"message\":{\"role\":\"user\",\"content\":[{\"type\":"
+               "\"tool_result\",\"content\":[{\"type\":\"image\",\"source\":{\"type\":\"base64\",\"data\":\"" +
+               std::string(bytes, 'A') + "\"}}]}]}}\n";
+    };
+    const std::string reply =
+        test::logLine({.input = 7, .cacheRead = 171'000, .cacheWrite5m = 1'234, .minutesAgo = 2}, now);
+    const std::string helper = test::logLine(
+        {.input = 3, .cacheRead = 20'000, .minutesAgo = 0, .model = "claude-haiku-4-5", .sidechain = true}, now);
+    std::string earlier;  // a chat's earlier lines, more than the few that a fresh chat has
+    for (int i = 0; i < 40; ++i) earlier += test::logLine({.input = 1, .cacheRead = 1'000 + i, .minutesAgo = 30}, now);
+    const std::string found =
+        "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n";
+    const std::string unknown = "Opus 5.5 | Plovik cannot read this chat log | $1.44 | 5h 24% \u00B7 7d 41%\n";
+    struct Case {
+        const char* what;
+        std::function<std::string()> log;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a 60 MB line last", [&] { return earlier + reply + image(60 << 20); }, found},
+        {"a fresh chat: the reply, a 3 MB line and two helper lines",
+         [&] { return reply + image(3 << 20) + helper + helper; }, found},
+        {"three long lines in a row, then a helper line",
+         [&] { return earlier + reply + image(400'000) + image(2 << 20) + image(300'000) + helper; }, found},
+        {"nine long lines in a row",
+         [&] {
+             std::string log = earlier + reply;
+             for (int i = 0; i < 9; ++i) log += image(300'000);
+             return log;
+         },
+         unknown},
+    };
+    const fs::path file = m_home.claude() / "projects/-home-user-shop/images.jsonl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, c.log());
+        EXPECT_EQ(run("ulimit -v 65536 && " + m_statusLine, statusInput(file)).out, c.out);
+    }
+    // The guard reads the same way: a big chat whose saved copy expired, behind a 60 MB line. (Another log: the
+    // status line has noted a recent reply for this one.)
+    const fs::path other = m_home.claude() / "projects/-home-user-shop/expired.jsonl";
+    writeFile(other,
+              earlier +
+                  test::logLine({.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 75}, now) +
+                  image(60 << 20));
+    const ScriptRun guarded = run("ulimit -v 65536 && " + m_guard, promptInput(other));
+    expectNoPlainText(guarded);
+    EXPECT_NE(guarded.out.find("this chat holds 200K tokens and you have been away 75 minutes"), std::string::npos)
+        << guarded.out;
 }
 
 // The size the status line shows is the one the app reads from the same log: the newest reply of the main chat,
@@ -226,7 +306,7 @@ TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
     }
     ASSERT_GT(expected.size(), 1000u);
     const std::string script = ". " + quoted((m_home.plovik() / "plovik-lib.sh").string()) +
-                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | if .more then \\\"more\\\" else .c end\"; "
+                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | .more // .c\"; "
                                "printf '%s\\n' \"$PLOVIK_OUT\" > \"$f.out\"; done";
     run("ls " + prefixes.string() + "/[0-9]*.jsonl | xargs -P 4 -n 40 bash -c " + quoted(script) + " sizes", "");
     size_t wrong = 0;
@@ -255,21 +335,27 @@ TEST_F(NudgeScripts, StatusLineNotesAnExpiredSavedCopyOfABigChat) {
         // Five-minute writes: the copy lasts five minutes.
         {{{.cacheRead = 200'000, .cacheWrite5m = 10, .minutesAgo = 7}}, true},
         // The newest reply wrote nothing: the lifetime of the newest write counts.
-        {{{.cacheRead = 200'000, .cacheWrite1h = 10, .minutesAgo = 30}, {.cacheRead = 200'010, .minutesAgo = 20}}, false},
-        {{{.cacheRead = 200'000, .cacheWrite5m = 10, .minutesAgo = 30}, {.cacheRead = 200'010, .minutesAgo = 20}}, true},
+        {{{.cacheRead = 200'000, .cacheWrite1h = 10, .minutesAgo = 30}, {.cacheRead = 200'010, .minutesAgo = 20}},
+         false},
+        {{{.cacheRead = 200'000, .cacheWrite5m = 10, .minutesAgo = 30}, {.cacheRead = 200'010, .minutesAgo = 20}},
+         true},
         // At or under the comeback size nothing is said.
         {{{.input = 0, .cacheRead = 100'000, .minutesAgo = 300}}, false},
         {{{.input = 0, .cacheRead = 100'001, .minutesAgo = 300}}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(statusLine(statusInput(writeLog(c.log))).out.find("saved chat expired") != std::string::npos, c.expired)
+        EXPECT_EQ(statusLine(statusInput(writeLog(c.log))).out.find("saved chat expired") != std::string::npos,
+                  c.expired)
             << c.log.back().minutesAgo;
 
     // Past a day, the time away is written in days.
-    for (const auto& [minutes, shown] : {std::pair{1439.5, "(1439m)"}, std::pair{1440.5, "(1d)"}, std::pair{207478.0, "(144d)"}}) {
+    for (const auto& [minutes, shown] :
+         {std::pair{1439.5, "(1439m)"}, std::pair{1440.5, "(1d)"}, std::pair{207478.0, "(144d)"}}) {
         LogReply away = big;
         away.minutesAgo = minutes;
-        EXPECT_NE(statusLine(statusInput(writeLog({away}))).out.find(std::string("saved chat expired ") + shown), std::string::npos) << shown;
+        EXPECT_NE(statusLine(statusInput(writeLog({away}))).out.find(std::string("saved chat expired ") + shown),
+                  std::string::npos)
+            << shown;
     }
 
     configure([](NudgeConfig& c) { c.idleWarn = false; });
@@ -281,9 +367,11 @@ TEST_F(NudgeScripts, StatusLineNotesAnExpiredSavedCopyOfABigChat) {
 TEST_F(NudgeScripts, StatusLineColoursItsLevels) {
     const LogReply big{.cacheRead = 199'990, .cacheWrite1h = 10, .minutesAgo = 90};
     EXPECT_EQ(statusLine(statusInput(writeLog({big}))).out,
-              "Opus 5.5 | \x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next "
+              "Opus 5.5 | \x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired "
+              "(90m): next "
               "reply re-saves\u2026 Hand off instead?\x1b[0m | $1.44 | 5h 24% \u00B7 7d 41%\n");
-    EXPECT_TRUE(statusLine(statusInput(writeLog({{.cacheRead = 20'000}}))).out.starts_with("Opus 5.5 | \x1b[32m\u25CF 20K\x1b[0m |"));
+    EXPECT_TRUE(statusLine(statusInput(writeLog({{.cacheRead = 20'000}})))
+                    .out.starts_with("Opus 5.5 | \x1b[32m\u25CF 20K\x1b[0m |"));
 }
 
 TEST_F(NudgeScripts, StatusLineRecordsOneLimitsLineAMinute) {
@@ -323,6 +411,83 @@ TEST_F(NudgeScripts, StatusLineRecordsOneLimitsLineAMinute) {
     EXPECT_FALSE(fs::exists(limitsFile()));
 }
 
+// A cost shows only when it can be one, and a limit reading only from 0 to 100 %: anything else is neither shown
+// nor written to limits.jsonl, which the app reads.
+TEST_F(NudgeScripts, StatusLineShowsAndStoresOnlyPossibleFigures) {
+    configure([](NudgeConfig& c) { c.colors = false; });
+    const fs::path log = writeLog({{.cacheRead = 50'000}});
+    struct Case {
+        const char* cost;
+        const char* fiveHour;
+        const char* sevenDay;
+        std::string shown;  // what follows the size
+        std::optional<double> storedFive, storedSeven;
+    };
+    const Case cases[] = {
+        {"1.444", "23.5", "41.2", " | $1.44 | 5h 24% \u00B7 7d 41%", 23.5, 41.2},
+        {"0", "0", "100", " | $0.00 | 5h 0% \u00B7 7d 100%", 0.0, 100.0},
+        {"1e300", "-5", "41.2", " | 7d 41%", std::nullopt, 41.2},
+        {"1e400", "100.5", "1e400", "", std::nullopt, std::nullopt},
+        {"-0.01", "23.5", "-1e-9", " | 5h 24%", 23.5, std::nullopt},
+        {"90071992547409.92", "1e-300", "123456789012345678901234567890", " | 5h 0%", 1e-300, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cost) + " " + c.fiveHour + " " + c.sevenDay);
+        fs::remove(limitsFile());
+        std::string input =
+            replaced(statusInput(log), "\"total_cost_usd\": 1.444", std::string("\"total_cost_usd\": ") + c.cost);
+        input = replaced(input, "\"used_percentage\": 23.5", std::string("\"used_percentage\": ") + c.fiveHour);
+        input = replaced(input, "\"used_percentage\": 41.2", std::string("\"used_percentage\": ") + c.sevenDay);
+        EXPECT_EQ(statusLine(input).out, "Opus 5.5 | \u25CF 50K" + c.shown + "\n");
+        const std::string stored = fs::exists(limitsFile()) ? readFile(limitsFile()) : "";
+        if (!c.storedFive && !c.storedSeven) {
+            EXPECT_EQ(stored, "");
+            continue;
+        }
+        ASSERT_EQ(linesOf(stored).size(), 1u) << stored;
+        EXPECT_EQ(stored.find("e+"), std::string::npos) << stored;
+        const std::optional<LimitSample> sample = PlanLimits::parseSample(linesOf(stored)[0]);
+        ASSERT_TRUE(sample) << stored;
+        EXPECT_EQ(sample->fiveHour, c.storedFive);
+        EXPECT_EQ(sample->sevenDay, c.storedSeven);
+    }
+}
+
+// A prompt of several MB (a pasted document) is not read whole: the guard decides on the fields before it and its
+// head, lets a slash command or a message to a chat whose copy lasts through, and quotes the head in a stop.
+TEST_F(NudgeScripts, GuardDecidesOnAHugePromptFromItsHead) {
+    const fs::path expired = writeLog({{.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 75}});
+    std::string body;
+    for (int i = 0; body.size() < 10'000'000; ++i) body += "line " + std::to_string(i) + "\\n";
+    // Escapes cut at the 4096th character: a \u escape, and a character outside the BMP (two of them).
+    const std::string escaped = std::string(4093, 'x') + "\\u00e9 and on" + body;
+    const std::string surrogate = std::string(4090, 'x') + "\\ud83d\\ude00" + body;
+    struct Case {
+        const char* what;
+        std::string prompt;
+        std::string says;  // empty: the message goes through
+    };
+    const Case cases[] = {
+        {"a stop quotes the head", body, "Your message:\\n" + body.substr(0, 4096) + "\u2026\"}"},
+        {"a \\u escape cut", escaped, "Your message:\\n" + std::string(4093, 'x') + "\u2026\"}"},
+        {"a surrogate pair cut", surrogate, "Your message:\\n" + std::string(4090, 'x') + "\u2026\"}"},
+        {"a slash command", "  /compact " + body, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearStopNotes();
+        const ScriptRun run = guard(promptInput(expired, c.prompt));
+        expectNoPlainText(run);
+        if (c.says.empty())
+            EXPECT_EQ(run.out, "");
+        else
+            EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out.substr(0, 300);
+    }
+    // A chat whose saved copy lasts: through.
+    EXPECT_EQ(guard(promptInput(writeLog({{.cacheRead = 190'000, .cacheWrite1h = 10, .minutesAgo = 20}}), body)).out,
+              "");
+}
+
 TEST_F(NudgeScripts, StatusLineFailsSoft) {
     const fs::path noJq = toolsWithoutJq(m_scratch / "bin");
     const std::string noJqPath = "PATH=" + noJq.string();
@@ -333,7 +498,8 @@ TEST_F(NudgeScripts, StatusLineFailsSoft) {
     configure([](NudgeConfig& c) { c.colors = false; });
     const fs::path folder = m_home.claude() / "projects/a-folder.jsonl";
     fs::create_directories(folder);
-    EXPECT_EQ(statusLine(statusInput(folder)).out, "Opus 5.5 | Plovik cannot read this chat log | $1.44 | 5h 24% \u00B7 7d 41%\n");
+    EXPECT_EQ(statusLine(statusInput(folder)).out,
+              "Opus 5.5 | Plovik cannot read this chat log | $1.44 | 5h 24% \u00B7 7d 41%\n");
 
     // An unreadable or broken thresholds file gives the defaults, coloured.
     for (const char* broken : {"{\"red_k\": ", "[]"}) {
@@ -359,12 +525,13 @@ TEST_F(NudgeScripts, GuardStopsTheFirstMessageOfAnExpensiveComebackOnce) {
     expectNoPlainText(first);
     const auto stop = test::parsedObject(first.out);
     EXPECT_EQ(*SettingsJson::asString(SettingsJson::find(stop, "decision")), "block");
-    EXPECT_EQ(*SettingsJson::asString(SettingsJson::find(stop, "reason")),
-              "Plovik stopped this message: this chat holds 200K tokens and you have been away 75 minutes, longer than its "
-              "saved copy lasts (60 minutes), so the next reply re-saves all of it: about $1.60.\n"
-              "Cheaper: ask for a hand-off note, then /clear and go on in a fresh chat.\n"
-              "To go ahead anyway, send it again within 10 minutes.\n\n"
-              "Your message:\nLet's go on with the \"parser\": add the tests");
+    EXPECT_EQ(
+        *SettingsJson::asString(SettingsJson::find(stop, "reason")),
+        "Plovik stopped this message: this chat holds 200K tokens and you have been away 75 minutes, longer than its "
+        "saved copy lasts (60 minutes), so the next reply re-saves all of it: about $1.60.\n"
+        "Cheaper: ask for a hand-off note, then /clear and go on in a fresh chat.\n"
+        "To go ahead anyway, send it again within 10 minutes.\n\n"
+        "Your message:\nLet's go on with the \"parser\": add the tests");
     EXPECT_TRUE(fs::exists(stopNote()));
 
     // Sent again within the window: through, and the note is spent.
@@ -412,7 +579,8 @@ TEST_F(NudgeScripts, GuardLetsTheMessageOfEachStoppedChatThrough) {
     // Notes older than the window are cleared when the guard stops a message, and so are the temporary copies
     // that a guard stopped halfway left; one being written now stays.
     const fs::path old = m_home.state() / "guard-stop-chat-old.json";
-    const fs::path leftOver = m_home.state() / "guard-stop-chat-old.json.4242", beingWritten = m_home.state() / "guard-stop-chat-d.json.4343";
+    const fs::path leftOver = m_home.state() / "guard-stop-chat-old.json.4242",
+                   beingWritten = m_home.state() / "guard-stop-chat-d.json.4343";
     writeFile(old, "{\"chat\":\"chat-old\",\"t\":1000}\n");
     writeFile(leftOver, "{\"chat\":");
     writeFile(beingWritten, "{\"chat\":");
@@ -449,12 +617,16 @@ TEST_F(NudgeScripts, GuardPricesFromTheInstalledTable) {
         LogReply reply = c.reply;
         reply.model = c.model;
         const std::string out = guard(promptInput(writeLog({reply}))).out;
-        if (c.cost.empty()) EXPECT_NE(out.find("re-saves all of it. Next time"), std::string::npos) << c.model << out;
-        else EXPECT_NE(out.find("re-saves all of it: about " + c.cost + ". Next time"), std::string::npos) << c.model << out;
+        if (c.cost.empty())
+            EXPECT_NE(out.find("re-saves all of it. Next time"), std::string::npos) << c.model << out;
+        else
+            EXPECT_NE(out.find("re-saves all of it: about " + c.cost + ". Next time"), std::string::npos)
+                << c.model << out;
     }
     // Without the table (removed by hand), no dollar figure at all.
     fs::remove(m_home.plovik() / "prices.json");
-    EXPECT_NE(guard(promptInput(writeLog({cases[0].reply}))).out.find("re-saves all of it. Next time"), std::string::npos);
+    EXPECT_NE(guard(promptInput(writeLog({cases[0].reply}))).out.find("re-saves all of it. Next time"),
+              std::string::npos);
 }
 
 // The status line notes each chat's newest reply, and the guard lets a message through on that note alone
@@ -524,8 +696,11 @@ TEST_F(NudgeScripts, GuardActsOnlyOnBigChatsWhoseCopyExpired) {
         fs::remove(stopNote());
         const ScriptRun run = guard(promptInput(writeLog({c.reply})));
         expectNoPlainText(run);
-        if (!c.away) EXPECT_EQ(run.out, "") << c.reply.minutesAgo;
-        else EXPECT_NE(run.out.find(std::string("you have been away ") + c.away + ", longer"), std::string::npos) << run.out;
+        if (!c.away)
+            EXPECT_EQ(run.out, "") << c.reply.minutesAgo;
+        else
+            EXPECT_NE(run.out.find(std::string("you have been away ") + c.away + ", longer"), std::string::npos)
+                << run.out;
     }
     // A model without a price: the size, no dollar figure.
     fs::remove(stopNote());
@@ -543,9 +718,11 @@ TEST_F(NudgeScripts, GuardModesAndSoftFailures) {
         expectNoPlainText(warned);
         const auto object = test::parsedObject(warned.out);
         ASSERT_EQ(object.size(), 1u);
-        EXPECT_EQ(*SettingsJson::asString(SettingsJson::find(object, "systemMessage")),
-                  "Plovik: this chat holds 250K tokens and you have been away 30 minutes, longer than its saved copy lasts "
-                  "(5 minutes), so this reply re-saves all of it: about $1.25. Next time, ask for a hand-off note, then /clear.");
+        EXPECT_EQ(
+            *SettingsJson::asString(SettingsJson::find(object, "systemMessage")),
+            "Plovik: this chat holds 250K tokens and you have been away 30 minutes, longer than its saved copy lasts "
+            "(5 minutes), so this reply re-saves all of it: about $1.25. Next time, ask for a hand-off note, then "
+            "/clear.");
     }
     configure([](NudgeConfig& c) { c.guardMode = NudgeConfig::GuardMode::off; });
     EXPECT_EQ(guard(promptInput(log)).out, "");
@@ -574,17 +751,19 @@ TEST_F(NudgeScripts, GuardModesAndSoftFailures) {
 // log holds a big chat whose saved copy expired, so a guard that reads it stops the message.
 TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
     // Logs are written as each case runs, so that the time away stays 90 minutes however long the test takes.
-    const auto bigChat = [] { return test::logLine({.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 90}, Instant::now()); };
-    const std::string redLine = "\u25CF RED 200K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?";
+    const auto bigChat = [] {
+        return test::logLine({.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 90},
+                             Instant::now());
+    };
+    const std::string redLine =
+        "\u25CF RED 200K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand off "
+        "instead?";
     const std::string noInput = "Plovik status line: no status input from Claude Code\n";
     // Claude Code's input for a chat whose log is at `path` ("LOG" stands for the chat log), with more fields.
-    const auto chat = [](const std::string& more = "", const std::string& path = "LOG", const std::string& prompt = "go on") {
+    const auto chat = [](const std::string& more = "", const std::string& path = "LOG",
+                         const std::string& prompt = "go on") {
         return R"({"session_id": "s1", "transcript_path": ")" + path + R"(", "prompt": ")" + prompt + "\"" + more + "}";
     };
-    // jq writes a huge number its own way (the form differs between its versions).
-    const std::string hugePercent = run("jq -n '123456789012345678901234567890 | round'", "").out;
-    const std::string largestDouble = run("jq -n '1e400 | floor'", "").out;
-    ASSERT_FALSE(hugePercent.empty() || largestDouble.empty());
     const std::string longPrompt(200'000, 'a');  // past the 128 KiB a single argument may hold
     std::string hugePrompt;  // past the blocks in which the scripts read their input, every part told apart
     for (int i = 0; hugePrompt.size() < 2'500'000; ++i) hugePrompt += std::to_string(i) + ' ';
@@ -594,10 +773,10 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
     struct Case {
         const char* what;
         std::string input;
-        std::string statusLine;      // the whole output
-        std::string guardSays;       // a text of the guard's block; empty: the guard says nothing
+        std::string statusLine;                       // the whole output
+        std::string guardSays;                        // a text of the guard's block; empty: the guard says nothing
         std::string config = R"({"colors": false})";  // nudge.json; empty: a folder in its place
-        std::function<std::string()> log = {};  // the chat log; none: the big chat above
+        std::function<std::string()> log = {};        // the chat log; none: the big chat above
     };
     const std::vector<Case> cases = {
         {"empty input", "", noInput, ""},
@@ -605,28 +784,42 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
         {"null", "null", noInput, ""},
         {"no fields", "{}", "\u25CF 0K\n", ""},
         {"fields of the wrong types",
-         R"({"transcript_path": 5, "model": ["x"], "cost": 1, "rate_limits": {"five_hour": 5}, "prompt": 7})", "\u25CF 0K\n", ""},
-        {"other fields of the wrong types", R"({"transcript_path": "LOG", "model": 5, "cost": "1", "rate_limits": [1], "prompt": 7})",
-         redLine + "\n", "\"decision\":\"block\""},
+         R"({"transcript_path": 5, "model": ["x"], "cost": 1, "rate_limits": {"five_hour": 5}, "prompt": 7})",
+         "\u25CF 0K\n", ""},
+        {"other fields of the wrong types",
+         R"({"transcript_path": "LOG", "model": 5, "cost": "1", "rate_limits": [1], "prompt": 7})", redLine + "\n",
+         "\"decision\":\"block\""},
         {"a log that is a folder", chat("", "FOLDER"), "Plovik cannot read this chat log\n", ""},
         {"a log that is a pipe", chat("", "FIFO"), "Plovik cannot read this chat log\n", ""},
         // A count beyond the 64-bit range is 0, as the app reads it: 150,000 tokens are left.
-        {"token counts beyond 64 bits", chat(), "\u25CF RED 150K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?\n",
-         "holds 150K tokens", R"({"colors": false})", [] {
-             const std::string line = test::logLine({.input = 7, .cacheRead = 8, .cacheWrite1h = 150'000, .minutesAgo = 90}, Instant::now());
-             return replaced(replaced(line, "\"input_tokens\":7", "\"input_tokens\":1e400"), "\"cache_read_input_tokens\":8",
+        {"token counts beyond 64 bits", chat(),
+         "\u25CF RED 150K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand "
+         "off instead?\n",
+         "holds 150K tokens", R"({"colors": false})",
+         [] {
+             const std::string line =
+                 test::logLine({.input = 7, .cacheRead = 8, .cacheWrite1h = 150'000, .minutesAgo = 90}, Instant::now());
+             return replaced(replaced(line, "\"input_tokens\":7", "\"input_tokens\":1e400"),
+                             "\"cache_read_input_tokens\":8",
                              "\"cache_read_input_tokens\":123456789012345678901234567890");
          }},
-        {"huge dollars and percentage", chat(R"(, "cost": {"total_cost_usd": 1e400}, "rate_limits": {"five_hour": {"used_percentage": 123456789012345678901234567890}})"),
-         redLine + " | $" + largestDouble.substr(0, largestDouble.size() - 1) + " | 5h " + hugePercent.substr(0, hugePercent.size() - 1) + "%\n",
-         "\"decision\":\"block\""},
-        {"negative dollars, NaN percentage", chat(R"(, "cost": {"total_cost_usd": -1.444}, "rate_limits": {"seven_day": {"used_percentage": NaN}})"),
-         redLine + " | -$1.44\n", "\"decision\":\"block\""},
+        // Figures no cost or limit can have are left out.
+        {"huge dollars and percentage",
+         chat(
+             R"(, "cost": {"total_cost_usd": 1e400}, "rate_limits": {"five_hour": {"used_percentage": 123456789012345678901234567890}})"),
+         redLine + "\n", "\"decision\":\"block\""},
+        {"negative dollars, NaN percentage",
+         chat(R"(, "cost": {"total_cost_usd": -1.444}, "rate_limits": {"seven_day": {"used_percentage": NaN}})"),
+         redLine + "\n", "\"decision\":\"block\""},
         {"a model name with line feeds and an escape",
-         chat(R"(, "model": {"display_name": "Opus\u001b[2J\n4\nx[$(touch injected)]"}, "rate_limits": {"five_hour": {"used_percentage": 5}})"),
+         chat(
+             R"(, "model": {"display_name": "Opus\u001b[2J\n4\nx[$(touch injected)]"}, "rate_limits": {"five_hour": {"used_percentage": 5}})"),
          "Opus[2J4x[$(touch injected)] | " + redLine + " | 5h 5%\n", "\"decision\":\"block\""},
-        {"a prompt of 200 KB", chat("", "LOG", longPrompt), redLine + "\n", longPrompt + "\"}"},
-        {"a prompt of 2.5 MB", chat("", "LOG", hugePrompt), redLine + "\n", "Your message:\\n" + hugePrompt + "\"}"},
+        // A stop quotes a long prompt's first 4096 characters back.
+        {"a prompt of 200 KB", chat("", "LOG", longPrompt), redLine + "\n",
+         "Your message:\\n" + longPrompt.substr(0, 4096) + "\u2026\"}"},
+        {"a prompt of 2.5 MB", chat("", "LOG", hugePrompt), redLine + "\n",
+         "Your message:\\n" + hugePrompt.substr(0, 4096) + "\u2026\"}"},
         // The scripts pass jq's results to the shell as fields split at the unit separator: one inside a text
         // from Claude Code must not split it.
         {"unit separators in the model, session and prompt",
@@ -635,10 +828,12 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
          "Opus5 | " + redLine + " | 5h 5%\n", "Your message:\\ngo\\u001fon\"}"},
         // nudge.json that cannot be read, or that the app reads as no JSON, gives the defaults, coloured.
         {"nudge.json a folder", chat(),
-         "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?\x1b[0m\n",
+         "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply "
+         "re-saves\u2026 Hand off instead?\x1b[0m\n",
          "\"decision\":\"block\"", ""},
         {"nudge.json holding NaN", chat(),
-         "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?\x1b[0m\n",
+         "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply "
+         "re-saves\u2026 Hand off instead?\x1b[0m\n",
          "\"decision\":\"block\"", R"({"guard": "off", "colors": false, "red_k": NaN})"},
         {"nudge.json with huge thresholds", chat(), "\u25CF RED 200K: write a hand-off, then /clear\n", "",
          R"({"colors": false, "red_k": -1e400, "comeback_k": 1e400, "guard_window_min": 99999999999999999999})"},
@@ -648,8 +843,10 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
         SCOPED_TRACE(c.what);
         writeFile(log, c.log ? c.log() : bigChat());
         fs::remove_all(configFile());
-        if (c.config.empty()) fs::create_directories(configFile());
-        else writeFile(configFile(), c.config);
+        if (c.config.empty())
+            fs::create_directories(configFile());
+        else
+            writeFile(configFile(), c.config);
         writeFile(limitsFile(), "{\"t\":1000,\"five_hour\":1}\n");  // an old reading: the next one is due
         clearStopNotes();
         std::string input = replaced(c.input, "\"LOG\"", "\"" + log.string() + "\"");
@@ -661,12 +858,15 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
         EXPECT_EQ(status.exitCode, 0);
         EXPECT_EQ(status.out, c.statusLine);
         // A reading of the limits goes in whole, on its own line.
-        for (const std::string& line : linesOf(readFile(limitsFile()))) EXPECT_TRUE(PlanLimits::parseSample(line)) << line;
+        for (const std::string& line : linesOf(readFile(limitsFile())))
+            EXPECT_TRUE(PlanLimits::parseSample(line)) << line;
 
         const ScriptRun guarded = run("timeout -s KILL 20 " + m_guard, input);
         expectNoPlainText(guarded);
-        if (c.guardSays.empty()) EXPECT_EQ(guarded.out, "");
-        else EXPECT_NE(guarded.out.find(c.guardSays), std::string::npos) << guarded.out;
+        if (c.guardSays.empty())
+            EXPECT_EQ(guarded.out, "");
+        else
+            EXPECT_NE(guarded.out.find(c.guardSays), std::string::npos) << guarded.out;
     }
     EXPECT_FALSE(fs::exists(m_work / "injected"));
 }
@@ -677,18 +877,21 @@ TEST(NudgeScriptsInstalled, RunFromAFolderWhosePathNeedsQuoting) {
     fs::create_directories(claude);
     NudgeInstaller(claude, test::shippedNudgeFiles()).install(true);
     const auto settings = test::parsedObject(test::readFile(claude / "settings.json"));
-    const std::string command =
-        *SettingsJson::asString(SettingsJson::find(*SettingsJson::asObject(SettingsJson::find(settings, "statusLine")), "command"));
-    EXPECT_EQ(command, "/bin/bash '" + scratch.path().string() + "/it'\\''s my h\u00F4me/.claude/plovik/plovik-statusline.sh'");
+    const std::string command = *SettingsJson::asString(
+        SettingsJson::find(*SettingsJson::asObject(SettingsJson::find(settings, "statusLine")), "command"));
+    EXPECT_EQ(command,
+              "/bin/bash '" + scratch.path().string() + "/it'\\''s my h\u00F4me/.claude/plovik/plovik-statusline.sh'");
 
     NudgeConfig config = NudgeConfig::load(claude / "plovik/nudge.json");
     config.colors = false;
     config.save(claude / "plovik/nudge.json");
     const fs::path log = claude / "projects/-home-user-shop/chat.jsonl";
     writeFile(log, test::logLine({.input = 1, .cacheRead = 70'000}, Instant::now()));
-    const std::string input = replaced(readFile(test::testData("nudges/statusline-limits.json")), "TRANSCRIPT", log.string());
+    const std::string input =
+        replaced(readFile(test::testData("nudges/statusline-limits.json")), "TRANSCRIPT", log.string());
     fs::create_directories(scratch / "work");
-    const ScriptRun run = test::runShell(command, input, {"HOME=" + claude.parent_path().string(), kPath}, scratch / "work");
+    const ScriptRun run =
+        test::runShell(command, input, {"HOME=" + claude.parent_path().string(), kPath}, scratch / "work");
     EXPECT_EQ(run.out, "Opus 5.5 | \u25CF 70K | $1.44 | 5h 24% \u00B7 7d 41%\n");
     EXPECT_EQ(PlanLimits::readSamples(claude / "plovik/state/limits.jsonl").size(), 1u);
 }
