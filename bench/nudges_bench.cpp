@@ -10,7 +10,9 @@
 // scripts (an older version, say), those are installed beside and timed in the same run too ("before/...").
 // Pin the run to one core, e.g. `taskset -c 3 build/release/bench/nudges_bench --benchmark_min_time=2`. On a shared
 // machine the real time mostly measures the queue for that core, so each benchmark also reports `cpu_ms`: the
-// processor time (user and system) of one call's processes together, bash, jq, tail and all.
+// processor time (user and system) of one call's processes together, bash, jq, tail and all, and `peak_mb` the
+// largest resident size among them. A 50 MB last line (an image Claude read) and prompts of 1 and 10 MB (a pasted
+// document) are timed beside their ordinary cases: a call should cost about the same whatever their size.
 
 #include "bench/corpus/CorpusWriter.h"
 #include "core/common/RegularFile.h"
@@ -20,19 +22,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,6 +75,7 @@ struct Setup {
     std::string statusLine, guard;
     std::optional<std::pair<std::string, std::string>> before;  // the status line and guard of PLOVIK_NUDGES_BEFORE
     fs::path smallInput, largeInput, guardInput, busyInput, comebackInput, afterReplyInput;
+    fs::path hugeLineInput, prompt1MBInput, prompt10MBInput;
 
     Setup() {
         char pattern[] = "/tmp/plovik-nudges-bench-XXXXXX";
@@ -83,37 +89,69 @@ struct Setup {
         const fs::path large = claude / "projects/-home-ana-shop/large.jsonl";
         writeText(small, plovik::corpus::sampleChat(1, 64 << 10));
         writeText(large, plovik::corpus::sampleChat(2, 32 << 20));
-        const std::string status = plovik::readWholeFile(fs::path(PLOVIK_SOURCE_DIR) / "tests/data/nudges/statusline-limits.json");
+        const std::string status =
+            plovik::readWholeFile(fs::path(PLOVIK_SOURCE_DIR) / "tests/data/nudges/statusline-limits.json");
         writeText(home / "small.json", replaced(status, "TRANSCRIPT", small.string()));
         writeText(home / "large.json", replaced(status, "TRANSCRIPT", large.string()));
-        const std::string prompt = plovik::readWholeFile(fs::path(PLOVIK_SOURCE_DIR) / "tests/data/nudges/prompt-submit.json");
+        const std::string prompt =
+            plovik::readWholeFile(fs::path(PLOVIK_SOURCE_DIR) / "tests/data/nudges/prompt-submit.json");
         writeText(home / "prompt.json", replaced(prompt, "TRANSCRIPT", large.string()));
         // A helper agent at work: its replies and progress lines after the main chat's newest reply.
         const fs::path busy = claude / "projects/-home-ana-shop/busy.jsonl";
         std::string lines = plovik::corpus::sampleChat(3, 1 << 20);
-        const std::string helper = R"({"isSidechain":true,"type":"assistant","timestamp":"2026-03-01T10:00:00.000Z","message":{"model":"claude-haiku-4-5","usage":{"input_tokens":3,"cache_read_input_tokens":20000}}})";
+        const std::string helper =
+            R"({"isSidechain":true,"type":"assistant","timestamp":"2026-03-01T10:00:00.000Z","message":{"model":"claude-haiku-4-5","usage":{"input_tokens":3,"cache_read_input_tokens":20000}}})";
         for (int i = 0; i < 40; ++i) lines += helper + "\n";
         writeText(busy, lines);
         writeText(home / "busy.json", replaced(status, "TRANSCRIPT", busy.string()));
-        // A big chat whose saved copy expired two hours ago: the guard stops the first message and lets the next through.
+        // A big chat whose saved copy expired two hours ago: the guard stops the first message and lets the next
+        // through.
         const fs::path comeback = claude / "projects/-home-ana-shop/comeback.jsonl";
         char stamp[32];
         const std::time_t twoHoursAgo = std::time(nullptr) - 7200;
         std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000Z", std::gmtime(&twoHoursAgo));
-        writeText(comeback, plovik::corpus::sampleChat(4, 64 << 10) + R"({"type":"assistant","timestamp":")" + stamp +
-                                R"(","message":{"model":"claude-opus-4-8","usage":{"input_tokens":2,"cache_read_input_tokens":190000,"cache_creation_input_tokens":9998,"cache_creation":{"ephemeral_1h_input_tokens":9998}}}})" "\n");
+        writeText(
+            comeback,
+            plovik::corpus::sampleChat(4, 64 << 10) + R"({"type":"assistant","timestamp":")" + stamp +
+                R"(","message":{"model":"claude-opus-4-8","usage":{"input_tokens":2,"cache_read_input_tokens":190000,"cache_creation_input_tokens":9998,"cache_creation":{"ephemeral_1h_input_tokens":9998}}}})"
+                "\n");
         writeText(home / "comeback.json", replaced(prompt, "TRANSCRIPT", comeback.string()));
         // A big chat answered 20 minutes ago, whose status line has run since, as Claude Code runs it after every
         // reply: the guard lets the message through on the status line's note of that reply.
         const fs::path answered = claude / "projects/-home-ana-shop/answered.jsonl";
         const std::time_t twentyMinutesAgo = std::time(nullptr) - 1200;
         std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000Z", std::gmtime(&twentyMinutesAgo));
-        writeText(answered, plovik::corpus::sampleChat(5, 1 << 20) + R"({"type":"assistant","timestamp":")" + stamp +
-                                R"(","message":{"model":"claude-opus-4-8","usage":{"input_tokens":2,"cache_read_input_tokens":190000,"cache_creation_input_tokens":9998,"cache_creation":{"ephemeral_1h_input_tokens":9998}}}})" "\n");
+        writeText(
+            answered,
+            plovik::corpus::sampleChat(5, 1 << 20) + R"({"type":"assistant","timestamp":")" + stamp +
+                R"(","message":{"model":"claude-opus-4-8","usage":{"input_tokens":2,"cache_read_input_tokens":190000,"cache_creation_input_tokens":9998,"cache_creation":{"ephemeral_1h_input_tokens":9998}}}})"
+                "\n");
         const std::string sessionId = "5d1e0c7a-8f3b-4c2e-9a61-2b7f4e0d9c13";
-        writeText(home / "answered-status.json", replaced(replaced(status, "TRANSCRIPT", answered.string()), sessionId, "answered"));
-        writeText(home / "answered.json", replaced(replaced(prompt, "TRANSCRIPT", answered.string()), sessionId, "answered"));
+        writeText(home / "answered-status.json",
+                  replaced(replaced(status, "TRANSCRIPT", answered.string()), sessionId, "answered"));
+        writeText(home / "answered.json",
+                  replaced(replaced(prompt, "TRANSCRIPT", answered.string()), sessionId, "answered"));
         afterReplyInput = home / "answered.json";
+        // The small chat with a 50 MB line last (an image or a document that Claude read), after its newest reply.
+        const fs::path huge = claude / "projects/-home-ana-shop/huge.jsonl";
+        writeText(
+            huge,
+            plovik::corpus::sampleChat(1, 64 << 10) +
+                R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","content":[{"type":"image","source":{"type":"base64","data":")" +
+                std::string(50 << 20, 'A') + "\"}}]}]}}\n");
+        writeText(home / "huge.json", replaced(status, "TRANSCRIPT", huge.string()));
+        hugeLineInput = home / "huge.json";
+        // Prompts of 1 MB and 10 MB (a pasted document) to the large chat, which the guard lets through.
+        const std::string line = "a pasted line of a long document, with \\\"quotes\\\" and an \\u00e9\\n";
+        for (const auto& [name, bytes] :
+             {std::pair{"prompt1mb.json", 1 << 20}, std::pair{"prompt10mb.json", 10 << 20}}) {
+            std::string text;
+            while (text.size() < static_cast<size_t>(bytes)) text += line;
+            writeText(home / name, replaced(replaced(prompt, "TRANSCRIPT", large.string()),
+                                            "Let's go on with the \\\"parser\\\": add the tests", text));
+        }
+        prompt1MBInput = home / "prompt1mb.json";
+        prompt10MBInput = home / "prompt10mb.json";
         run(statusLine, home / "answered-status.json");
         if (before) run(before->first, home / "answered-status.json");
         comebackInput = home / "comeback.json";
@@ -131,19 +169,20 @@ struct Setup {
     // reads a pipe otherwise than a file), waited for.
     void run(const std::string& command, const fs::path& input) const {
         const std::string homeVariable = "HOME=" + home.string();
-        std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
-        std::vector<char*> envp{const_cast<char*>(homeVariable.c_str()), const_cast<char*>("PATH=/usr/local/bin:/usr/bin:/bin"),
+        std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                                const_cast<char*>(command.c_str()), nullptr};
+        std::vector<char*> envp{const_cast<char*>(homeVariable.c_str()),
+                                const_cast<char*>("PATH=/usr/local/bin:/usr/bin:/bin"),
                                 const_cast<char*>("LANG=C.UTF-8"), nullptr};
-        // Every input fits in the pipe's buffer, so it is written whole before the call starts.
-        const std::string text = plovik::readWholeFile(input);
+        // An input that fits in the pipe's buffer is written whole before the call starts; a longer one (a long prompt)
+        // as the script reads it.
+        const std::string& text = inputText(input);
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-        const bool written = text.size() <= 65536 && ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(pipeEnds[1]);
-        if (!written) {
-            ::close(pipeEnds[0]);
-            throw std::runtime_error("the input does not fit in a pipe: " + input.string());
-        }
+        const bool fits = text.size() <= 65536;
+        if (fits && ::write(pipeEnds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("pipe write failed");
+        if (fits) ::close(pipeEnds[1]);
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int out = ::open("/dev/null", O_WRONLY);
@@ -153,10 +192,35 @@ struct Setup {
             ::_exit(127);
         }
         ::close(pipeEnds[0]);
+        std::thread writer;
+        if (!fits) {
+            writer = std::thread([&text, end = pipeEnds[1]] {
+                for (size_t at = 0; at < text.size();) {
+                    const ssize_t written = ::write(end, text.data() + at, text.size() - at);
+                    if (written <= 0) break;
+                    at += static_cast<size_t>(written);
+                }
+                ::close(end);
+            });
+        }
         int status = 0;
-        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        rusage usage{};
+        const bool waited = pid > 0 && ::wait4(pid, &status, 0, &usage) == pid;
+        if (writer.joinable()) writer.join();
+        if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             throw std::runtime_error("the script failed: " + command);
+        // The largest resident size of the call's processes (the shell's children that it waited for included).
+        peakKb = std::max<long>(peakKb, usage.ru_maxrss);
     }
+
+    const std::string& inputText(const fs::path& input) const {
+        auto [it, added] = inputs.try_emplace(input.string());
+        if (added) it->second = plovik::readWholeFile(input);
+        return it->second;
+    }
+
+    mutable std::map<std::string, std::string> inputs;
+    mutable long peakKb = 0;
 };
 
 const Setup& setup() {
@@ -168,49 +232,91 @@ const Setup& setup() {
 double childrenCpuMs() {
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Calls the command once an iteration, with the mean processor time of a call as `cpu_ms`.
+// Calls the command once an iteration, with the mean processor time of a call as `cpu_ms` and the largest resident
+// size of a call's processes as `peak_mb`.
 void timeCalls(benchmark::State& state, const std::string& command, const fs::path& input) {
+    setup().inputText(input);  // read before the clock starts
     const double before = childrenCpuMs();
+    setup().peakKb = 0;
     for (auto _ : state) setup().run(command, input);
     state.counters["cpu_ms"] = (childrenCpuMs() - before) / static_cast<double>(state.iterations());
+    state.counters["peak_mb"] = static_cast<double>(setup().peakKb) / 1024.0;
 }
 
 // The yardsticks: the least a call of either script can cost.
-void bashTrue(benchmark::State& state) { timeCalls(state, "bash -c true", setup().smallInput); }
-void jqOne(benchmark::State& state) { timeCalls(state, "jq -n 1", setup().smallInput); }
+void bashTrue(benchmark::State& state) {
+    timeCalls(state, "bash -c true", setup().smallInput);
+}
+void jqOne(benchmark::State& state) {
+    timeCalls(state, "jq -n 1", setup().smallInput);
+}
 
-const std::string& statusLineOf(bool before) { return before ? setup().before->first : setup().statusLine; }
-const std::string& guardOf(bool before) { return before ? setup().before->second : setup().guard; }
+const std::string& statusLineOf(bool before) {
+    return before ? setup().before->first : setup().statusLine;
+}
+const std::string& guardOf(bool before) {
+    return before ? setup().before->second : setup().guard;
+}
 
-void statusLineSmallLog(benchmark::State& state, bool before) { timeCalls(state, statusLineOf(before), setup().smallInput); }
-void statusLineLargeLog(benchmark::State& state, bool before) { timeCalls(state, statusLineOf(before), setup().largeInput); }
+void statusLineSmallLog(benchmark::State& state, bool before) {
+    timeCalls(state, statusLineOf(before), setup().smallInput);
+}
+void statusLineLargeLog(benchmark::State& state, bool before) {
+    timeCalls(state, statusLineOf(before), setup().largeInput);
+}
 // The main chat's newest reply behind a helper agent's lines.
-void statusLineBusyLog(benchmark::State& state, bool before) { timeCalls(state, statusLineOf(before), setup().busyInput); }
+void statusLineBusyLog(benchmark::State& state, bool before) {
+    timeCalls(state, statusLineOf(before), setup().busyInput);
+}
 // The guard reads the large chat's end and decides; on the generated chat it lets the message through, the
 // common case (a stop costs one more file write).
-void guardLargeLog(benchmark::State& state, bool before) { timeCalls(state, guardOf(before), setup().guardInput); }
+void guardLargeLog(benchmark::State& state, bool before) {
+    timeCalls(state, guardOf(before), setup().guardInput);
+}
 // A comeback to a big chat whose saved copy expired: the guard stops the message, then lets it through when it is
 // sent again, in turn (the mean of the two).
-void guardComeback(benchmark::State& state, bool before) { timeCalls(state, guardOf(before), setup().comebackInput); }
+void guardComeback(benchmark::State& state, bool before) {
+    timeCalls(state, guardOf(before), setup().comebackInput);
+}
 // A message 20 minutes after the last reply of a big chat, the status line having run since: the common case
 // while a chat is in use.
-void guardAfterReply(benchmark::State& state, bool before) { timeCalls(state, guardOf(before), setup().afterReplyInput); }
+void guardAfterReply(benchmark::State& state, bool before) {
+    timeCalls(state, guardOf(before), setup().afterReplyInput);
+}
+// The small chat with a 50 MB line after its newest reply, beside statusLineSmallLog.
+void statusLineHugeLastLine(benchmark::State& state, bool before) {
+    timeCalls(state, statusLineOf(before), setup().hugeLineInput);
+}
+// The guard on the large chat with a prompt of 1 MB and 10 MB, beside guardLargeLog (a prompt of a line).
+void guardPrompt1MB(benchmark::State& state, bool before) {
+    timeCalls(state, guardOf(before), setup().prompt1MBInput);
+}
+void guardPrompt10MB(benchmark::State& state, bool before) {
+    timeCalls(state, guardOf(before), setup().prompt10MBInput);
+}
 
 void registerScripts(const char* prefix, bool before) {
     const std::string p = prefix;
     using Function = void (*)(benchmark::State&, bool);
     const std::pair<const char*, Function> scripts[] = {{"statusLineSmallLog", statusLineSmallLog},
-                                                         {"statusLineLargeLog", statusLineLargeLog},
-                                                         {"statusLineBusyLog", statusLineBusyLog},
-                                                         {"guardLargeLog", guardLargeLog},
-                                                         {"guardComeback", guardComeback},
-                                                         {"guardAfterReply", guardAfterReply}};
+                                                        {"statusLineLargeLog", statusLineLargeLog},
+                                                        {"statusLineBusyLog", statusLineBusyLog},
+                                                        {"guardLargeLog", guardLargeLog},
+                                                        {"guardComeback", guardComeback},
+                                                        {"guardAfterReply", guardAfterReply},
+                                                        {"statusLineHugeLastLine", statusLineHugeLastLine},
+                                                        {"guardPrompt1MB", guardPrompt1MB},
+                                                        {"guardPrompt10MB", guardPrompt10MB}};
     for (const auto& [name, function] : scripts)
-        benchmark::RegisterBenchmark((p + name).c_str(), function, before)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((p + name).c_str(), function, before)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
 }
 
 BENCHMARK(bashTrue)->Unit(benchmark::kMillisecond)->UseRealTime();
