@@ -178,7 +178,7 @@ struct Setup {
         // as the script reads it.
         const std::string& text = inputText(input);
         int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");  // the write end stays out of the script
         const bool fits = text.size() <= 65536;
         if (fits && ::write(pipeEnds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
             throw std::runtime_error("pipe write failed");
