@@ -60,7 +60,8 @@ std::optional<Instant> parseResetText(std::string_view text, Instant t);
 std::vector<LimitHit> distinctHits(const std::vector<ChatLog>& chats);
 std::vector<LimitHit> distinctHits(const ChatList& chats);
 // Counts the stops with (from absent or t >= from) and (to absent or t < to).
-LimitHitSummary hitSummary(const std::vector<LimitHit>& hits, std::optional<Instant> from, std::optional<Instant> to);
+LimitHitSummary hitSummary(const std::vector<LimitHit>& hits, std::optional<Instant> from,
+                           std::optional<Instant> to);
 
 // The readings of a limits.jsonl file sorted by t (file order for equal t); unusable lines are skipped.
 // A missing file gives an empty list; a read error ends the reading with what was gathered. Never throws.
@@ -74,6 +75,7 @@ std::optional<LimitSample> sampleFromJson(JsonRef line);
 // The samples in the window, or nothing when none lies in it.
 std::optional<PlanLimitSummary> summary(const std::vector<LimitSample>& samples, const TimeWindow& window);
 // (day number in offset, highest sevenDay of that day, at least 0), sorted by day.
-std::vector<std::pair<int64_t, double>> weeklyPeaksByDay(const std::vector<LimitSample>& samples, FixedOffset offset);
+std::vector<std::pair<int64_t, double>> weeklyPeaksByDay(const std::vector<LimitSample>& samples,
+                                                         FixedOffset offset);
 
 }  // namespace plovik::PlanLimits

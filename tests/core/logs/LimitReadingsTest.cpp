@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +16,7 @@ namespace fs = std::filesystem;
 constexpr int64_t kSecond = 1'000'000;
 
 LimitSample reading(int64_t seconds, std::optional<double> fiveHour, std::optional<double> sevenDay,
-                    const char* session = nullptr, std::optional<int64_t> context = std::nullopt) {
+                   const char* session = nullptr, std::optional<int64_t> context = std::nullopt) {
     LimitSample sample{Instant{seconds * kSecond}, std::nullopt, fiveHour, sevenDay, context};
     if (session) sample.session.emplace(session);
     return sample;
@@ -30,8 +29,7 @@ struct SampleCase {
 
 TEST(LimitReadings, ParsesOneLine) {
     const SampleCase cases[] = {
-        {R"j({"t":17.5,"five_hour":42})j",
-         LimitSample{Instant{17'500'000}, std::nullopt, 42.0, std::nullopt, std::nullopt}},
+        {R"j({"t":17.5,"five_hour":42})j", LimitSample{Instant{17'500'000}, std::nullopt, 42.0, std::nullopt, std::nullopt}},
         {R"j({"t":1700000000,"session":"s1","five_hour":12.5,"seven_day":40,"ctx":123.9,"model":"x"})j",
          reading(1700000000, 12.5, 40, "s1", 123)},
         {R"j({"t":-1.5,"seven_day":100})j",
@@ -126,10 +124,13 @@ TEST(LimitReadings, SummaryCoversTheHalfOpenPeriod) {
                                               reading(30, std::nullopt, 10)};
     const auto s = [](int64_t seconds) { return std::optional<Instant>(Instant{seconds * kSecond}); };
 
-    EXPECT_EQ(PlanLimits::summary(samples, {}), (PlanLimitSummary{samples[2], 50, 20, 3}));
+    EXPECT_EQ(PlanLimits::summary(samples, {}),
+              (PlanLimitSummary{samples[2], 50, 20, 3}));
     EXPECT_EQ(PlanLimits::summary(samples, {s(10), s(30)}), (PlanLimitSummary{samples[1], 50, 20, 2}));
-    EXPECT_EQ(PlanLimits::summary(samples, {std::nullopt, s(20)}), (PlanLimitSummary{samples[0], 5, std::nullopt, 1}));
-    EXPECT_EQ(PlanLimits::summary(samples, {s(30), std::nullopt}), (PlanLimitSummary{samples[2], std::nullopt, 10, 1}));
+    EXPECT_EQ(PlanLimits::summary(samples, {std::nullopt, s(20)}),
+              (PlanLimitSummary{samples[0], 5, std::nullopt, 1}));
+    EXPECT_EQ(PlanLimits::summary(samples, {s(30), std::nullopt}),
+              (PlanLimitSummary{samples[2], std::nullopt, 10, 1}));
     EXPECT_FALSE(PlanLimits::summary(samples, {s(31), std::nullopt}));
     EXPECT_FALSE(PlanLimits::summary(samples, {s(20), s(20)}));
     EXPECT_FALSE(PlanLimits::summary({}, {}));

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 namespace plovik {
 namespace {
@@ -67,10 +67,8 @@ protected:
     void SetUp() override {
         m_home.installer().install(true);
         const auto settings = test::parsedObject(m_home.settingsText());
-        m_statusLine = *SettingsJson::asString(
-            SettingsJson::find(*SettingsJson::asObject(SettingsJson::find(settings, "statusLine")), "command"));
-        m_guard = *SettingsJson::asString(
-            SettingsJson::find(*SettingsJson::asObject(&NudgeInstaller::ourGuardHooks(settings).at(0)), "command"));
+        m_statusLine = *SettingsJson::asString(SettingsJson::find(*SettingsJson::asObject(SettingsJson::find(settings, "statusLine")), "command"));
+        m_guard = *SettingsJson::asString(SettingsJson::find(*SettingsJson::asObject(&NudgeInstaller::ourGuardHooks(settings).at(0)), "command"));
         fs::create_directories(m_work);
     }
 
@@ -85,9 +83,7 @@ protected:
         const Instant now = Instant::now();
         std::string log = "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"start\"}}\n";
         for (const LogReply& reply : replies) log += test::logLine(reply, now);
-        log +=
-            "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"tool_result\",\"content\":"
-            "\"\\\"usage\\\": 9\"}]}}\n";
+        log += "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"tool_result\",\"content\":\"\\\"usage\\\": 9\"}]}}\n";
         log += test::logLine({.input = 1, .cacheRead = 900'000, .minutesAgo = 0, .sidechain = true}, now);
         const fs::path file = m_home.claude() / "projects/-home-user-shop/5d1e0c7a.jsonl";
         writeFile(file, log);
@@ -98,19 +94,15 @@ protected:
         return replaced(readFile(test::testData("nudges/statusline-limits.json")), "TRANSCRIPT", transcript.string());
     }
     static std::string promptInput(const fs::path& transcript, const std::string& prompt = "") {
-        std::string input =
-            replaced(readFile(test::testData("nudges/prompt-submit.json")), "TRANSCRIPT", transcript.string());
+        std::string input = replaced(readFile(test::testData("nudges/prompt-submit.json")), "TRANSCRIPT", transcript.string());
         if (!prompt.empty()) input = replaced(input, "Let's go on with the \\\"parser\\\": add the tests", prompt);
         return input;
     }
 
     ScriptRun run(const std::string& command, std::string_view input, const char* path = kPath) const {
-        return test::runShell(command, input, {"HOME=" + m_home.claude().parent_path().string(), path, "LANG=C.UTF-8"},
-                              m_work);
+        return test::runShell(command, input, {"HOME=" + m_home.claude().parent_path().string(), path, "LANG=C.UTF-8"}, m_work);
     }
-    ScriptRun statusLine(std::string_view input, const char* path = kPath) const {
-        return run(m_statusLine, input, path);
-    }
+    ScriptRun statusLine(std::string_view input, const char* path = kPath) const { return run(m_statusLine, input, path); }
     ScriptRun guard(std::string_view input, const char* path = kPath) const { return run(m_guard, input, path); }
 
     fs::path configFile() const { return m_home.plovik() / "nudge.json"; }
@@ -144,31 +136,26 @@ TEST_F(NudgeScripts, StatusLineShowsModelSizeLevelDollarsAndLimits) {
         {{.input = 1, .cacheRead = 150'000, .cacheWrite1h = 9'999}, "\u25CF RED 160K: write a hand-off, then /clear"},
     };
     for (const Case& c : cases) {
-        const ScriptRun run =
-            statusLine(statusInput(writeLog({{.input = 5, .cacheRead = 400'000, .minutesAgo = 3}, c.reply})));
+        const ScriptRun run = statusLine(statusInput(writeLog({{.input = 5, .cacheRead = 400'000, .minutesAgo = 3}, c.reply})));
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, "Opus 5.5 | " + c.size + " | $1.44 | 5h 24% \u00B7 7d 41%\n");
         // The nudges screen's preview shows the same size text.
-        EXPECT_NE(run.out.find(config.statusLineText(
-                      (c.reply.input + c.reply.cacheRead + c.reply.cacheWrite5m + c.reply.cacheWrite1h) / 1000)),
+        EXPECT_NE(run.out.find(config.statusLineText((c.reply.input + c.reply.cacheRead + c.reply.cacheWrite5m + c.reply.cacheWrite1h) / 1000)),
                   std::string::npos);
     }
 
     // Claude Code's own samples carry no limit figures; their log is not there (a chat without replies yet).
     const ScriptRun sample = statusLine(readFile(test::realData("ccusage/statusline-test-opus4.json")));
     EXPECT_EQ(sample.out, "Opus 4.1 | \u25CF 0K | $0.09\n");
-    EXPECT_EQ(statusLine(readFile(test::realData("ccusage/statusline-test.json"))).out,
-              "Sonnet 4 | \u25CF 0K | $0.06\n");
+    EXPECT_EQ(statusLine(readFile(test::realData("ccusage/statusline-test.json"))).out, "Sonnet 4 | \u25CF 0K | $0.06\n");
 }
 
 TEST_F(NudgeScripts, StatusLineReadsARealLog) {
     configure([](NudgeConfig& c) { c.colors = false, c.idleWarn = false; });
     // The newest main-chat reply: 1 input + 98,729 cache read + 7,330 cache write = 106,060 tokens.
-    const std::string input =
-        replaced(readFile(test::realData("ccusage/statusline-test.json")),
-                 "/Users/ryoppippi/.config/claude/projects/-Users-ryoppippi-ghq-github-com-ccusage-ccusage/"
-                 "73cc9f9a-2775-4418-beec-bc36b62a1c6f.jsonl",
-                 test::realData("spotter/4d5611e5-241a-462a-8d15-5122611a9569.jsonl").string());
+    const std::string input = replaced(readFile(test::realData("ccusage/statusline-test.json")),
+                                       "/Users/ryoppippi/.config/claude/projects/-Users-ryoppippi-ghq-github-com-ccusage-ccusage/73cc9f9a-2775-4418-beec-bc36b62a1c6f.jsonl",
+                                       test::realData("spotter/4d5611e5-241a-462a-8d15-5122611a9569.jsonl").string());
     EXPECT_EQ(statusLine(input).out, "Sonnet 4 | \u25CF AMBER 106K: finish this task, then hand off | $0.06\n");
 }
 
@@ -177,15 +164,12 @@ TEST_F(NudgeScripts, StatusLineReadsARealLog) {
 TEST_F(NudgeScripts, StatusLineFindsTheMainReplyBehindHelperAndProgressLines) {
     configure([](NudgeConfig& c) { c.colors = false, c.idleWarn = false; });
     const Instant now = Instant::now();
-    const std::string helper = test::logLine(
-        {.input = 3, .cacheRead = 20'000, .minutesAgo = 0, .model = "claude-haiku-4-5", .sidechain = true}, now);
+    const std::string helper = test::logLine({.input = 3, .cacheRead = 20'000, .minutesAgo = 0, .model = "claude-haiku-4-5", .sidechain = true}, now);
     const auto progress = [&](size_t padding) {
         return "{\"type\":\"progress\",\"isSidechain\":false,\"timestamp\":\"" + test::logTime(now) +
                "\",\"data\":{\"type\":\"agent_progress\",\"message\":{\"type\":\"assistant\",\"timestamp\":\"" +
-               test::logTime(now) +
-               "\",\"message\":{\"model\":\"claude-haiku-4-5\",\"usage\":{\"input_tokens\":5,"
-               "\"cache_read_input_tokens\":30000}}},\"text\":\"" +
-               std::string(padding, 'x') + "\"}}\n";
+               test::logTime(now) + "\",\"message\":{\"model\":\"claude-haiku-4-5\",\"usage\":{\"input_tokens\":5,"
+               "\"cache_read_input_tokens\":30000}}},\"text\":\"" + std::string(padding, 'x') + "\"}}\n";
     };
     struct Case {
         const char* what;
@@ -198,13 +182,11 @@ TEST_F(NudgeScripts, StatusLineFindsTheMainReplyBehindHelperAndProgressLines) {
         {"5 MB of lines", 500, 20'000},
     };
     for (const Case& c : cases) {
-        std::string log =
-            test::logLine({.input = 7, .cacheRead = 171'000, .cacheWrite5m = 1'234, .minutesAgo = 2}, now);
+        std::string log = test::logLine({.input = 7, .cacheRead = 171'000, .cacheWrite5m = 1'234, .minutesAgo = 2}, now);
         for (size_t i = 0; i < c.lines; ++i) log += i % 2 ? helper : progress(c.padding);
         const fs::path file = m_home.claude() / "projects/-home-user-shop/busy.jsonl";
         writeFile(file, log);
-        EXPECT_EQ(statusLine(statusInput(file)).out,
-                  "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n")
+        EXPECT_EQ(statusLine(statusInput(file)).out, "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n")
             << c.what;
     }
 }
@@ -335,27 +317,21 @@ TEST_F(NudgeScripts, StatusLineNotesAnExpiredSavedCopyOfABigChat) {
         // Five-minute writes: the copy lasts five minutes.
         {{{.cacheRead = 200'000, .cacheWrite5m = 10, .minutesAgo = 7}}, true},
         // The newest reply wrote nothing: the lifetime of the newest write counts.
-        {{{.cacheRead = 200'000, .cacheWrite1h = 10, .minutesAgo = 30}, {.cacheRead = 200'010, .minutesAgo = 20}},
-         false},
-        {{{.cacheRead = 200'000, .cacheWrite5m = 10, .minutesAgo = 30}, {.cacheRead = 200'010, .minutesAgo = 20}},
-         true},
+        {{{.cacheRead = 200'000, .cacheWrite1h = 10, .minutesAgo = 30}, {.cacheRead = 200'010, .minutesAgo = 20}}, false},
+        {{{.cacheRead = 200'000, .cacheWrite5m = 10, .minutesAgo = 30}, {.cacheRead = 200'010, .minutesAgo = 20}}, true},
         // At or under the comeback size nothing is said.
         {{{.input = 0, .cacheRead = 100'000, .minutesAgo = 300}}, false},
         {{{.input = 0, .cacheRead = 100'001, .minutesAgo = 300}}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(statusLine(statusInput(writeLog(c.log))).out.find("saved chat expired") != std::string::npos,
-                  c.expired)
+        EXPECT_EQ(statusLine(statusInput(writeLog(c.log))).out.find("saved chat expired") != std::string::npos, c.expired)
             << c.log.back().minutesAgo;
 
     // Past a day, the time away is written in days.
-    for (const auto& [minutes, shown] :
-         {std::pair{1439.5, "(1439m)"}, std::pair{1440.5, "(1d)"}, std::pair{207478.0, "(144d)"}}) {
+    for (const auto& [minutes, shown] : {std::pair{1439.5, "(1439m)"}, std::pair{1440.5, "(1d)"}, std::pair{207478.0, "(144d)"}}) {
         LogReply away = big;
         away.minutesAgo = minutes;
-        EXPECT_NE(statusLine(statusInput(writeLog({away}))).out.find(std::string("saved chat expired ") + shown),
-                  std::string::npos)
-            << shown;
+        EXPECT_NE(statusLine(statusInput(writeLog({away}))).out.find(std::string("saved chat expired ") + shown), std::string::npos) << shown;
     }
 
     configure([](NudgeConfig& c) { c.idleWarn = false; });
@@ -367,11 +343,9 @@ TEST_F(NudgeScripts, StatusLineNotesAnExpiredSavedCopyOfABigChat) {
 TEST_F(NudgeScripts, StatusLineColoursItsLevels) {
     const LogReply big{.cacheRead = 199'990, .cacheWrite1h = 10, .minutesAgo = 90};
     EXPECT_EQ(statusLine(statusInput(writeLog({big}))).out,
-              "Opus 5.5 | \x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired "
-              "(90m): next "
+              "Opus 5.5 | \x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next "
               "reply re-saves\u2026 Hand off instead?\x1b[0m | $1.44 | 5h 24% \u00B7 7d 41%\n");
-    EXPECT_TRUE(statusLine(statusInput(writeLog({{.cacheRead = 20'000}})))
-                    .out.starts_with("Opus 5.5 | \x1b[32m\u25CF 20K\x1b[0m |"));
+    EXPECT_TRUE(statusLine(statusInput(writeLog({{.cacheRead = 20'000}}))).out.starts_with("Opus 5.5 | \x1b[32m\u25CF 20K\x1b[0m |"));
 }
 
 TEST_F(NudgeScripts, StatusLineRecordsOneLimitsLineAMinute) {
@@ -498,8 +472,7 @@ TEST_F(NudgeScripts, StatusLineFailsSoft) {
     configure([](NudgeConfig& c) { c.colors = false; });
     const fs::path folder = m_home.claude() / "projects/a-folder.jsonl";
     fs::create_directories(folder);
-    EXPECT_EQ(statusLine(statusInput(folder)).out,
-              "Opus 5.5 | Plovik cannot read this chat log | $1.44 | 5h 24% \u00B7 7d 41%\n");
+    EXPECT_EQ(statusLine(statusInput(folder)).out, "Opus 5.5 | Plovik cannot read this chat log | $1.44 | 5h 24% \u00B7 7d 41%\n");
 
     // An unreadable or broken thresholds file gives the defaults, coloured.
     for (const char* broken : {"{\"red_k\": ", "[]"}) {
@@ -525,13 +498,12 @@ TEST_F(NudgeScripts, GuardStopsTheFirstMessageOfAnExpensiveComebackOnce) {
     expectNoPlainText(first);
     const auto stop = test::parsedObject(first.out);
     EXPECT_EQ(*SettingsJson::asString(SettingsJson::find(stop, "decision")), "block");
-    EXPECT_EQ(
-        *SettingsJson::asString(SettingsJson::find(stop, "reason")),
-        "Plovik stopped this message: this chat holds 200K tokens and you have been away 75 minutes, longer than its "
-        "saved copy lasts (60 minutes), so the next reply re-saves all of it: about $1.60.\n"
-        "Cheaper: ask for a hand-off note, then /clear and go on in a fresh chat.\n"
-        "To go ahead anyway, send it again within 10 minutes.\n\n"
-        "Your message:\nLet's go on with the \"parser\": add the tests");
+    EXPECT_EQ(*SettingsJson::asString(SettingsJson::find(stop, "reason")),
+              "Plovik stopped this message: this chat holds 200K tokens and you have been away 75 minutes, longer than its "
+              "saved copy lasts (60 minutes), so the next reply re-saves all of it: about $1.60.\n"
+              "Cheaper: ask for a hand-off note, then /clear and go on in a fresh chat.\n"
+              "To go ahead anyway, send it again within 10 minutes.\n\n"
+              "Your message:\nLet's go on with the \"parser\": add the tests");
     EXPECT_TRUE(fs::exists(stopNote()));
 
     // Sent again within the window: through, and the note is spent.
@@ -579,8 +551,7 @@ TEST_F(NudgeScripts, GuardLetsTheMessageOfEachStoppedChatThrough) {
     // Notes older than the window are cleared when the guard stops a message, and so are the temporary copies
     // that a guard stopped halfway left; one being written now stays.
     const fs::path old = m_home.state() / "guard-stop-chat-old.json";
-    const fs::path leftOver = m_home.state() / "guard-stop-chat-old.json.4242",
-                   beingWritten = m_home.state() / "guard-stop-chat-d.json.4343";
+    const fs::path leftOver = m_home.state() / "guard-stop-chat-old.json.4242", beingWritten = m_home.state() / "guard-stop-chat-d.json.4343";
     writeFile(old, "{\"chat\":\"chat-old\",\"t\":1000}\n");
     writeFile(leftOver, "{\"chat\":");
     writeFile(beingWritten, "{\"chat\":");
@@ -617,16 +588,12 @@ TEST_F(NudgeScripts, GuardPricesFromTheInstalledTable) {
         LogReply reply = c.reply;
         reply.model = c.model;
         const std::string out = guard(promptInput(writeLog({reply}))).out;
-        if (c.cost.empty())
-            EXPECT_NE(out.find("re-saves all of it. Next time"), std::string::npos) << c.model << out;
-        else
-            EXPECT_NE(out.find("re-saves all of it: about " + c.cost + ". Next time"), std::string::npos)
-                << c.model << out;
+        if (c.cost.empty()) EXPECT_NE(out.find("re-saves all of it. Next time"), std::string::npos) << c.model << out;
+        else EXPECT_NE(out.find("re-saves all of it: about " + c.cost + ". Next time"), std::string::npos) << c.model << out;
     }
     // Without the table (removed by hand), no dollar figure at all.
     fs::remove(m_home.plovik() / "prices.json");
-    EXPECT_NE(guard(promptInput(writeLog({cases[0].reply}))).out.find("re-saves all of it. Next time"),
-              std::string::npos);
+    EXPECT_NE(guard(promptInput(writeLog({cases[0].reply}))).out.find("re-saves all of it. Next time"), std::string::npos);
 }
 
 // The status line notes each chat's newest reply, and the guard lets a message through on that note alone
@@ -696,11 +663,8 @@ TEST_F(NudgeScripts, GuardActsOnlyOnBigChatsWhoseCopyExpired) {
         fs::remove(stopNote());
         const ScriptRun run = guard(promptInput(writeLog({c.reply})));
         expectNoPlainText(run);
-        if (!c.away)
-            EXPECT_EQ(run.out, "") << c.reply.minutesAgo;
-        else
-            EXPECT_NE(run.out.find(std::string("you have been away ") + c.away + ", longer"), std::string::npos)
-                << run.out;
+        if (!c.away) EXPECT_EQ(run.out, "") << c.reply.minutesAgo;
+        else EXPECT_NE(run.out.find(std::string("you have been away ") + c.away + ", longer"), std::string::npos) << run.out;
     }
     // A model without a price: the size, no dollar figure.
     fs::remove(stopNote());
@@ -718,11 +682,9 @@ TEST_F(NudgeScripts, GuardModesAndSoftFailures) {
         expectNoPlainText(warned);
         const auto object = test::parsedObject(warned.out);
         ASSERT_EQ(object.size(), 1u);
-        EXPECT_EQ(
-            *SettingsJson::asString(SettingsJson::find(object, "systemMessage")),
-            "Plovik: this chat holds 250K tokens and you have been away 30 minutes, longer than its saved copy lasts "
-            "(5 minutes), so this reply re-saves all of it: about $1.25. Next time, ask for a hand-off note, then "
-            "/clear.");
+        EXPECT_EQ(*SettingsJson::asString(SettingsJson::find(object, "systemMessage")),
+                  "Plovik: this chat holds 250K tokens and you have been away 30 minutes, longer than its saved copy lasts "
+                  "(5 minutes), so this reply re-saves all of it: about $1.25. Next time, ask for a hand-off note, then /clear.");
     }
     configure([](NudgeConfig& c) { c.guardMode = NudgeConfig::GuardMode::off; });
     EXPECT_EQ(guard(promptInput(log)).out, "");
@@ -751,17 +713,11 @@ TEST_F(NudgeScripts, GuardModesAndSoftFailures) {
 // log holds a big chat whose saved copy expired, so a guard that reads it stops the message.
 TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
     // Logs are written as each case runs, so that the time away stays 90 minutes however long the test takes.
-    const auto bigChat = [] {
-        return test::logLine({.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 90},
-                             Instant::now());
-    };
-    const std::string redLine =
-        "\u25CF RED 200K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand off "
-        "instead?";
+    const auto bigChat = [] { return test::logLine({.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 90}, Instant::now()); };
+    const std::string redLine = "\u25CF RED 200K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?";
     const std::string noInput = "Plovik status line: no status input from Claude Code\n";
     // Claude Code's input for a chat whose log is at `path` ("LOG" stands for the chat log), with more fields.
-    const auto chat = [](const std::string& more = "", const std::string& path = "LOG",
-                         const std::string& prompt = "go on") {
+    const auto chat = [](const std::string& more = "", const std::string& path = "LOG", const std::string& prompt = "go on") {
         return R"({"session_id": "s1", "transcript_path": ")" + path + R"(", "prompt": ")" + prompt + "\"" + more + "}";
     };
     const std::string longPrompt(200'000, 'a');  // past the 128 KiB a single argument may hold
@@ -773,10 +729,10 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
     struct Case {
         const char* what;
         std::string input;
-        std::string statusLine;                       // the whole output
-        std::string guardSays;                        // a text of the guard's block; empty: the guard says nothing
+        std::string statusLine;      // the whole output
+        std::string guardSays;       // a text of the guard's block; empty: the guard says nothing
         std::string config = R"({"colors": false})";  // nudge.json; empty: a folder in its place
-        std::function<std::string()> log = {};        // the chat log; none: the big chat above
+        std::function<std::string()> log = {};  // the chat log; none: the big chat above
     };
     const std::vector<Case> cases = {
         {"empty input", "", noInput, ""},
@@ -784,36 +740,25 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
         {"null", "null", noInput, ""},
         {"no fields", "{}", "\u25CF 0K\n", ""},
         {"fields of the wrong types",
-         R"({"transcript_path": 5, "model": ["x"], "cost": 1, "rate_limits": {"five_hour": 5}, "prompt": 7})",
-         "\u25CF 0K\n", ""},
-        {"other fields of the wrong types",
-         R"({"transcript_path": "LOG", "model": 5, "cost": "1", "rate_limits": [1], "prompt": 7})", redLine + "\n",
-         "\"decision\":\"block\""},
+         R"({"transcript_path": 5, "model": ["x"], "cost": 1, "rate_limits": {"five_hour": 5}, "prompt": 7})", "\u25CF 0K\n", ""},
+        {"other fields of the wrong types", R"({"transcript_path": "LOG", "model": 5, "cost": "1", "rate_limits": [1], "prompt": 7})",
+         redLine + "\n", "\"decision\":\"block\""},
         {"a log that is a folder", chat("", "FOLDER"), "Plovik cannot read this chat log\n", ""},
         {"a log that is a pipe", chat("", "FIFO"), "Plovik cannot read this chat log\n", ""},
         // A count beyond the 64-bit range is 0, as the app reads it: 150,000 tokens are left.
-        {"token counts beyond 64 bits", chat(),
-         "\u25CF RED 150K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand "
-         "off instead?\n",
-         "holds 150K tokens", R"({"colors": false})",
-         [] {
-             const std::string line =
-                 test::logLine({.input = 7, .cacheRead = 8, .cacheWrite1h = 150'000, .minutesAgo = 90}, Instant::now());
-             return replaced(replaced(line, "\"input_tokens\":7", "\"input_tokens\":1e400"),
-                             "\"cache_read_input_tokens\":8",
+        {"token counts beyond 64 bits", chat(), "\u25CF RED 150K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?\n",
+         "holds 150K tokens", R"({"colors": false})", [] {
+             const std::string line = test::logLine({.input = 7, .cacheRead = 8, .cacheWrite1h = 150'000, .minutesAgo = 90}, Instant::now());
+             return replaced(replaced(line, "\"input_tokens\":7", "\"input_tokens\":1e400"), "\"cache_read_input_tokens\":8",
                              "\"cache_read_input_tokens\":123456789012345678901234567890");
          }},
         // Figures no cost or limit can have are left out.
-        {"huge dollars and percentage",
-         chat(
-             R"(, "cost": {"total_cost_usd": 1e400}, "rate_limits": {"five_hour": {"used_percentage": 123456789012345678901234567890}})"),
+        {"huge dollars and percentage", chat(R"(, "cost": {"total_cost_usd": 1e400}, "rate_limits": {"five_hour": {"used_percentage": 123456789012345678901234567890}})"),
          redLine + "\n", "\"decision\":\"block\""},
-        {"negative dollars, NaN percentage",
-         chat(R"(, "cost": {"total_cost_usd": -1.444}, "rate_limits": {"seven_day": {"used_percentage": NaN}})"),
+        {"negative dollars, NaN percentage", chat(R"(, "cost": {"total_cost_usd": -1.444}, "rate_limits": {"seven_day": {"used_percentage": NaN}})"),
          redLine + "\n", "\"decision\":\"block\""},
         {"a model name with line feeds and an escape",
-         chat(
-             R"(, "model": {"display_name": "Opus\u001b[2J\n4\nx[$(touch injected)]"}, "rate_limits": {"five_hour": {"used_percentage": 5}})"),
+         chat(R"(, "model": {"display_name": "Opus\u001b[2J\n4\nx[$(touch injected)]"}, "rate_limits": {"five_hour": {"used_percentage": 5}})"),
          "Opus[2J4x[$(touch injected)] | " + redLine + " | 5h 5%\n", "\"decision\":\"block\""},
         // A stop quotes a long prompt's first 4096 characters back.
         {"a prompt of 200 KB", chat("", "LOG", longPrompt), redLine + "\n",
@@ -828,12 +773,10 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
          "Opus5 | " + redLine + " | 5h 5%\n", "Your message:\\ngo\\u001fon\"}"},
         // nudge.json that cannot be read, or that the app reads as no JSON, gives the defaults, coloured.
         {"nudge.json a folder", chat(),
-         "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply "
-         "re-saves\u2026 Hand off instead?\x1b[0m\n",
+         "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?\x1b[0m\n",
          "\"decision\":\"block\"", ""},
         {"nudge.json holding NaN", chat(),
-         "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply "
-         "re-saves\u2026 Hand off instead?\x1b[0m\n",
+         "\x1b[31m\u25CF RED 200K: write a hand-off, then /clear\x1b[0m\x1b[31m | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?\x1b[0m\n",
          "\"decision\":\"block\"", R"({"guard": "off", "colors": false, "red_k": NaN})"},
         {"nudge.json with huge thresholds", chat(), "\u25CF RED 200K: write a hand-off, then /clear\n", "",
          R"({"colors": false, "red_k": -1e400, "comeback_k": 1e400, "guard_window_min": 99999999999999999999})"},
@@ -843,10 +786,8 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
         SCOPED_TRACE(c.what);
         writeFile(log, c.log ? c.log() : bigChat());
         fs::remove_all(configFile());
-        if (c.config.empty())
-            fs::create_directories(configFile());
-        else
-            writeFile(configFile(), c.config);
+        if (c.config.empty()) fs::create_directories(configFile());
+        else writeFile(configFile(), c.config);
         writeFile(limitsFile(), "{\"t\":1000,\"five_hour\":1}\n");  // an old reading: the next one is due
         clearStopNotes();
         std::string input = replaced(c.input, "\"LOG\"", "\"" + log.string() + "\"");
@@ -858,15 +799,12 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
         EXPECT_EQ(status.exitCode, 0);
         EXPECT_EQ(status.out, c.statusLine);
         // A reading of the limits goes in whole, on its own line.
-        for (const std::string& line : linesOf(readFile(limitsFile())))
-            EXPECT_TRUE(PlanLimits::parseSample(line)) << line;
+        for (const std::string& line : linesOf(readFile(limitsFile()))) EXPECT_TRUE(PlanLimits::parseSample(line)) << line;
 
         const ScriptRun guarded = run("timeout -s KILL 20 " + m_guard, input);
         expectNoPlainText(guarded);
-        if (c.guardSays.empty())
-            EXPECT_EQ(guarded.out, "");
-        else
-            EXPECT_NE(guarded.out.find(c.guardSays), std::string::npos) << guarded.out;
+        if (c.guardSays.empty()) EXPECT_EQ(guarded.out, "");
+        else EXPECT_NE(guarded.out.find(c.guardSays), std::string::npos) << guarded.out;
     }
     EXPECT_FALSE(fs::exists(m_work / "injected"));
 }
@@ -877,21 +815,18 @@ TEST(NudgeScriptsInstalled, RunFromAFolderWhosePathNeedsQuoting) {
     fs::create_directories(claude);
     NudgeInstaller(claude, test::shippedNudgeFiles()).install(true);
     const auto settings = test::parsedObject(test::readFile(claude / "settings.json"));
-    const std::string command = *SettingsJson::asString(
-        SettingsJson::find(*SettingsJson::asObject(SettingsJson::find(settings, "statusLine")), "command"));
-    EXPECT_EQ(command,
-              "/bin/bash '" + scratch.path().string() + "/it'\\''s my h\u00F4me/.claude/plovik/plovik-statusline.sh'");
+    const std::string command =
+        *SettingsJson::asString(SettingsJson::find(*SettingsJson::asObject(SettingsJson::find(settings, "statusLine")), "command"));
+    EXPECT_EQ(command, "/bin/bash '" + scratch.path().string() + "/it'\\''s my h\u00F4me/.claude/plovik/plovik-statusline.sh'");
 
     NudgeConfig config = NudgeConfig::load(claude / "plovik/nudge.json");
     config.colors = false;
     config.save(claude / "plovik/nudge.json");
     const fs::path log = claude / "projects/-home-user-shop/chat.jsonl";
     writeFile(log, test::logLine({.input = 1, .cacheRead = 70'000}, Instant::now()));
-    const std::string input =
-        replaced(readFile(test::testData("nudges/statusline-limits.json")), "TRANSCRIPT", log.string());
+    const std::string input = replaced(readFile(test::testData("nudges/statusline-limits.json")), "TRANSCRIPT", log.string());
     fs::create_directories(scratch / "work");
-    const ScriptRun run =
-        test::runShell(command, input, {"HOME=" + claude.parent_path().string(), kPath}, scratch / "work");
+    const ScriptRun run = test::runShell(command, input, {"HOME=" + claude.parent_path().string(), kPath}, scratch / "work");
     EXPECT_EQ(run.out, "Opus 5.5 | \u25CF 70K | $1.44 | 5h 24% \u00B7 7d 41%\n");
     EXPECT_EQ(PlanLimits::readSamples(claude / "plovik/state/limits.jsonl").size(), 1u);
 }
