@@ -219,6 +219,13 @@ TEST_F(NudgeScripts, ChatSizeIsFoundPastLinesTooLongToBeAReply) {
     };
     const Case cases[] = {
         {"a 60 MB line last", [&] { return earlier + reply + image(60 << 20); }, found},
+        {"twenty helper lines between the reply and a 20 MB line",
+         [&] {
+             std::string log = earlier + reply;
+             for (int i = 0; i < 20; ++i) log += helper;
+             return log + image(20 << 20);
+         },
+         found},
         {"a fresh chat: the reply, a 3 MB line and two helper lines",
          [&] { return reply + image(3 << 20) + helper + helper; }, found},
         {"three long lines in a row, then a helper line",
