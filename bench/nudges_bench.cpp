@@ -75,7 +75,7 @@ struct Setup {
     std::string statusLine, guard;
     std::optional<std::pair<std::string, std::string>> before;  // the status line and guard of PLOVIK_NUDGES_BEFORE
     fs::path smallInput, largeInput, guardInput, busyInput, comebackInput, afterReplyInput;
-    fs::path hugeLineInput, prompt1MBInput, prompt10MBInput;
+    fs::path hugeLineInput, freshHugeLineInput, prompt1MBInput, prompt10MBInput;
 
     Setup() {
         char pattern[] = "/tmp/plovik-nudges-bench-XXXXXX";
@@ -121,14 +121,18 @@ struct Setup {
         writeText(home / "answered.json", replaced(replaced(prompt, "TRANSCRIPT", answered.string()), sessionId, "answered"));
         afterReplyInput = home / "answered.json";
         // The small chat with a 50 MB line last (an image or a document that Claude read), after its newest reply.
+        const std::string image =
+            R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","content":[{"type":"image","source":{"type":"base64","data":")" +
+            std::string(50 << 20, 'A') + "\"}}]}]}}\n";
         const fs::path huge = claude / "projects/-home-ana-shop/huge.jsonl";
-        writeText(
-            huge,
-            plovik::corpus::sampleChat(1, 64 << 10) +
-                R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","content":[{"type":"image","source":{"type":"base64","data":")" +
-                std::string(50 << 20, 'A') + "\"}}]}]}}\n");
+        writeText(huge, plovik::corpus::sampleChat(1, 64 << 10) + image);
         writeText(home / "huge.json", replaced(status, "TRANSCRIPT", huge.string()));
         hugeLineInput = home / "huge.json";
+        // The same line in a fresh chat of a few lines, fewer than the scripts first read before a long line.
+        const fs::path fresh = claude / "projects/-home-ana-shop/fresh-huge.jsonl";
+        writeText(fresh, plovik::corpus::sampleChat(1, 4 << 10) + image);
+        writeText(home / "fresh-huge.json", replaced(status, "TRANSCRIPT", fresh.string()));
+        freshHugeLineInput = home / "fresh-huge.json";
         // Prompts of 1 MB and 10 MB (a pasted document) to the large chat, which the guard lets through.
         const std::string line = "a pasted line of a long document, with \\\"quotes\\\" and an \\u00e9\\n";
         for (const auto& [name, bytes] :
@@ -274,6 +278,9 @@ void guardAfterReply(benchmark::State& state, bool before) { timeCalls(state, gu
 void statusLineHugeLastLine(benchmark::State& state, bool before) {
     timeCalls(state, statusLineOf(before), setup().hugeLineInput);
 }
+void statusLineHugeLastLineFreshChat(benchmark::State& state, bool before) {
+    timeCalls(state, statusLineOf(before), setup().freshHugeLineInput);
+}
 // The guard on the large chat with a prompt of 1 MB and 10 MB, beside guardLargeLog (a prompt of a line).
 void guardPrompt1MB(benchmark::State& state, bool before) {
     timeCalls(state, guardOf(before), setup().prompt1MBInput);
@@ -292,6 +299,7 @@ void registerScripts(const char* prefix, bool before) {
                                                          {"guardComeback", guardComeback},
                                                          {"guardAfterReply", guardAfterReply},
                                                          {"statusLineHugeLastLine", statusLineHugeLastLine},
+                                                         {"statusLineHugeLastLineFreshChat", statusLineHugeLastLineFreshChat},
                                                          {"guardPrompt1MB", guardPrompt1MB},
                                                          {"guardPrompt10MB", guardPrompt10MB}};
     for (const auto& [name, function] : scripts)

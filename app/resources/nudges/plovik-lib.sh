@@ -82,7 +82,7 @@ PLOVIK_READS_MAX=8
 #
 # jq runs once, as a coprocess, however many reads a call takes: a start of jq costs as much as the rest of a
 # call. Each read is written to it as a line saying how to take it (the window, whether older lines may hold a
-# reply, how many lines come before those passed over, the end of the oldest line passed over), the lines, and
+# reply, how many lines come before those passed over, how many lines a read of only those asks for, the end of the oldest line passed over), the lines, and
 # $mark, a random text that no line of a log ends with (the last line of a read may lack its line feed, so the
 # mark goes on its end). After each read jq prints one line: "more..." or the answer.
 #
@@ -91,10 +91,12 @@ PLOVIK_READS_MAX=8
 # screenshot: several MB) is passed over without jq reading it: tail finds where it starts by counting lines
 # from the end (a scan for line ends, not a read of the line), and the next read takes the $count lines before
 # it ($skip lines from the end are passed over) and the start of what follows, cut by head after $window bytes,
-# so that two processes do it. When those lines do not fit ("retry"), they are read from the newest with a third
-# process, the last $window bytes of them. When the log holds fewer lines than a read asks for, tail hands over
-# lines already passed over too; plovik_chat tells that by the end of the oldest line passed over ($fp), and
-# the read is done again from the log's start, which is short in lines then.
+# so that two processes do it. When the log holds fewer lines than that read asks for, tail hands over lines
+# already passed over too: plovik_chat tells that by the end of the oldest line passed over ($fp), and takes the
+# lines before it, the log's first. When those lines do not fit ("retry"), they are read from the newest, the last
+# $window bytes of them: the lines passed over are dropped by count, each line cut to 1 MiB first, so that a long
+# one costs a pass through a pipe and no more. Such a read that holds fewer lines than asked ($want) and was not
+# cut began at the log's start.
 plovik_run() {
     local log=$1 window=$PLOVIK_WINDOW mode=end skip=0 count=16 fp= reads=0 more n long end jq in out
     local mark=$'\036'$RANDOM$RANDOM$RANDOM$RANDOM$RANDOM
@@ -122,19 +124,19 @@ plovik_run() {
         {
             case $mode in
                 end)
-                    printf '%s\037false\0370\037\n' "$window"
+                    printf '%s\037false\0370\0370\037\n' "$window"
                     tail -c "$((window + 1))" -- "$log" ;;
                 before)
-                    printf '%s\037true\037%s\037%s\n' "$window" "$count" "$fp"
+                    printf '%s\037true\037%s\0370\037%s\n' "$window" "$count" "$fp"
                     tail -n "$((skip + count))" -- "$log" | head -c "$((window + 1))" ;;
                 lines)
-                    printf '%s\037true\0370\037%s\n' "$window" "$fp"
-                    tail -n "$((skip + count))" -- "$log" | head -n "$count" | tail -c "$((window + 1))" ;;
+                    printf '%s\037true\0370\037%s\037%s\n' "$window" "$count" "$fp"
+                    tail -n "$((skip + count))" -- "$log" | cut -b -1048577 | head -n "-$skip" | tail -c "$((window + 1))" ;;
                 start)
-                    printf '%s\037false\0370\037\n' "$window"
+                    printf '%s\037false\0370\0370\037\n' "$window"
                     head -n "-$skip" -- "$log" | tail -c "$((window + 1))" ;;
                 none)
-                    printf '%s\037false\0370\037\n' "$window" ;;
+                    printf '%s\037false\0370\0370\037\n' "$window" ;;
             esac
             printf '%s\n' "$mark"
         } 2>/dev/null >&"$in"
@@ -265,18 +267,22 @@ PLOVIK_JQ_LIB+='
 def plovik_chat:
     (input | split("\u001f")) as $how
     | ($how[0] | tonumber) as $window | ($how[1] == "true") as $older | ($how[2] | tonumber) as $count
-    | ($how[3:] | join("\u001f")) as $fp
+    | ($how[3] | tonumber) as $want | ($how[4:] | join("\u001f")) as $fp
     | [label $read | inputs | if endswith($mark) then (.[:-($mark | length)] | select(. != "")), break $read else . end] as $lines
     | ($lines | length) as $n
     | ([$lines[] | utf8bytelength + 1] | add > $window - 8) as $cut
-    | (if $count > 0 then $lines[:$count] elif $cut then $lines[1:] else $lines end) as $whole
-    | (if $count > 0 and $n <= $count then {more: "more\u001fretry"}
-      elif $fp != "" and any(if $count > 0 then $whole[] else $lines[] end; endswith($fp)) then {more: "more\u001fagain"} else
+    | (if $count > 0 and $fp != "" then [$lines[:$count][] | endswith($fp)] | .[[true]][0] else null end) as $first
+    | (if $first then $lines[:$first] elif $count > 0 then $lines[:$count] elif $cut then $lines[1:] else $lines end) as $whole
+    | ((if $first then null
+      elif $count > 0 and $n <= $count then {more: "more\u001fretry"}
+      elif $fp != "" and $want == 0 and any(if $count > 0 then $whole[] else $lines[] end; endswith($fp)) then {more: "more\u001fagain"} else null end)
+    | if . then . else
       reduce ($whole | .[length - range(1; length + 1)] | select(utf8bytelength <= 1048576 and contains("\"usage\""))) as $line
         ({}; if .ttl != null then . else [($line | fromjson | plovik_reply)?][0] as $r
              | if $r then {r: (.r // $r), ttl: $r.ttl} else . end end)
       | if $window < 0 then {u: true, c: 0, ttl: 60}
         elif .r then .r + {ttl: (if .ttl == false then 5 else 60 end)}
+        elif $first or ($want > 0 and ($cut | not) and $n < $want) then {c: 0, ttl: 60}
         elif $count > 0 then {more: ["more", $count, false, ($lines[0] | .[-128:])] | join("\u001f")}
         elif $n > 0 and ($cut or $older) then
           ($cut and ($lines[0] | utf8bytelength >= 1048576 or (utf8bytelength >= 65536 and (contains("\"usage\"") | not)))) as $long

@@ -212,6 +212,7 @@ TEST_F(NudgeScripts, ChatSizeIsFoundPastLinesTooLongToBeAReply) {
     const std::string found =
         "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n";
     const std::string unknown = "Opus 5.5 | Plovik cannot read this chat log | $1.44 | 5h 24% \u00B7 7d 41%\n";
+    const std::string empty = "Opus 5.5 | \u25CF 0K | $1.44 | 5h 24% \u00B7 7d 41%\n";
     struct Case {
         const char* what;
         std::function<std::string()> log;
@@ -228,6 +229,8 @@ TEST_F(NudgeScripts, ChatSizeIsFoundPastLinesTooLongToBeAReply) {
          found},
         {"a fresh chat: the reply, a 3 MB line and two helper lines",
          [&] { return reply + image(3 << 20) + helper + helper; }, found},
+        {"a fresh chat: the reply and a 60 MB line", [&] { return reply + image(60 << 20); }, found},
+        {"a fresh chat whose one line is 60 MB", [&] { return image(60 << 20); }, empty},
         {"three long lines in a row, then a helper line",
          [&] { return earlier + reply + image(400'000) + image(2 << 20) + image(300'000) + helper; }, found},
         {"nine long lines in a row",
