@@ -10,7 +10,10 @@
 // scripts (an older version, say), those are installed beside and timed in the same run too ("before/...").
 // Pin the run to one core, e.g. `taskset -c 3 build/release/bench/nudges_bench --benchmark_min_time=2`. On a shared
 // machine the real time mostly measures the queue for that core, so each benchmark also reports `cpu_ms`: the
-// processor time (user and system) of one call's processes together, bash, jq, tail and all.
+// processor time (user and system) of one call's processes together, bash, jq, tail and all, and `peak_mb`: the
+// largest resident size among one call's processes. A 50 MB last line (an image Claude read) and prompts of 1 and
+// 10 MB (a pasted document) are timed beside their ordinary cases: a call should cost about the same whatever their
+// size.
 
 #include "bench/corpus/CorpusWriter.h"
 #include "core/common/RegularFile.h"
@@ -25,11 +28,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <unistd.h>
@@ -70,6 +75,7 @@ struct Setup {
     std::string statusLine, guard;
     std::optional<std::pair<std::string, std::string>> before;  // the status line and guard of PLOVIK_NUDGES_BEFORE
     fs::path smallInput, largeInput, guardInput, busyInput, comebackInput, afterReplyInput;
+    fs::path hugeLineInput, freshHugeLineInput, prompt1MBInput, prompt10MBInput;
 
     Setup() {
         char pattern[] = "/tmp/plovik-nudges-bench-XXXXXX";
@@ -114,6 +120,30 @@ struct Setup {
         writeText(home / "answered-status.json", replaced(replaced(status, "TRANSCRIPT", answered.string()), sessionId, "answered"));
         writeText(home / "answered.json", replaced(replaced(prompt, "TRANSCRIPT", answered.string()), sessionId, "answered"));
         afterReplyInput = home / "answered.json";
+        // The small chat with a 50 MB line last (an image or a document that Claude read), after its newest reply.
+        const std::string image =
+            R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","content":[{"type":"image","source":{"type":"base64","data":")" +
+            std::string(50 << 20, 'A') + "\"}}]}]}}\n";
+        const fs::path huge = claude / "projects/-home-ana-shop/huge.jsonl";
+        writeText(huge, plovik::corpus::sampleChat(1, 64 << 10) + image);
+        writeText(home / "huge.json", replaced(status, "TRANSCRIPT", huge.string()));
+        hugeLineInput = home / "huge.json";
+        // The same line in a fresh chat of a few lines, fewer than the scripts first read before a long line.
+        const fs::path fresh = claude / "projects/-home-ana-shop/fresh-huge.jsonl";
+        writeText(fresh, plovik::corpus::sampleChat(1, 4 << 10) + image);
+        writeText(home / "fresh-huge.json", replaced(status, "TRANSCRIPT", fresh.string()));
+        freshHugeLineInput = home / "fresh-huge.json";
+        // Prompts of 1 MB and 10 MB (a pasted document) to the large chat, which the guard lets through.
+        const std::string line = "a pasted line of a long document, with \\\"quotes\\\" and an \\u00e9\\n";
+        for (const auto& [name, bytes] :
+             {std::pair{"prompt1mb.json", 1 << 20}, std::pair{"prompt10mb.json", 10 << 20}}) {
+            std::string text;
+            while (text.size() < static_cast<size_t>(bytes)) text += line;
+            writeText(home / name, replaced(replaced(prompt, "TRANSCRIPT", large.string()),
+                                            "Let's go on with the \\\"parser\\\": add the tests", text));
+        }
+        prompt1MBInput = home / "prompt1mb.json";
+        prompt10MBInput = home / "prompt10mb.json";
         run(statusLine, home / "answered-status.json");
         if (before) run(before->first, home / "answered-status.json");
         comebackInput = home / "comeback.json";
@@ -128,22 +158,28 @@ struct Setup {
     }
 
     // One call: /bin/sh -c command > /dev/null with the input in a pipe, as Claude Code hands it over (a shell
-    // reads a pipe otherwise than a file), waited for.
-    void run(const std::string& command, const fs::path& input) const {
+    // reads a pipe otherwise than a file), waited for. With `peakFile`, the shell runs under /usr/bin/time, which
+    // writes there the largest resident size (KiB) among the shell and the processes it waited for.
+    void run(const std::string& command, const fs::path& input, const fs::path* peakFile = nullptr) const {
         const std::string homeVariable = "HOME=" + home.string();
-        std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+        std::vector<std::string> words;
+        if (peakFile) words = {"/usr/bin/time", "-f", "%M", "-o", peakFile->string()};
+        words.insert(words.end(), {"/bin/sh", "-c", command});
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
         std::vector<char*> envp{const_cast<char*>(homeVariable.c_str()), const_cast<char*>("PATH=/usr/local/bin:/usr/bin:/bin"),
                                 const_cast<char*>("LANG=C.UTF-8"), nullptr};
-        // Every input fits in the pipe's buffer, so it is written whole before the call starts.
-        const std::string text = plovik::readWholeFile(input);
+        // An input that fits in the pipe's buffer is written whole before the call starts; a longer one (a long
+        // prompt) as the script reads it. The write end never reaches the script, which would otherwise wait for
+        // its own copy to close.
+        const std::string& text = inputText(input);
         int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-        const bool written = text.size() <= 65536 && ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(pipeEnds[1]);
-        if (!written) {
-            ::close(pipeEnds[0]);
-            throw std::runtime_error("the input does not fit in a pipe: " + input.string());
-        }
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        const bool fits = text.size() <= 65536;
+        if (fits && ::write(pipeEnds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("pipe write failed");
+        if (fits) ::close(pipeEnds[1]);
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int out = ::open("/dev/null", O_WRONLY);
@@ -153,10 +189,32 @@ struct Setup {
             ::_exit(127);
         }
         ::close(pipeEnds[0]);
+        std::thread writer;
+        if (!fits) {
+            writer = std::thread([&text, end = pipeEnds[1]] {
+                for (size_t at = 0; at < text.size();) {
+                    const ssize_t written = ::write(end, text.data() + at, text.size() - at);
+                    if (written <= 0) break;
+                    at += static_cast<size_t>(written);
+                }
+                ::close(end);
+            });
+        }
         int status = 0;
-        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+        if (writer.joinable()) writer.join();
+        if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             throw std::runtime_error("the script failed: " + command);
     }
+
+    // The inputs, read once, before any clock starts.
+    const std::string& inputText(const fs::path& input) const {
+        auto [it, added] = inputs.try_emplace(input.string());
+        if (added) it->second = plovik::readWholeFile(input);
+        return it->second;
+    }
+
+    mutable std::map<std::string, std::string> inputs;
 };
 
 const Setup& setup() {
@@ -172,11 +230,28 @@ double childrenCpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Calls the command once an iteration, with the mean processor time of a call as `cpu_ms`.
+// The largest resident size among one call's processes, in MiB, or nothing without /usr/bin/time. Measured on a
+// call of its own: the kernel's figure for a process the bench forks counts the bench's own pages until the fork
+// starts the shell, while /usr/bin/time, which starts the shell here, is small.
+std::optional<double> peakMb(const std::string& command, const fs::path& input) {
+    if (::access("/usr/bin/time", X_OK) != 0) return std::nullopt;
+    const fs::path file = setup().home / "peak.txt";
+    setup().run(command, input, &file);
+    std::ifstream in(file);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return std::stod(last) / 1024.0;
+}
+
+// Calls the command once an iteration, with the mean processor time of a call as `cpu_ms`, and then once more for
+// `peak_mb`.
 void timeCalls(benchmark::State& state, const std::string& command, const fs::path& input) {
+    setup().inputText(input);
     const double before = childrenCpuMs();
     for (auto _ : state) setup().run(command, input);
     state.counters["cpu_ms"] = (childrenCpuMs() - before) / static_cast<double>(state.iterations());
+    if (const std::optional<double> peak = peakMb(command, input)) state.counters["peak_mb"] = *peak;
 }
 
 // The yardsticks: the least a call of either script can cost.
@@ -199,6 +274,20 @@ void guardComeback(benchmark::State& state, bool before) { timeCalls(state, guar
 // A message 20 minutes after the last reply of a big chat, the status line having run since: the common case
 // while a chat is in use.
 void guardAfterReply(benchmark::State& state, bool before) { timeCalls(state, guardOf(before), setup().afterReplyInput); }
+// The small chat with a 50 MB line after its newest reply, beside statusLineSmallLog.
+void statusLineHugeLastLine(benchmark::State& state, bool before) {
+    timeCalls(state, statusLineOf(before), setup().hugeLineInput);
+}
+void statusLineHugeLastLineFreshChat(benchmark::State& state, bool before) {
+    timeCalls(state, statusLineOf(before), setup().freshHugeLineInput);
+}
+// The guard on the large chat with a prompt of 1 MB and 10 MB, beside guardLargeLog (a prompt of a line).
+void guardPrompt1MB(benchmark::State& state, bool before) {
+    timeCalls(state, guardOf(before), setup().prompt1MBInput);
+}
+void guardPrompt10MB(benchmark::State& state, bool before) {
+    timeCalls(state, guardOf(before), setup().prompt10MBInput);
+}
 
 void registerScripts(const char* prefix, bool before) {
     const std::string p = prefix;
@@ -208,7 +297,11 @@ void registerScripts(const char* prefix, bool before) {
                                                          {"statusLineBusyLog", statusLineBusyLog},
                                                          {"guardLargeLog", guardLargeLog},
                                                          {"guardComeback", guardComeback},
-                                                         {"guardAfterReply", guardAfterReply}};
+                                                         {"guardAfterReply", guardAfterReply},
+                                                         {"statusLineHugeLastLine", statusLineHugeLastLine},
+                                                         {"statusLineHugeLastLineFreshChat", statusLineHugeLastLineFreshChat},
+                                                         {"guardPrompt1MB", guardPrompt1MB},
+                                                         {"guardPrompt10MB", guardPrompt10MB}};
     for (const auto& [name, function] : scripts)
         benchmark::RegisterBenchmark((p + name).c_str(), function, before)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

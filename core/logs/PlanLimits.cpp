@@ -59,6 +59,14 @@ std::optional<double> numberValue(JsonRef value) {
     }
 }
 
+// A share of a limit in percent: a number from 0 to 100. Anything else (a negative reading, 1e400, a figure
+// past the limit) is no reading, as if the status line had not written it.
+std::optional<double> percentValue(JsonRef value) {
+    const std::optional<double> number = numberValue(value);
+    if (!number || !(*number >= 0 && *number <= 100)) return std::nullopt;
+    return number;
+}
+
 // A double truncated toward zero, when it fits a signed 64-bit integer.
 std::optional<int64_t> truncated(double value) {
     if (!(value >= -kTwoTo63 && value < kTwoTo63)) return std::nullopt;
@@ -396,7 +404,7 @@ std::optional<LimitSample> sampleFromJson(JsonRef line) {
     if (!line.isObject() || line.children().size() == 0) return std::nullopt;
     const std::optional<Instant> t = instantFromSeconds(line.get("t"));
     if (!t) return std::nullopt;
-    LimitSample sample{*t, std::nullopt, numberValue(line.get("five_hour")), numberValue(line.get("seven_day")),
+    LimitSample sample{*t, std::nullopt, percentValue(line.get("five_hour")), percentValue(line.get("seven_day")),
                        std::nullopt};
     if (!sample.fiveHour && !sample.sevenDay) return std::nullopt;
     if (const std::optional<std::string_view> session = line.text("session")) sample.session = std::string(*session);

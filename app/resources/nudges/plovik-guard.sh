@@ -17,10 +17,31 @@ case ${BASH_SOURCE[0]} in
     *) here=. ;;
 esac
 # Claude Code writes the input into a pipe, from which "read -d ''" takes one byte per system call; -N reads it in
-# blocks.
-input=
-while IFS= read -r -N 1048576 chunk; do input+=$chunk; done
-input+=$chunk
+# blocks. The input is read whole only when it is short: a pasted document makes a prompt of several MB, and
+# reading it into the shell, matching patterns over it or decoding it in jq would cost seconds (bash's regex
+# alone keeps a state for every character). Claude Code writes the prompt last, after a few plain fields (the
+# chat's id, its log's path, the folder): the guard needs those and the prompt's head, to tell a slash command.
+# So a long input is stood in for by its fields before the prompt and the prompt's first 4096 characters and
+# "…", which is also what a stop quotes back of such a prompt; the rest is drained from the pipe unread (Claude
+# Code's writer must not meet a closed pipe).
+IFS= read -r -N 16384 input
+if [ "${#input}" -ge 16384 ]; then
+    # The fields before the prompt, plain strings; then the prompt's text up to a whole character or escape.
+    pattern='^[[:space:]]*\{[[:space:]]*("[^"\\]*"[[:space:]]*:[[:space:]]*"[^"\\]*"[[:space:]]*,[[:space:]]*)*"prompt"[[:space:]]*:[[:space:]]*"'
+    text='^([^"\\]|\\u[0-9A-Fa-f]{4}|\\[^u])*'
+    if [[ $input =~ $pattern ]] && prefix=${BASH_REMATCH[0]} && prompt=${input:${#prefix}:4096} && [[ $prompt =~ $text ]]; then
+        prompt=${BASH_REMATCH[0]}
+        # A high surrogate whose low half was cut off is no character.
+        surrogate='(^|[^\\])(\\\\)*\\u[dD][89abAB][0-9A-Fa-f]{2}$'
+        [[ $prompt =~ $surrogate ]] && prompt=${prompt%??????}
+        input="$prefix$prompt…\"}"
+        trap 'exec cat >/dev/null 2>&1' EXIT
+    else
+        # Any other shape is read whole, and jq decodes it.
+        while IFS= read -r -N 1048576 chunk; do input+=$chunk; done
+        input+=$chunk
+    fi
+fi
 # A slash command goes through whatever the chat: told apart here, it costs no process at all.
 pattern='^[[:space:]]*\{[[:space:]]*("[^"\\]*"[[:space:]]*:[[:space:]]*"[^"\\]*"[[:space:]]*,[[:space:]]*)*"prompt"[[:space:]]*:[[:space:]]*"[[:space:]]*/'
 [[ $input =~ $pattern ]] && exit 0
@@ -51,7 +72,7 @@ GUARD_FILTER='
 | ($cfgtext | plovik_config) as $cfg
 | if $in == null or $cfg.guard == "off" or [$in.prompt | strings | _match_impl("^\\s*/"; null; true)][0] then "pass" else
   plovik_chat as $chat
-  | if $chat.more then "more" else
+  | if $chat.more then $chat.more else
   (now | floor) as $now
   | (if $chat.t then ($now - $chat.t) / 60 else null end) as $away
   | if $away <= $chat.ttl or $chat.c <= ($cfg.comeback_k | plovik_whole(100)) * 1000 then "pass"

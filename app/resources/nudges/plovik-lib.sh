@@ -63,47 +63,123 @@ plovik_config_args() {
 }
 
 # How much of a chat log's end is read first: the newest main-chat reply is nearly always in it. When it is
-# not (a helper agent has been writing for a while), the read goes sixteen times further back, and so on, so a
-# call costs what lies after that reply, never the whole of a long chat.
+# not (a helper agent has been writing for a while), the read goes sixteen times further back, and so on up to
+# PLOVIK_WINDOW_MAX, so a call costs what lies after that reply, never the whole of a long chat; past that the
+# chat's size is unknown, as for a log that cannot be read.
 PLOVIK_WINDOW=262144
+PLOVIK_WINDOW_MAX=67108864
+# How many reads plovik_run makes at most before it gives the size up as unknown.
+PLOVIK_READS_MAX=8
 
 # Runs jq over the end of the chat log $1 with the arguments that follow (options, then the filter) and the JSON
-# text $input as $input, and sets PLOVIK_OUT to what it prints. The input goes as an argument when it is surely
-# within the system's limit on one argument's length (128 KiB on Linux; a character takes up to 4 bytes), and
-# otherwise on jq's standard input, which costs a temporary file or pipe. The filter reads the log's lines
-# with plovik_chat, and prints "more" alone when that says "more": the window held no main-chat reply and the
-# log goes further back. A missing log (a chat without replies yet) gives no lines; anything but a regular file
-# gives none either, and a window of -1, which plovik_chat reports as unreadable: a folder cannot be read, and
-# a pipe or a device could make the script wait for ever.
+# text $input as $input, and sets PLOVIK_OUT to the answer it prints. The input goes as an argument when it is
+# surely within the system's limit on one argument's length (128 KiB on Linux; a character takes up to 4 bytes),
+# and otherwise on a descriptor of its own, which costs a temporary file or pipe. The filter reads the log with
+# plovik_chat, and prints what that says when it says "more" (plovik_chat tells the reading that follows). A
+# missing log (a chat without replies yet) gives no lines; anything but a regular file gives none either, and a
+# window of -1, which plovik_chat reports as unreadable: a folder cannot be read, and a pipe or a device could
+# make the script wait for ever.
+#
+# jq runs once, as a coprocess, however many reads a call takes: a start of jq costs as much as the rest of a
+# call. Each read is written to it as a line saying how to take it (the window, whether older lines may hold a
+# reply, how many lines come before those passed over, how many lines a read of only those asks for, the end of the oldest line passed over), the lines, and
+# $mark, a random text that no line of a log ends with (the last line of a read may lack its line feed, so the
+# mark goes on its end). After each read jq prints one line: "more..." or the answer.
+#
+# The first read, and the common path, is the last PLOVIK_WINDOW bytes (one byte more tells a log that was cut
+# from one that fitted whole). A line too long to be a reply (an image or a file that Claude read, a pasted
+# screenshot: several MB) is passed over without jq reading it: tail finds where it starts by counting lines
+# from the end (a scan for line ends, not a read of the line), and the next read takes the $count lines before
+# it ($skip lines from the end are passed over) and the start of what follows, cut by head after $window bytes,
+# so that two processes do it. When the log holds fewer lines than that read asks for, tail hands over lines
+# already passed over too: plovik_chat tells that by the end of the oldest line passed over ($fp), and takes the
+# lines before it, the log's first. When those lines do not fit ("retry"), they are read from the newest, the last
+# $window bytes of them: the lines passed over are dropped by count, each line cut to 1 MiB first, so that a long
+# one costs a pass through a pipe and no more. Such a read that holds fewer lines than asked ($want) and was not
+# cut began at the log's start.
 plovik_run() {
-    local log=$1 window=$PLOVIK_WINDOW
+    local log=$1 window=$PLOVIK_WINDOW mode=end skip=0 count=16 fp= reads=0 more n long end jq in out
+    local mark=$'\036'$RANDOM$RANDOM$RANDOM$RANDOM$RANDOM
     shift
+    if [ -z "$log" ] || [ ! -e "$log" ]; then
+        window=1e18 mode=none
+    elif [ ! -f "$log" ] || [ ! -r "$log" ]; then
+        window=-1 mode=none
+    fi
     if [ "${#input}" -lt 32768 ]; then
-        set -- --arg input "$input" "$@"
+        coproc PLOVIK_JQ { exec jq -nrR --unbuffered --arg mark "$mark" --arg input "$input" "$@" 2>/dev/null; }
     else
-        set -- --rawfile input /dev/stdin "$@"
+        coproc PLOVIK_JQ { exec jq -nrR --unbuffered --arg mark "$mark" --rawfile input /dev/fd/3 "$@" 3<<<"$input" 2>/dev/null; }
     fi
+    jq=$PLOVIK_JQ_PID
+    # Copies of its pipes, and bash's own closed: bash closes those as soon as it sees jq end, which may be before
+    # the answer is read, and jq must see its input end once this function is done with it, whatever it printed.
+    exec {in}>&"${PLOVIK_JQ[1]}" {out}<&"${PLOVIK_JQ[0]}"
+    local coin=${PLOVIK_JQ[1]} coout=${PLOVIK_JQ[0]}
+    exec {coin}>&- {coout}<&-
+    # jq may end without reading (a slash command goes through unread), and head ends before tail has written all:
+    # a write then fails quietly rather than ending the script.
+    trap '' PIPE
     while :; do
-        if [ -z "$log" ] || [ ! -e "$log" ]; then
-            PLOVIK_OUT=$(plovik_jq --argjson window 1e18 "$@" /dev/null)
-        elif [ ! -f "$log" ] || [ ! -r "$log" ]; then
-            PLOVIK_OUT=$(plovik_jq --argjson window -1 "$@" /dev/null)
+        {
+            case $mode in
+                end)
+                    printf '%s\037false\0370\0370\037\n' "$window"
+                    tail -c "$((window + 1))" -- "$log" ;;
+                before)
+                    printf '%s\037true\037%s\0370\037%s\n' "$window" "$count" "$fp"
+                    tail -n "$((skip + count))" -- "$log" | head -c "$((window + 1))" ;;
+                lines)
+                    printf '%s\037true\0370\037%s\037%s\n' "$window" "$count" "$fp"
+                    tail -n "$((skip + count))" -- "$log" | cut -b -1048577 | head -n "-$skip" | tail -c "$((window + 1))" ;;
+                start)
+                    printf '%s\037false\0370\0370\037\n' "$window"
+                    head -n "-$skip" -- "$log" | tail -c "$((window + 1))" ;;
+                none)
+                    printf '%s\037false\0370\0370\037\n' "$window" ;;
+            esac
+            printf '%s\n' "$mark"
+        } 2>/dev/null >&"$in"
+        IFS= read -r -u "$out" PLOVIK_OUT || break
+        # "more", then how many lines from the end this read passed over, whether it passed over the long line at
+        # its start, and the end of its oldest line passed over; or "more" and "again" when the read held lines
+        # passed over before, "retry" when the lines before those passed over did not fit.
+        case $PLOVIK_OUT in
+            more$'\037'*) ;;
+            *) break ;;
+        esac
+        IFS=$'\037' read -r more n long end <<<"$PLOVIK_OUT"
+        reads=$((reads + 1))
+        if [ "$n" = again ]; then
+            mode=start
+        elif [ "$n" = retry ]; then
+            mode=lines
+        elif [ "$mode" = before ]; then
+            skip=$((skip + n)) count=$((count * 4))
+        elif [ "$mode" = end ] && [ "$long" = false ]; then
+            # Helper lines filled the window, or it cut a line that may be a reply: a window sixteen times as long.
+            window=$((window * 16))
+            skip=$n
         else
-            # One byte past the window tells a log that was cut from one that fitted whole.
-            PLOVIK_OUT=$(plovik_jq --argjson window "$window" "$@" <(exec tail -c "$((window + 1))" -- "$log" 2>/dev/null))
+            # A long line passed over, or lines before one: the lines before those.
+            if [ "$mode" = end ]; then
+                mode=before skip=0 window=$PLOVIK_WINDOW
+            elif [ "$n" = 0 ]; then
+                window=$((window * 4))  # a cut line, longer than the read, that may be a reply
+            else
+                count=$((count * 4))
+            fi
+            skip=$((skip + n))
         fi
-        [ "$PLOVIK_OUT" = more ] && [ "$window" -lt 1099511627776 ] || return 0
-        window=$((window * 16))
+        [ -n "$end" ] && fp=$end
+        if [ "$window" -gt "$PLOVIK_WINDOW_MAX" ] || [ "$reads" -ge "$PLOVIK_READS_MAX" ]; then
+            window=-1 mode=none
+        fi
     done
-}
-
-# jq -nrR with the arguments given, and $input on its standard input when it is read from there.
-plovik_jq() {
-    if [ "$1" = --arg ]; then
-        exec jq -nrR "$@" 2>/dev/null
-    else
-        exec jq -nrR "$@" <<<"$input" 2>/dev/null
-    fi
+    exec {in}>&- {out}<&-
+    wait "$jq" 2>/dev/null
+    trap - PIPE
+    return 0
 }
 
 # Splits PLOVIK_OUT at the unit separators that the filters put between their fields into PLOVIK_FIELDS. No
@@ -174,23 +250,47 @@ def plovik_reply:
     | {t: $t, m: $m, c: ([.input_tokens, .cache_read_input_tokens | plovik_n] | add + $w),
        ttl: (if $w > 0 then [.cache_creation.ephemeral_1h_input_tokens? | plovik_n] | add > 0 else null end)};'
 
-# The chat from the lines at the end of its log that plovik_run hands over, as an object: {more: true} when the
-# window was cut and held no reply; otherwise the newest main-chat reply (c: 0 and no t without one), u: true
-# when the log could not be read ($window < 0), and how long the saved copy lasts (ttl, minutes): 60, or 5 when
-# the newest cache write was for five minutes only. The lines are read newest first (the first line of a cut
-# window is a piece of a line and is skipped), and decoded only while the newest cache write is still missing
-# and only when they mention "usage". (A reduce rather than first(): in jq 1.6 a "?" inside first() catches its
-# break, and the lines would all be decoded.)
+# The chat from the reads of its log that plovik_run hands over, as an object: the newest main-chat reply (c: 0
+# and no t without one), u: true when the log could not be read ($window < 0), and how long the saved copy lasts
+# (ttl, minutes): 60, or 5 when the newest cache write was for five minutes only. When a read held no reply and
+# older lines may hold one (the read was cut, or $older), first {more: ...}: the text plovik_run reads to go on
+# (see there), and then what the next read gives. The lines are read newest first (the first line of a cut read
+# is a piece of a line and is skipped; of a read of the $count lines before those passed over, only those), and
+# decoded only while the newest cache write is still missing, only when they mention "usage", and only when they
+# are at most 1 MiB long: Claude Code writes a reply as one line per block of it, its usage within the line's
+# last few hundred bytes, and no block of a reply comes near 1 MiB (the most a model writes at once, 128K tokens
+# of code or text, is some 600 KB of JSON); a longer line is an image, a document or a tool's output. So is the
+# cut piece of a line (from its end) that is 64 KiB long and names no usage: that line is passed over whole. (A
+# reduce rather than first(): in jq 1.6 a "?" inside first() catches its break, and the lines would all be
+# decoded.)
 PLOVIK_JQ_LIB+='
 def plovik_chat:
-    [inputs] as $lines | ($lines | length) as $n
+    (input | split("\u001f")) as $how
+    | ($how[0] | tonumber) as $window | ($how[1] == "true") as $older | ($how[2] | tonumber) as $count
+    | ($how[3] | tonumber) as $want | ($how[4:] | join("\u001f")) as $fp
+    | [label $read | inputs | if endswith($mark) then (.[:-($mark | length)] | select(. != "")), break $read else . end] as $lines
+    | ($lines | length) as $n
     | ([$lines[] | utf8bytelength + 1] | add > $window - 8) as $cut
-    | reduce ($lines[$n - range(1; if $cut then $n else $n + 1 end)] | select(contains("\"usage\""))) as $line
+    | (if $count > 0 and $fp != "" then [$lines[:$count][] | endswith($fp)] | .[[true]][0] else null end) as $first
+    | (if $first then $lines[:$first] elif $count > 0 then $lines[:$count] elif $cut then $lines[1:] else $lines end) as $whole
+    | ((if $first then null
+      elif $count > 0 and $n <= $count then {more: "more\u001fretry"}
+      elif $fp != "" and $want == 0 and any(if $count > 0 then $whole[] else $lines[] end; endswith($fp)) then {more: "more\u001fagain"} else null end)
+    | if . then . else
+      reduce ($whole | .[length - range(1; length + 1)] | select(utf8bytelength <= 1048576 and contains("\"usage\""))) as $line
         ({}; if .ttl != null then . else [($line | fromjson | plovik_reply)?][0] as $r
              | if $r then {r: (.r // $r), ttl: $r.ttl} else . end end)
-    | if $window < 0 then {u: true, c: 0, ttl: 60}
-      elif .r then .r + {ttl: (if .ttl == false then 5 else 60 end)}
-      elif $cut then {more: true} else {c: 0, ttl: 60} end;'
+      | if $window < 0 then {u: true, c: 0, ttl: 60}
+        elif .r then .r + {ttl: (if .ttl == false then 5 else 60 end)}
+        elif $first or ($want > 0 and ($cut | not) and $n < $want) then {c: 0, ttl: 60}
+        elif $count > 0 then {more: ["more", $count, false, ($lines[0] | .[-128:])] | join("\u001f")}
+        elif $n > 0 and ($cut or $older) then
+          ($cut and ($lines[0] | utf8bytelength >= 1048576 or (utf8bytelength >= 65536 and (contains("\"usage\"") | not)))) as $long
+          | (if $cut then $n - 1 else $n end) as $wholeCount
+          | {more: ["more", $wholeCount + (if $long then 1 else 0 end), $long,
+                    (if $long then $lines[0] elif $wholeCount > 0 then $lines[$n - $wholeCount] else "" end | .[-128:])] | join("\u001f")}
+        else {c: 0, ttl: 60} end end)
+    | ., (select(.more) | plovik_chat);'
 
 # Dollars with two decimals: 1.444 gives "$1.44", -2.5 "-$2.50". Beyond 2^53 cents, which a double no longer
 # counts one by one (and where the "%" of jq would overflow), whole dollars as jq writes them.

@@ -32,13 +32,15 @@ STATUS_FILTER='
 [$input | fromjson? | objects][0] as $in
 | if $in == null then "noinput" else
   plovik_chat as $chat
-  | if $chat.more then "more" else
+  | if $chat.more then $chat.more else
   ($cfgtext | plovik_config) as $cfg
   | (now | floor) as $now
   | ($chat.c / 1000 | floor) as $k
   | (if $chat.t then ($now - $chat.t) / 60 else null end) as $away
-  | plovik_number($in.rate_limits.five_hour.used_percentage) as $five
-  | plovik_number($in.rate_limits.seven_day.used_percentage) as $seven
+  # A reading is a share of a limit: one outside 0 to 100 % (jq reads 1e400 as the largest double) is no reading,
+  # neither shown nor stored.
+  | [plovik_number($in.rate_limits.five_hour.used_percentage) | select(. >= 0 and . <= 100)][0] as $five
+  | [plovik_number($in.rate_limits.seven_day.used_percentage) | select(. >= 0 and . <= 100)][0] as $seven
   | [ $now,
       if $chat.u then "unreadable" elif $k >= ($cfg.red_k | plovik_whole(150)) then "red"
       elif $k >= ($cfg.amber_k | plovik_whole(100)) then "amber" else "ok" end,
@@ -48,7 +50,8 @@ STATUS_FILTER='
       # The model name is text from Claude Code: a control character in it (a line feed, a terminal escape)
       # would break the one line that the status line is.
       ([$in.model | .display_name? // .id? // . | strings | splits("\\p{Cc}")] | add),
-      (plovik_number($in.cost.total_cost_usd) | if . then plovik_money else null end),
+      # Dollars only for a cost that can be one: not negative, and written to the cent (under 2^53 cents).
+      ([plovik_number($in.cost.total_cost_usd) | select(. >= 0 and . < 90071992547409.92)][0] | if . then plovik_money else null end),
       ($five | if . then round else null end), ($seven | if . then round else null end), $five, $seven,
       [$in.session_id | strings | tojson][0],
       (if $chat.t then $chat.c else null end),

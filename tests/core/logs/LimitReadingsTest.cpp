@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,19 +28,24 @@ struct SampleCase {
 };
 
 TEST(LimitReadings, ParsesOneLine) {
-    const double inf = std::numeric_limits<double>::infinity();
     const SampleCase cases[] = {
         {R"j({"t":17.5,"five_hour":42})j", LimitSample{Instant{17'500'000}, std::nullopt, 42.0, std::nullopt, std::nullopt}},
         {R"j({"t":1700000000,"session":"s1","five_hour":12.5,"seven_day":40,"ctx":123.9,"model":"x"})j",
          reading(1700000000, 12.5, 40, "s1", 123)},
-        {R"j({"t":-1.5,"seven_day":1e400})j", LimitSample{Instant{-1'500'000}, std::nullopt, std::nullopt, inf, std::nullopt}},
+        {R"j({"t":-1.5,"seven_day":100})j",
+         LimitSample{Instant{-1'500'000}, std::nullopt, std::nullopt, 100.0, std::nullopt}},
         {R"j({"t":true,"five_hour":false})j", reading(1, 0, std::nullopt)},
         {R"j({"t":1,"five_hour":"42","seven_day":3})j", reading(1, std::nullopt, 3)},
         {R"j({"t":1,"five_hour":1,"session":5,"ctx":"7"})j", reading(1, 1, std::nullopt)},
         {R"j({"t":1,"five_hour":1,"ctx":-7.9})j", reading(1, 1, std::nullopt, nullptr, -7)},
         {R"j({"t":1,"five_hour":1,"ctx":1e30})j", reading(1, 1, std::nullopt)},
         {R"j({"t":1,"five_hour":1,"ctx":99999999999999999999})j", reading(1, 1, std::nullopt)},
-        {R"j({"t":1,"five_hour":123456789012345678901234567890})j", reading(1, 1.2345678901234568e29, std::nullopt)},
+        // A percentage outside 0 to 100, or not finite, is no reading; the other one of the line still counts.
+        {R"j({"t":1,"five_hour":123456789012345678901234567890})j", std::nullopt},
+        {R"j({"t":1,"five_hour":-5,"seven_day":1e400})j", std::nullopt},
+        {R"j({"t":1,"five_hour":100.5,"seven_day":-1e-9})j", std::nullopt},
+        {R"j({"t":1,"five_hour":1.7976931348623157e308,"seven_day":0})j", reading(1, std::nullopt, 0)},
+        {R"j({"t":1,"five_hour":-0.0,"seven_day":-5})j", reading(1, 0, std::nullopt)},
         // No sample: not an object, no number under "t", or neither percentage.
         {R"j({"t":17,"session":"abc","ctx":5})j", std::nullopt},
         {R"j({"t":"17","five_hour":42})j", std::nullopt},

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace plovik {
@@ -58,6 +59,8 @@ fs::path toolsWithoutJq(const fs::path& folder) {
     }
     return folder;
 }
+
+void expectNoPlainText(const ScriptRun& run);
 
 class NudgeScripts : public ::testing::Test {
 protected:
@@ -188,6 +191,75 @@ TEST_F(NudgeScripts, StatusLineFindsTheMainReplyBehindHelperAndProgressLines) {
     }
 }
 
+// An image that Claude reads, a pasted screenshot or a document makes a log line of several MB, often the last one
+// for a while. The scripts pass over such lines without reading them whole, within 64 MiB of memory whatever
+// their size, and still find the reply before them; behind too many of them the size is unknown.
+TEST_F(NudgeScripts, ChatSizeIsFoundPastLinesTooLongToBeAReply) {
+    configure([](NudgeConfig& c) { c.colors = false, c.idleWarn = false; });
+    const Instant now = Instant::now();
+    const auto image = [&](size_t bytes) {
+        return "{\"type\":\"user\",\"timestamp\":\"" + test::logTime(now) +
+               "\",\"message\":{\"role\":\"user\",\"content\":[{\"type\":"
+               "\"tool_result\",\"content\":[{\"type\":\"image\",\"source\":{\"type\":\"base64\",\"data\":\"" +
+               std::string(bytes, 'A') + "\"}}]}]}}\n";
+    };
+    const std::string reply =
+        test::logLine({.input = 7, .cacheRead = 171'000, .cacheWrite5m = 1'234, .minutesAgo = 2}, now);
+    const std::string helper = test::logLine(
+        {.input = 3, .cacheRead = 20'000, .minutesAgo = 0, .model = "claude-haiku-4-5", .sidechain = true}, now);
+    std::string earlier;  // a chat's earlier lines, more than the few that a fresh chat has
+    for (int i = 0; i < 40; ++i) earlier += test::logLine({.input = 1, .cacheRead = 1'000 + i, .minutesAgo = 30}, now);
+    const std::string found =
+        "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n";
+    const std::string unknown = "Opus 5.5 | Plovik cannot read this chat log | $1.44 | 5h 24% \u00B7 7d 41%\n";
+    const std::string empty = "Opus 5.5 | \u25CF 0K | $1.44 | 5h 24% \u00B7 7d 41%\n";
+    struct Case {
+        const char* what;
+        std::function<std::string()> log;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a 60 MB line last", [&] { return earlier + reply + image(60 << 20); }, found},
+        {"twenty helper lines between the reply and a 20 MB line",
+         [&] {
+             std::string log = earlier + reply;
+             for (int i = 0; i < 20; ++i) log += helper;
+             return log + image(20 << 20);
+         },
+         found},
+        {"a fresh chat: the reply, a 3 MB line and two helper lines",
+         [&] { return reply + image(3 << 20) + helper + helper; }, found},
+        {"a fresh chat: the reply and a 60 MB line", [&] { return reply + image(60 << 20); }, found},
+        {"a fresh chat whose one line is 60 MB", [&] { return image(60 << 20); }, empty},
+        {"three long lines in a row, then a helper line",
+         [&] { return earlier + reply + image(400'000) + image(2 << 20) + image(300'000) + helper; }, found},
+        {"nine long lines in a row",
+         [&] {
+             std::string log = earlier + reply;
+             for (int i = 0; i < 9; ++i) log += image(300'000);
+             return log;
+         },
+         unknown},
+    };
+    const fs::path file = m_home.claude() / "projects/-home-user-shop/images.jsonl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, c.log());
+        EXPECT_EQ(run("ulimit -v 65536 && " + m_statusLine, statusInput(file)).out, c.out);
+    }
+    // The guard reads the same way: a big chat whose saved copy expired, behind a 60 MB line. (Another log: the
+    // status line has noted a recent reply for this one.)
+    const fs::path other = m_home.claude() / "projects/-home-user-shop/expired.jsonl";
+    writeFile(other,
+              earlier +
+                  test::logLine({.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 75}, now) +
+                  image(60 << 20));
+    const ScriptRun guarded = run("ulimit -v 65536 && " + m_guard, promptInput(other));
+    expectNoPlainText(guarded);
+    EXPECT_NE(guarded.out.find("this chat holds 200K tokens and you have been away 75 minutes"), std::string::npos)
+        << guarded.out;
+}
+
 // The size the status line shows is the one the app reads from the same log: the newest reply of the main chat,
 // on every tenth prefix of every real chat (helper lines within a main chat's file are the helper's, not the
 // chat's). The installed library's reading is run over each prefix, one shell for many, four shells at a time:
@@ -226,7 +298,7 @@ TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
     }
     ASSERT_GT(expected.size(), 1000u);
     const std::string script = ". " + quoted((m_home.plovik() / "plovik-lib.sh").string()) +
-                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | if .more then \\\"more\\\" else .c end\"; "
+                               "; input=; for f; do plovik_run \"$f\" \"$PLOVIK_JQ_LIB plovik_chat | .more // .c\"; "
                                "printf '%s\\n' \"$PLOVIK_OUT\" > \"$f.out\"; done";
     run("ls " + prefixes.string() + "/[0-9]*.jsonl | xargs -P 4 -n 40 bash -c " + quoted(script) + " sizes", "");
     size_t wrong = 0;
@@ -321,6 +393,83 @@ TEST_F(NudgeScripts, StatusLineRecordsOneLimitsLineAMinute) {
     configure([](NudgeConfig& c) { c.logLimits = false; });
     statusLine(statusInput(log));
     EXPECT_FALSE(fs::exists(limitsFile()));
+}
+
+// A cost shows only when it can be one, and a limit reading only from 0 to 100 %: anything else is neither shown
+// nor written to limits.jsonl, which the app reads.
+TEST_F(NudgeScripts, StatusLineShowsAndStoresOnlyPossibleFigures) {
+    configure([](NudgeConfig& c) { c.colors = false; });
+    const fs::path log = writeLog({{.cacheRead = 50'000}});
+    struct Case {
+        const char* cost;
+        const char* fiveHour;
+        const char* sevenDay;
+        std::string shown;  // what follows the size
+        std::optional<double> storedFive, storedSeven;
+    };
+    const Case cases[] = {
+        {"1.444", "23.5", "41.2", " | $1.44 | 5h 24% \u00B7 7d 41%", 23.5, 41.2},
+        {"0", "0", "100", " | $0.00 | 5h 0% \u00B7 7d 100%", 0.0, 100.0},
+        {"1e300", "-5", "41.2", " | 7d 41%", std::nullopt, 41.2},
+        {"1e400", "100.5", "1e400", "", std::nullopt, std::nullopt},
+        {"-0.01", "23.5", "-1e-9", " | 5h 24%", 23.5, std::nullopt},
+        {"90071992547409.92", "1e-300", "123456789012345678901234567890", " | 5h 0%", 1e-300, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cost) + " " + c.fiveHour + " " + c.sevenDay);
+        fs::remove(limitsFile());
+        std::string input =
+            replaced(statusInput(log), "\"total_cost_usd\": 1.444", std::string("\"total_cost_usd\": ") + c.cost);
+        input = replaced(input, "\"used_percentage\": 23.5", std::string("\"used_percentage\": ") + c.fiveHour);
+        input = replaced(input, "\"used_percentage\": 41.2", std::string("\"used_percentage\": ") + c.sevenDay);
+        EXPECT_EQ(statusLine(input).out, "Opus 5.5 | \u25CF 50K" + c.shown + "\n");
+        const std::string stored = fs::exists(limitsFile()) ? readFile(limitsFile()) : "";
+        if (!c.storedFive && !c.storedSeven) {
+            EXPECT_EQ(stored, "");
+            continue;
+        }
+        ASSERT_EQ(linesOf(stored).size(), 1u) << stored;
+        EXPECT_EQ(stored.find("e+"), std::string::npos) << stored;
+        const std::optional<LimitSample> sample = PlanLimits::parseSample(linesOf(stored)[0]);
+        ASSERT_TRUE(sample) << stored;
+        EXPECT_EQ(sample->fiveHour, c.storedFive);
+        EXPECT_EQ(sample->sevenDay, c.storedSeven);
+    }
+}
+
+// A prompt of several MB (a pasted document) is not read whole: the guard decides on the fields before it and its
+// head, lets a slash command or a message to a chat whose copy lasts through, and quotes the head in a stop.
+TEST_F(NudgeScripts, GuardDecidesOnAHugePromptFromItsHead) {
+    const fs::path expired = writeLog({{.input = 2, .cacheRead = 190'000, .cacheWrite1h = 9'998, .minutesAgo = 75}});
+    std::string body;
+    for (int i = 0; body.size() < 10'000'000; ++i) body += "line " + std::to_string(i) + "\\n";
+    // Escapes cut at the 4096th character: a \u escape, and a character outside the BMP (two of them).
+    const std::string escaped = std::string(4093, 'x') + "\\u00e9 and on" + body;
+    const std::string surrogate = std::string(4090, 'x') + "\\ud83d\\ude00" + body;
+    struct Case {
+        const char* what;
+        std::string prompt;
+        std::string says;  // empty: the message goes through
+    };
+    const Case cases[] = {
+        {"a stop quotes the head", body, "Your message:\\n" + body.substr(0, 4096) + "\u2026\"}"},
+        {"a \\u escape cut", escaped, "Your message:\\n" + std::string(4093, 'x') + "\u2026\"}"},
+        {"a surrogate pair cut", surrogate, "Your message:\\n" + std::string(4090, 'x') + "\u2026\"}"},
+        {"a slash command", "  /compact " + body, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearStopNotes();
+        const ScriptRun run = guard(promptInput(expired, c.prompt));
+        expectNoPlainText(run);
+        if (c.says.empty())
+            EXPECT_EQ(run.out, "");
+        else
+            EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out.substr(0, 300);
+    }
+    // A chat whose saved copy lasts: through.
+    EXPECT_EQ(guard(promptInput(writeLog({{.cacheRead = 190'000, .cacheWrite1h = 10, .minutesAgo = 20}}), body)).out,
+              "");
 }
 
 TEST_F(NudgeScripts, StatusLineFailsSoft) {
@@ -581,10 +730,6 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
     const auto chat = [](const std::string& more = "", const std::string& path = "LOG", const std::string& prompt = "go on") {
         return R"({"session_id": "s1", "transcript_path": ")" + path + R"(", "prompt": ")" + prompt + "\"" + more + "}";
     };
-    // jq writes a huge number its own way (the form differs between its versions).
-    const std::string hugePercent = run("jq -n '123456789012345678901234567890 | round'", "").out;
-    const std::string largestDouble = run("jq -n '1e400 | floor'", "").out;
-    ASSERT_FALSE(hugePercent.empty() || largestDouble.empty());
     const std::string longPrompt(200'000, 'a');  // past the 128 KiB a single argument may hold
     std::string hugePrompt;  // past the blocks in which the scripts read their input, every part told apart
     for (int i = 0; hugePrompt.size() < 2'500'000; ++i) hugePrompt += std::to_string(i) + ' ';
@@ -617,16 +762,19 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
              return replaced(replaced(line, "\"input_tokens\":7", "\"input_tokens\":1e400"), "\"cache_read_input_tokens\":8",
                              "\"cache_read_input_tokens\":123456789012345678901234567890");
          }},
+        // Figures no cost or limit can have are left out.
         {"huge dollars and percentage", chat(R"(, "cost": {"total_cost_usd": 1e400}, "rate_limits": {"five_hour": {"used_percentage": 123456789012345678901234567890}})"),
-         redLine + " | $" + largestDouble.substr(0, largestDouble.size() - 1) + " | 5h " + hugePercent.substr(0, hugePercent.size() - 1) + "%\n",
-         "\"decision\":\"block\""},
+         redLine + "\n", "\"decision\":\"block\""},
         {"negative dollars, NaN percentage", chat(R"(, "cost": {"total_cost_usd": -1.444}, "rate_limits": {"seven_day": {"used_percentage": NaN}})"),
-         redLine + " | -$1.44\n", "\"decision\":\"block\""},
+         redLine + "\n", "\"decision\":\"block\""},
         {"a model name with line feeds and an escape",
          chat(R"(, "model": {"display_name": "Opus\u001b[2J\n4\nx[$(touch injected)]"}, "rate_limits": {"five_hour": {"used_percentage": 5}})"),
          "Opus[2J4x[$(touch injected)] | " + redLine + " | 5h 5%\n", "\"decision\":\"block\""},
-        {"a prompt of 200 KB", chat("", "LOG", longPrompt), redLine + "\n", longPrompt + "\"}"},
-        {"a prompt of 2.5 MB", chat("", "LOG", hugePrompt), redLine + "\n", "Your message:\\n" + hugePrompt + "\"}"},
+        // A stop quotes a long prompt's first 4096 characters back.
+        {"a prompt of 200 KB", chat("", "LOG", longPrompt), redLine + "\n",
+         "Your message:\\n" + longPrompt.substr(0, 4096) + "\u2026\"}"},
+        {"a prompt of 2.5 MB", chat("", "LOG", hugePrompt), redLine + "\n",
+         "Your message:\\n" + hugePrompt.substr(0, 4096) + "\u2026\"}"},
         // The scripts pass jq's results to the shell as fields split at the unit separator: one inside a text
         // from Claude Code must not split it.
         {"unit separators in the model, session and prompt",
