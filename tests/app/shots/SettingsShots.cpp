@@ -105,11 +105,13 @@ std::unique_ptr<QWidget> settings(AppContext& context, SettingsShot shot) {
             host->insights().setFindingSettings(settings);
             return host;
         }
+        case SettingsShot::claudeCode:
         case SettingsShot::commentary:
             break;
     }
     test::FixtureHome::keepClaudeFolderBookmark(context);
-    return std::make_unique<SettingsHost>(context, SettingsSection::commentary);
+    return std::make_unique<SettingsHost>(
+        context, shot == SettingsShot::claudeCode ? SettingsSection::claudeCode : SettingsSection::commentary);
 }
 
 }  // namespace plovik::shots

@@ -15,6 +15,7 @@ enum class SettingsShot {
     top,          // at its ideal size, at the top: the token summary and the reading card
     narrow,       // in the main window, dragged to 650 wide: compact rows, no index
     notSetUp,     // at the Claude Code card, with no .claude folder chosen
+    claudeCode,   // at the Claude Code card, with the nudges installed: each feature's line of what it writes
     commentary,   // at the commentary card, with the nudges installed and the folder chosen
     money,        // at the money card: the plan row, what a month of the plan is worth, the checked price table
     moneyEdited,  // the same with two prices edited: the table's status amber and its reset on
