@@ -154,6 +154,23 @@ bool shown(const QWidget& widget) {
     return tracker && tracker->shown();
 }
 
+bool isRowKey(const QKeyEvent& key, const QWidget& widget) {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    switch (key.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Space:
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return shown(widget);
+        default:
+            return false;
+    }
+}
+
 void reshape(QWidget& widget) {
     if (Tracker* tracker = trackerOf(widget)) tracker->redraw();
 }

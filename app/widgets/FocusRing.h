@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QPainter;
 class QStyleOptionViewItem;
 class QWidget;
@@ -40,6 +41,10 @@ void followStandard(QWidget& control, qreal radius = 4);
 
 // Whether `widget` holds focus that came from the keyboard.
 bool shown(const QWidget& widget);
+// Whether `widget`, a row of choices that the keyboard walks (a segmented control, a table's column titles, a chart's
+// dots), takes `key` as its own: Left, Right, Home, End and Space, with no modifier but the keypad's; Return and Enter
+// only while it shows the ring, as for a button.
+bool isRowKey(const QKeyEvent& key, const QWidget& widget);
 // Draws the ring of a followed widget again: its shape has changed (a segment of a segmented control took the
 // keyboard).
 void reshape(QWidget& widget);

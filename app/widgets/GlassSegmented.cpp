@@ -208,22 +208,8 @@ void GlassSegmented::moveKeyboard(int index) {
     FocusRing::reshape(*this);
 }
 
-// Return and Enter are the control's only while it shows the focus ring, as for a button.
 bool GlassSegmented::isOwnKey(const QKeyEvent& key) const {
-    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    switch (key.key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Space:
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return FocusRing::shown(*this);
-        default:
-            return false;
-    }
+    return FocusRing::isRowKey(key, *this);
 }
 
 void GlassSegmented::keyPressEvent(QKeyEvent* event) {

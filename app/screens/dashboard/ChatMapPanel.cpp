@@ -156,22 +156,8 @@ void ChatMapPanel::moveKeyboard(std::optional<size_t> index) {
     FocusRing::reshape(*m_chart);
 }
 
-// Return and Enter are the chart's only while it shows the focus ring, as for a button.
 bool ChatMapPanel::isOwnKey(const QKeyEvent& key) const {
-    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    switch (key.key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Space:
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return FocusRing::shown(*m_chart);
-        default:
-            return false;
-    }
+    return FocusRing::isRowKey(key, *m_chart);
 }
 
 bool ChatMapPanel::keyPressed(const QKeyEvent& key) {

@@ -205,11 +205,15 @@ private slots:
         ChatsView* chats = shown.chats();
         QVERIFY(chats);
         QTRY_VERIFY(chats->model()->rowCount() > 1);
+        // The row's middle is scrolled into the page's view first: a click gives the keyboard only to a control
+        // that shows under it, and the table is taller than the page (making the table visible may leave its first
+        // rows above the view).
         const auto clickRow = [&](int row) {
             QListView* table = chats->table();
-            chats->page()->ensureWidgetVisible(table);
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                              table->visualRect(chats->model()->index(row, 0)).center());
+            const QPoint middle = table->visualRect(chats->model()->index(row, 0)).center();
+            const QPoint inPage = table->viewport()->mapTo(chats->page()->widget(), middle);
+            chats->page()->ensureVisible(inPage.x(), inPage.y());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, middle);
         };
 
         // A click on a row opens the chat: the page under the click had the keyboard.
