@@ -239,14 +239,19 @@ def plovik_time:
 
 # One reply of the main chat from a parsed log line, nothing, or an error (which the caller takes for nothing:
 # a line of another shape, a message or usage that is no object). As in the app, a line needs a readable time
-# to count; the lines of a helper agent (a sidechain) and progress lines quoting its replies are not the chat.
+# to count, and a count below 0 or above a billion makes it no reply (no model's context comes near); the lines
+# of a helper agent (a sidechain) and progress lines quoting its replies are not the chat.
 # t: its time, m: its model, c: its size (input + cache read + cache write), ttl: null when it wrote nothing to
 # the cache, otherwise whether the copy it saved is for an hour.
 PLOVIK_JQ_LIB+='
 def plovik_reply:
     select(.type == "assistant" and .isSidechain != true) | (.timestamp | plovik_time) as $t
     | .message | select(.model != "<synthetic>") | .model as $m
-    | .usage | select(length > 0) | (.cache_creation_input_tokens | plovik_n) as $w
+    | .usage | select(length > 0)
+    | select(all(.input_tokens, .cache_read_input_tokens, .cache_creation_input_tokens, .output_tokens,
+                 .cache_creation.ephemeral_1h_input_tokens?, .server_tool_use.web_search_requests? | numbers;
+                 . >= 0 and . <= 1000000000))
+    | (.cache_creation_input_tokens | plovik_n) as $w
     | {t: $t, m: $m, c: ([.input_tokens, .cache_read_input_tokens | plovik_n] | add + $w),
        ttl: (if $w > 0 then [.cache_creation.ephemeral_1h_input_tokens? | plovik_n] | add > 0 else null end)};'
 

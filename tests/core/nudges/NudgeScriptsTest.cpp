@@ -264,6 +264,31 @@ TEST_F(NudgeScripts, ChatSizeIsFoundPastLinesTooLongToBeAReply) {
 // on every tenth prefix of every real chat (helper lines within a main chat's file are the helper's, not the
 // chat's). The installed library's reading is run over each prefix, one shell for many, four shells at a time:
 // a whole status line for each of the thousand prefixes would take minutes.
+// A reply whose usage holds a count that cannot be real is a bad line to the app, not a reply: the status line
+// passes over it as well and shows the size of the reply before it.
+TEST_F(NudgeScripts, StatusLinePassesOverRepliesWithImpossibleCounts) {
+    configure([](NudgeConfig& c) { c.colors = false, c.idleWarn = false; });
+    const Instant now = Instant::now();
+    const std::string good = test::logLine({.input = 7, .cacheRead = 171'000, .cacheWrite5m = 1'234, .minutesAgo = 2}, now);
+    const std::string ok = test::logLine({.input = 1, .cacheRead = 9'000, .minutesAgo = 1}, now);
+    const std::string replaced = "\"input_tokens\":1,";
+    const auto with = [&](const std::string& count) {
+        std::string line = ok;
+        line.replace(line.find(replaced), replaced.size(), "\"input_tokens\":" + count + ",");
+        return line;
+    };
+    const fs::path file = m_home.claude() / "projects/-home-user-shop/impossible.jsonl";
+    for (const char* count : {"-50000000", "1000000001", "9223372036854775807", "1e300", "-0.5"}) {
+        SCOPED_TRACE(count);
+        writeFile(file, good + with(count));
+        EXPECT_EQ(statusLine(statusInput(file)).out,
+                  "Opus 5.5 | \u25CF RED 172K: write a hand-off, then /clear | $1.44 | 5h 24% \u00B7 7d 41%\n");
+    }
+    // A billion itself is a count.
+    writeFile(file, good + with("1000000000"));
+    EXPECT_NE(statusLine(statusInput(file)).out.find(" 1000009K: "), std::string::npos);
+}
+
 TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
     const fs::path root = test::realData("");
     std::vector<fs::path> chats;
@@ -755,9 +780,8 @@ TEST_F(NudgeScripts, OddInputsGiveOneLineAndNeverAStrayBlock) {
          redLine + "\n", "\"decision\":\"block\""},
         {"a log that is a folder", chat("", "FOLDER"), "Plovik cannot read this chat log\n", ""},
         {"a log that is a pipe", chat("", "FIFO"), "Plovik cannot read this chat log\n", ""},
-        // A count beyond the 64-bit range is 0, as the app reads it: 150,000 tokens are left.
-        {"token counts beyond 64 bits", chat(), "\u25CF RED 150K: write a hand-off, then /clear | saved chat expired (90m): next reply re-saves\u2026 Hand off instead?\n",
-         "holds 150K tokens", R"({"colors": false})", [] {
+        // A count beyond the 64-bit range makes the line no reply, as the app reads it: the chat has none.
+        {"token counts beyond 64 bits", chat(), "\u25CF 0K\n", "", R"({"colors": false})", [] {
              const std::string line = test::logLine({.input = 7, .cacheRead = 8, .cacheWrite1h = 150'000, .minutesAgo = 90}, Instant::now());
              return replaced(replaced(line, "\"input_tokens\":7", "\"input_tokens\":1e400"), "\"cache_read_input_tokens\":8",
                              "\"cache_read_input_tokens\":123456789012345678901234567890");

@@ -407,8 +407,20 @@ private slots:
         StartingWeightView view(fixture.models.environment());
         showAt(view, width);
         QTRY_VERIFY(view.numbers());
-        QCoreApplication::processEvents();  // the page takes its content's new height
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The chart is fitted to the by-project panel after the page has laid it out, and the page then takes its
+        // content's new height: turns of the event loop, as many as the layouts take to agree. Judged once a turn
+        // moves nothing.
+        const auto geometries = [&] {
+            QList<QRect> all;
+            for (const QWidget* widget : view.findChildren<QWidget*>()) all << widget->geometry();
+            return all;
+        };
+        QList<QRect> before;
+        for (int turn = 0; turn < 50 && geometries() != before; ++turn) {
+            before = geometries();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         const QStringList cut = test::cutParts(*view.page());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
