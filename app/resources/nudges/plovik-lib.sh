@@ -96,9 +96,12 @@ PLOVIK_READS_MAX=8
 # lines before it, the log's first. When those lines do not fit ("retry"), they are read from the newest, the last
 # $window bytes of them: the lines passed over are dropped by count, each line cut to 1 MiB first, so that a long
 # one costs a pass through a pipe and no more. Such a read that holds fewer lines than asked ($want) and was not
-# cut began at the log's start.
+# cut began at the log's start. A read of the lines before that begins as the log does (its first line, read by
+# the shell, goes with it) is most likely the whole of a short log ("again"): all but the lines passed over are
+# read from the log's start by head, which reads past the long line without handing it on. (Were it a longer log
+# whose line repeats the first, that read is still right, only longer.)
 plovik_run() {
-    local log=$1 window=$PLOVIK_WINDOW mode=end skip=0 count=16 fp= reads=0 more n long end jq in out
+    local log=$1 window=$PLOVIK_WINDOW mode=end skip=0 count=16 fp= reads=0 more n long end jq in out first
     local mark=$'\036'$RANDOM$RANDOM$RANDOM$RANDOM$RANDOM
     shift
     if [ -z "$log" ] || [ ! -e "$log" ]; then
@@ -128,6 +131,8 @@ plovik_run() {
                     tail -c "$((window + 1))" -- "$log" ;;
                 before)
                     printf '%s\037true\037%s\0370\037%s\n' "$window" "$count" "$fp"
+                    [ -n "${first+set}" ] || IFS= read -r -n 4096 first <"$log"
+                    printf '%s\n' "$first"
                     tail -n "$((skip + count))" -- "$log" | head -c "$((window + 1))" ;;
                 lines)
                     printf '%s\037true\0370\037%s\037%s\n' "$window" "$count" "$fp"
@@ -273,13 +278,15 @@ def plovik_chat:
     (input | split("\u001f")) as $how
     | ($how[0] | tonumber) as $window | ($how[1] == "true") as $older | ($how[2] | tonumber) as $count
     | ($how[3] | tonumber) as $want | ($how[4:] | join("\u001f")) as $fp
+    | (if $older and $count > 0 then input | .[:-4] else null end) as $head
     | [label $read | inputs | if endswith($mark) then (.[:-($mark | length)] | select(. != "")), break $read else . end] as $lines
     | ($lines | length) as $n
     | ([$lines[] | utf8bytelength + 1] | add > $window - 8) as $cut
     | (if $count > 0 and $fp != "" then [$lines[:$count][] | endswith($fp)] | .[[true]][0] else null end) as $first
     | (if $first then $lines[:$first] elif $count > 0 then $lines[:$count] elif $cut then $lines[1:] else $lines end) as $whole
     | ((if $first then null
-      elif $count > 0 and $n <= $count then {more: "more\u001fretry"}
+      elif $count > 0 and $n <= $count then
+        {more: (if $n > 0 and ($lines[0] | startswith($head)) then "more\u001fagain" else "more\u001fretry" end)}
       elif $fp != "" and $want == 0 and any(if $count > 0 then $whole[] else $lines[] end; endswith($fp)) then {more: "more\u001fagain"} else null end)
     | if . then . else
       reduce ($whole | .[length - range(1; length + 1)] | select(utf8bytelength <= 1048576 and contains("\"usage\""))) as $line
