@@ -171,6 +171,21 @@ bool isRowKey(const QKeyEvent& key, const QWidget& widget) {
     }
 }
 
+std::optional<int> rowStep(const QKeyEvent& key, int current, int count) {
+    switch (key.key()) {
+        case Qt::Key_Left:
+            return current - 1;
+        case Qt::Key_Right:
+            return current + 1;
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return count - 1;
+        default:
+            return std::nullopt;
+    }
+}
+
 void reshape(QWidget& widget) {
     if (Tracker* tracker = trackerOf(widget)) tracker->redraw();
 }

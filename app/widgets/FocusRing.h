@@ -3,6 +3,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QPainter;
@@ -45,6 +46,9 @@ bool shown(const QWidget& widget);
 // dots), takes `key` as its own: Left, Right, Home, End and Space, with no modifier but the keypad's; Return and Enter
 // only while it shows the ring, as for a button.
 bool isRowKey(const QKeyEvent& key, const QWidget& widget);
+// For such a row of `count` choices with the keyboard on `current`: where Left, Right, Home or End take it (kept
+// within the row by the caller), or nothing for another key.
+std::optional<int> rowStep(const QKeyEvent& key, int current, int count);
 // Draws the ring of a followed widget again: its shape has changed (a segment of a segmented control took the
 // keyboard).
 void reshape(QWidget& widget);

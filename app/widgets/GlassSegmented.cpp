@@ -213,28 +213,11 @@ bool GlassSegmented::isOwnKey(const QKeyEvent& key) const {
 }
 
 void GlassSegmented::keyPressEvent(QKeyEvent* event) {
-    switch (isOwnKey(*event) ? event->key() : Qt::Key_unknown) {
-        case Qt::Key_Left:
-            moveKeyboard(m_keyboard - 1);
-            break;
-        case Qt::Key_Right:
-            moveKeyboard(m_keyboard + 1);
-            break;
-        case Qt::Key_Home:
-            moveKeyboard(0);
-            break;
-        case Qt::Key_End:
-            moveKeyboard(static_cast<int>(m_segments.size()) - 1);
-            break;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (!event->isAutoRepeat() && m_keyboard >= 0) choose(m_keyboard);
-            break;
-        default:
-            QWidget::keyPressEvent(event);
-            return;
-    }
+    if (!isOwnKey(*event)) return QWidget::keyPressEvent(event);
+    if (const std::optional<int> step = FocusRing::rowStep(*event, m_keyboard, static_cast<int>(m_segments.size())))
+        moveKeyboard(*step);
+    else if (!event->isAutoRepeat() && m_keyboard >= 0)  // Space, Return, Enter
+        choose(m_keyboard);
     event->accept();
 }
 

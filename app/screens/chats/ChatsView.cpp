@@ -258,28 +258,12 @@ bool ChatsHeader::isOwnKey(const QKeyEvent& key) const {
 }
 
 void ChatsHeader::keyPressEvent(QKeyEvent* event) {
-    switch (isOwnKey(*event) ? event->key() : Qt::Key_unknown) {
-        case Qt::Key_Left:
-            moveKeyboard(m_keyboard - 1);
-            break;
-        case Qt::Key_Right:
-            moveKeyboard(m_keyboard + 1);
-            break;
-        case Qt::Key_Home:
-            moveKeyboard(0);
-            break;
-        case Qt::Key_End:
-            moveKeyboard(static_cast<int>(ChatsSort::columns().size()) - 1);
-            break;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (!event->isAutoRepeat()) emit sortChosen(keyboardKey());
-            break;
-        default:
-            QWidget::keyPressEvent(event);
-            return;
-    }
+    if (!isOwnKey(*event)) return QWidget::keyPressEvent(event);
+    if (const std::optional<int> step =
+            FocusRing::rowStep(*event, m_keyboard, static_cast<int>(ChatsSort::columns().size())))
+        moveKeyboard(*step);
+    else if (!event->isAutoRepeat())  // Space, Return, Enter
+        emit sortChosen(keyboardKey());
     event->accept();
 }
 
