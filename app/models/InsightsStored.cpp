@@ -2,8 +2,8 @@
 // the last plan switch and the trend markers. Reading is lenient (absent, another type or undecodable gives the
 // default; finding thresholds come within the ranges the settings offer, a price table holding a number out of its
 // range is not read, and of the markers those that read well are kept). A value that did not decode, or the markers
-// of which some did not, is copied to "<key>.unreadable" before it is first overwritten or removed
-// (Preferences::replaceJson). Reading writes nothing, but for a refused price table: money is worked out from the
+// of which some did not, is copied to "<key>.unreadable" (or the next free "<key>.unreadable-N") before it is first
+// overwritten or removed (Preferences::replaceJson). Reading writes nothing, but for a refused price table: money is worked out from the
 // prices, so the window says that the built-in ones took its place, and the table is moved aside as it is read, so
 // that this is said once and the notice can say where it went.
 #include "app/models/InsightsModel.h"
@@ -99,12 +99,14 @@ void InsightsModel::loadStored() {
 
 void InsightsModel::keepRefusedPricesAside() {
     Preferences& preferences = m_context.preferences();
-    preferences.replaceJson(PreferenceKeys::priceTable, std::nullopt, [](const QByteArray&) { return false; });
+    const std::optional<QString> keptAs =
+        preferences.replaceJson(PreferenceKeys::priceTable, std::nullopt, [](const QByteArray&) { return false; });
     m_pricesNotice = QStringLiteral(
                          "Plovik couldn't read the price table in its settings, so it prices with its "
                          "built-in one. The old table is kept in ") +
                      QFile::decodeName(preferences.file().c_str()) + QStringLiteral(" as \u201c") +
-                     Preferences::name(PreferenceKeys::priceTable) + QStringLiteral(".unreadable\u201d.");
+                     keptAs.value_or(Preferences::name(PreferenceKeys::priceTable) + QStringLiteral(".unreadable")) +
+                     QStringLiteral("\u201d.");
 }
 
 void InsightsModel::readStoredMarkers(QByteArray stored) {

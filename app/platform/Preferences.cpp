@@ -234,7 +234,11 @@ class Preferences::Writer {
 public:
     using Values = std::map<QString, PreferenceValue>;
 
-    explicit Writer(fs::path file) : m_file(std::move(file)) {}
+    // Told on the writer's thread after each write: the number of the last change it holds, and why it failed
+    // (nothing when it was written).
+    using Written = std::function<void(uint64_t upTo, std::optional<QString> problem)>;
+
+    Writer(fs::path file, Written written) : m_file(std::move(file)), m_written(std::move(written)) {}
 
     ~Writer() {
         {
@@ -258,9 +262,11 @@ public:
         m_wake.notify_one();
     }
 
-    void flush() {
+    // Waits for the last change posted, and gives the outcome of the last write.
+    std::pair<uint64_t, std::optional<QString>> flush() {
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [this] { return m_finished == m_posted; });
+        return m_outcome;
     }
 
 private:
@@ -273,10 +279,14 @@ private:
             m_pending.reset();
             const uint64_t upTo = m_posted;
             lock.unlock();
-            write(job);
+            std::optional<QString> problem = write(job);
             lock.lock();
             m_finished = upTo;
+            m_outcome = {upTo, problem};
             m_done.notify_all();
+            lock.unlock();
+            m_written(upTo, std::move(problem));
+            lock.lock();
         }
     }
 
@@ -342,24 +352,32 @@ private:
         return text;
     }
 
-    void write(const Values& values) {
+    // Why the settings could not be written, as the system says it; nothing when they were.
+    std::optional<QString> write(const Values& values) {
         try {
             const std::string text = fileText(values);
             std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
             fs::create_directories(m_file.parent_path(), ignored);
             AtomicFile::write(m_file, text, kFileMode);
+            return std::nullopt;
+        } catch (const FileError& error) {
+            say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
+            return QString::fromStdString(error.systemMessage());
         } catch (const Error& error) {
             say(fmt::format("cannot write the preferences {}: {}", m_file.string(), error.what()));
+            return QString::fromStdString(error.what());
         }
     }
 
     const fs::path m_file;
+    const Written m_written;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::optional<Values> m_pending;
     uint64_t m_posted = 0;
     uint64_t m_finished = 0;
+    std::pair<uint64_t, std::optional<QString>> m_outcome;
     bool m_stopping = false;
     std::map<QString, Member> m_members;  // the writer thread's own
     std::thread m_thread;
@@ -403,12 +421,34 @@ std::optional<QString> Preferences::takeResetNotice() {
 
 void Preferences::save() {
     if (m_leftAlone) return;
-    if (!m_writer) m_writer = std::make_unique<Writer>(m_file);
+    if (!m_writer)
+        m_writer = std::make_unique<Writer>(m_file, [this](uint64_t upTo, std::optional<QString> problem) {
+            // Queued to this object, which drops it once gone; the destructor waits for the writer before that.
+            QMetaObject::invokeMethod(
+                this, [this, upTo, problem = std::move(problem)] { written(upTo, problem); }, Qt::QueuedConnection);
+        });
     m_writer->post(m_values);
 }
 
 void Preferences::flush() {
-    if (m_writer) m_writer->flush();
+    if (!m_writer) return;
+    const auto [upTo, problem] = m_writer->flush();
+    written(upTo, problem);
+}
+
+// Each write's outcome comes twice (from the writer through the event loop, and from flush), perhaps after that of a
+// later write: only a newer one counts.
+void Preferences::written(uint64_t upTo, const std::optional<QString>& problem) {
+    if (upTo <= m_writtenUpTo) return;
+    m_writtenUpTo = upTo;
+    std::optional<QString> text;
+    if (problem)
+        text = QStringLiteral("Plovik couldn't save its settings to ") + QFile::decodeName(m_file.c_str()) +
+               QStringLiteral(" (") + *problem +
+               QStringLiteral("), so the settings changed now last only until Plovik quits.");
+    if (text == m_saveProblem) return;
+    m_saveProblem = std::move(text);
+    emit saveProblemChanged();
 }
 
 std::optional<PreferenceValue> Preferences::value(const QString& key) const {
@@ -471,18 +511,33 @@ std::optional<QByteArray> Preferences::data(const PreferenceKey& key) const {
     return stored ? stored->asData() : std::nullopt;
 }
 
-void Preferences::replaceJson(const PreferenceKey& key, std::optional<QByteArray> json,
-                              const std::function<bool(const QByteArray&)>& readable) {
+std::optional<QString> Preferences::replaceJson(const PreferenceKey& key, std::optional<QByteArray> json,
+                                               const std::function<bool(const QByteArray&)>& readable) {
+    std::optional<QString> keptAs;
     if (const PreferenceValue* stored = find(key)) {
         const std::optional<QByteArray> bytes = stored->asData();
         const bool keep = !bytes || !readable(*bytes);
         const bool unchanged = json && bytes == json;
-        if (keep && !unchanged) set(name(key) + QStringLiteral(".unreadable"), *stored);
+        if (keep && !unchanged) {
+            // A copy kept earlier is the user's too: this one goes under the first name that is free, or that already
+            // holds the same value.
+            const QString stem = name(key) + QStringLiteral(".unreadable");
+            QString aside = stem;
+            for (int n = 2;; ++n) {
+                const auto taken = m_values.find(aside);
+                if (taken == m_values.end() || taken->second == *stored) break;
+                aside = stem + u'-' + QString::number(n);
+            }
+            const PreferenceValue copy = *stored;
+            set(aside, copy);
+            keptAs = aside;
+        }
     }
     if (json)
         set(key, PreferenceValue::data(*std::move(json)));
     else
         remove(key);
+    return keptAs;
 }
 
 }  // namespace plovik

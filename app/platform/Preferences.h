@@ -75,8 +75,8 @@ private:
 // renamed to "<name>.unreadable-<UTC time>" as it is read. A file that cannot be read at all (an I/O error, a folder
 // in its place), or an unparsable one that cannot be renamed, is left alone: the app runs on the defaults and nothing
 // is written over it. Either way takeResetNotice() says what happened and where the old file is, for the window to say
-// once. A write that fails keeps the new value in memory and the previous file as it was. Each of these says one line
-// on standard error.
+// once. A write that fails keeps the new value in memory and the previous file as it was, and saveProblem() says so
+// until a later write succeeds. Each of these says one line on standard error.
 //
 // Used on the GUI thread only; the file is read once, so edits made to it while the app runs are not seen.
 class Preferences : public QObject {
@@ -111,12 +111,18 @@ public:
 
     // Replaces (or, given nothing, removes) a setting kept as JSON data. When the value stored now is not one that
     // `readable` accepts (a hand edit, a newer version's form), it is copied to "<key>.unreadable" first, so that
-    // the first change after a failed decode does not lose what the user had.
-    void replaceJson(const PreferenceKey& key, std::optional<QByteArray> json,
+    // the first change after a failed decode does not lose what the user had; when that name holds another value
+    // kept before, to "<key>.unreadable-2", "-3" and so on. Gives the name it was copied to, if it was.
+    std::optional<QString> replaceJson(const PreferenceKey& key, std::optional<QByteArray> json,
                      const std::function<bool(const QByteArray&)>& readable);
 
-    // Waits until the file holds every change made so far (or its write has failed).
+    // Waits until the file holds every change made so far (or its write has failed), and brings saveProblem() up to
+    // date with that write.
     void flush();
+
+    // Why the last write of the settings failed, as the window says it (naming the file and the system's reason);
+    // nothing while the last write succeeded or none was made. Follows the writes through the event loop.
+    const std::optional<QString>& saveProblem() const { return m_saveProblem; }
 
     // When the file could not be read and every setting started from its default: one sentence that says so and
     // where the old file is. Given once; none afterwards.
@@ -125,6 +131,7 @@ public:
 signals:
     // Once for every set that changes a value and every remove of a stored key.
     void changed(const QString& key);
+    void saveProblemChanged();
 
 private:
     class Writer;
@@ -133,12 +140,15 @@ private:
     void leaveAlone(const QString& reason);
     void keepUnparsableAside();
     void save();
+    void written(uint64_t upTo, const std::optional<QString>& problem);
     const PreferenceValue* find(const PreferenceKey& key) const;
 
     std::filesystem::path m_file;
     const Clock& m_clock;
     bool m_leftAlone = false;  // the file could not be read or kept aside: nothing is written over it
     std::optional<QString> m_resetNotice;
+    std::optional<QString> m_saveProblem;
+    uint64_t m_writtenUpTo = 0;  // the last change whose write's outcome is in m_saveProblem
     std::map<QString, PreferenceValue> m_values;
     std::unique_ptr<Writer> m_writer;  // made at the first write
 };

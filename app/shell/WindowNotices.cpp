@@ -18,10 +18,11 @@ std::optional<QString> summary(const std::optional<QString>& summaryProblem) {
     return QStringLiteral("Plovik couldn't write the summary for Claude: ") + summaryProblem->mid(leadIn.size());
 }
 
-QStringList lines(const std::optional<QString>& settingsReset, const std::optional<QString>& pricesReset,
-                  const std::optional<QString>& summary, const QStringList& dismissed) {
+QStringList lines(const std::optional<QString>& settingsReset, const std::optional<QString>& settingsUnsaved,
+                  const std::optional<QString>& pricesReset, const std::optional<QString>& summary,
+                  const QStringList& dismissed) {
     QStringList shown;
-    for (const std::optional<QString>& line : {settingsReset, pricesReset, summary})
+    for (const std::optional<QString>& line : {settingsReset, settingsUnsaved, pricesReset, summary})
         if (line && !dismissed.contains(*line)) shown.push_back(*line);
     return shown;
 }
@@ -30,9 +31,11 @@ QStringList lines(const std::optional<QString>& settingsReset, const std::option
 
 WindowNotices::WindowNotices(Preferences& preferences, InsightsModel& insights, QWidget* parent)
     : QWidget(parent),
+      m_preferences(preferences),
       m_insights(insights),
       m_settingsReset(preferences.takeResetNotice()),
-      m_pricesReset(insights.takePricesNotice()) {
+      m_pricesReset(insights.takePricesNotice()),
+      m_saveProblem(preferences.saveProblem()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kSideMargin, kTopMargin, kSideMargin, 0);
     m_banner = new ErrorBanner(QString(), this);
@@ -42,18 +45,28 @@ WindowNotices::WindowNotices(Preferences& preferences, InsightsModel& insights, 
     connect(m_dismiss, &QAbstractButton::clicked, this, &WindowNotices::dismiss);
     column->addWidget(m_banner);
     connect(&insights, &InsightsModel::summaryProblemChanged, this, &WindowNotices::refresh);
+    connect(&preferences, &Preferences::saveProblemChanged, this, &WindowNotices::followSaveProblem);
     refresh();
 }
 
 void WindowNotices::dismiss() {
-    m_dismissed = WindowNoticeText::lines(m_settingsReset, m_pricesReset,
+    m_dismissed = WindowNoticeText::lines(m_settingsReset, m_saveProblem, m_pricesReset,
                                           WindowNoticeText::summary(m_insights.summaryProblem()), {});
     refresh();
 }
 
+// A failure dismissed stays away while the writes go on failing the same way; once one succeeds, the next failure is
+// news again.
+void WindowNotices::followSaveProblem() {
+    if (m_saveProblem && m_preferences.saveProblem() != m_saveProblem) m_dismissed.removeAll(*m_saveProblem);
+    m_saveProblem = m_preferences.saveProblem();
+    refresh();
+}
+
 void WindowNotices::refresh() {
-    const QStringList lines = WindowNoticeText::lines(
-        m_settingsReset, m_pricesReset, WindowNoticeText::summary(m_insights.summaryProblem()), m_dismissed);
+    const QStringList lines =
+        WindowNoticeText::lines(m_settingsReset, m_saveProblem, m_pricesReset,
+                                WindowNoticeText::summary(m_insights.summaryProblem()), m_dismissed);
     m_banner->setText(lines.join(u'\n'));
     setVisible(!lines.isEmpty());
 }

@@ -46,13 +46,17 @@ private slots:
         for (const auto& c : summaries) QCOMPARE(WindowNoticeText::summary(c.problem), c.said);
 
         const QString reset = QStringLiteral("Settings reset.");
+        const QString unsaved = QStringLiteral("Settings unsaved.");
         const QString prices = QStringLiteral("Prices reset.");
         const QString summary = QStringLiteral("Summary failed.");
-        QCOMPARE(WindowNoticeText::lines(reset, prices, summary, {}), (QStringList{reset, prices, summary}));
-        QCOMPARE(WindowNoticeText::lines(std::nullopt, prices, std::nullopt, {}), QStringList{prices});
-        QCOMPARE(WindowNoticeText::lines(std::nullopt, std::nullopt, std::nullopt, {}), QStringList());
-        QCOMPARE(WindowNoticeText::lines(reset, prices, summary, {reset, prices, summary}), QStringList());
-        QCOMPARE(WindowNoticeText::lines(reset, prices, QStringLiteral("Another failure."), {reset, prices, summary}),
+        QCOMPARE(WindowNoticeText::lines(reset, unsaved, prices, summary, {}),
+                 (QStringList{reset, unsaved, prices, summary}));
+        QCOMPARE(WindowNoticeText::lines(std::nullopt, std::nullopt, prices, std::nullopt, {}), QStringList{prices});
+        QCOMPARE(WindowNoticeText::lines(std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}), QStringList());
+        QCOMPARE(WindowNoticeText::lines(reset, unsaved, prices, summary, {reset, unsaved, prices, summary}),
+                 QStringList());
+        QCOMPARE(WindowNoticeText::lines(reset, unsaved, prices, QStringLiteral("Another failure."),
+                                         {reset, unsaved, prices, summary}),
                  QStringList{QStringLiteral("Another failure.")});
     }
 
@@ -102,9 +106,65 @@ private slots:
                          QStringLiteral(" as \u201cpriceTable.unreadable\u201d."));
             QVERIFY(preferences.value(QStringLiteral("priceTable.unreadable")) == PreferenceValue::data(table));
         }
-        InsightsModel later(home.context());
-        WindowNotices notices(preferences, later);
+        {
+            InsightsModel later(home.context());
+            WindowNotices notices(preferences, later);
+            QVERIFY(notices.isHidden());
+        }
+
+        // Another table refused at a later start goes beside the first, which stays as it was.
+        QByteArray other = table;
+        other.replace("\"input\":1e308", "\"input\":-1");
+        preferences.set(PreferenceKeys::priceTable, PreferenceValue::data(other));
+        InsightsModel again(home.context());
+        WindowNotices notices(preferences, again);
+        QVERIFY(notices.banner()->text().endsWith(QStringLiteral(" as \u201cpriceTable.unreadable-2\u201d.")));
+        QVERIFY(preferences.value(QStringLiteral("priceTable.unreadable")) == PreferenceValue::data(table));
+        QVERIFY(preferences.value(QStringLiteral("priceTable.unreadable-2")) == PreferenceValue::data(other));
+        QVERIFY(!preferences.contains(Preferences::name(PreferenceKeys::priceTable)));
+    }
+
+    // A change whose save fails (a file where the settings' folder should be) reaches the window, naming the file and
+    // the system's reason; dismissed, it stays away while saves go on failing, and comes back when a save fails after
+    // one succeeded.
+    void settingsThatCannotBeSavedAreSaid() {
+        FixtureHome home(FixtureHome::Contents::empty);
+        QTemporaryDir folder;
+        const fs::path config = fs::path(folder.path().toStdString()) / "config";
+        const fs::path file = config / "preferences.json";
+        std::ofstream(config) << "a file where the folder should be";
+        Preferences preferences(file, home.clock());
+        InsightsModel insights(home.context());
+        WindowNotices notices(preferences, insights);
         QVERIFY(notices.isHidden());
+
+        const QString said = QStringLiteral("Plovik couldn't save its settings to ") + QFile::decodeName(file.c_str()) +
+                             QStringLiteral(" (Not a directory), so the settings changed now last only until Plovik "
+                                            "quits.");
+        preferences.set(PreferenceKeys::moneyPlan, PreferenceValue::text(QStringLiteral("max5")));
+        QTRY_VERIFY(!notices.isHidden());  // through the event loop, without a flush
+        QCOMPARE(notices.banner()->text(), said);
+        QCOMPARE(preferences.saveProblem(), said);
+        notices.dismissButton()->click();
+        QVERIFY(notices.isHidden());
+        preferences.set(PreferenceKeys::moneyPlan, PreferenceValue::text(QStringLiteral("pro")));
+        preferences.flush();
+        QCoreApplication::processEvents();
+        QVERIFY(notices.isHidden());
+
+        fs::remove(config);
+        preferences.set(PreferenceKeys::moneyPlan, PreferenceValue::text(QStringLiteral("max20")));
+        preferences.flush();
+        QCOMPARE(preferences.saveProblem(), std::nullopt);
+        QVERIFY(notices.isHidden());
+        QVERIFY(fs::is_regular_file(file));
+
+        fs::remove_all(config);
+        std::ofstream(config) << "in the way again";
+        preferences.set(PreferenceKeys::moneyPlan, PreferenceValue::text(QStringLiteral("max5")));
+        preferences.flush();
+        QVERIFY(!notices.isHidden());
+        QCOMPARE(notices.banner()->text(), said);
     }
 
     // A summary that could not be written is said by the window while it cannot be.
