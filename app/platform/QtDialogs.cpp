@@ -31,7 +31,8 @@ SaveFormat formatOfFilter(const QString& filter) {
 }
 
 // Qt's message box, which ignores Escape and the window's close button when no button is the cancel one, holding the
-// user until they choose. Here both close the box choosing nothing, as the alert's contract allows.
+// user until they choose. Here both close the box choosing nothing, as the alert's contract allows; so does closing
+// every window (quitting), which must hear that the box closed, or it takes the box for one that stays open and stops.
 class AlertBox final : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -43,7 +44,9 @@ protected:
     }
     void closeEvent(QCloseEvent* event) override {
         QMessageBox::closeEvent(event);
-        if (!event->isAccepted()) QDialog::closeEvent(event);
+        if (event->isAccepted()) return;
+        reject();
+        event->setAccepted(!isVisible());
     }
 };
 

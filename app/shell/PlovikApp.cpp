@@ -74,9 +74,16 @@ int run(const StartHooks& hooks) {
         if (hooks.windowMade) hooks.windowMade(*window);
         QObject::connect(&instance, &SingleInstance::activationRequested, window.get(),
                          [&window] { SingleInstance::bringForward(window.get()); });
-        if (auto* main = qobject_cast<MainWindow*>(window.get()))
-            QObject::connect(&stopRequests, &QuitSignals::quitRequested, main,
-                             [main] { main->menu().quit()->trigger(); });
+        if (auto* main = qobject_cast<MainWindow*>(window.get())) {
+            auto quitting = std::make_shared<bool>(false);
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, main, [quitting] { *quitting = true; });
+            QObject::connect(&stopRequests, &QuitSignals::quitRequested, main, [main, quitting] {
+                main->menu().quit()->trigger();
+                // The system's request is not a question: should a window have stayed open, the program ends all the
+                // same (its changes are written as it winds down), rather than spending the signal's one handling.
+                if (!*quitting) QCoreApplication::exit(0);
+            });
+        }
         window->show();
         status = QApplication::exec();
         // The window's models ask their scans to stop as they go; the help window goes with them.

@@ -560,15 +560,20 @@ private slots:
 
     // A request to stop from the system (`kill`, Ctrl+C in a terminal, a closed terminal) quits as "Quit Plovik"
     // does, with success: a change of the markers whose stored form was still waiting for the work pool is in the
-    // preferences file once the program has ended.
+    // preferences file once the program has ended. So it does while an alert is open, which it closes on the way.
     void aStopFromTheSystemKeepsTheChanges_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("SIGTERM") << SIGTERM << false;
+        QTest::newRow("SIGINT") << SIGINT << false;
+        QTest::newRow("SIGHUP") << SIGHUP << false;
+        QTest::newRow("SIGTERM, an alert open") << SIGTERM << true;
+        QTest::newRow("SIGINT, an alert open") << SIGINT << true;
+        QTest::newRow("SIGHUP, an alert open") << SIGHUP << true;
     }
     void aStopFromTheSystemKeepsTheChanges() {
         QFETCH(int, signal);
+        QFETCH(bool, alert);
         FixtureHome home(FixtureHome::Contents::empty);
         test::noScanOnOpen(home);
         Preferences& preferences = home.context().preferences();
@@ -580,9 +585,14 @@ private slots:
         preferences.flush();
         const ProgramRun program(home);
         QProcess running;
-        program.start(running, "plovik-app-probe", {QStringLiteral("change-markers")});
+        program.start(running, "plovik-app-probe",
+                      {alert ? QStringLiteral("change-markers-alert") : QStringLiteral("change-markers")});
         QVERIFY(running.waitForReadyRead(ProgramRun::kWaitMs));
         QCOMPARE(running.readLine(), QByteArray("changed\n"));
+        if (alert) {
+            QVERIFY(running.canReadLine() || running.waitForReadyRead(ProgramRun::kWaitMs));
+            QCOMPARE(running.readLine(), QByteArray("alert\n"));
+        }
 
         QCOMPARE(::kill(static_cast<pid_t>(running.processId()), signal), 0);
         QVERIFY(running.waitForFinished(ProgramRun::kWaitMs));

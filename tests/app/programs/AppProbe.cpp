@@ -8,11 +8,15 @@
 // - change-markers: once the stored markers are read, takes every thread of the work pool until the program begins to
 //   quit (as long work would), adds a marker "Added before the stop" and removes the first stored one, prints
 //   "changed" and runs on until it is told to stop.
+// - change-markers-alert: the same, then opens the alert of a folder without chat logs (Qt's own, as the user
+//   sees it) and prints "alert" once it shows.
 // Exits with the program's status.
 
 #include "app/models/InsightsModel.h"
 #include "app/models/LibraryModel.h"
 #include "app/platform/AppContext.h"
+#include "app/platform/Dialogs.h"
+#include "app/platform/FolderAccess.h"
 #include "app/platform/PoolWork.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/MainWindow.h"
@@ -89,11 +93,25 @@ void holdThePool(QuitLatch& latch) {
     started->wait();
 }
 
-// Once the stored markers are in: the pool held, one marker added and the first removed.
-void changeMarkers(MainWindow* window, QuitLatch& latch) {
+// Opens the alert of a folder without chat logs, which runs its own event loop until it is answered or closed, and
+// says "alert" from within that loop once the alert shows.
+void openAlert(MainWindow* window, Dialogs& dialogs) {
+    auto* watch = new QTimer(window);
+    QObject::connect(watch, &QTimer::timeout, watch, [watch] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        say("alert");
+        watch->deleteLater();
+    });
+    watch->start(20);
+    dialogs.alert(FolderAccess::noChatLogsAlert(QStringLiteral("/tmp/no chats here")));
+}
+
+// Once the stored markers are in: the pool held, one marker added and the first removed; then, if asked, an alert.
+void changeMarkers(MainWindow* window, QuitLatch& latch, Dialogs* alertFrom) {
     InsightsModel& insights = window->insights();
     auto changed = std::make_shared<bool>(false);
-    const auto change = [window, &insights, &latch, changed] {
+    const auto change = [window, &insights, &latch, changed, alertFrom] {
         if (*changed || !insights.markersRead() || insights.markers().empty()) return;
         *changed = true;
         holdThePool(latch);
@@ -101,6 +119,7 @@ void changeMarkers(MainWindow* window, QuitLatch& latch) {
         insights.removeMarker(insights.markers().front().id);
         insights.appendMarker(Marker::make(date, QStringLiteral("Added before the stop")));
         say("changed");
+        if (alertFrom) QTimer::singleShot(0, window, [window, alertFrom] { openAlert(window, *alertFrom); });
     };
     QObject::connect(&insights, &InsightsModel::markersChanged, window, change, Qt::QueuedConnection);
     QTimer::singleShot(0, window, change);
@@ -134,6 +153,7 @@ int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "";
     QuitLatch latch;
     MainWindow* window = nullptr;
+    Dialogs* dialogs = nullptr;
     PlovikApp::StartHooks hooks;
 
     if (std::strcmp(mode, "quit-in-scan") == 0) {
@@ -183,10 +203,12 @@ int main(int argc, char** argv) {
             QObject::connect(&window->library(), &LibraryModel::scanningChanged, window, check);
             QObject::connect(&window->insights(), &InsightsModel::buildingChanged, window, check);
         };
-    } else if (std::strcmp(mode, "change-markers") == 0) {
-        hooks.windowMade = [&](QWidget& made) {
+    } else if (std::strcmp(mode, "change-markers") == 0 || std::strcmp(mode, "change-markers-alert") == 0) {
+        const bool alert = std::strcmp(mode, "change-markers-alert") == 0;
+        hooks.contextMade = [&](AppContext& context) { dialogs = &context.dialogs(); };
+        hooks.windowMade = [&, alert](QWidget& made) {
             window = qobject_cast<MainWindow*>(&made);
-            changeMarkers(window, latch);
+            changeMarkers(window, latch, alert ? dialogs : nullptr);
         };
     } else if (std::strcmp(mode, "stay") == 0) {
         hooks.windowMade = [&](QWidget& made) {
@@ -194,7 +216,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, &made, [&made] { made.showMinimized(); });
         };
     } else {
-        std::fprintf(stderr, "usage: plovik-app-probe quit-in-scan|quit-in-rebuild|finish|stay|change-markers\n");
+        std::fprintf(stderr, "usage: plovik-app-probe quit-in-scan|quit-in-rebuild|finish|stay|change-markers[-alert]\n");
         return 2;
     }
     return PlovikApp::run(hooks);
