@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QThreadPool>
 
 #include <cerrno>
@@ -44,9 +43,24 @@ QString resourceFolder(const QString& executableFolder) {
     return QDir::cleanPath(executableFolder + QStringLiteral("/../share/plovik"));
 }
 
+namespace {
+
+// A folder of the XDG base directories for this application: the variable's folder when it holds an absolute path
+// (a relative one is to be ignored), else the given folder of the home. Worked out here rather than by
+// QStandardPaths, which takes the home from HOME alone and, with HOME unset, puts the files under the root folder
+// while ~/.claude is found in the user database.
+QString xdgFolder(const char* variable, const QString& home, const QString& inHome) {
+    QString base = QDir::cleanPath(qEnvironmentVariable(variable));
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::cleanPath(home + u'/' + inHome);
+    return QDir::cleanPath(base + u'/' + QCoreApplication::applicationName());
+}
+
+}  // namespace
+
 AppFolders systemFolders() {
-    return AppFolders{homeFolder(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
-                      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+    const QString home = homeFolder();
+    return AppFolders{home, xdgFolder("XDG_CONFIG_HOME", home, QStringLiteral(".config")),
+                      xdgFolder("XDG_DATA_HOME", home, QStringLiteral(".local/share")),
                       resourceFolder(QCoreApplication::applicationDirPath())};
 }
 

@@ -33,8 +33,9 @@ QString homeFolder();
 // The shipped files beside the program: <folder of the executable>/../share/plovik, in the build tree and when
 // installed.
 QString resourceFolder(const QString& executableFolder);
-// The folders of a normal start: homeFolder(), the platform's config and data folders for the application's name
-// ("Plovik"), and resourceFolder(). Call after the application object exists.
+// The folders of a normal start: homeFolder(), the config and data folders of the XDG base directories for the
+// application's name ($XDG_CONFIG_HOME/Plovik, else ~/.config/Plovik; $XDG_DATA_HOME/Plovik, else
+// ~/.local/share/Plovik, both in that same home), and resourceFolder(). Call after the application object exists.
 AppFolders systemFolders();
 
 // The desktop's services that tests answer in place of a person (app/platform/Dialogs.h, Notifier.h).

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <utility>
 
 namespace plovik {
 
@@ -47,6 +48,56 @@ private slots:
                 qunsetenv("HOME");
             QCOMPARE(homeFolder(), c.expected);
             QCOMPARE(systemFolders().home, c.expected);
+        }
+    }
+
+    // The settings and the database lie in the home that ~/.claude is looked for in, whether it comes from HOME or
+    // from the user database; an XDG folder given as an absolute path goes first, a relative one counts as unset.
+    void theApplicationsFoldersFollowTheHome() {
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", savedHome);
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+            qputenv("XDG_DATA_HOME", savedData);
+        });
+        const passwd* entry = ::getpwuid(::getuid());
+        QVERIFY(entry && entry->pw_dir);
+        const QString database = QDir::cleanPath(QFile::decodeName(entry->pw_dir));
+
+        struct Case {
+            std::optional<QByteArray> home;  // nothing: unset
+            QByteArray config;               // XDG_CONFIG_HOME, empty for unset
+            QByteArray data;                 // XDG_DATA_HOME, empty for unset
+            QString expectedConfig;
+            QString expectedData;
+        };
+        const Case cases[] = {
+            {std::nullopt, "", "", database + QStringLiteral("/.config/Plovik"),
+             database + QStringLiteral("/.local/share/Plovik")},
+            {QByteArray(), "", "", database + QStringLiteral("/.config/Plovik"),
+             database + QStringLiteral("/.local/share/Plovik")},
+            {QByteArray("/tmp/someone"), "", "", QStringLiteral("/tmp/someone/.config/Plovik"),
+             QStringLiteral("/tmp/someone/.local/share/Plovik")},
+            {QByteArray("/tmp/someone"), "relative/config", "./data", QStringLiteral("/tmp/someone/.config/Plovik"),
+             QStringLiteral("/tmp/someone/.local/share/Plovik")},
+            {std::nullopt, "/srv/config/", "/srv/data", QStringLiteral("/srv/config/Plovik"),
+             QStringLiteral("/srv/data/Plovik")},
+        };
+        for (const Case& c : cases) {
+            if (c.home)
+                qputenv("HOME", *c.home);
+            else
+                qunsetenv("HOME");
+            for (const auto& [name, value] : {std::pair{"XDG_CONFIG_HOME", c.config}, std::pair{"XDG_DATA_HOME", c.data}})
+                if (value.isEmpty())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            const AppFolders folders = systemFolders();
+            QCOMPARE(folders.config, c.expectedConfig);
+            QCOMPARE(folders.data, c.expectedData);
         }
     }
 
