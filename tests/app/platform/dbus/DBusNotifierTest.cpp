@@ -13,6 +13,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -262,9 +264,9 @@ private slots:
         const Service service(kFileManager, QStringLiteral("/org/freedesktop/FileManager1"), &manager);
         QVERIFY(service.ok());
         std::vector<QUrl> opened;
-        FileReveal reveal(&QDBusConnection::sessionBus, [&](const QUrl& folder) {
+        FileReveal reveal(&QDBusConnection::sessionBus, [&](const QUrl& folder, QObject&, FileReveal::Opened done) {
             opened.push_back(folder);
-            return true;
+            done(true);
         });
         QSignalSpy ended(&reveal, &FileReveal::revealEnded);
         std::vector<bool> heard;
@@ -295,9 +297,9 @@ private slots:
         QFETCH(bool, folderOpens);
         std::vector<QUrl> opened;
         FileReveal reveal(bus ? FileReveal::Bus(&QDBusConnection::sessionBus) : FileReveal::Bus(&noBus),
-                          [&](const QUrl& folder) {
+                          [&](const QUrl& folder, QObject&, FileReveal::Opened done) {
                               opened.push_back(folder);
-                              return folderOpens;
+                              done(folderOpens);
                           });
         QSignalSpy ended(&reveal, &FileReveal::revealEnded);
         std::vector<bool> heard;
@@ -306,6 +308,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kSafetyNet);
         QCOMPARE(opened, std::vector<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/Plovik exports"))});
         QCOMPARE(heard, std::vector<bool>{folderOpens});
+    }
+
+    // The desktop's handler of folders answers by its exit status: one that starts and then fails (xdg-open with no
+    // file manager to hand the folder to) opened nothing, as does one that cannot be started; one that is still
+    // running a while later (it runs the file manager itself) has opened it. It is given the folder's path.
+    void theFolderHandlerAnswersByItsExitStatus_data() {
+        QTest::addColumn<QString>("script");  // the handler, as a shell script; empty for one that does not exist
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("ends with 0") << "exit 0" << true;
+        QTest::newRow("ends with 3, as xdg-open without a handler does") << "exit 3" << false;
+        QTest::newRow("killed") << "kill -9 $$" << false;
+        QTest::newRow("still running after the grace") << "exec sleep 1" << true;
+        QTest::newRow("missing") << "" << false;
+    }
+
+    void theFolderHandlerAnswersByItsExitStatus() {
+        QFETCH(QString, script);
+        QFETCH(bool, opened);
+        QTemporaryDir folder;
+        const QString handler = folder.filePath(QStringLiteral("open-folder"));
+        const QString args = folder.filePath(QStringLiteral("args"));
+        if (!script.isEmpty()) {
+            QFile file(handler);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$*\" > '%1'\n%2\n").arg(args, script).toUtf8());
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        FileReveal reveal(&noBus, FileReveal::launcher(handler, 300));
+        QSignalSpy ended(&reveal, &FileReveal::revealEnded);
+        std::vector<bool> heard;
+        reveal.reveal(QStringLiteral("/tmp/Plovik exports/report.pdf"), [&](bool shown) { heard.push_back(shown); });
+        QVERIFY(ended.wait(kSafetyNet));
+        QCOMPARE(heard, std::vector<bool>{opened});
+        if (!script.isEmpty()) {
+            QFile written(args);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), QByteArray("/tmp/Plovik exports"));
+        }
+        // The handler's process goes once it has ended, having answered once.
+        QTRY_VERIFY_WITH_TIMEOUT(reveal.findChildren<QProcess*>().isEmpty(), kSafetyNet);
+        QCOMPARE(heard.size(), size_t{1});
     }
 };
 
