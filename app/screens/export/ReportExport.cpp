@@ -3,6 +3,7 @@
 
 #include "app/look/Formatters.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/Money.h"
 #include "app/platform/Preferences.h"
 #include "app/screens/export/PdfWriter.h"
 #include "core/analysis/Analysis.h"
@@ -43,7 +44,9 @@ QString periodLabel(const QString& periodRaw) {
 }
 
 QString moneyNote(Plan plan, const std::optional<PlanMoney>& planMoney) {
-    if (plan == Plan::api || !planMoney)
+    // Without the plan's month to measure by, every amount reads "—"; the note says why.
+    if (plan != Plan::api && !planMoney) return *Money{plan, std::nullopt}.noRateText();
+    if (plan == Plan::api)
         return QStringLiteral(
             "API-equivalent $: what the same use would cost on the API. On a subscription this "
             "is not your bill.");

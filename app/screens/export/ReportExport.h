@@ -43,8 +43,9 @@ struct ReportInputs {
 // or "Last 7 days".
 QString periodLabel(const QString& periodRaw);
 
-// What the report's figures are, in one paragraph: the API-equivalent sentence on the API plan or without plan
-// money, else the share of the plan and what a month of it is worth.
+// What the report's figures are, in one paragraph: the API-equivalent sentence on the API plan; on a subscription,
+// the share of the plan and what a month of it is worth, or, without plan money, why every amount reads "—"
+// (Money::noRateText).
 QString moneyNote(Plan plan, const std::optional<PlanMoney>& planMoney);
 
 // What the report of a period is built from, as the model holds it at `now`: its analysis, the period's windows and

@@ -4,6 +4,7 @@
 #include "app/look/Formatters.h"
 #include "app/look/Palette.h"
 #include "app/models/InsightsModel.h"
+#include "app/models/LibraryModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/platform/Clock.h"
@@ -63,6 +64,7 @@ ComparePlansView::ComparePlansView(ScreenEnvironment& environment, Compare compa
       m_context(environment.context),
       m_navigator(environment.navigator),
       m_insights(environment.insights),
+      m_library(environment.library),
       m_compare(std::move(compare)) {
     if (!m_compare) m_compare = [this](Plan plan) { return m_insights.comparePlans(plan); };
     setMinimumSize(kMinWidth, kMinHeight);
@@ -106,6 +108,9 @@ ComparePlansView::ComparePlansView(ScreenEnvironment& environment, Compare compa
         requestComparison();
     });
     connect(&m_insights, &InsightsModel::numbersVersionChanged, this, &ComparePlansView::requestComparison);
+    connect(&m_library, &LibraryModel::lastRunChanged, this, [this] {
+        if (m_empty) m_empty->setText(emptyText());
+    });
 
     // The sheet opens on the stored plan; with pay-per-use stored it stays on Pro, which is not the user's plan.
     m_current = ComparePlans::openingPlan(m_insights.plan());
@@ -320,8 +325,7 @@ void ComparePlansView::showBody() {
             break;
         }
         case Body::empty:
-            m_empty = TextLabels::plainLabel(ComparePlans::emptyText(m_insights.hasNumbers()), Fonts::ui(13),
-                                             Palette::textSecondary, box);
+            m_empty = TextLabels::plainLabel(emptyText(), Fonts::ui(13), Palette::textSecondary, box);
             m_empty->setWordWrap(true);
             m_empty->setAlignment(Qt::AlignCenter);
             m_empty->setMinimumHeight(kStateMinHeight);
@@ -331,6 +335,11 @@ void ComparePlansView::showBody() {
             break;
     }
     followSpinner();
+}
+
+// A scan that found no replies at all has read the logs as much as one that found only old ones.
+QString ComparePlansView::emptyText() const {
+    return ComparePlans::emptyText(m_insights.hasNumbers() || m_library.lastRun().has_value());
 }
 
 // The spinner turns only while it can be seen.

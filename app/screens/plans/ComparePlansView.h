@@ -25,6 +25,7 @@ class AppContext;
 class GlassPillButton;
 class GlassSegmented;
 class InsightsModel;
+class LibraryModel;
 class Navigator;
 class PlanAssumptionsCard;
 class PlanComparisonTable;
@@ -104,10 +105,12 @@ private:
     void clearBody();
     void addNextCard(uint64_t build);
     void followSpinner();
+    QString emptyText() const;
 
     AppContext& m_context;
     Navigator& m_navigator;
     InsightsModel& m_insights;
+    LibraryModel& m_library;
     Compare m_compare;
 
     Plan m_current = Plan::pro;

@@ -87,8 +87,12 @@ private slots:
             << max5 + QStringLiteral(
                           "$87.65 API-equivalent (your average month (last 61 days) until enough "
                           "weekly-limit readings arrive).");
+        // Every amount of the report reads "—": the note says why, as the Dashboard does, rather than explain amounts
+        // that are not there.
         QTest::newRow("pro without plan money")
-            << int(Plan::pro) << false << PlanMoney::Basis::average(0) << 0.0 << api;
+            << int(Plan::pro) << false << PlanMoney::Basis::average(0) << 0.0
+            << QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To "
+                              "see them, show money as API equivalent in Settings \u203a Money and prices.");
     }
     void moneyNotes() {
         QFETCH(int, plan);

@@ -9,6 +9,7 @@
 #include "app/widgets/GlassSegmented.h"
 #include "app/widgets/Spinner.h"
 #include "app/widgets/UnknownText.h"
+#include "tests/app/models/library/LibraryTestSupport.h"
 #include "tests/app/screens/findings/FindingsFixture.h"
 #include "tests/app/support/AppTest.h"
 #include "tests/app/support/FixtureScreen.h"
@@ -23,6 +24,8 @@
 #include <QVariantAnimation>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -273,6 +276,38 @@ private slots:
         test::FixtureScreen fixture;
         fixture.home.clock().advance(std::chrono::days(200));
         ComparePlansView view(fixture.models.environment());
+        QTRY_COMPARE(view.body(), ComparePlansView::Body::empty);
+        QCOMPARE(view.emptyNote()->text(),
+                 QStringLiteral("Plovik needs some priced use in the last 90 days to compare plans, and your logs "
+                                "have none."));
+    }
+
+    // A folder scanned whose logs hold no reply at all has been read: the note says that they hold no priced use,
+    // where before the scan it asks for one.
+    void aScannedFolderWithoutRepliesSaysTheLogsHoldNone() {
+        ScreenModels screen;
+        const std::filesystem::path project = screen.home.projectsFolder() / "-home-user-shop";
+        std::filesystem::create_directories(project);
+        std::ofstream(project / "0b1d2e3f-only-a-prompt.jsonl")
+            << R"({"type":"user","timestamp":"2026-07-31T10:00:00Z","message":{"role":"user","content":"hi"}})"
+            << "\n";
+        screen.home.platform().dialogs->folderAnswers.push_back(test::qs(screen.home.projectsFolder()));
+        screen.library->chooseMainFolder();
+        QVERIFY(test::settle(*screen.library));
+        ComparePlansView view(*screen.environment);
+        QTRY_COMPARE(view.body(), ComparePlansView::Body::empty);
+        QCOMPARE(view.emptyNote()->text(),
+                 QStringLiteral("Plovik needs some priced use in the last 90 days to compare plans. Scan your logs "
+                                "first."));
+
+        const QFuture<void> scan = screen.library->scan();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 60000);
+        QVERIFY(test::settle(*screen.library));
+        QVERIFY(screen.library->lastRun());
+        bool built = false;
+        screen.insights->rebuild(screen.library->store(), screen.library->dataVersion(), [&built] { built = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(built, 60000);
+        QVERIFY(!screen.insights->hasNumbers());
         QTRY_COMPARE(view.body(), ComparePlansView::Body::empty);
         QCOMPARE(view.emptyNote()->text(),
                  QStringLiteral("Plovik needs some priced use in the last 90 days to compare plans, and your logs "
