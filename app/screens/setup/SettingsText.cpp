@@ -126,7 +126,9 @@ QString scheduleStatus(ScanSchedule schedule, Instant now, std::optional<Instant
     const std::optional<Instant> next = U_FAILURE(status) ? std::nullopt : nextRun(schedule, now, calendar);
     if (!next) return QStringLiteral("Off");
     QString text = QStringLiteral("Next: ") + nextRunText(*next, locale);
-    if (lastScheduledScan) text += QStringLiteral(" \u00b7 last ") + lastScanText(*lastScheduledScan, locale);
+    // A last scan later than now was stamped by a wrong clock; the schedule counts it as none, and so does this.
+    if (lastScheduledScan && *lastScheduledScan <= now)
+        text += QStringLiteral(" \u00b7 last ") + lastScanText(*lastScheduledScan, locale);
     return text;
 }
 

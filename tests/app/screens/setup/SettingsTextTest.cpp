@@ -110,6 +110,9 @@ private slots:
             {"daily after a scan", ScanSchedule::daily, last, us,
              QStringLiteral("Next: Sun, Aug 2, 7:00") + am + QStringLiteral(" \u00b7 last Jul 31, 2026, 7:00") + am},
             {"weekly", ScanSchedule::weekly, std::nullopt, us, QStringLiteral("Next: Fri, Aug 7, 7:00") + am},
+            // A last scan later than now was taken by a wrong clock: it is no scan, and is not shown.
+            {"daily after a scan in the future", ScanSchedule::daily, berlin(12, 1, 7), us,
+             QStringLiteral("Next: Sun, Aug 2, 7:00") + am},
             {"daily, German", ScanSchedule::daily, last, de,
              QStringLiteral("Next: So., 2. Aug., 07:00 \u00b7 last 31.07.2026, 07:00")},
         };
