@@ -12,6 +12,7 @@
 #include "app/shell/RootView.h"
 #include "app/shell/TopBar.h"
 #include "app/shell/WindowFrame.h"
+#include "app/widgets/FocusInView.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -44,6 +45,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     connect(bar, &TopBar::menuRequested, m_menu, [this, bar] { m_menu->popUpBelow(bar->brand()); });
     place();
     warmUpText(*this);  // while the first numbers are computed
+    FocusInView::install();
 }
 
 MainWindow::~MainWindow() {

@@ -19,8 +19,11 @@
 #include <QCheckBox>
 #include <QListView>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,6 +67,19 @@ struct ShownWindow {
     std::unique_ptr<MainWindow> window;
     bool ok = false;
 };
+
+// Whether `widget` shows in every scroll area it lies in: all of it, or as much of it as the area can show.
+bool inView(const QWidget& widget) {
+    for (const QWidget* at = widget.parentWidget(); at; at = at->parentWidget()) {
+        const auto* area = qobject_cast<const QScrollArea*>(at);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(&widget)) continue;
+        const QRect view = area->viewport()->rect();
+        const QRect rect(widget.mapTo(area->viewport(), QPoint(0, 0)), widget.size());
+        const bool fits = rect.height() <= view.height() && rect.width() <= view.width();
+        if (fits ? !view.contains(rect) : !view.intersects(rect)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -164,6 +180,37 @@ private slots:
                 faults << QStringLiteral("the welcome sheet: Tab never reaches \"Show at launch\"");
             pressEscape(*shown.window);
             QVERIFY(!shown.window->root().sheets()->isPresenting());
+        }
+        for (const QString& fault : faults) qWarning("%s", qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));
+    }
+
+    // With a page scrolled to its end, Tab from the top bar lands on the page's first control, above the view: the
+    // page scrolls to show it. So it does for every stop of a round, wherever the stop lies.
+    void aControlThatTakesTheKeyboardIsScrolledIntoView() {
+        ShownWindow shown(*m_home);
+        QVERIFY(shown.ok);
+        const struct {
+            Screen screen;
+            int width;
+        } places[] = {{Screen::findings, 1480}, {Screen::dashboard, 1000}};
+        QStringList faults;
+        for (const auto& [screen, width] : places) {
+            shown.window->resize(width, 950);
+            shown.go(screen);
+            auto* page = shown.window->root().screen()->findChild<ScreenPage*>();
+            QVERIFY(page);
+            QScrollBar* bar = page->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            bar->setValue(bar->maximum());
+            shown.bar().gear()->setFocus(Qt::TabFocusReason);
+            const std::vector<test::TabStop> stops = test::tabStops(*shown.window);
+            QVERIFY(std::any_of(stops.begin(), stops.end(), [page](const test::TabStop& stop) {
+                return page->widget()->isAncestorOf(stop.widget);
+            }));
+            for (const test::TabStop& stop : stops)
+                if (!inView(*stop.widget))
+                    faults << QStringLiteral("at %1 px: %2 out of view").arg(width).arg(test::describe(stop.widget));
         }
         for (const QString& fault : faults) qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));

@@ -1,0 +1,49 @@
+#include "app/widgets/FocusInView.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QScrollArea>
+
+namespace plovik::FocusInView {
+namespace {
+
+class Follower final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+                case Qt::TabFocusReason:
+                case Qt::BacktabFocusReason:
+                case Qt::ShortcutFocusReason:
+                    bringIntoView(*static_cast<QWidget*>(watched));
+                    break;
+                default:
+                    break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void install() {
+    static const QString name = QStringLiteral("plovikFocusInView");
+    if (!qApp || qApp->findChild<Follower*>(name, Qt::FindDirectChildrenOnly)) return;
+    auto* follower = new Follower(qApp);
+    follower->setObjectName(name);
+    qApp->installEventFilter(follower);
+}
+
+void bringIntoView(QWidget& control) {
+    for (QWidget* at = control.parentWidget(); at; at = at->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(at);
+        if (area && area->widget() && area->widget()->isAncestorOf(&control))
+            area->ensureWidgetVisible(&control, kMargin, kMargin);
+    }
+}
+
+}  // namespace plovik::FocusInView
