@@ -287,6 +287,31 @@ TEST_F(NudgeScripts, StatusLinePassesOverRepliesWithImpossibleCounts) {
     // A billion itself is a count.
     writeFile(file, good + with("1000000000"));
     EXPECT_NE(statusLine(statusInput(file)).out.find(" 1000009K: "), std::string::npos);
+
+    // More written to the cache for an hour than at all cannot be real either, the two compared as the app reads
+    // them (cut toward zero); as much is a reply, of 1 + 9,000 + 1,000 tokens.
+    const auto split = [&](const std::string& whole, const std::string& hour) {
+        const std::string wholeKey = "\"cache_creation_input_tokens\":", hourKey = "\"ephemeral_1h_input_tokens\":";
+        std::string line = ok;
+        line.replace(line.find(wholeKey + "0,"), wholeKey.size() + 2, wholeKey + whole + ",");
+        line.replace(line.find(hourKey + "0}"), hourKey.size() + 2, hourKey + hour + "}");
+        return line;
+    };
+    const struct {
+        std::string whole, hour, size;
+    } splits[] = {
+        {"1000", "1000000000", "RED 172K: write a hand-off, then /clear"},
+        {"999.9", "1000", "RED 172K: write a hand-off, then /clear"},
+        {"0", "1", "RED 172K: write a hand-off, then /clear"},
+        {"1000", "1000", "10K"},
+        {"1000.2", "1000.9", "10K"},
+    };
+    for (const auto& c : splits) {
+        SCOPED_TRACE(c.whole + " " + c.hour);
+        writeFile(file, good + split(c.whole, c.hour));
+        EXPECT_EQ(statusLine(statusInput(file)).out,
+                  "Opus 5.5 | \u25CF " + c.size + " | $1.44 | 5h 24% \u00B7 7d 41%\n");
+    }
 }
 
 TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
