@@ -63,8 +63,9 @@ void LogLineHandler::handle(std::string_view bytes) {
     }
     const std::optional<std::string_view> type = line.text("type");
     const JsonRef message = line.object("message");
-    // An assistant line whose usage holds an impossible count is a bad line as a whole: a reply without that
-    // count would be priced wrong, and the line's other numbers are no more to be trusted.
+    // An assistant line whose usage holds an impossible count, or more written to the cache for an hour than at
+    // all, is a bad line as a whole: a reply without that count would be priced wrong, and the line's other
+    // numbers are no more to be trusted.
     std::optional<UsageCounts> usage;
     if (type == "assistant") {
         usage = readUsage(message.object("usage"));
@@ -124,7 +125,8 @@ std::optional<LogLineHandler::UsageCounts> LogLineHandler::readUsage(JsonRef usa
                           read(usage.object("cache_creation"), "ephemeral_1h_input_tokens", counts.cacheWrite1h) &&
                           read(usage, "output_tokens", counts.output) &&
                           read(usage.object("server_tool_use"), "web_search_requests", counts.webSearches);
-    if (!possible) return std::nullopt;
+    // The 1-hour part is part of the whole cache write: more of it than the whole would price the rest below 0.
+    if (!possible || counts.cacheWrite1h > counts.cacheWrite) return std::nullopt;
     return counts;
 }
 

@@ -43,7 +43,8 @@ private:
         int64_t output = 0;
         int64_t webSearches = 0;
     };
-    // No value when a count is one no reply can have: the line is then read as a bad line.
+    // No value when a count is one no reply can have, or the 1-hour cache write exceeds the whole cache write:
+    // the line is then read as a bad line.
     static std::optional<UsageCounts> readUsage(JsonRef usage);
 
     void assistantLine(JsonRef line, JsonRef message, const UsageCounts& counts, std::optional<Instant> t);

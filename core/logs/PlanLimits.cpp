@@ -34,6 +34,8 @@ namespace {
 constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr int64_t kFiveHours = 18'000'000'000;
 constexpr int64_t kOneDay = 86'400'000'000;
+// The highest plan-limit reading that can be real, in percent.
+constexpr double kMostPercent = 1000;
 
 // A JSON number (or Boolean, as 1 or 0) as a double; an integer too long for 64 bits is read as written.
 std::optional<double> numberValue(JsonRef value) {
@@ -59,12 +61,13 @@ std::optional<double> numberValue(JsonRef value) {
     }
 }
 
-// A share of a limit in percent: a number from 0 to 100. Anything else (a negative reading, 1e400, a figure
-// past the limit) is no reading, as if the status line had not written it.
+// A share of a limit in percent: a number from 0 to 1,000. A reading taken just as a stop comes can pass 100,
+// and it is the peak of that day; a negative reading, 1e400 or one past ten times the limit is no reading, as if
+// the status line had not written it. -0 is read as 0, which shows no minus sign.
 std::optional<double> percentValue(JsonRef value) {
     const std::optional<double> number = numberValue(value);
-    if (!number || !(*number >= 0 && *number <= 100)) return std::nullopt;
-    return number;
+    if (!number || !(*number >= 0 && *number <= kMostPercent)) return std::nullopt;
+    return *number == 0 ? 0.0 : *number;
 }
 
 // A double truncated toward zero, when it fits a signed 64-bit integer.

@@ -68,7 +68,7 @@ LimitHitSummary hitSummary(const std::vector<LimitHit>& hits, std::optional<Inst
 std::vector<LimitSample> readSamples(const std::filesystem::path& file);
 // The same, reading chunkSize bytes at a time (1 MiB above); the result does not depend on it.
 std::vector<LimitSample> readSamples(const std::filesystem::path& file, int64_t chunkSize);
-// One line of the readings file, or nothing. A percentage outside 0 to 100 (or not finite) counts as missing.
+// One line of the readings file, or nothing. A percentage outside 0 to 1,000 (or not finite) counts as missing.
 std::optional<LimitSample> parseSample(std::string_view line);
 // One decoded line of the readings file, or nothing.
 std::optional<LimitSample> sampleFromJson(JsonRef line);

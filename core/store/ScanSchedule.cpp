@@ -86,7 +86,8 @@ bool isDue(ScanSchedule schedule, Instant now, std::optional<Instant> lastSchedu
            const icu::Calendar& calendar) {
     const std::optional<Instant> previous = previousRun(schedule, now, calendar);
     if (!previous) return false;
-    return !lastScheduledScan || *lastScheduledScan < *previous;
+    // A last scan later than now was stamped by a clock set ahead: it counts as none.
+    return !lastScheduledScan || *lastScheduledScan > now || *lastScheduledScan < *previous;
 }
 
 }  // namespace plovik

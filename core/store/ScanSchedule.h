@@ -33,7 +33,9 @@ std::string_view title(ScanSchedule schedule);
 std::optional<Instant> nextRun(ScanSchedule schedule, Instant date, const icu::Calendar& calendar);
 // The latest scheduled time at or before the date; nothing for off.
 std::optional<Instant> previousRun(ScanSchedule schedule, Instant date, const icu::Calendar& calendar);
-// Whether a scheduled scan is due: there is no last scheduled scan, or it is earlier than the previous run.
+// Whether a scheduled scan is due: there is no last scheduled scan, or it is earlier than the previous run. A last
+// scheduled scan (or the date the schedule counts from) later than now was stamped by a clock set ahead and
+// counts as none: kept, it would hold every scan back until that time came round.
 bool isDue(ScanSchedule schedule, Instant now, std::optional<Instant> lastScheduledScan,
            const icu::Calendar& calendar);
 

@@ -235,6 +235,8 @@ Migrator Store::migrator() {
     migrator.registerMigration("v11 unreadable folders", kUnreadableFolders);
     // Assistant lines with impossible token counts are now bad lines: chats stored with such replies read again.
     migrator.registerMigration("v12 impossible token counts", "UPDATE file SET mtime = -1");
+    // So are those whose 1-hour cache write exceeds the whole cache write: chats stored with such replies read again.
+    migrator.registerMigration("v13 impossible cache split", "UPDATE file SET mtime = -1");
     return migrator;
 }
 

@@ -244,8 +244,10 @@ def plovik_time:
 
 # One reply of the main chat from a parsed log line, nothing, or an error (which the caller takes for nothing:
 # a line of another shape, a message or usage that is no object). As in the app, a line needs a readable time
-# to count, and a count below 0 or above a billion makes it no reply (no model's context comes near); the lines
-# of a helper agent (a sidechain) and progress lines quoting its replies are not the chat.
+# to count, and a count below 0 or above a billion makes it no reply (no model's context comes near), as does a
+# 1-hour cache write above the whole cache write, the two compared as the app reads them (cut by plovik_n, a
+# missing 1-hour part 0); the lines of a helper agent (a sidechain) and progress lines quoting its replies are not
+# the chat.
 # t: its time, m: its model, c: its size (input + cache read + cache write), ttl: null when it wrote nothing to
 # the cache, otherwise whether the copy it saved is for an hour.
 PLOVIK_JQ_LIB+='
@@ -257,8 +259,9 @@ def plovik_reply:
                  .cache_creation.ephemeral_1h_input_tokens?, .server_tool_use.web_search_requests? | numbers;
                  . >= 0 and . <= 1000000000))
     | (.cache_creation_input_tokens | plovik_n) as $w
+    | ([.cache_creation.ephemeral_1h_input_tokens? | plovik_n] | add // 0) as $h | select($h <= $w)
     | {t: $t, m: $m, c: ([.input_tokens, .cache_read_input_tokens | plovik_n] | add + $w),
-       ttl: (if $w > 0 then [.cache_creation.ephemeral_1h_input_tokens? | plovik_n] | add > 0 else null end)};'
+       ttl: (if $w > 0 then $h > 0 else null end)};'
 
 # The chat from the reads of its log that plovik_run hands over, as an object: the newest main-chat reply (c: 0
 # and no t without one), u: true when the log could not be read ($window < 0), and how long the saved copy lasts

@@ -37,10 +37,11 @@ STATUS_FILTER='
   | (now | floor) as $now
   | ($chat.c / 1000 | floor) as $k
   | (if $chat.t then ($now - $chat.t) / 60 else null end) as $away
-  # A reading is a share of a limit: one outside 0 to 100 % (jq reads 1e400 as the largest double) is no reading,
-  # neither shown nor stored.
-  | [plovik_number($in.rate_limits.five_hour.used_percentage) | select(. >= 0 and . <= 100)][0] as $five
-  | [plovik_number($in.rate_limits.seven_day.used_percentage) | select(. >= 0 and . <= 100)][0] as $seven
+  # A reading is a share of a limit from 0 to 1,000 %: one taken just as a stop comes passes 100. Anything else
+  # (jq reads 1e400 as the largest double) is no reading, neither shown nor stored. -0 is made 0 (+ 0), since jq
+  # would show and store its minus sign.
+  | [plovik_number($in.rate_limits.five_hour.used_percentage) | select(. >= 0 and . <= 1000) + 0][0] as $five
+  | [plovik_number($in.rate_limits.seven_day.used_percentage) | select(. >= 0 and . <= 1000) + 0][0] as $seven
   | [ $now,
       if $chat.u then "unreadable" elif $k >= ($cfg.red_k | plovik_whole(150)) then "red"
       elif $k >= ($cfg.amber_k | plovik_whole(100)) then "amber" else "ok" end,

@@ -78,8 +78,8 @@ TEST(BrokenInput, NumbersBeyondSixtyFourBitsKeepTheirLength) {
     EXPECT_EQ(chat.health, (Counters{{"lines", 1}, {"type:assistant", 1}}));
 }
 
-// A usage count below 0 or above a billion (no reply comes near) is no count: its whole line is a bad line, and
-// the lines around it are read as ever. The middle reply of each chat carries the case's usage; a case with the
+// A usage count below 0 or above a billion (no reply comes near) is no count, and a 1-hour cache write above the
+// whole cache write no split: its whole line is a bad line, and the lines around it are read as ever. The middle reply of each chat carries the case's usage; a case with the
 // id "a" repeats the first reply, whose output as finally known it would raise.
 TEST(BrokenInput, ImpossibleTokenCountsMakeTheirLineBad) {
     const std::string before =
@@ -102,7 +102,15 @@ TEST(BrokenInput, ImpossibleTokenCountsMakeTheirLineBad) {
         {"b", R"("cache_read_input_tokens":999999999)", &Reply::cacheRead, 999999999},
         {"b", R"("cache_creation_input_tokens":-1)", nullptr, 0},
         {"b", R"("cache_creation":{"ephemeral_1h_input_tokens":2.5e9})", nullptr, 0},
-        {"b", R"("cache_creation":{"ephemeral_1h_input_tokens":7.9})", &Reply::cacheWrite1h, 7},
+        {"b", R"("cache_creation_input_tokens":7.2,"cache_creation":{"ephemeral_1h_input_tokens":7.9})",
+         &Reply::cacheWrite1h, 7},
+        // The 1-hour part of the cache write cannot exceed the whole, compared as read (cut toward zero).
+        {"b", R"("cache_creation_input_tokens":1000,"cache_creation":{"ephemeral_1h_input_tokens":1000000000})",
+         nullptr, 0},
+        {"b", R"("cache_creation_input_tokens":999.9,"cache_creation":{"ephemeral_1h_input_tokens":1000})", nullptr, 0},
+        {"b", R"("cache_creation":{"ephemeral_1h_input_tokens":1})", nullptr, 0},
+        {"b", R"("cache_creation_input_tokens":1000,"cache_creation":{"ephemeral_1h_input_tokens":1000})",
+         &Reply::cacheWrite1h, 1000},
         {"b", R"("output_tokens":-0.5)", nullptr, 0},
         {"b", R"("server_tool_use":{"web_search_requests":-3})", nullptr, 0},
         {"a", R"("output_tokens":5000000000)", nullptr, 0},

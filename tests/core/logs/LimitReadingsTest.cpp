@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -40,10 +41,10 @@ TEST(LimitReadings, ParsesOneLine) {
         {R"j({"t":1,"five_hour":1,"ctx":-7.9})j", reading(1, 1, std::nullopt, nullptr, -7)},
         {R"j({"t":1,"five_hour":1,"ctx":1e30})j", reading(1, 1, std::nullopt)},
         {R"j({"t":1,"five_hour":1,"ctx":99999999999999999999})j", reading(1, 1, std::nullopt)},
-        // A percentage outside 0 to 100, or not finite, is no reading; the other one of the line still counts.
+        // A percentage outside 0 to 1,000, or not finite, is no reading; the other one of the line still counts.
         {R"j({"t":1,"five_hour":123456789012345678901234567890})j", std::nullopt},
         {R"j({"t":1,"five_hour":-5,"seven_day":1e400})j", std::nullopt},
-        {R"j({"t":1,"five_hour":100.5,"seven_day":-1e-9})j", std::nullopt},
+        {R"j({"t":1,"five_hour":1000.5,"seven_day":-1e-9})j", std::nullopt},
         {R"j({"t":1,"five_hour":1.7976931348623157e308,"seven_day":0})j", reading(1, std::nullopt, 0)},
         {R"j({"t":1,"five_hour":-0.0,"seven_day":-5})j", reading(1, 0, std::nullopt)},
         // No sample: not an object, no number under "t", or neither percentage.
@@ -64,6 +65,39 @@ TEST(LimitReadings, ParsesOneLine) {
     for (const SampleCase& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(PlanLimits::parseSample(c.line), c.expected);
+    }
+}
+
+// A reading taken just as a stop comes can pass 100 %: any finite figure from 0 to 1,000 % is a reading, in either
+// member, and -0 reads as 0.
+TEST(LimitReadings, AReadingIsAnyFigureFromZeroToTenTimesTheLimit) {
+    const struct {
+        std::string figure;
+        std::optional<double> read;
+    } cases[] = {
+        {"-5", std::nullopt},
+        {"-0", 0.0},
+        {"-0.0", 0.0},
+        {"0", 0.0},
+        {"99.5", 99.5},
+        {"100", 100.0},
+        {"103.5", 103.5},
+        {"1000", 1000.0},
+        {"1000.5", std::nullopt},
+        {"1e400", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.figure);
+        const std::optional<LimitSample> five = PlanLimits::parseSample(R"({"t":1,"five_hour":)" + c.figure + "}");
+        const std::optional<LimitSample> seven =
+            PlanLimits::parseSample(R"({"t":1,"five_hour":50,"seven_day":)" + c.figure + "}");
+        EXPECT_EQ(five, c.read ? std::optional(reading(1, c.read, std::nullopt)) : std::nullopt);
+        ASSERT_TRUE(seven);
+        EXPECT_EQ(seven->sevenDay, c.read);
+        if (c.read) {
+            EXPECT_FALSE(std::signbit(*five->fiveHour));
+            EXPECT_FALSE(std::signbit(*seven->sevenDay));
+        }
     }
 }
 

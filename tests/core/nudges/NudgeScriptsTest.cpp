@@ -287,6 +287,31 @@ TEST_F(NudgeScripts, StatusLinePassesOverRepliesWithImpossibleCounts) {
     // A billion itself is a count.
     writeFile(file, good + with("1000000000"));
     EXPECT_NE(statusLine(statusInput(file)).out.find(" 1000009K: "), std::string::npos);
+
+    // More written to the cache for an hour than at all cannot be real either, the two compared as the app reads
+    // them (cut toward zero); as much is a reply, of 1 + 9,000 + 1,000 tokens.
+    const auto split = [&](const std::string& whole, const std::string& hour) {
+        const std::string wholeKey = "\"cache_creation_input_tokens\":", hourKey = "\"ephemeral_1h_input_tokens\":";
+        std::string line = ok;
+        line.replace(line.find(wholeKey + "0,"), wholeKey.size() + 2, wholeKey + whole + ",");
+        line.replace(line.find(hourKey + "0}"), hourKey.size() + 2, hourKey + hour + "}");
+        return line;
+    };
+    const struct {
+        std::string whole, hour, size;
+    } splits[] = {
+        {"1000", "1000000000", "RED 172K: write a hand-off, then /clear"},
+        {"999.9", "1000", "RED 172K: write a hand-off, then /clear"},
+        {"0", "1", "RED 172K: write a hand-off, then /clear"},
+        {"1000", "1000", "10K"},
+        {"1000.2", "1000.9", "10K"},
+    };
+    for (const auto& c : splits) {
+        SCOPED_TRACE(c.whole + " " + c.hour);
+        writeFile(file, good + split(c.whole, c.hour));
+        EXPECT_EQ(statusLine(statusInput(file)).out,
+                  "Opus 5.5 | \u25CF " + c.size + " | $1.44 | 5h 24% \u00B7 7d 41%\n");
+    }
 }
 
 TEST_F(NudgeScripts, ChatSizeMatchesTheReaderOnEveryPrefixOfTheRealChats) {
@@ -420,8 +445,9 @@ TEST_F(NudgeScripts, StatusLineRecordsOneLimitsLineAMinute) {
     EXPECT_FALSE(fs::exists(limitsFile()));
 }
 
-// A cost shows only when it can be one, and a limit reading only from 0 to 100 %: anything else is neither shown
-// nor written to limits.jsonl, which the app reads.
+// A cost shows only when it can be one, and a limit reading only from 0 to 1,000 %: anything else is neither shown
+// nor written to limits.jsonl, which the app reads. A reading taken just as a stop comes passes 100 % and is shown
+// and stored as any other; -0 is 0, without its minus sign.
 TEST_F(NudgeScripts, StatusLineShowsAndStoresOnlyPossibleFigures) {
     configure([](NudgeConfig& c) { c.colors = false; });
     const fs::path log = writeLog({{.cacheRead = 50'000}});
@@ -436,7 +462,7 @@ TEST_F(NudgeScripts, StatusLineShowsAndStoresOnlyPossibleFigures) {
         {"1.444", "23.5", "41.2", " | $1.44 | 5h 24% \u00B7 7d 41%", 23.5, 41.2},
         {"0", "0", "100", " | $0.00 | 5h 0% \u00B7 7d 100%", 0.0, 100.0},
         {"1e300", "-5", "41.2", " | 7d 41%", std::nullopt, 41.2},
-        {"1e400", "100.5", "1e400", "", std::nullopt, std::nullopt},
+        {"1e400", "1000.5", "1e400", "", std::nullopt, std::nullopt},
         {"-0.01", "23.5", "-1e-9", " | 5h 24%", 23.5, std::nullopt},
         {"90071992547409.92", "1e-300", "123456789012345678901234567890", " | 5h 0%", 1e-300, std::nullopt},
     };
@@ -459,6 +485,37 @@ TEST_F(NudgeScripts, StatusLineShowsAndStoresOnlyPossibleFigures) {
         ASSERT_TRUE(sample) << stored;
         EXPECT_EQ(sample->fiveHour, c.storedFive);
         EXPECT_EQ(sample->sevenDay, c.storedSeven);
+    }
+
+    // The same reading in both members: what the line shows of each, and the figure it stores.
+    const struct {
+        std::string figure;
+        std::string shown;   // the rounded percentage, empty for no reading
+        std::string stored;  // as written to limits.jsonl
+    } readings[] = {
+        {"-5", "", ""},           {"-0", "0", "0"},      {"0", "0", "0"},
+        {"99.5", "100", "99.5"},  {"100", "100", "100"}, {"103.5", "104", "103.5"},
+        {"1000", "1000", "1000"}, {"1000.5", "", ""},    {"1e400", "", ""},
+    };
+    for (const auto& r : readings) {
+        SCOPED_TRACE(r.figure);
+        fs::remove(limitsFile());
+        std::string input = replaced(statusInput(log), "\"used_percentage\": 23.5", "\"used_percentage\": " + r.figure);
+        input = replaced(input, "\"used_percentage\": 41.2", "\"used_percentage\": " + r.figure);
+        const std::string limits = r.shown.empty() ? "" : " | 5h " + r.shown + "% \u00B7 7d " + r.shown + "%";
+        EXPECT_EQ(statusLine(input).out, "Opus 5.5 | \u25CF 50K | $1.44" + limits + "\n");
+        const std::string stored = fs::exists(limitsFile()) ? readFile(limitsFile()) : "";
+        if (r.stored.empty()) {
+            EXPECT_EQ(stored, "");
+            continue;
+        }
+        ASSERT_EQ(linesOf(stored).size(), 1u) << stored;
+        EXPECT_NE(stored.find("\"five_hour\":" + r.stored + ",\"seven_day\":" + r.stored + ","), std::string::npos)
+            << stored;
+        const std::optional<LimitSample> sample = PlanLimits::parseSample(linesOf(stored)[0]);
+        ASSERT_TRUE(sample) << stored;
+        EXPECT_EQ(sample->fiveHour, std::stod(r.stored));
+        EXPECT_EQ(sample->sevenDay, std::stod(r.stored));
     }
 }
 

@@ -319,8 +319,9 @@ TEST(AuditCommand, RealLogsMatchCountsMadeWithoutTheProgram) {
     }
 }
 
-// The report reads the logs as the app does: a reply whose usage holds a count below 0 or above a billion is a
-// bad line, and the rest of its chat is counted. The good replies cost 10 + 5 x 20 and 30 + 5 x 40 units.
+// The report reads the logs as the app does: a reply whose usage holds a count below 0 or above a billion, or a
+// 1-hour cache write above the whole cache write, is a bad line, and the rest of its chat is counted. The good
+// replies cost 10 + 5 x 20 and 30 + 5 x 40 units; a cache write costs 2 units a token for an hour, 1.25 for 5 minutes.
 TEST(AuditCommand, ImpossibleTokenCountsAreBadLinesInTheReport) {
     const std::string typed =
         R"({"type":"user","timestamp":"2025-03-01T12:00:00Z","origin":{"kind":"human"},"message":{"content":"hi"}})";
@@ -331,12 +332,20 @@ TEST(AuditCommand, ImpossibleTokenCountsAreBadLinesInTheReport) {
     const struct {
         std::string usage;
         int64_t replies, input, output, costUnits, badLines;
+        int64_t cacheWrite = 0, cacheWrite1h = 0;
     } cases[] = {
         {R"("input_tokens":-50000000)", 2, 40, 60, 340, 1},
         {R"("input_tokens":9223372036854775807)", 2, 40, 60, 340, 1},
         {R"("output_tokens":1000000001)", 2, 40, 60, 340, 1},
         {R"("input_tokens":123456789012345678901234567890)", 2, 40, 60, 340, 1},
         {R"("input_tokens":1000000000,"output_tokens":999999999)", 3, 1000000040, 1000000059, 6000000335, 0},
+        {R"("input_tokens":1000,"cache_creation_input_tokens":1000,"cache_creation":{"ephemeral_1h_input_tokens":1000000000})",
+         2, 40, 60, 340, 1},
+        {R"("cache_creation_input_tokens":999.9,"cache_creation":{"ephemeral_1h_input_tokens":1000})", 2, 40, 60, 340, 1},
+        {R"("cache_creation_input_tokens":1000,"cache_creation":{"ephemeral_1h_input_tokens":1000})", 3, 40, 60, 2340, 0,
+         1000, 1000},
+        {R"("cache_creation_input_tokens":1000.7,"cache_creation":{"ephemeral_1h_input_tokens":400.2})", 3, 40, 60,
+         1890, 0, 1000, 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.usage);
@@ -350,6 +359,9 @@ TEST(AuditCommand, ImpossibleTokenCountsAreBadLinesInTheReport) {
         EXPECT_EQ(d.integer({"summary", "replies"}), c.replies);
         EXPECT_EQ(d.integer({"summary", "tokens", "input"}), c.input);
         EXPECT_EQ(d.integer({"summary", "tokens", "output"}), c.output);
+        EXPECT_EQ(d.integer({"summary", "tokens", "cache_write"}), c.cacheWrite);
+        EXPECT_EQ(d.integer({"summary", "tokens", "cache_write_1h"}), c.cacheWrite1h);
+        EXPECT_EQ(d.integer({"summary", "tokens", "cache_write_5m"}), c.cacheWrite - c.cacheWrite1h);
         EXPECT_EQ(d.integer({"summary", "cost_units"}), c.costUnits);
         EXPECT_EQ(d.integer({"summary", "cost_per_typed_message"}), c.costUnits);
         EXPECT_EQ(d.integer({"chats", "#0", "cost_units"}), c.costUnits);

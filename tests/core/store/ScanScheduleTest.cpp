@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include <memory>
+#include <string>
 
 namespace plovik {
 namespace {
@@ -87,6 +88,25 @@ TEST(ScanSchedule, DueWhenTheLastScheduledScanIsBeforeThePreviousRun) {
     EXPECT_FALSE(isDue(ScanSchedule::daily, now, utc(2024, 1, 15, 6), *calendar));  // exactly the previous run
     EXPECT_TRUE(isDue(ScanSchedule::daily, now, std::nullopt, *calendar));
     EXPECT_FALSE(isDue(ScanSchedule::off, now, std::nullopt, *calendar));
+
+    // A last scan later than now was stamped by a clock set ahead: it counts as none, or no scan would run until
+    // that time came round. Now itself is not later.
+    const struct {
+        ScanSchedule schedule;
+        Instant last;
+        bool due;
+    } ahead[] = {
+        {ScanSchedule::daily, plusMicros(now, 1), true},
+        {ScanSchedule::daily, utc(2024, 1, 16, 6, 10), true},  // tomorrow 07:10
+        {ScanSchedule::weekly, utc(2031, 3, 7, 6), true},      // a Friday 07:00 seven years on
+        {ScanSchedule::off, utc(2031, 3, 7, 6), false},
+        {ScanSchedule::daily, now, false},
+        {ScanSchedule::weekly, now, false},
+    };
+    for (const auto& c : ahead) {
+        SCOPED_TRACE(std::string(toRaw(c.schedule)) + " " + std::to_string(c.last.micros));
+        EXPECT_EQ(isDue(c.schedule, now, c.last, *calendar), c.due);
+    }
 }
 
 }  // namespace

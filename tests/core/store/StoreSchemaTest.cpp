@@ -28,7 +28,8 @@ const std::vector<std::string> kAllMigrations = {"v1",
                                                  "v9 folder figures",
                                                  "v10 file stamps",
                                                  "v11 unreadable folders",
-                                                 "v12 impossible token counts"};
+                                                 "v12 impossible token counts",
+                                                 "v13 impossible cache split"};
 
 const std::vector<std::string> kFileColumns = {
     "id",    "sourceId",    "relPath",     "chatKey",   "chatId",      "parentId", "project",   "isHelper",

@@ -241,7 +241,8 @@ def count_of(obj, key):
 
 
 def usage_counts(usage):
-    """The counts of a usage object (or of none), or None when one of them is impossible."""
+    """The counts of a usage object (or of none), or None when one of them is impossible or the 1-hour cache
+    write, as read, exceeds the whole cache write, of which it is a part."""
     counts = {
         "input": count_of(usage, "input_tokens"),
         "cache_read": count_of(usage, "cache_read_input_tokens"),
@@ -250,7 +251,9 @@ def usage_counts(usage):
         "output": count_of(usage, "output_tokens"),
         "web_searches": count_of(object_of(usage, "server_tool_use"), "web_search_requests"),
     }
-    return None if None in counts.values() else counts
+    if None in counts.values() or counts["cache_write_1h"] > counts["cache_write"]:
+        return None
+    return counts
 
 
 def stripped_length(s):
