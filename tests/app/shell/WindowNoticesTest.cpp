@@ -132,8 +132,8 @@ private slots:
         QTemporaryDir folder;
         const fs::path config = fs::path(folder.path().toStdString()) / "config";
         const fs::path file = config / "preferences.json";
+        Preferences preferences(file, home.clock());  // none yet
         std::ofstream(config) << "a file where the folder should be";
-        Preferences preferences(file, home.clock());
         InsightsModel insights(home.context());
         WindowNotices notices(preferences, insights);
         QVERIFY(notices.isHidden());

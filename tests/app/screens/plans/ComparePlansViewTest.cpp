@@ -283,7 +283,7 @@ private slots:
     }
 
     // A folder scanned whose logs hold no reply at all has been read: the note says that they hold no priced use,
-    // where before the scan it asks for one.
+    // rather than asking for a scan.
     void aScannedFolderWithoutRepliesSaysTheLogsHoldNone() {
         ScreenModels screen;
         const std::filesystem::path project = screen.home.projectsFolder() / "-home-user-shop";
@@ -292,22 +292,14 @@ private slots:
             << R"({"type":"user","timestamp":"2026-07-31T10:00:00Z","message":{"role":"user","content":"hi"}})"
             << "\n";
         screen.home.platform().dialogs->folderAnswers.push_back(test::qs(screen.home.projectsFolder()));
-        screen.library->chooseMainFolder();
-        QVERIFY(test::settle(*screen.library));
-        ComparePlansView view(*screen.environment);
-        QTRY_COMPARE(view.body(), ComparePlansView::Body::empty);
-        QCOMPARE(view.emptyNote()->text(),
-                 QStringLiteral("Plovik needs some priced use in the last 90 days to compare plans. Scan your logs "
-                                "first."));
-
-        const QFuture<void> scan = screen.library->scan();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 60000);
+        screen.library->chooseMainFolder();  // and scans it
         QVERIFY(test::settle(*screen.library));
         QVERIFY(screen.library->lastRun());
         bool built = false;
         screen.insights->rebuild(screen.library->store(), screen.library->dataVersion(), [&built] { built = true; });
         QTRY_VERIFY_WITH_TIMEOUT(built, 60000);
         QVERIFY(!screen.insights->hasNumbers());
+        ComparePlansView view(*screen.environment);
         QTRY_COMPARE(view.body(), ComparePlansView::Body::empty);
         QCOMPARE(view.emptyNote()->text(),
                  QStringLiteral("Plovik needs some priced use in the last 90 days to compare plans, and your logs "

@@ -23,9 +23,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace plovik {
@@ -204,13 +204,18 @@ private slots:
             QTRY_VERIFY(bar->maximum() > 0);
             bar->setValue(bar->maximum());
             shown.bar().gear()->setFocus(Qt::TabFocusReason);
-            const std::vector<test::TabStop> stops = test::tabStops(*shown.window);
-            QVERIFY(std::any_of(stops.begin(), stops.end(), [page](const test::TabStop& stop) {
-                return page->widget()->isAncestorOf(stop.widget);
-            }));
-            for (const test::TabStop& stop : stops)
-                if (!inView(*stop.widget))
-                    faults << QStringLiteral("at %1 px: %2 out of view").arg(width).arg(test::describe(stop.widget));
+            // Once round, each stop looked at as Tab lands on it.
+            std::set<QWidget*> seen;
+            int onThePage = 0;
+            for (int i = 0; i < 400; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* stop = QApplication::focusWidget();
+                if (!stop || !seen.insert(stop).second) break;
+                if (page->widget()->isAncestorOf(stop)) ++onThePage;
+                if (!inView(*stop))
+                    faults << QStringLiteral("at %1 px: %2 out of view").arg(width).arg(test::describe(stop));
+            }
+            QVERIFY(onThePage > 0);
         }
         for (const QString& fault : faults) qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));
