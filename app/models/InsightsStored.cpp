@@ -3,9 +3,9 @@
 // default; finding thresholds come within the ranges the settings offer, a price table holding a number out of its
 // range is not read, and of the markers those that read well are kept). A value that did not decode, or the markers
 // of which some did not, is copied to "<key>.unreadable" (or the next free "<key>.unreadable-N") before it is first
-// overwritten or removed (Preferences::replaceJson). Reading writes nothing, but for a refused price table: money is worked out from the
-// prices, so the window says that the built-in ones took its place, and the table is moved aside as it is read, so
-// that this is said once and the notice can say where it went.
+// overwritten or removed (Preferences::replaceJson). Reading writes nothing, but for a refused price table: money is
+// worked out from the prices, so the window says that the built-in ones took its place, and the table is moved aside as
+// it is read, so that this is said once and the notice can say where it went.
 #include "app/models/InsightsModel.h"
 
 #include "app/models/FindingRanges.h"

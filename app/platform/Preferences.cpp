@@ -512,7 +512,7 @@ std::optional<QByteArray> Preferences::data(const PreferenceKey& key) const {
 }
 
 std::optional<QString> Preferences::replaceJson(const PreferenceKey& key, std::optional<QByteArray> json,
-                                               const std::function<bool(const QByteArray&)>& readable) {
+                                                const std::function<bool(const QByteArray&)>& readable) {
     std::optional<QString> keptAs;
     if (const PreferenceValue* stored = find(key)) {
         const std::optional<QByteArray> bytes = stored->asData();

@@ -114,7 +114,7 @@ public:
     // the first change after a failed decode does not lose what the user had; when that name holds another value
     // kept before, to "<key>.unreadable-2", "-3" and so on. Gives the name it was copied to, if it was.
     std::optional<QString> replaceJson(const PreferenceKey& key, std::optional<QByteArray> json,
-                     const std::function<bool(const QByteArray&)>& readable);
+                                       const std::function<bool(const QByteArray&)>& readable);
 
     // Waits until the file holds every change made so far (or its write has failed), and brings saveProblem() up to
     // date with that write.

@@ -90,7 +90,8 @@ private slots:
                 qputenv("HOME", *c.home);
             else
                 qunsetenv("HOME");
-            for (const auto& [name, value] : {std::pair{"XDG_CONFIG_HOME", c.config}, std::pair{"XDG_DATA_HOME", c.data}})
+            for (const auto& [name, value] :
+                 {std::pair{"XDG_CONFIG_HOME", c.config}, std::pair{"XDG_DATA_HOME", c.data}})
                 if (value.isEmpty())
                     qunsetenv(name);
                 else

@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, &made, [&made] { made.showMinimized(); });
         };
     } else {
-        std::fprintf(stderr, "usage: plovik-app-probe quit-in-scan|quit-in-rebuild|finish|stay|change-markers[-alert]\n");
+        std::fprintf(stderr,
+                     "usage: plovik-app-probe quit-in-scan|quit-in-rebuild|finish|stay|change-markers[-alert]\n");
         return 2;
     }
     return PlovikApp::run(hooks);

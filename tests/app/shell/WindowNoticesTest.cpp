@@ -139,8 +139,9 @@ private slots:
         QVERIFY(notices.isHidden());
 
         const QString said = QStringLiteral("Plovik couldn't save its settings to ") + QFile::decodeName(file.c_str()) +
-                             QStringLiteral(" (Not a directory), so the settings changed now last only until Plovik "
-                                            "quits.");
+                             QStringLiteral(
+                                 " (Not a directory), so the settings changed now last only until Plovik "
+                                 "quits.");
         preferences.set(PreferenceKeys::moneyPlan, PreferenceValue::text(QStringLiteral("max5")));
         QTRY_VERIFY(!notices.isHidden());  // through the event loop, without a flush
         QCOMPARE(notices.banner()->text(), said);

@@ -3,6 +3,9 @@
 #include "app/look/Fonts.h"
 #include "app/look/Palette.h"
 #include "app/models/Navigator.h"
+#include "app/platform/AppContext.h"
+#include "app/platform/PreferenceKeys.h"
+#include "app/platform/Preferences.h"
 #include "app/shell/AppMenu.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
@@ -15,6 +18,8 @@
 #include <QPainter>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 
 namespace plovik::shots {
 
@@ -52,6 +57,36 @@ private:
     MainWindow& m_window;
 };
 
+// Stands a file where the settings' folder is while the window lives, so that a change made then cannot be saved, and
+// puts the folder back as it goes, saving the settings there, so that the later shots find the fixture's.
+class SettingsFolderBlocked : public QObject {
+public:
+    SettingsFolderBlocked(QObject& window, Preferences& preferences)
+        : QObject(&window), m_preferences(preferences), m_folder(preferences.file().parent_path()) {
+        std::filesystem::rename(m_folder, aside());
+        std::ofstream(m_folder) << "a file where the settings' folder should be";
+        change();
+    }
+    ~SettingsFolderBlocked() override {
+        std::filesystem::remove(m_folder);
+        std::filesystem::rename(aside(), m_folder);
+        change();
+        m_preferences.flush();
+    }
+
+private:
+    std::filesystem::path aside() const { return m_folder.string() + ".aside"; }
+    // A change that the picture does not show: the export format switched, and back.
+    void change() {
+        const int64_t format = m_preferences.integer(PreferenceKeys::exportFormat);
+        m_preferences.set(PreferenceKeys::exportFormat, PreferenceValue::integer(format == 1 ? 0 : 1));
+        m_preferences.set(PreferenceKeys::exportFormat, PreferenceValue::integer(format));
+    }
+
+    Preferences& m_preferences;
+    const std::filesystem::path m_folder;
+};
+
 class TrafficLightsSheet : public Backdrop {
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -83,6 +118,12 @@ protected:
 
 std::unique_ptr<QWidget> mainWindowShot(AppContext& context) {
     return makeMainWindow(context);
+}
+
+std::unique_ptr<QWidget> settingsUnsavedShot(AppContext& context) {
+    auto window = std::make_unique<MainWindow>(context);
+    new SettingsFolderBlocked(*window, context.preferences());
+    return window;
 }
 
 std::unique_ptr<QWidget> appMenuShot(AppContext& context) {

@@ -9,6 +9,8 @@
 #include "app/screens/export/PdfWriter.h"
 #include "app/screens/export/ReportExport.h"
 #include "app/widgets/Backdrop.h"
+#include "app/widgets/GlassPillButton.h"
+#include "app/widgets/TextLabels.h"
 #include "core/analysis/Analysis.h"
 #include "core/findings/FindingRules.h"
 #include "core/logs/PlanLimits.h"
@@ -125,7 +127,7 @@ std::unique_ptr<QWidget> exportPdfPage(AppContext& context, int page) {
     return onBackdrop(pdfPage(pdf, page));
 }
 
-std::unique_ptr<QWidget> exportDone(AppContext& context, QSize size) {
+std::unique_ptr<QWidget> exportDone(AppContext& context, QSize size, bool folderOpens) {
     std::unique_ptr<QWidget> host = dashboardScreen(context, Period::month, false);
     host->resize(size);
     host->show();
@@ -140,6 +142,14 @@ std::unique_ptr<QWidget> exportDone(AppContext& context, QSize size) {
     const std::optional<PreferenceValue> format = preferences.value(Preferences::name(PreferenceKeys::exportFormat));
     button->click();
     waitUntil([button] { return !button->busy() && button->notice(); }, "the export");
+    if (!folderOpens) {
+        auto* fileManager = dynamic_cast<test::TestFileManager*>(&context.fileManager());
+        fileManager->shows = false;
+        const QString saved = button->notice()->label()->text();
+        button->notice()->showFolderButton()->click();
+        waitUntil([button, saved] { return button->notice()->label()->text() != saved; }, "the folder not opened");
+        fileManager->shows = true;
+    }
     // The later shots find the choices of the fixture's user, not this export's.
     preferences.remove(PreferenceKeys::exportFolder);
     if (format)

@@ -20,7 +20,8 @@ std::unique_ptr<QWidget> exportDialog(AppContext& context);
 std::unique_ptr<QWidget> exportFailed(AppContext& context);
 std::unique_ptr<QWidget> exportPdfPage(AppContext& context, int page);
 // The Dashboard after a successful export, at `size`: the notice saying where the file went, with its folder button.
-std::unique_ptr<QWidget> exportDone(AppContext& context, QSize size);
+// With `folderOpens` false, "Show in folder" was then pressed on a desktop where nothing opens the folder.
+std::unique_ptr<QWidget> exportDone(AppContext& context, QSize size, bool folderOpens = true);
 
 // Runs `ask`, which opens a modal dialog and returns once it is answered, and photographs the dialog once it has
 // been on screen for a few turns of the event loop (at `size` when valid); then closes it.

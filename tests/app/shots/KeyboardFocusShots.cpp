@@ -2,6 +2,7 @@
 
 #include "app/charts/ChartWidget.h"
 #include "app/look/Palette.h"
+#include "app/models/InsightsModel.h"
 #include "app/models/Navigator.h"
 #include "app/platform/AppContext.h"
 #include "app/screens/chats/ChatsView.h"
@@ -9,12 +10,16 @@
 #include "app/screens/help/HelpPage.h"
 #include "app/screens/help/HelpWindow.h"
 #include "app/screens/help/WelcomeView.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
 #include "app/shell/TopBar.h"
 #include "app/widgets/Backdrop.h"
 #include "app/widgets/FocusRing.h"
+#include "app/widgets/ScreenPage.h"
 #include "app/widgets/SectionLabel.h"
 #include "tests/app/shots/DashboardShots.h"
 #include "tests/app/shots/HelpShots.h"
+#include "tests/app/shots/ShotHomes.h"
 #include "tests/app/shots/WelcomeShots.h"
 
 #include <QApplication>
@@ -23,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -112,6 +118,32 @@ QPixmap showAtLaunch() {
 }
 
 }  // namespace
+
+std::unique_ptr<QWidget> keyboardFocusScrolledShot(AppContext& context) {
+    auto window = std::make_unique<MainWindow>(context);
+    MainWindow* main = window.get();
+    main->navigator().setScreen(Screen::findings);
+    main->resize(1480, 900);
+    main->show();
+    QApplication::setActiveWindow(main);
+    const auto page = [main] { return main->root().screen()->findChild<ScreenPage*>(); };
+    waitUntil(
+        [main, page] {
+            return main->isActiveWindow() && !main->insights().building() && page() &&
+                   page()->verticalScrollBar()->maximum() > 0;
+        },
+        "the findings page");
+    page()->verticalScrollBar()->setValue(page()->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    // From the gear, past the top bar's last controls, into the page.
+    main->root().topBar()->gear()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4 && !page()->widget()->isAncestorOf(QApplication::focusWidget()); ++i)
+        press(*QApplication::focusWidget(), Qt::Key_Tab);
+    const QWidget* control = QApplication::focusWidget();
+    if (!control || !FocusRing::shown(*control) || !page()->widget()->isAncestorOf(control))
+        qWarning("keyboard-focus-scrolled: Tab from the top bar reached no control of the page with a ring");
+    return window;
+}
 
 std::unique_ptr<QWidget> keyboardFocusShot(AppContext& context) {
     auto gallery = std::make_unique<Backdrop>();

@@ -79,8 +79,9 @@ TEST(BrokenInput, NumbersBeyondSixtyFourBitsKeepTheirLength) {
 }
 
 // A usage count below 0 or above a billion (no reply comes near) is no count, and a 1-hour cache write above the
-// whole cache write no split: its whole line is a bad line, and the lines around it are read as ever. The middle reply of each chat carries the case's usage; a case with the
-// id "a" repeats the first reply, whose output as finally known it would raise.
+// whole cache write no split: its whole line is a bad line, and the lines around it are read as ever. The middle reply
+// of each chat carries the case's usage; a case with the id "a" repeats the first reply, whose output as finally known
+// it would raise.
 TEST(BrokenInput, ImpossibleTokenCountsMakeTheirLineBad) {
     const std::string before =
         R"({"type":"user","timestamp":"2025-03-01T12:00:00Z","origin":{"kind":"human"},"message":{"content":"hi"}})";
@@ -137,7 +138,9 @@ TEST(BrokenInput, ImpossibleTokenCountsMakeTheirLineBad) {
         EXPECT_EQ(chat.replies.front().input, 10);
         EXPECT_EQ(chat.replies.front().outputLast, repeat && !bad ? c.value : 20);
         EXPECT_EQ(chat.replies.back().context, 30);
-        if (!bad) EXPECT_EQ(chat.replies[repeat ? 0 : 1].*c.field, c.value);
+        if (!bad) {
+            EXPECT_EQ(chat.replies[repeat ? 0 : 1].*c.field, c.value);
+        }
     }
 }
 

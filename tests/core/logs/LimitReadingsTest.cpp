@@ -30,7 +30,8 @@ struct SampleCase {
 
 TEST(LimitReadings, ParsesOneLine) {
     const SampleCase cases[] = {
-        {R"j({"t":17.5,"five_hour":42})j", LimitSample{Instant{17'500'000}, std::nullopt, 42.0, std::nullopt, std::nullopt}},
+        {R"j({"t":17.5,"five_hour":42})j",
+         LimitSample{Instant{17'500'000}, std::nullopt, 42.0, std::nullopt, std::nullopt}},
         {R"j({"t":1700000000,"session":"s1","five_hour":12.5,"seven_day":40,"ctx":123.9,"model":"x"})j",
          reading(1700000000, 12.5, 40, "s1", 123)},
         {R"j({"t":-1.5,"seven_day":100})j",

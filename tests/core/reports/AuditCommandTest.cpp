@@ -341,9 +341,10 @@ TEST(AuditCommand, ImpossibleTokenCountsAreBadLinesInTheReport) {
         {R"("input_tokens":1000000000,"output_tokens":999999999)", 3, 1000000040, 1000000059, 6000000335, 0},
         {R"("input_tokens":1000,"cache_creation_input_tokens":1000,"cache_creation":{"ephemeral_1h_input_tokens":1000000000})",
          2, 40, 60, 340, 1},
-        {R"("cache_creation_input_tokens":999.9,"cache_creation":{"ephemeral_1h_input_tokens":1000})", 2, 40, 60, 340, 1},
-        {R"("cache_creation_input_tokens":1000,"cache_creation":{"ephemeral_1h_input_tokens":1000})", 3, 40, 60, 2340, 0,
-         1000, 1000},
+        {R"("cache_creation_input_tokens":999.9,"cache_creation":{"ephemeral_1h_input_tokens":1000})", 2, 40, 60, 340,
+         1},
+        {R"("cache_creation_input_tokens":1000,"cache_creation":{"ephemeral_1h_input_tokens":1000})", 3, 40, 60, 2340,
+         0, 1000, 1000},
         {R"("cache_creation_input_tokens":1000.7,"cache_creation":{"ephemeral_1h_input_tokens":400.2})", 3, 40, 60,
          1890, 0, 1000, 400},
     };

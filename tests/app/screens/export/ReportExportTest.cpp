@@ -91,8 +91,9 @@ private slots:
         // that are not there.
         QTest::newRow("pro without plan money")
             << int(Plan::pro) << false << PlanMoney::Basis::average(0) << 0.0
-            << QStringLiteral("No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To "
-                              "see them, show money as API equivalent in Settings \u203a Money and prices.");
+            << QStringLiteral(
+                   "No use in the last 90 days to measure your Pro month by, so its $ can't be shown. To "
+                   "see them, show money as API equivalent in Settings \u203a Money and prices.");
     }
     void moneyNotes() {
         QFETCH(int, plan);
