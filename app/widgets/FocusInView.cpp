@@ -1,5 +1,7 @@
 #include "app/widgets/FocusInView.h"
 
+#include "app/widgets/FocusRing.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QScrollArea>
@@ -13,17 +15,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
-            switch (static_cast<QFocusEvent*>(event)->reason()) {
-                case Qt::TabFocusReason:
-                case Qt::BacktabFocusReason:
-                case Qt::ShortcutFocusReason:
-                    bringIntoView(*static_cast<QWidget*>(watched));
-                    break;
-                default:
-                    break;
-            }
-        }
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+            FocusRing::byKeyboard(static_cast<QFocusEvent*>(event)->reason()))
+            bringIntoView(*static_cast<QWidget*>(watched));
         return QObject::eventFilter(watched, event);
     }
 };

@@ -76,19 +76,9 @@ protected:
 
 private:
     void followFocus(bool in, Qt::FocusReason reason) {
-        switch (reason) {
-            case Qt::ActiveWindowFocusReason:  // the window went to the back or came forward: as it was
-            case Qt::PopupFocusReason:
-                break;
-            case Qt::TabFocusReason:
-            case Qt::BacktabFocusReason:
-            case Qt::ShortcutFocusReason:
-                m_keyboard = in;
-                break;
-            default:
-                m_keyboard = false;
-                break;
-        }
+        // The window went to the back or came forward, or a popup came and went: as it was.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_keyboard = in && byKeyboard(reason);
         // Qt's styles draw a control's focus while its window is marked as having last moved focus by the keyboard, a
         // mark that Tab sets and nothing clears: cleared here, a standard control (a slider) shows no focus after a
         // click either, nor its style's faint frame beside the ring after Tab. The next Tab sets it again for a
@@ -135,6 +125,10 @@ Tracker* trackerOf(const QWidget& widget) {
 }
 
 }  // namespace
+
+bool byKeyboard(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
 
 void follow(QWidget& widget, ShapeOf shape) {
     if (!trackerOf(widget)) new Tracker(widget, std::move(shape));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <Qt>
 
 #include <functional>
 #include <optional>
@@ -42,6 +43,8 @@ void followStandard(QWidget& control, qreal radius = 4);
 
 // Whether `widget` holds focus that came from the keyboard.
 bool shown(const QWidget& widget);
+// Whether focus given for `reason` came from the keyboard: Tab, Backtab or a shortcut.
+bool byKeyboard(Qt::FocusReason reason);
 // Whether `widget`, a row of choices that the keyboard walks (a segmented control, a table's column titles, a chart's
 // dots), takes `key` as its own: Left, Right, Home, End and Space, with no modifier but the keypad's; Return and Enter
 // only while it shows the ring, as for a button.

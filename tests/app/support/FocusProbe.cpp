@@ -76,7 +76,7 @@ bool showsFocus(const QWidget& widget) {
            qobject_cast<const QTextEdit*>(&widget);
 }
 
-std::vector<TabStop> tabStops(QWidget& window, int most) {
+std::vector<TabStop> tabStops(QWidget& window, int most, const std::function<void(QWidget&)>& atStop) {
     std::vector<TabStop> stops;
     std::set<QWidget*> seen;
     for (int i = 0; i < most; ++i) {
@@ -85,6 +85,7 @@ std::vector<TabStop> tabStops(QWidget& window, int most) {
         QWidget* now = QApplication::focusWidget();
         if (!now || !seen.insert(now).second) break;
         stops.push_back({now, showsFocus(*now)});
+        if (atStop) atStop(*now);
     }
     return stops;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -33,7 +34,8 @@ struct TabStop {
     bool showsFocus = false;
 };
 // Every stop of Tab in an active window, in order, going once round from where the keyboard is (at most `most`).
-std::vector<TabStop> tabStops(QWidget& window, int most = 400);
+// `atStop`, when given, looks at each stop as Tab lands on it, before the next Tab.
+std::vector<TabStop> tabStops(QWidget& window, int most = 400, const std::function<void(QWidget&)>& atStop = {});
 bool reaches(const std::vector<TabStop>& stops, const QWidget* widget);
 // The widget and what it lies in, for a failure's message.
 QString describe(const QWidget* widget);

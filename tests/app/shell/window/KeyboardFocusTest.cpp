@@ -25,7 +25,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace plovik {
@@ -205,16 +204,12 @@ private slots:
             bar->setValue(bar->maximum());
             shown.bar().gear()->setFocus(Qt::TabFocusReason);
             // Once round, each stop looked at as Tab lands on it.
-            std::set<QWidget*> seen;
             int onThePage = 0;
-            for (int i = 0; i < 400; ++i) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QWidget* stop = QApplication::focusWidget();
-                if (!stop || !seen.insert(stop).second) break;
-                if (page->widget()->isAncestorOf(stop)) ++onThePage;
-                if (!inView(*stop))
-                    faults << QStringLiteral("at %1 px: %2 out of view").arg(width).arg(test::describe(stop));
-            }
+            test::tabStops(*shown.window, 400, [&](QWidget& stop) {
+                if (page->widget()->isAncestorOf(&stop)) ++onThePage;
+                if (!inView(stop))
+                    faults << QStringLiteral("at %1 px: %2 out of view").arg(width).arg(test::describe(&stop));
+            });
             QVERIFY(onThePage > 0);
         }
         for (const QString& fault : faults) qWarning("%s", qPrintable(fault));
