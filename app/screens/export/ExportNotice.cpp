@@ -60,6 +60,7 @@ void ExportNotice::showProblem(const QString& text) {
     m_symbol->setColour(Palette::accentAmber);
     m_label->setText(text);
     place();
+    update();  // the edge follows the symbol
 }
 
 bool ExportNotice::eventFilter(QObject* watched, QEvent* event) {
@@ -87,7 +88,7 @@ void ExportNotice::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Palette::faded(Palette::accentGreen, 0.45), 1));
+    painter.setPen(QPen(Palette::faded(m_symbol->colour(), 0.45), 1));
     painter.setBrush(Palette::surfacePanel);
     painter.drawRoundedRect(area, kRadius, kRadius);
 }

@@ -24,7 +24,8 @@ public:
 
     ExportNotice(const QString& text, QWidget* host, ShowFolder showFolder);
 
-    // Says, in place of where the file went, that its folder could not be shown, with a warning's symbol.
+    // Says, in place of where the file went, that its folder could not be shown, with a warning's symbol and an
+    // amber edge.
     void showProblem(const QString& text);
 
     ElidedLabel* label() const { return m_label; }
