@@ -266,7 +266,7 @@ public:
     std::pair<uint64_t, std::optional<QString>> flush() {
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [this] { return m_finished == m_posted; });
-        return m_outcome;
+        return {m_finished, m_problem};
     }
 
 private:
@@ -282,7 +282,7 @@ private:
             std::optional<QString> problem = write(job);
             lock.lock();
             m_finished = upTo;
-            m_outcome = {upTo, problem};
+            m_problem = problem;
             m_done.notify_all();
             lock.unlock();
             m_written(upTo, std::move(problem));
@@ -377,7 +377,7 @@ private:
     std::optional<Values> m_pending;
     uint64_t m_posted = 0;
     uint64_t m_finished = 0;
-    std::pair<uint64_t, std::optional<QString>> m_outcome;
+    std::optional<QString> m_problem;  // why the write of the changes up to m_finished failed
     bool m_stopping = false;
     std::map<QString, Member> m_members;  // the writer thread's own
     std::thread m_thread;
@@ -528,8 +528,7 @@ std::optional<QString> Preferences::replaceJson(const PreferenceKey& key, std::o
                 if (taken == m_values.end() || taken->second == *stored) break;
                 aside = stem + u'-' + QString::number(n);
             }
-            const PreferenceValue copy = *stored;
-            set(aside, copy);
+            set(aside, *stored);
             keptAs = aside;
         }
     }
